@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ombrelix::bench {
+
+// How one of our benchmarks compares with its peer. Both are Google Benchmark names;
+// the ratio is ours / peer of the real time per iteration, or peer / ours when the goal
+// is a rate (higher is better).
+struct RatioSpec {
+    std::string label;
+    std::string ours;
+    std::string peer;
+    std::string op;     // "<=" for times, ">=" for rates
+    double goal = 1.0;
+    bool rate = false;
+};
+
+// Extra figure printed after the runs (for example an open time measured by hand).
+void AddFigure(const std::string& name, double value, const std::string& unit);
+
+// Runs the registered benchmarks, then prints one "figure:" line per benchmark (time per
+// iteration in ms, and items/s where set) and one "ratio:" line per spec.
+int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios);
+
+}
