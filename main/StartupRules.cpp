@@ -1,0 +1,101 @@
+#include "main/StartupRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+namespace ombrelix {
+
+InterfaceLanguage languageFromText(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    std::string token;
+    while (i < text.size() && token.size() < 2 && !std::isspace(static_cast<unsigned char>(text[i])))
+        token += text[i++];
+    if (token == "fr") return InterfaceLanguage::French;
+    if (token == "en") return InterfaceLanguage::English;
+    if (token == "it") return InterfaceLanguage::Italian;
+    return InterfaceLanguage::Undetermined;
+}
+
+InterfaceLanguage readLanguageFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return InterfaceLanguage::Undetermined;
+    // Leading blanks plus a two-letter token: a few kilobytes are more than enough.
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return languageFromText(text);
+}
+
+const char* languageCode(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::French: return "fr";
+    case InterfaceLanguage::English: return "en";
+    case InterfaceLanguage::Italian: return "it";
+    default: return "";
+    }
+}
+
+FrameSize initialFrameSize(int displayWidth, int displayHeight)
+{
+    const int w = displayWidth >= 1200 ? 940 : displayWidth;
+    const int h = displayHeight >= 950 ? 800 : displayHeight - 60;
+    return FrameSize{std::max(w, kMinFrameSize.width), std::max(h, kMinFrameSize.height)};
+}
+
+std::string instanceName(const std::string& userId)
+{
+    std::string name = "MyApp-" + userId;
+    // The name becomes a file name in the home directory.
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+std::string startupPath(const std::vector<std::string>& args)
+{
+    return args.size() == 2 ? args[1] : std::string();
+}
+
+std::string sequenceFileName(const std::string& directory, const std::string& prefix, const std::string& format,
+                             long long first, long long n, const std::string& extension)
+{
+    // Only a plain integer conversion is accepted, so the format never reads
+    // arguments that are not there.
+    bool zeroPad = false;
+    int width = 0;
+    bool ok = format.size() >= 2 && format.front() == '%' && format.back() == 'd';
+    if (ok) {
+        std::string mid = format.substr(1, format.size() - 2);
+        if (!mid.empty() && mid[0] == '0') {
+            zeroPad = true;
+            mid.erase(0, 1);
+        }
+        ok = mid.size() <= 1 && std::all_of(mid.begin(), mid.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (ok && !mid.empty())
+            width = mid[0] - '0';
+        if (ok && zeroPad && mid.empty())
+            zeroPad = false;
+    }
+    if (!ok) {
+        zeroPad = false;
+        width = 0;
+    }
+    char number[48];
+    if (zeroPad)
+        std::snprintf(number, sizeof number, "%0*lld", width, first + n);
+    else
+        std::snprintf(number, sizeof number, "%*lld", width, first + n);
+    std::string dir = directory;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir + prefix + number + extension;
+}
+
+}

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "main/RecentList.h"
+#include "main/ShellConfig.h"
+#include "main/StartupRules.h"
+#include "tests/fixtures/TempDir.h"
+
+using namespace ombrelix;
+
+namespace {
+
+RecentList rebuild(const std::vector<std::string>& oldestFirst)
+{
+    RecentList list;
+    for (const auto& e : oldestFirst)
+        list.add(e);
+    return list;
+}
+
+}  // namespace
+
+// ---- configuration file reading -------------------------------------------------
+
+TEST(ConfigParse, CleanCloseMarkNeedsItsLineEnd)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool closedOk;
+    } cases[] = {
+        {"LF", "projectClosedSatus=OK\n", true},
+        {"CR LF", "projectClosedSatus=OK\r\n", true},
+        {"no final line end", "projectClosedSatus=OK", false},
+        {"absent", "lastProject=/a.qvo\nmainFrameX=3\n", false},
+        {"other value", "projectClosedSatus=ok\n", false},
+        {"blank in key", "projectClosedSatus =OK\n", false},
+        {"last one counts", "projectClosedSatus=OK\nprojectClosedSatus=--\n", false},
+        {"empty file", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseConfig(c.text).closedOk(), c.closedOk);
+    }
+}
+
+TEST(ConfigParse, ValuesAndKeys)
+{
+    const std::string text =
+        "lastProject=/home/u/my=project.qvo\r\n"
+        "mainFrameX=-12\r\n"
+        "mainFrameY=34\n"
+        "mainFrameWidth=abc\n"      // not a number: skipped
+        "mainFrameHeight=600px\n"   // trailing letters: skipped
+        "mainFrameMaximized=2\n"
+        "lastVersionProposed=1.13.0\n"
+        "unknownKey=whatever\n"
+        "no equals sign here\n"
+        "recentVideo=\n"            // names no file
+        "lastVersionProposed";      // no line end: ignored
+    const ConfigValues v = parseConfig(text);
+    EXPECT_EQ(v.lastProject, "/home/u/my=project.qvo");
+    EXPECT_EQ(v.mainFrameX, -12);
+    EXPECT_EQ(v.mainFrameY, 34);
+    EXPECT_FALSE(v.mainFrameWidth.has_value());
+    EXPECT_FALSE(v.mainFrameHeight.has_value());
+    EXPECT_EQ(v.mainFrameMaximized, true);
+    EXPECT_EQ(v.lastVersionProposed, "1.13.0");
+    EXPECT_TRUE(v.recentVideos.empty());
+    EXPECT_FALSE(v.closedOk());
+}
+
+TEST(ConfigParse, LongLineIsCutAndNextLineReadNormally)
+{
+    const std::string longPath = "/" + std::string(1999, 'p');
+    const std::string text = "lastProject=" + longPath + "\nmainFrameX=5\nprojectClosedSatus=OK\n";
+    const ConfigValues v = parseConfig(text);
+    EXPECT_EQ(v.lastProject.size(), kConfigLineMax - std::string("lastProject=").size());
+    EXPECT_EQ(v.lastProject, longPath.substr(0, v.lastProject.size()));
+    EXPECT_EQ(v.mainFrameX, 5);
+    EXPECT_TRUE(v.closedOk());
+
+    // A long last line without its line end is dropped whole.
+    EXPECT_TRUE(parseConfig("lastProject=" + longPath).lastProject.empty());
+}
+
+TEST(ConfigParse, RecentListsKeepTenNewestOnceEach)
+{
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+        text += "recentVideo=/v/" + std::to_string(i) + ".mp4\n";
+    text += "recentProject=/p/a.qvo\nrecentProject=/p/b.qvo\nrecentProject=/p/a.qvo\n";
+    const ConfigValues v = parseConfig(text);
+
+    const RecentList videos = rebuild(v.recentVideos);
+    ASSERT_EQ(videos.size(), 10u);
+    EXPECT_EQ(videos.at(0), "/v/12.mp4");
+    EXPECT_EQ(videos.at(9), "/v/3.mp4");
+
+    const RecentList projects = rebuild(v.recentProjects);
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(projects.at(0), "/p/a.qvo");
+    EXPECT_EQ(projects.at(1), "/p/b.qvo");
+}
+
+TEST(ConfigParse, WindowsCodePageBytesBecomeUtf8)
+{
+    const ConfigValues v = parseConfig("lastProject=C:\\vid\xe9o\\proj.qvo\n");
+    EXPECT_EQ(v.lastProject, "C:\\vid\xc3\xa9o\\proj.qvo");
+    // Valid UTF-8 stays as it is.
+    EXPECT_EQ(parseConfig("lastProject=/vid\xc3\xa9o.qvo\n").lastProject, "/vid\xc3\xa9o.qvo");
+}
+
+// ---- configuration file writing -------------------------------------------------
+
+TEST(ConfigFormat, FixedOrderAndRoundTrip)
+{
+    ConfigValues v;
+    v.lastProject = "/p/x=y.qvo";
+    v.mainFrameX = 10;
+    v.mainFrameY = 20;
+    v.mainFrameWidth = 940;
+    v.mainFrameHeight = 800;
+    v.mainFrameMaximized = true;
+    v.lastVersionProposed = "";
+    v.recentProjects = {"/p/old.qvo", "/p/new.qvo"};
+    v.recentImages = {"/i/a.png"};
+    const std::string text = formatConfig(v, true);
+    EXPECT_EQ(text,
+              "lastProject=/p/x=y.qvo\nmainFrameX=10\nmainFrameY=20\nmainFrameWidth=940\nmainFrameHeight=800\n"
+              "mainFrameMaximized=1\nlastVersionProposed=\nprojectClosedSatus=OK\n"
+              "recentProject=/p/old.qvo\nrecentProject=/p/new.qvo\nrecentImage=/i/a.png\n");
+
+    const ConfigValues back = parseConfig(text);
+    EXPECT_EQ(back.lastProject, v.lastProject);
+    EXPECT_EQ(back.mainFrameWidth, 940);
+    EXPECT_EQ(back.mainFrameMaximized, true);
+    EXPECT_EQ(back.recentProjects, v.recentProjects);
+    EXPECT_TRUE(back.closedOk());
+    EXPECT_FALSE(parseConfig(formatConfig(v, false)).closedOk());
+}
+
+TEST(ConfigFormat, LineBreakInAValueCannotAddLines)
+{
+    ConfigValues v;
+    v.lastProject = "/tmp/a\nprojectClosedSatus=OK";
+    v.recentVideos = {"/v/ok.mp4", "/v/bad\nrecentVideo=/evil"};
+    const ConfigValues back = parseConfig(formatConfig(v, false));
+    EXPECT_FALSE(back.closedOk());
+    EXPECT_EQ(back.lastProject, "");
+    EXPECT_EQ(back.recentVideos, std::vector<std::string>{"/v/ok.mp4"});
+}
+
+// ---- configuration directory and files -------------------------------------------
+
+TEST(ConfigDir, FromEnvironment)
+{
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"/x/conf", "/home/u", "/x/conf/ombrelix"},
+        {"/x/conf/", "/home/u", "/x/conf/ombrelix"},
+        {"relative/conf", "/home/u", "/home/u/.config/ombrelix"},  // not absolute: ignored
+        {"", "/home/u/", "/home/u/.config/ombrelix"},
+        {nullptr, "/home/u", "/home/u/.config/ombrelix"},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(null)") + " | " + (c.home ? c.home : "(null)"));
+        EXPECT_EQ(configDirFor(c.xdg, c.home), c.expected);
+    }
+}
+
+TEST(ConfigDir, CreatedPrivateOrEmptyWhenImpossible)
+{
+    test::TempDir tmp;
+    const std::string oldXdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    const bool hadXdg = getenv("XDG_CONFIG_HOME") != nullptr;
+
+    setenv("XDG_CONFIG_HOME", tmp.file("a/b").c_str(), 1);
+    const std::string dir = getConfigDir();
+    EXPECT_EQ(dir, tmp.file("a/b/ombrelix"));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(getConfigDir(), dir);  // existing directory: same answer
+
+    // A plain file where the directory should be: no directory can be made.
+    std::ofstream(tmp.file("blocker")) << "x";
+    setenv("XDG_CONFIG_HOME", tmp.file("blocker").c_str(), 1);
+    EXPECT_EQ(getConfigDir(), "");
+
+    if (hadXdg) setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ConfigFile, AtomicWriteReplacesAndIsPrivate)
+{
+    test::TempDir tmp;
+    const std::string path = configFilePath(tmp.path().string());
+    EXPECT_EQ(writeFileAtomically(path, "first\n"), "");
+    EXPECT_EQ(writeFileAtomically(path, "second\n"), "");
+    std::string bytes;
+    ASSERT_TRUE(readFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "second\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    // Only the file itself is left in the directory.
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) { (void)e; ++count; }
+    EXPECT_EQ(count, 1);
+
+    EXPECT_NE(writeFileAtomically(tmp.file("missing/dir/.ombrelix.cfg"), "x"), "");
+    EXPECT_EQ(tempProjectFilePath("/c/ombrelix"), "/c/ombrelix/.tmp.qvo");
+}
+
+// ---- recent lists ----------------------------------------------------------------
+
+TEST(RecentList, AddMovesRemoveAndCapacity)
+{
+    RecentList list(3);
+    list.add("/a");
+    list.add("/b");
+    list.add("/a");
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/a", "/b"}));
+    list.add("/c");
+    list.add("/d");
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/d", "/c", "/a"}));
+    EXPECT_EQ(list.oldestFirst(), (std::vector<std::string>{"/a", "/c", "/d"}));
+    list.add("");
+    EXPECT_EQ(list.size(), 3u);
+    list.remove(1);
+    list.remove(7);
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/d", "/a"}));
+    EXPECT_EQ(list.at(5), "");
+}
+
+// ---- start-up rules --------------------------------------------------------------
+
+TEST(StartupRules, LanguageFromLanguageTxt)
+{
+    struct Case {
+        std::string text;
+        InterfaceLanguage expected;
+    } cases[] = {
+        {"fr", InterfaceLanguage::French},
+        {"fr\n", InterfaceLanguage::French},
+        {"fr\r\n", InterfaceLanguage::French},
+        {"FR", InterfaceLanguage::Undetermined},
+        {"french", InterfaceLanguage::French},  // only two characters count
+        {"en", InterfaceLanguage::English},
+        {"  it", InterfaceLanguage::Italian},
+        {"\n\tit\n", InterfaceLanguage::Italian},
+        {"i t", InterfaceLanguage::Undetermined},
+        {"de", InterfaceLanguage::Undetermined},
+        {"", InterfaceLanguage::Undetermined},
+        {"   \n", InterfaceLanguage::Undetermined},
+        {std::string("\xff\xfe" "f\0r", 5), InterfaceLanguage::Undetermined},
+        {"../../etc", InterfaceLanguage::Undetermined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(languageFromText(c.text), c.expected);
+    }
+}
+
+TEST(StartupRules, LanguageFile)
+{
+    test::TempDir tmp;
+    EXPECT_EQ(readLanguageFile(tmp.file("Language.txt")), InterfaceLanguage::Undetermined);
+    std::ofstream(tmp.file("Language.txt")) << "it\n";
+    EXPECT_EQ(readLanguageFile(tmp.file("Language.txt")), InterfaceLanguage::Italian);
+    EXPECT_STREQ(languageCode(InterfaceLanguage::Italian), "it");
+    EXPECT_STREQ(languageCode(InterfaceLanguage::Undetermined), "");
+}
+
+TEST(StartupRules, WindowSizeRule)
+{
+    struct Case {
+        int dw, dh, w, h;
+    } cases[] = {
+        {1920, 1080, 940, 800}, {1200, 950, 940, 800}, {1199, 949, 1199, 889},
+        {800, 600, 800, 540},   {300, 150, 400, 200},  {1600, 240, 940, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dw) + "x" + std::to_string(c.dh));
+        const FrameSize s = initialFrameSize(c.dw, c.dh);
+        EXPECT_EQ(s.width, c.w);
+        EXPECT_EQ(s.height, c.h);
+    }
+}
+
+TEST(StartupRules, CommandLineAndInstanceName)
+{
+    EXPECT_EQ(startupPath({"ombrelix"}), "");
+    EXPECT_EQ(startupPath({"ombrelix", "/p/a.qvo"}), "/p/a.qvo");
+    EXPECT_EQ(startupPath({"ombrelix", "/p/a.qvo", "/p/b.qvo"}), "");
+    EXPECT_EQ(instanceName("alice"), "MyApp-alice");
+    EXPECT_EQ(instanceName("a/b"), "MyApp-a_b");
+}
+
+TEST(StartupRules, SequenceFileName)
+{
+    struct Case {
+        const char* format;
+        long long first, n;
+        std::string expected;
+    } cases[] = {
+        {"%04d", 120, 7, "/m/img_0127.png"},
+        {"%d", 0, 5, "/m/img_5.png"},
+        {"%3d", 1, 1, "/m/img_  2.png"},
+        {"%s", 1, 1, "/m/img_2.png"},     // never handed to printf as it is
+        {"%n%d", 1, 1, "/m/img_2.png"},
+        {"%010d", 1, 1, "/m/img_2.png"},  // two-digit widths are not a sequence format
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(sequenceFileName("/m", "img_", c.format, c.first, c.n, ".png"), c.expected);
+    }
+    EXPECT_EQ(sequenceFileName("/m/", "f", "%02d", 0, 3, ".jpg"), "/m/f03.jpg");
+}
