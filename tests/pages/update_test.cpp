@@ -1,0 +1,269 @@
+#include "main/UpdateCheck.h"
+#include "LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+using namespace ombrelix;
+using namespace ombrelix::update;
+using ombrelix::test::LoopbackServer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Asked {
+    int count = 0;
+    std::string version;
+};
+
+// Runs the whole check against an address with a user who declines (or accepts).
+int Check(const std::string& address, std::string& last, Asked& asked, bool accept = false,
+          bool* opened = nullptr, const FetchOptions& options = {})
+{
+    const FetchOutcome f = FetchVersionText(address, options);
+    return Conclude(f, "1.12.1", last,
+                    [&](const std::string& v) { ++asked.count; asked.version = v; return accept; },
+                    [&] { if (opened) *opened = true; });
+}
+
+long long MsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+}
+
+TEST(UpdateCheck, ResultsAgainstLoopbackServer)
+{
+    LoopbackServer server;
+    LoopbackServer::Answer huge;
+    huge.body = "1.13.0";
+    huge.repeat = 1'000'000;  // 6 MB: must be cut at the cap, not downloaded
+    LoopbackServer::Answer slow;
+    slow.body = "1.13.0";
+    slow.delayMs = 4000;
+    LoopbackServer::Answer moved;
+    moved.status = 302;
+    moved.location = "/newer";
+    LoopbackServer::Answer toFile;
+    toFile.status = 302;
+    toFile.location = "file:///etc/hostname";
+    LoopbackServer::Answer broken;
+    broken.status = 500;
+    broken.body = "1.13.0";
+    server.Set("/newer", 200, "1.13.0");
+    server.Set("/same", 200, "1.12.1");
+    server.Set("/newline", 200, "1.13.0\n");
+    server.Set("/two-parts-same", 200, "1.12");
+    server.Set("/two-parts-newer", 200, "1.13");
+    server.Set("/empty", 200, "");
+    server.Set("/words", 200, "version 1.13.0");
+    server.Set("/huge", huge);
+    server.Set("/slow", slow);
+    server.Set("/moved", moved);
+    server.Set("/to-file", toFile);
+    server.Set("/broken", broken);
+
+    struct Case {
+        const char* path;
+        int result;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"/newer", kDeclined, true},
+        {"/same", kNotNewer, false},
+        {"/newline", kBadVersion, false},
+        {"/two-parts-same", kNotNewer, false},   // 1.12 reads as 1.12.0
+        {"/two-parts-newer", kDeclined, true},
+        {"/empty", kBadVersion, false},
+        {"/words", kBadVersion, false},
+        {"/huge", kBadVersion, false},
+        {"/missing", kNoAnswer, false},           // 404
+        {"/broken", kNoAnswer, false},            // 500 with a version body
+        {"/moved", kDeclined, true},
+        {"/to-file", kNoAnswer, false},           // redirects only to web addresses
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string last;
+        Asked asked;
+        const auto t0 = Clock::now();
+        EXPECT_EQ(Check(server.Url(c.path), last, asked), c.result);
+        EXPECT_EQ(asked.count, c.asked ? 1 : 0);
+        EXPECT_LT(MsSince(t0), 3000);
+    }
+
+    // The huge answer stops at the cap.
+    const FetchOutcome big = FetchVersionText(server.Url("/huge"));
+    EXPECT_TRUE(big.tooLong);
+    EXPECT_EQ(big.body.size(), 64u);
+
+    // A slow server runs into the time-out instead of holding the caller.
+    FetchOptions quick;
+    quick.timeoutMs = 500;
+    std::string last;
+    Asked asked;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(Check(server.Url("/slow"), last, asked, false, nullptr, quick), kNoAnswer);
+    EXPECT_LT(MsSince(t0), 2500);
+    EXPECT_EQ(asked.count, 0);
+}
+
+TEST(UpdateCheck, UnusableAddressesMakeNoAnswer)
+{
+    LoopbackServer server;
+    server.Set("/newer", 200, "1.13.0");
+    // A port nobody listens on: take one from a server that is gone.
+    int closedPort = 0;
+    {
+        LoopbackServer gone;
+        closedPort = gone.Port();
+    }
+    const std::string addresses[] = {
+        "",
+        "not an address",
+        "file:///etc/hostname",
+        "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/newer",
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/newer",
+    };
+    for (const std::string& a : addresses) {
+        SCOPED_TRACE(a);
+        std::string last;
+        Asked asked;
+        EXPECT_EQ(Check(a, last, asked), kNoAnswer);
+        EXPECT_EQ(asked.count, 0);
+        EXPECT_TRUE(last.empty());
+    }
+    EXPECT_EQ(server.Requests(), 0);  // the empty address asked nobody, nor did the others
+}
+
+TEST(UpdateCheck, NewerVersionIsOfferedOnce)
+{
+    auto answer = [](const char* body) {
+        FetchOutcome f;
+        f.answered = true;
+        f.status = 200;
+        f.body = body;
+        return f;
+    };
+    std::string last;
+    int asks = 0;
+    bool opened = false;
+    auto run = [&](const char* body, bool yes) {
+        return Conclude(answer(body), "1.12.1", last,
+                        [&](const std::string&) { ++asks; return yes; },
+                        [&] { opened = true; });
+    };
+    EXPECT_EQ(run("1.13.0", false), kDeclined);
+    EXPECT_EQ(last, "1.13.0");  // remembered although declined
+    EXPECT_EQ(run("1.13.0", true), kNotNewer);
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(run("2.0.0", false), kDeclined);  // another number is offered again
+    EXPECT_EQ(asks, 2);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(run("2.1.0", true), kAccepted);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(last, "2.1.0");
+
+    // Our own version not valid: nothing offered.
+    std::string untouched;
+    EXPECT_EQ(Conclude(answer("1.13.0"), "1.x.1", untouched, nullptr, nullptr), kBadVersion);
+    EXPECT_TRUE(untouched.empty());
+}
+
+TEST(UpdateCheck, MessagesOfTheMenuCommand)
+{
+    EXPECT_STREQ(ResultMessage(kNotNewer), "You are using the last version of Ombrelix");
+    EXPECT_STREQ(ResultMessage(kNoAnswer),
+                 "Cannot connect to download server. Please check your internet connection");
+    EXPECT_STREQ(ResultMessage(kBadVersion), "Problem with the version number");
+    EXPECT_STREQ(ResultMessage(kAccepted), "");
+    EXPECT_STREQ(ResultMessage(kDeclined), "");
+}
+
+TEST(UpdateCheck, EnvironmentAddressWinsEvenWhenEmpty)
+{
+    const char* saved = std::getenv(kAddressVariable);
+    const std::string keep = saved ? saved : "";
+    ::unsetenv(kAddressVariable);
+    EXPECT_EQ(ResolveAddress("http://127.0.0.1/v"), "http://127.0.0.1/v");
+    ::setenv(kAddressVariable, "", 1);
+    EXPECT_EQ(ResolveAddress("http://127.0.0.1/v"), "");
+    ::setenv(kAddressVariable, "https://127.0.0.1/x", 1);
+    EXPECT_EQ(ResolveAddress(""), "https://127.0.0.1/x");
+    if (saved)
+        ::setenv(kAddressVariable, keep.c_str(), 1);
+    else
+        ::unsetenv(kAddressVariable);
+}
+
+namespace {
+
+// Stands in for the GUI thread's queue.
+struct Queue {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+
+    void Post(std::function<void()> f)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        jobs.push_back(std::move(f));
+        cv.notify_all();
+    }
+    bool RunOne(int timeoutMs)
+    {
+        std::function<void()> f;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !jobs.empty(); }))
+                return false;
+            f = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        f();
+        return true;
+    }
+};
+
+}
+
+TEST(UpdateCheck, FetchRunsOffTheCallingThreadAndPostsBack)
+{
+    LoopbackServer server;
+    server.Set("/newer", 200, "1.13.0");
+    LoopbackServer::Answer slow;
+    slow.body = "1.13.0";
+    slow.delayMs = 5000;
+    server.Set("/slow", slow);
+
+    Queue queue;
+    AsyncFetch fetch([&](std::function<void()> f) { queue.Post(std::move(f)); });
+    const auto me = std::this_thread::get_id();
+    FetchOutcome got;
+    std::thread::id ranOn;
+    ASSERT_TRUE(fetch.Start(server.Url("/newer"), {}, [&](const FetchOutcome& o) {
+        got = o;
+        ranOn = std::this_thread::get_id();
+    }));
+    ASSERT_TRUE(queue.RunOne(5000));
+    EXPECT_EQ(ranOn, me);
+    EXPECT_TRUE(got.answered);
+    EXPECT_EQ(got.body, "1.13.0");
+
+    // A slow fetch does not block Start's caller; a second Start is refused meanwhile;
+    // cancelling returns quickly and nothing is posted.
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(fetch.Start(server.Url("/slow"), {}, [&](const FetchOutcome&) { ADD_FAILURE(); }));
+    EXPECT_LT(MsSince(t0), 500);
+    EXPECT_FALSE(fetch.Start(server.Url("/newer"), {}, [](const FetchOutcome&) {}));
+    fetch.Cancel();
+    EXPECT_LT(MsSince(t0), 2000);
+    EXPECT_FALSE(queue.RunOne(100));
+    EXPECT_FALSE(fetch.Busy());
+}
