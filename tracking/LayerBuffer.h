@@ -1,1 +1,54 @@
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+// One layer's frame-size work bitmaps, shared by every polygon of that layer on every
+// frame. Everything is allocated once, at the frame size, and starts zeroed.
+class LayerBuffer {
+public:
+    LayerBuffer(int width, int height);
+
+    int Width() const { return maskImage.cols; }
+    int Height() const { return maskImage.rows; }
+
+    // Reallocates every member at another size, zeroed (pointers to the buffer stay valid).
+    void Reset(int width, int height);
+
+    int objectId = -1;                  // the layer's id, set by whoever adds the buffer
+    cv::Mat paintCanvas;                // W x H, 8 bits: the paint tools draw here
+    cv::Mat strokeCanvas;               // W x H, 8 bits: drawn in step with paintCanvas
+    std::vector<std::uint8_t> strokeBytes;   // W*H: packed copy of strokeCanvas
+    cv::Mat maskImage;                  // W x H, 8 bits: working image of the mask
+    std::vector<std::uint8_t> maskBytes;     // W*H: the mask, 255 inside, 0 outside
+    // Points of the last extracted contour. It grows as needed (and keeps its room
+    // for the next extraction), so an outline of any length fits.
+    std::vector<cv::Point2f> contourPoints;
+};
+
+// The buffers of the open project in creation order, found by layer id, and one
+// per-pixel blend-weight map of the frame size for the mask overlay.
+using LayerBuffer_List = std::vector<std::unique_ptr<LayerBuffer>>;
+
+class LayerBufferSet {
+public:
+    LayerBufferSet(int width, int height);
+
+    // The first buffer whose objectId is objectId; null when none has it.
+    LayerBuffer* Find(int objectId) const;
+    // The buffer of layer objectId: the one already held for that id (a re-created
+    // layer gets its old buffer back, resized to width x height when it differs),
+    // else a new zeroed buffer appended to the list.
+    LayerBuffer* Add(int objectId, int width, int height);
+    // Add at the set's frame size.
+    LayerBuffer* Add(int objectId) { return Add(objectId, width, height); }
+
+    std::size_t Count() const { return buffers.size(); }
+
+    LayerBuffer_List buffers;
+    int width = 0;
+    int height = 0;
+    std::vector<float> alphaMap;        // width*height weights, zeroed at creation
+};
