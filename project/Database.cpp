@@ -1,0 +1,365 @@
+#include "project/Database.h"
+
+#include "project/TextCodec.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <sys/stat.h>
+
+namespace ombrelix {
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(BDD_Connexion& db, const char* sql) : db_(&db), stmt_(nullptr), cached_(false)
+{
+    stmt_ = db.Borrow(sql, cached_);
+}
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), cached_(other.cached_)
+{
+    other.stmt_ = nullptr;
+}
+
+Statement::~Statement()
+{
+    if (!stmt_)
+        return;
+    if (cached_)
+        db_->GiveBack(stmt_);
+    else
+        sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::Bind(int index, int value)
+{
+    const int rc = sqlite3_bind_int(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_->Fail(rc);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, long long value)
+{
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_->Fail(rc);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, double value)
+{
+    const int rc = sqlite3_bind_double(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_->Fail(rc);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, const std::string& utf8)
+{
+    const int rc = sqlite3_bind_text64(stmt_, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        db_->Fail(rc);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, const char* utf8)
+{
+    return Bind(index, std::string(utf8 ? utf8 : ""));
+}
+
+Statement& Statement::BindNull(int index)
+{
+    const int rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK)
+        db_->Fail(rc);
+    return *this;
+}
+
+bool Statement::Step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(stmt_);
+    db_->Fail(rc);
+}
+
+void Statement::Run()
+{
+    while (Step()) {
+    }
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::ColumnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+bool Statement::IsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+long long Statement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+int Statement::ColumnInt(int column) const
+{
+    const long long v = sqlite3_column_int64(stmt_, column);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+double Statement::ColumnDouble(int column) const
+{
+    return sqlite3_column_double(stmt_, column);
+}
+
+std::string Statement::ColumnBytes(int column) const
+{
+    const auto* p = sqlite3_column_text(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    if (!p)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
+std::string Statement::ColumnText(int column) const
+{
+    return TextFromFile(ColumnBytes(column));
+}
+
+// ---------------------------------------------------------------- BDD_Connexion
+
+BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf8Path)
+{
+    struct stat st {};
+    const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
+    if (mode == Mode::Existing && (!exists || !S_ISREG(st.st_mode)))
+        throw BDD_MyException::ErreurConnexion();
+    if (mode == Mode::CreateNew && exists)
+        throw BDD_MyException::ErreurConnexion();
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::CreateNew)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(h);
+        throw BDD_MyException::ErreurConnexion();
+    }
+    handle_ = h;
+    // The file is untrusted: no schema tricks, no attached databases, no extensions.
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_extended_result_codes(h, 1);
+    // Each write reaches the operating system before the call returns, so it survives a
+    // killed process; not waiting for the disk keeps the many small journal writes fast.
+    sqlite3_exec(h, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+}
+
+BDD_Connexion::~BDD_Connexion()
+{
+    CloseIfOpen();
+}
+
+void BDD_Connexion::FinalizeCache()
+{
+    for (auto& kv : cache_)
+        sqlite3_finalize(kv.second.stmt);
+    cache_.clear();
+}
+
+void BDD_Connexion::Close()
+{
+    FinalizeCache();
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+    txDepth_ = 0;
+    txFailed_ = false;
+}
+
+void BDD_Connexion::CloseIfOpen()
+{
+    if (handle_)
+        Close();
+}
+
+bool BDD_Connexion::IsReadOnly() const
+{
+    return handle_ && sqlite3_db_readonly(handle_, "main") == 1;
+}
+
+void BDD_Connexion::Fail(int rc) const
+{
+    std::string msg = handle_ ? sqlite3_errmsg(handle_) : "no connection";
+    throw BDD_MyException::ErreurRequete(msg, rc);
+}
+
+sqlite3_stmt* BDD_Connexion::Borrow(const char* sql, bool& cached)
+{
+    if (!handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    auto it = cache_.find(sql);
+    if (it != cache_.end() && !it->second.busy) {
+        it->second.busy = true;
+        cached = true;
+        return it->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(handle_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        Fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+    }
+    if (it == cache_.end()) {
+        cache_[sql] = CacheEntry{stmt, true};
+        cached = true;
+    } else {
+        cached = false;  // the cached one is in use further up the stack
+    }
+    return stmt;
+}
+
+void BDD_Connexion::GiveBack(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (auto& kv : cache_) {
+        if (kv.second.stmt == stmt) {
+            kv.second.busy = false;
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void BDD_Connexion::Vacuum()
+{
+    if (handle_ && txDepth_ == 0)
+        sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
+}
+
+void BDD_Connexion::ExecuteScript(const std::string& script)
+{
+    if (!handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    const char* p = script.c_str();
+    while (p && *p) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(handle_, p, -1, &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            Fail(rc);
+        }
+        if (stmt) {
+            do {
+                rc = sqlite3_step(stmt);
+            } while (rc == SQLITE_ROW);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE)
+                Fail(rc);
+        }
+        p = tail;
+    }
+}
+
+bool BDD_Connexion::HasTable(const std::string& name)
+{
+    Statement st(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE;");
+    st.Bind(1, name);
+    return st.Step();
+}
+
+bool BDD_Connexion::HasColumn(const std::string& table, const std::string& column)
+{
+    Statement st(*this, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE;");
+    st.Bind(1, table).Bind(2, column);
+    return st.Step();
+}
+
+void BDD_Connexion::Begin()
+{
+    if (!handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    if (txDepth_ == 0) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(handle_, "BEGIN IMMEDIATE;", nullptr, nullptr, &err);
+        sqlite3_free(err);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+        txFailed_ = false;
+    }
+    ++txDepth_;
+}
+
+void BDD_Connexion::Commit()
+{
+    if (txDepth_ <= 0)
+        return;
+    if (--txDepth_ > 0)
+        return;
+    if (txFailed_) {
+        sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        txFailed_ = false;
+        throw BDD_MyException::ErreurRequete("an inner step failed; nothing was written");
+    }
+    const int rc = sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = sqlite3_errmsg(handle_);
+        if (sqlite3_get_autocommit(handle_) == 0)
+            sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw BDD_MyException::ErreurRequete(msg, rc);
+    }
+}
+
+void BDD_Connexion::Rollback()
+{
+    if (txDepth_ <= 0)
+        return;
+    if (--txDepth_ > 0) {
+        txFailed_ = true;
+        return;
+    }
+    txFailed_ = false;
+    if (handle_ && sqlite3_get_autocommit(handle_) == 0)
+        sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+void BDD_Connexion::SetMaxPageCount(long long pages)
+{
+    if (!handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    // A pragma takes no bound value; the text is built from a number only.
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages < 0 ? 0 : pages) + ";";
+    sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+}
+
+namespace ombrelix {
+int BDD_Connexion::Changes() const
+{
+    return handle_ ? sqlite3_changes(handle_) : 0;
+}
+}

@@ -1,0 +1,185 @@
+#pragma once
+// Access to one project file: a connection opened with SQLite's defensive settings,
+// statements that always bind their values, and transactions.
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ombrelix {
+
+namespace BDD_MyException {
+
+// Base of every failure of the project file layer.
+class Erreur : public std::exception {
+public:
+    const char* what() const noexcept override { return "Erreur BDD"; }
+};
+
+// A statement that the engine refused or that failed while running; message() holds
+// the engine's own text.
+class ErreurRequete : public Erreur {
+public:
+    explicit ErreurRequete(std::string message, int code = 0) : message_(std::move(message)), code_(code) {}
+    const char* what() const noexcept override { return "Impossible d'effectuer cette requête."; }
+    const std::string& message() const { return message_; }
+    int code() const { return code_; }
+
+private:
+    std::string message_;
+    int code_;
+};
+
+class ErreurConnexion : public Erreur {
+public:
+    const char* what() const noexcept override { return "Echec lors de la tentative de connexion à la Base."; }
+};
+
+class ErreurProjetInexistant : public Erreur {
+public:
+    const char* what() const noexcept override { return "Erreur : le projet sélectionné n'existe pas"; }
+};
+
+}
+
+class BDD_Connexion;
+
+// One prepared statement. Values are always bound (never pasted into the SQL text);
+// texts are bound as UTF-8. Statements borrowed from the connection's cache go back to
+// it (reset, bindings cleared) when this object goes.
+class Statement {
+public:
+    Statement(BDD_Connexion& db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+
+    // Binding, 1-based like SQLite. Each returns *this so a call can chain.
+    Statement& Bind(int index, int value);
+    Statement& Bind(int index, long long value);
+    Statement& Bind(int index, double value);
+    Statement& Bind(int index, const std::string& utf8);
+    Statement& Bind(int index, const char* utf8);
+    Statement& BindNull(int index);
+
+    // Runs to the next row: true when a row is available, false when done.
+    bool Step();
+    // Runs a statement that returns no rows to its end.
+    void Run();
+    // Rewinds so the statement can run again with new bindings.
+    void Reset();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    long long ColumnInt64(int column) const;
+    // An integer column clamped into the int range.
+    int ColumnInt(int column) const;
+    double ColumnDouble(int column) const;
+    // A text column as UTF-8 (bytes that are not valid UTF-8 are read as Windows-1252).
+    std::string ColumnText(int column) const;
+    // The raw bytes of a column, exactly as stored.
+    std::string ColumnBytes(int column) const;
+
+private:
+    BDD_Connexion* db_;
+    sqlite3_stmt* stmt_;
+    bool cached_;
+};
+
+// The connection to one project file.
+class BDD_Connexion {
+public:
+    enum class Mode {
+        CreateNew,  // the file must not exist; it is created empty
+        Existing,   // the file must exist; nothing is created
+    };
+
+    // Opens the file at a UTF-8 path. Throws BDD_MyException::ErreurConnexion when the
+    // file cannot be opened in that mode.
+    BDD_Connexion(const std::string& utf8Path, Mode mode);
+    ~BDD_Connexion();
+    BDD_Connexion(const BDD_Connexion&) = delete;
+    BDD_Connexion& operator=(const BDD_Connexion&) = delete;
+
+    void Close();
+    void CloseIfOpen();
+    bool IsOpen() const { return handle_ != nullptr; }
+    bool IsReadOnly() const;
+    sqlite3* handle() const { return handle_; }
+    const std::string& path() const { return path_; }
+
+    // Compacts the file; the outcome is not looked at.
+    void Vacuum();
+
+    // Runs a script of our own (the schema) statement by statement; the first failing
+    // statement stops it and is thrown as ErreurRequete.
+    void ExecuteScript(const std::string& script);
+
+    // True when the database has a table of that name (case-insensitive, like SQL).
+    bool HasTable(const std::string& name);
+    // True when the table has that column.
+    bool HasColumn(const std::string& table, const std::string& column);
+
+    // Transactions nest: only the outermost level begins and commits.
+    void Begin();
+    void Commit();
+    void Rollback();
+    int TransactionDepth() const { return txDepth_; }
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int Changes() const;
+
+    // Largest page count the file may reach (0 = no limit); used to refuse growth.
+    void SetMaxPageCount(long long pages);
+
+private:
+    friend class Statement;
+    sqlite3_stmt* Borrow(const char* sql, bool& cached);
+    void GiveBack(sqlite3_stmt* stmt);
+    void FinalizeCache();
+    [[noreturn]] void Fail(int rc) const;
+
+    sqlite3* handle_ = nullptr;
+    std::string path_;
+    int txDepth_ = 0;
+    bool txFailed_ = false;
+    struct CacheEntry {
+        sqlite3_stmt* stmt = nullptr;
+        bool busy = false;
+    };
+    std::unordered_map<const char*, CacheEntry> cache_;
+};
+
+// A transaction scope: rolls back unless Commit() was called.
+class Transaction {
+public:
+    explicit Transaction(BDD_Connexion& db) : db_(db) { db_.Begin(); }
+    ~Transaction()
+    {
+        if (!done_) {
+            try {
+                db_.Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void Commit()
+    {
+        done_ = true;
+        db_.Commit();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    BDD_Connexion& db_;
+    bool done_ = false;
+};
+
+}

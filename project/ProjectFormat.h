@@ -1,0 +1,116 @@
+#pragma once
+// Encodings of the project file's columns and the editor settings kept in it.
+
+#include <opencv2/core/types.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ombrelix {
+
+// Kinds of journal record (the HISTORY table's `type` column).
+enum HistoryType : int {
+    HISTORY_SEPARATOR = 0,
+    HISTORY_LAYER_CREATED = 1,
+    HISTORY_LAYER_DELETED = 2,
+    HISTORY_MASK_CREATED = 3,
+    HISTORY_MASK_DELETED = 4,
+    HISTORY_MASK_CHANGED = 5,
+    HISTORY_INTERPOLATION = 6,
+    HISTORY_NAME = 7,
+    HISTORY_DESCRIPTION = 8,
+    HISTORY_URL = 9,
+    HISTORY_THUMBNAIL = 10,
+    HISTORY_FLAGS = 12,
+    HISTORY_COLOUR = 13,
+    HISTORY_DEPTH = 14,
+    HISTORY_DEPTH_SWAP = 15,
+    HISTORY_EFFECTS = 16,
+};
+
+// What the VIDEO row's fileType holds.
+enum MediaKind : int {
+    MEDIAKIND_ANY = 0,
+    MEDIAKIND_IMAGE = 1,
+    MEDIAKIND_VIDEO = 2,
+    MEDIAKIND_SEQUENCE = 3,
+};
+
+// The editor settings of one project, stored as MISC rows keyed by the field names.
+struct ProjectSettings {
+    int zoomFactor = 9;
+    int alpha = 50;
+    int contourWidth = 1;
+    int vertexRadius = 3;
+    int brushRadius = 7;
+    int vertexHotRadius = 20;
+    int scissorsRadius = 10;
+    int wandSensitivity = 30;
+    std::string perspective;
+    int currentTool = 2;
+    int mouseX1 = 0;
+    int mouseX2 = 0;
+    int mouseY1 = 0;
+    int mouseY2 = 0;
+    int currentFrame = 0;
+    int currentLayer = -1;
+    int zoomCheckBox = 0;
+    int surfaceCheckBox = 1;
+    int contourCheckBox = 1;
+    int vertexCheckBox = 0;
+    int timelineZoom = 3;
+    int trackingMode = 1;
+
+    bool operator==(const ProjectSettings& o) const;
+    bool operator!=(const ProjectSettings& o) const { return !(*this == o); }
+};
+
+// One MISC key of the settings, in the order rows are written. `field` is null for
+// "perspective", the one text setting.
+struct SettingKey {
+    const char* key;
+    int ProjectSettings::*field;
+};
+const std::vector<SettingKey>& SettingKeys();
+
+inline constexpr const char* kProjectFileVersion = "1.12.1";
+inline constexpr const char* kVersionKey = "version";
+// MISC row holding the undo position while the journal holds undone actions, so that a
+// restart applies the journal only up to where the user was.
+inline constexpr const char* kJournalPositionKey = "historyCursor";
+
+// Stores one MISC value into the settings the way the C library's wcstol reads it
+// (leading blanks and a sign allowed, digits up to the first other character). A value
+// that does not begin with a number, or that overflows an int, changes nothing and
+// gives false. Unknown keys give false.
+bool ApplySetting(ProjectSettings& settings, const std::string& key, const std::string& value);
+// The text a setting is written as.
+std::string SettingValue(const ProjectSettings& settings, const SettingKey& key);
+
+// The C library's atoi on a text, clamped into the int range instead of overflowing.
+int ParseInt(const std::string& text);
+
+// Vertex text: "x,y,x,y,..." of coordinates truncated toward zero.
+std::string BuildVertexText(const std::vector<cv::Point2f>& points);
+// Reads `count` points from a vertex text. False (and nothing read) when the text holds
+// anything but digits, '-' and ',', or fewer than 2 * count numbers, or count < 0.
+bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f>& points);
+
+// A layer thumbnail: 230 x 230 RGB, 158,700 bytes, stored as 317,400 letters 'A'..'P',
+// low half-byte first.
+inline constexpr int kThumbnailSide = 230;
+inline constexpr std::size_t kThumbnailBytes = 230u * 230u * 3u;
+inline constexpr std::size_t kThumbnailTextLength = 2 * kThumbnailBytes;
+std::string ThumbnailText(const std::uint8_t* rgb);
+// Decodes the first 317,400 letters. False for a shorter text or one whose first
+// 317,400 characters are not all 'A'..'P'.
+bool DecodeThumbnailText(const std::string& text, std::vector<std::uint8_t>& rgb);
+
+// Colours: the file holds 0x00RRGGBB.
+inline int PackRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (r << 16) | (g << 8) | b; }
+inline std::uint8_t RedOf(int rgb) { return static_cast<std::uint8_t>((rgb >> 16) & 0xFF); }
+inline std::uint8_t GreenOf(int rgb) { return static_cast<std::uint8_t>((rgb >> 8) & 0xFF); }
+inline std::uint8_t BlueOf(int rgb) { return static_cast<std::uint8_t>(rgb & 0xFF); }
+
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The tables of a project file. Every statement binds its values; column names are
+// fixed in the code.
+
+#include "project/Database.h"
+
+#include <string>
+#include <vector>
+
+namespace ombrelix {
+
+struct VideoRow {
+    std::string fullName;
+    std::string titre;
+    int nbFrames = 0;
+    int width = 0;
+    int height = 0;
+    int fileType = 0;
+    double frameRate = 0.0;
+};
+
+struct LayerRow {
+    int id = 0;
+    std::string caption;
+    std::string description;
+    std::string url;
+    std::string effects;  // empty when the file has no effects column
+    std::string thumbnail;
+    std::string hidden;
+    std::string locked;
+    long long rgb = 0;
+    int depth = 0;
+};
+
+struct MaskRow {
+    int timeCode = 0;
+    int vertexCount = 0;
+    std::string vertices;
+    bool leftKeyFrame = false;
+    bool rightKeyFrame = false;
+};
+
+struct HistoryRow {
+    int id = 0;
+    int type = 0;
+    int vo = 0;
+    int frame = 0;
+    std::string textField;
+    int integerField = 0;
+    int integerField2 = 0;
+    std::string blobField;
+    char charField = ' ';
+    int linkedRecord = 0;
+};
+
+// Base of the table classes: a table object works on a connection it does not own.
+class BDD_Objet {
+public:
+    explicit BDD_Objet(BDD_Connexion& db) : db_(db) {}
+    virtual ~BDD_Objet() = default;
+
+protected:
+    BDD_Connexion& db_;
+};
+
+class BDD_VIDEO : public BDD_Objet {
+public:
+    using BDD_Objet::BDD_Objet;
+    void Insert(const VideoRow& row);
+    // The rows of the table (normally one).
+    std::vector<VideoRow> Read();
+    void SetFullName(const std::string& path);
+    // Every layer in depth order, read in one pass. False when the VO table has no
+    // effects column (the caller then uses ListLayersWithoutEffects).
+    void ListLayers(std::vector<LayerRow>& rows);
+    void ListLayersWithoutEffects(std::vector<LayerRow>& rows);
+};
+
+class BDD_MISC : public BDD_Objet {
+public:
+    using BDD_Objet::BDD_Objet;
+    bool Exists(const std::string& key);
+    void Insert(const std::string& key, const std::string& value);
+    void Update(const std::string& key, const std::string& value);
+    // Update when the key has a row, else insert.
+    void Set(const std::string& key, const std::string& value);
+    void Delete(const std::string& key);
+    // (key, value) pairs in table order.
+    std::vector<std::pair<std::string, std::string>> ReadAll();
+    // The value of one key; false when absent.
+    bool Get(const std::string& key, std::string& value);
+};
+
+class BDD_VO : public BDD_Objet {
+public:
+    using BDD_Objet::BDD_Objet;
+    // A new row under the layer model's own id (a stale row with that id goes first).
+    void Insert(int id, const std::string& caption, const std::string& description, const std::string& url,
+                const std::string& effects, bool hidden, bool locked, int rgb, int depth);
+    void SetCaption(int id, const std::string& text);
+    void SetDescription(int id, const std::string& text);
+    void SetUrl(int id, const std::string& text);
+    void SetEffects(int id, const std::string& text);
+    void SetThumbnail(int id, const std::string& text);
+    // Two characters: hidden, locked; '0' clears, anything else sets.
+    void SetFlags(int id, const std::string& flags);
+    void SetRgb(int id, int rgb);
+    void SetDepth(int id, int depth);
+    void Delete(int id);
+    int Count();
+    int MaxId();
+    void ClearEffects();
+};
+
+class BDD_VOP : public BDD_Objet {
+public:
+    using BDD_Objet::BDD_Objet;
+    void ListMasks(int id, std::vector<MaskRow>& rows);
+    void ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows);
+    bool Find(int id, int frame);
+    // Writes the polygon of (id, frame), adding the row when absent.
+    void SetPolygon(int id, int frame, int count, const std::string& vertexText);
+    // leftKeyFrame of (id, first) and rightKeyFrame of (id, last) := flag != '0'.
+    void SetKeyFlags(int id, char flag, int first, int last);
+    void Delete(int id, int frame);
+};
+
+class BDD_HISTORY : public BDD_Objet {
+public:
+    using BDD_Objet::BDD_Objet;
+    void Insert(const HistoryRow& row);
+    // False when no row has that id.
+    bool Read(int id, HistoryRow& row);
+    void Delete(int id);
+    // Removes every row above `id`, in one statement.
+    void DeleteAbove(int id);
+    int Count();
+    int MaxId();
+    void Clear();
+};
+
+}
