@@ -1,0 +1,225 @@
+// Frame-exact reading over the fixture matrix: a sequential decode is the oracle; every
+// frame must show its own index, and frames fetched in any order must be byte-identical.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/MediaFixtures.h"
+#include "tests/fixtures/TempDir.h"
+#include "videoio/decode.h"
+
+extern "C" int videoioHeaderProbe(void);
+
+using namespace ombrelix::test;
+
+namespace {
+
+struct Picture {
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> yuv;
+};
+
+Picture Capture(const MediaProperties* p)
+{
+    const size_t area = static_cast<size_t>(p->width) * p->height;
+    Picture pic;
+    pic.rgb.assign(p->rgbData, p->rgbData + area * 3);
+    for (int i = 0; i < 3; ++i)
+        pic.yuv.insert(pic.yuv.end(), p->yuvPlanes[i], p->yuvPlanes[i] + area);
+    return pic;
+}
+
+struct Closer {
+    void operator()(DecodeContext* dc) const { decoderClose(&dc); }
+};
+using Decoder = std::unique_ptr<DecodeContext, Closer>;
+
+Decoder Open(const std::string& path)
+{
+    DecodeContext* dc = nullptr;
+    const int r = decoderOpen(&dc, path.c_str(), 0);
+    EXPECT_GE(r, 0) << path << ": " << videoioLastError();
+    return Decoder(r >= 0 ? dc : nullptr);
+}
+
+// Whether the frame numbers come from the packets alone (fast open) for each fixture;
+// files without trustworthy stamps are numbered by decoding.
+const std::map<std::string, bool> kPacketIndexed = {
+    {"mpeg4_avi_pcm", false}, {"h264_bframes_mp4_aac", true}, {"h264_ts", true}, {"h264_mkv", true},
+    {"h264_cover_mp4", true}, {"h264_ntsc_mp4", true},        {"h264_raw", false},
+};
+
+class MatrixTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerCodecs();
+        dir_ = new TempDir("ombrelix-videoio");
+        std::string error;
+        matrix_ = WriteVideoMatrix(dir_->path().string(), &error);
+        ASSERT_FALSE(matrix_.empty()) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static TempDir* dir_;
+    static std::vector<VideoFixture> matrix_;
+};
+TempDir* MatrixTest::dir_ = nullptr;
+std::vector<VideoFixture> MatrixTest::matrix_;
+
+TEST_F(MatrixTest, OpensWithSizeCountAndRate)
+{
+    for (const VideoFixture& f : matrix_) {
+        SCOPED_TRACE(f.name);
+        Decoder dc = Open(f.path);
+        ASSERT_TRUE(dc);
+        const MediaProperties* p = dc->props;
+        EXPECT_EQ(p->width, f.width);
+        EXPECT_EQ(p->height, f.height);
+        EXPECT_EQ(p->nbFrames, f.frames);
+        if (f.rateNum > 0)
+            EXPECT_NEAR(p->frameRate, static_cast<double>(f.rateNum) / f.rateDen, 1e-3);
+        EXPECT_EQ(dc->fromPackets != 0, kPacketIndexed.at(f.name));
+        // Opening leaves frame 0 in the pictures.
+        EXPECT_EQ(dc->currentID, 0);
+        EXPECT_EQ(p->frameID, 0);
+        EXPECT_EQ(ReadFrameIndex(p->rgbData, p->width, p->height), 0);
+    }
+}
+
+TEST_F(MatrixTest, AnyOrderGivesTheSequentialFrames)
+{
+    std::mt19937 random(1234);
+    for (const VideoFixture& f : matrix_) {
+        SCOPED_TRACE(f.name);
+        std::vector<Picture> oracle;
+        {
+            Decoder dc = Open(f.path);
+            ASSERT_TRUE(dc);
+            oracle.push_back(Capture(dc->props));
+            int64_t n;
+            while ((n = decoderNextFrame(dc.get())) >= 0) {
+                ASSERT_EQ(n, static_cast<int64_t>(oracle.size()));
+                oracle.push_back(Capture(dc->props));
+            }
+            // At the last frame the next frame is refused and the pictures stay.
+            EXPECT_EQ(decoderNextFrame(dc.get()), -1);
+            EXPECT_EQ(dc->props->frameID, f.frames - 1);
+        }
+        ASSERT_EQ(oracle.size(), static_cast<size_t>(f.frames));
+        for (int i = 0; i < f.frames; ++i)
+            ASSERT_EQ(ReadFrameIndex(oracle[i].rgb.data(), f.width, f.height), i) << "frame " << i;
+
+        // Shuffled, backwards, and jumps that defeat the 16-frame cache.
+        std::vector<int64_t> order(f.frames);
+        for (int i = 0; i < f.frames; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int i = f.frames - 1; i >= 0; i -= 3)
+            order.push_back(i);
+        for (int64_t n : {int64_t(f.frames - 1), int64_t(0), int64_t(f.frames - 1), int64_t(17), int64_t(1)})
+            order.push_back(n);
+        Decoder dc = Open(f.path);
+        ASSERT_TRUE(dc);
+        for (int64_t n : order) {
+            ASSERT_EQ(decoderGetFrame(dc.get(), n), n) << videoioLastError();
+            const Picture got = Capture(dc->props);
+            ASSERT_TRUE(got.rgb == oracle[n].rgb) << "RGB of frame " << n;
+            ASSERT_TRUE(got.yuv == oracle[n].yuv) << "YUV of frame " << n;
+            ASSERT_EQ(dc->props->frameID, n);
+        }
+    }
+}
+
+TEST_F(MatrixTest, RefusesFramesOutsideTheVideo)
+{
+    Decoder dc = Open(matrix_.front().path);
+    ASSERT_TRUE(dc);
+    ASSERT_EQ(decoderGetFrame(dc.get(), 5), 5);
+    for (int64_t n : {int64_t(-1), int64_t(matrix_.front().frames), int64_t(1) << 40}) {
+        EXPECT_LT(decoderGetFrame(dc.get(), n), 0) << n;
+        EXPECT_STRNE(videoioLastError(), "");
+        EXPECT_EQ(dc->props->frameID, 5) << "the held frame is kept";
+    }
+}
+
+TEST_F(MatrixTest, NonAsciiPath)
+{
+    const std::string path = dir_->file("vidéo ünïcode 視頻.mkv");
+    VideoSpec spec;
+    spec.frames = 12;
+    ASSERT_TRUE(WriteVideo(path, spec));
+    Decoder dc = Open(path);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(dc->props->nbFrames, 12);
+    ASSERT_EQ(decoderGetFrame(dc.get(), 11), 11);
+    EXPECT_EQ(ReadFrameIndex(dc->props->rgbData, 160, 120), 11);
+}
+
+TEST_F(MatrixTest, RepeatedOpenAndCloseLeavesNothingBehind)
+{
+    // Leaks show under the address sanitizer's leak check at exit.
+    const VideoFixture& f = matrix_[1];
+    for (int i = 0; i < 100; ++i) {
+        DecodeContext* dc = nullptr;
+        ASSERT_EQ(decoderOpen(&dc, f.path.c_str(), 0), 0) << i;
+        if (i % 10 == 0)
+            ASSERT_EQ(decoderGetFrame(dc, f.frames - 1), f.frames - 1);
+        EXPECT_EQ(decoderClose(&dc), 0);
+        EXPECT_EQ(dc, nullptr);
+    }
+}
+
+TEST(DecoderBadInput, FailsWithAReason)
+{
+    registerCodecs();
+    TempDir dir("ombrelix-videoio-bad");
+    std::string error;
+    const auto bad = WriteBadInputs(dir.path().string(), &error);
+    ASSERT_FALSE(bad.empty()) << error;
+    for (const auto& [name, path] : bad) {
+        SCOPED_TRACE(name);
+        DecodeContext* dc = nullptr;
+        const int r = decoderOpen(&dc, path.c_str(), 0);
+        if (name == "truncated" && r >= 0) {
+            // What is left must still read exactly.
+            for (int64_t n = dc->props->nbFrames - 1; n >= 0; --n) {
+                ASSERT_EQ(decoderGetFrame(dc, n), n) << videoioLastError();
+                EXPECT_EQ(ReadFrameIndex(dc->props->rgbData, dc->props->width, dc->props->height), n);
+            }
+            EXPECT_LT(dc->props->nbFrames, 40);
+            decoderClose(&dc);
+            continue;
+        }
+        EXPECT_LT(r, 0);
+        EXPECT_EQ(dc, nullptr);
+        EXPECT_STRNE(videoioLastError(), "");
+    }
+}
+
+TEST(DecoderBadInput, ArgumentsAreCheckedNotTrusted)
+{
+    DecodeContext* dc = nullptr;
+    EXPECT_LT(decoderOpen(nullptr, "x.mp4", 0), 0);
+    EXPECT_LT(decoderOpen(&dc, nullptr, 0), 0);
+    EXPECT_STREQ(videoioLastError(), "fileName != NULL");
+    EXPECT_LT(decoderGetFrame(nullptr, 0), 0);
+    EXPECT_LT(decoderNextFrame(nullptr), 0);
+    EXPECT_EQ(decoderClose(&dc), 0);
+    EXPECT_EQ(decoderClose(nullptr), 0);
+}
+
+TEST(VideoioHeaders, UsableFromC)
+{
+    EXPECT_TRUE(videoioHeaderProbe());
+}
+
+}
