@@ -1,0 +1,977 @@
+#include "project/Project.h"
+
+#include "model/Version.h"
+#include "resources/EmbeddedResource.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ombrelix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMsgFileProblem = "Problem with the project file";
+const char* const kMsgCannotConnect = "Cannot create project (1)";
+const char* const kMsgCannotCreate = "Problem. Cannot create the project file";
+const char* const kMsgCorrupted =
+    "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
+const char* const kMsgReadOnly = "This project file cannot be written (it is read-only).\nIt cannot be opened";
+const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
+const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
+
+// Largest frame count and frame side a project may declare.
+constexpr int kMaxFrames = 100000000;
+constexpr int kMaxSide = 65536;
+
+bool IsWritableFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    // A file nobody may write counts as read-only, also for a privileged user.
+    if ((st.st_mode & 0222) == 0)
+        return false;
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+HistoryRow Row(int type, int vo)
+{
+    HistoryRow r;
+    r.type = type;
+    r.vo = vo;
+    return r;
+}
+
+}
+
+struct Project::Tables {
+    explicit Tables(BDD_Connexion& db) : history(db), video(db), vo(db), vop(db), misc(db) {}
+    BDD_HISTORY history;
+    BDD_VIDEO video;
+    BDD_VO vo;
+    BDD_VOP vop;
+    BDD_MISC misc;
+};
+
+// ---------------------------------------------------------------- construction
+
+Project::Project(Prompter& prompter, int frames, int w, int h, int kind, float rate, const ProjectSettings& settings,
+                 const std::string& projectPath, const std::string& mediaPath, const std::string& title)
+    : nbFrames(frames), frameRate(rate), width(w), height(h), fileType(kind), prompter_(prompter)
+{
+    path_ = projectPath;
+    videoPath_ = mediaPath;
+    storedVersion_ = kProjectFileVersion;
+    storedSettings_ = settings;
+    if (!Connect(projectPath, BDD_Connexion::Mode::CreateNew)) {
+        Report(kMsgCannotConnect);
+        return;
+    }
+    try {
+        Transaction tx(*db_);
+        db_->ExecuteScript(FindResource("data/sql/structure.sql").str());
+        VideoRow row;
+        row.fullName = mediaPath;
+        row.titre = title;
+        row.nbFrames = frames;
+        row.width = w;
+        row.height = h;
+        row.fileType = kind;
+        row.frameRate = rate;
+        tables_->video.Insert(row);
+        tables_->misc.Insert(kVersionKey, kProjectFileVersion);
+        for (const SettingKey& k : SettingKeys())
+            tables_->misc.Insert(k.key, SettingValue(settings, k));
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        Report(kMsgCannotCreate);
+    }
+}
+
+Project::Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath) : prompter_(prompter)
+{
+    path_ = projectPath;
+    saved_ = true;
+    struct stat st {};
+    if (::stat(projectPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Report(kMsgCorrupted);
+        throw BDD_MyException::ErreurProjetInexistant();
+    }
+    if (!IsWritableFile(projectPath)) {
+        Report(kMsgReadOnly);
+        throw BDD_MyException::Erreur();
+    }
+    if (!Connect(projectPath, BDD_Connexion::Mode::Existing)) {
+        Report(kMsgCorrupted);
+        throw BDD_MyException::Erreur();
+    }
+    std::vector<std::pair<std::string, std::string>> misc;
+    std::vector<VideoRow> video;
+    bool ok = true;
+    try {
+        // Recognise the file before anything else touches it.
+        for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
+            if (!db_->HasTable(table))
+                ok = false;
+        if (ok) {
+            misc = tables_->misc.ReadAll();
+            video = tables_->video.Read();
+        }
+    } catch (const BDD_MyException::Erreur&) {
+        ok = false;
+    }
+    if (ok && video.empty())
+        ok = false;
+    if (ok) {
+        const VideoRow& v = video.front();
+        ok = v.nbFrames >= 1 && v.nbFrames <= kMaxFrames && v.width >= 1 && v.width <= kMaxSide && v.height >= 1 &&
+             v.height <= kMaxSide;
+    }
+    if (!ok) {
+        tables_.reset();
+        db_.reset();
+        Report(kMsgCorrupted);
+        throw BDD_MyException::Erreur();
+    }
+
+    for (const auto& kv : misc) {
+        if (kv.first == kVersionKey) {
+            storedVersion_ = kv.second;
+            continue;
+        }
+        ApplySetting(settings, kv.first, kv.second);
+    }
+    storedSettings_ = settings;
+    versionAtLeast180_ = isVersionAtLeast(storedVersion_, "1.8.0");
+    const VideoRow& v = video.front();
+    videoPath_ = v.fullName;
+    nbFrames = v.nbFrames;
+    width = v.width;
+    height = v.height;
+    fileType = v.fileType;
+    frameRate = static_cast<float>(v.frameRate);
+    historyTop_ = historyCursor_ = 0;
+}
+
+Project::~Project()
+{
+    tables_.reset();
+    db_.reset();
+}
+
+bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
+{
+    tables_.reset();
+    db_.reset();
+    try {
+        db_ = std::make_unique<BDD_Connexion>(path, mode);
+    } catch (const BDD_MyException::Erreur&) {
+        return false;
+    }
+    tables_ = std::make_unique<Tables>(*db_);
+    return true;
+}
+
+void Project::Close()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    tables_.reset();
+    db_.reset();
+}
+
+bool Project::IsConnected() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db_ && db_->IsOpen();
+}
+
+void Project::SetCommandSink(FrameCommandSink* sink)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    sink_ = sink;
+}
+
+void Project::SetReplayTarget(ReplayModelTarget* target)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    replayTarget_ = target;
+}
+
+void Project::Report(const std::string& text)
+{
+    prompter_.Message(prompter_.Translate(text), "Message");
+}
+
+void Project::ReportFileProblem()
+{
+    Report(kMsgFileProblem);
+}
+
+int Project::historyTop() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return historyTop_;
+}
+
+int Project::historyCursor() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return historyCursor_;
+}
+
+bool Project::saved() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return saved_;
+}
+
+// ---------------------------------------------------------------- questions
+
+void Project::SetVideoPath(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    tables_->video.SetFullName(path);
+    videoPath_ = path;
+}
+
+std::string Project::GetVideoPath() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return videoPath_;
+}
+
+int Project::CountLayers()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    try {
+        if (!tables_)
+            throw BDD_MyException::ErreurRequete("no connection");
+        return tables_->vo.Count();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return 0;
+    }
+}
+
+int Project::GetMaxLayerId()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    try {
+        if (!tables_)
+            throw BDD_MyException::ErreurRequete("no connection");
+        return tables_->vo.MaxId();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- journal writes
+
+int Project::CutTail()
+{
+    // An odd cursor c leaves the pair (c, c + 1) unapplied: cut below it.
+    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    if (keep < historyTop_) {
+        tables_->history.DeleteAbove(keep);
+        tables_->misc.Delete(kJournalPositionKey);
+    }
+    return keep;
+}
+
+int Project::LastRowType()
+{
+    if (historyTop_ == 0)
+        return -1;
+    if (lastRowType_ < 0) {
+        HistoryRow row;
+        if (tables_->history.Read(historyTop_, row))
+            lastRowType_ = row.type;
+    }
+    return lastRowType_;
+}
+
+void Project::DropRedoTail()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    if (keep >= historyTop_)
+        return;
+    try {
+        Transaction tx(*db_);
+        CutTail();
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    historyTop_ = historyCursor_ = keep;
+    lastRowType_ = -1;
+}
+
+void Project::WritePair(HistoryRow undo, HistoryRow redo)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    int top = historyTop_;
+    try {
+        Transaction tx(*db_);
+        top = CutTail();
+        undo.id = top + 1;
+        redo.id = top + 2;
+        tables_->history.Insert(undo);
+        tables_->history.Insert(redo);
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    historyTop_ = historyCursor_ = top + 2;
+    lastRowType_ = redo.type;
+    saved_ = false;
+}
+
+void Project::NewUndoStep()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    try {
+        const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+        if (keep < historyTop_) {
+            DropRedoTail();
+            if (historyTop_ != keep)
+                return;  // reported
+        }
+        if (historyTop_ > 0 && LastRowType() == HISTORY_SEPARATOR)
+            return;
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    WritePair(Row(HISTORY_SEPARATOR, 0), Row(HISTORY_SEPARATOR, 0));
+}
+
+void Project::RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth)
+{
+    HistoryRow u = Row(HISTORY_LAYER_CREATED, id);
+    u.charField = '.';
+    HistoryRow r = Row(HISTORY_LAYER_CREATED, id);
+    r.textField = name;
+    r.integerField = colourRgb;
+    r.integerField2 = depth;
+    r.charField = '.';
+    r.linkedRecord = 1;
+    WritePair(u, r);
+}
+
+void Project::RecordLayerDeleted(int id, int depth)
+{
+    HistoryRow u = Row(HISTORY_LAYER_DELETED, id);
+    u.frame = -1;
+    u.integerField = depth;
+    WritePair(u, u);
+}
+
+void Project::RecordMaskCreated(int id, int frame, const void* workBuffer)
+{
+    HistoryRow u = Row(HISTORY_MASK_CREATED, id);
+    u.frame = frame;
+    HistoryRow r = u;
+    r.integerField = static_cast<int>(reinterpret_cast<std::uintptr_t>(workBuffer) & 0x7FFFFFFF);
+    WritePair(u, r);
+}
+
+void Project::RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, const void* workBuffer,
+                                bool groupedBefore, bool groupedAfter)
+{
+    HistoryRow u = Row(HISTORY_MASK_DELETED, id);
+    u.frame = frame;
+    u.integerField = count;
+    u.integerField2 = static_cast<int>(reinterpret_cast<std::uintptr_t>(workBuffer) & 0x7FFFFFFF);
+    u.blobField = vertexText;
+    u.linkedRecord = groupedBefore ? 1 : 0;
+    HistoryRow r = Row(HISTORY_MASK_DELETED, id);
+    r.frame = frame;
+    r.linkedRecord = groupedAfter ? 1 : 0;
+    WritePair(u, r);
+}
+
+void Project::RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
+                                const std::string& newText, bool groupedBefore, bool groupedAfter)
+{
+    HistoryRow u = Row(HISTORY_MASK_CHANGED, id);
+    u.frame = frame;
+    u.integerField = oldCount;
+    u.blobField = oldText;
+    u.linkedRecord = groupedBefore ? 1 : 0;
+    HistoryRow r = Row(HISTORY_MASK_CHANGED, id);
+    r.frame = frame;
+    r.integerField = newCount;
+    r.blobField = newText;
+    r.linkedRecord = groupedAfter ? 1 : 0;
+    WritePair(u, r);
+}
+
+void Project::RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,
+                                  bool groupedAfter)
+{
+    HistoryRow u = Row(HISTORY_INTERPOLATION, id);
+    u.frame = frame;
+    u.integerField = first;
+    u.integerField2 = last;
+    u.charField = created ? '0' : '1';
+    u.linkedRecord = groupedBefore ? 1 : 0;
+    HistoryRow r = u;
+    r.charField = created ? '1' : '0';
+    r.linkedRecord = groupedAfter ? 1 : 0;
+    WritePair(u, r);
+}
+
+namespace {
+
+std::pair<HistoryRow, HistoryRow> TextPair(int type, int id, const std::string& oldText, const std::string& newText)
+{
+    HistoryRow u = Row(type, id);
+    u.textField = oldText;
+    HistoryRow r = Row(type, id);
+    r.textField = newText;
+    return {u, r};
+}
+
+}
+
+void Project::RecordName(int id, const std::string& oldText, const std::string& newText)
+{
+    auto p = TextPair(HISTORY_NAME, id, oldText, newText);
+    WritePair(p.first, p.second);
+}
+
+void Project::RecordDescription(int id, const std::string& oldText, const std::string& newText)
+{
+    auto p = TextPair(HISTORY_DESCRIPTION, id, oldText, newText);
+    WritePair(p.first, p.second);
+}
+
+void Project::RecordUrl(int id, const std::string& oldText, const std::string& newText)
+{
+    auto p = TextPair(HISTORY_URL, id, oldText, newText);
+    WritePair(p.first, p.second);
+}
+
+void Project::RecordEffects(int id, const std::string& oldText, const std::string& newText)
+{
+    auto p = TextPair(HISTORY_EFFECTS, id, oldText, newText);
+    WritePair(p.first, p.second);
+}
+
+void Project::RecordThumbnail(int id, const std::uint8_t* oldRgb, const std::uint8_t* newRgb)
+{
+    HistoryRow u = Row(HISTORY_THUMBNAIL, id);
+    if (oldRgb)
+        u.blobField = ThumbnailText(oldRgb);
+    HistoryRow r = Row(HISTORY_THUMBNAIL, id);
+    if (newRgb)
+        r.blobField = ThumbnailText(newRgb);
+    WritePair(u, r);
+}
+
+void Project::RecordFlags(int id, bool oldHidden, bool oldLocked, bool newHidden, bool newLocked)
+{
+    HistoryRow u = Row(HISTORY_FLAGS, id);
+    u.textField = std::string(1, oldHidden ? '1' : '0') + (oldLocked ? '1' : '0');
+    HistoryRow r = Row(HISTORY_FLAGS, id);
+    r.textField = std::string(1, newHidden ? '1' : '0') + (newLocked ? '1' : '0');
+    WritePair(u, r);
+}
+
+void Project::RecordColour(int id, int oldRgb, int newRgb)
+{
+    HistoryRow u = Row(HISTORY_COLOUR, id);
+    u.integerField = oldRgb;
+    HistoryRow r = Row(HISTORY_COLOUR, id);
+    r.integerField = newRgb;
+    WritePair(u, r);
+}
+
+void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
+{
+    HistoryRow u = Row(HISTORY_DEPTH_SWAP, id);
+    u.frame = otherId;
+    u.integerField = depth;
+    u.integerField2 = otherDepth;
+    HistoryRow r = u;
+    r.integerField = otherDepth;
+    r.integerField2 = depth;
+    WritePair(u, r);
+}
+
+void Project::ClearHistory()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    try {
+        Transaction tx(*db_);
+        tables_->history.Clear();
+        tables_->misc.Delete(kJournalPositionKey);
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    historyTop_ = historyCursor_ = 0;
+    lastRowType_ = -1;
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+bool Project::CanUndo() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return historyCursor_ > 3;
+}
+
+bool Project::CanRedo() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return historyCursor_ < historyTop_;
+}
+
+void Project::StorePosition()
+{
+    if (!tables_)
+        return;
+    try {
+        if (historyCursor_ == historyTop_)
+            tables_->misc.Delete(kJournalPositionKey);
+        else
+            tables_->misc.Set(kJournalPositionKey, std::to_string(historyCursor_));
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+    }
+}
+
+bool Project::Undo()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto step = [this](int c, int& next) {
+        if (c % 2 == 0 && c > 1) {
+            next = c - 1;
+            return true;
+        }
+        if (c % 2 != 0 && c > 2) {
+            next = c - 2;
+            return true;
+        }
+        return false;
+    };
+    int next = 0;
+    if (step(historyCursor_, next)) {
+        historyCursor_ = next;
+        ReplayHistoryRecord(false);
+        while (step(historyCursor_, next)) {
+            historyCursor_ = next;
+            if (!ReplayHistoryRecord(false))
+                break;
+        }
+    }
+    StorePosition();
+    return true;
+}
+
+bool Project::Redo()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto step = [this](int c, int& next) {
+        if (c % 2 == 0 && c < historyTop_ - 1) {
+            next = c + 2;
+            return true;
+        }
+        if (c % 2 != 0 && c < historyTop_) {
+            next = c + 1;
+            return true;
+        }
+        return false;
+    };
+    int next = 0;
+    if (step(historyCursor_, next)) {
+        historyCursor_ = next;
+        ReplayHistoryRecord(true);
+        while (step(historyCursor_, next)) {
+            historyCursor_ = next;
+            if (!ReplayHistoryRecord(true))
+                break;
+        }
+    }
+    StorePosition();
+    return true;
+}
+
+bool Project::ReplayHistoryRecord(bool redo)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    HistoryRow row;
+    try {
+        if (!tables_)
+            throw BDD_MyException::ErreurRequete("no connection");
+        if (!tables_->history.Read(historyCursor_, row))
+            return false;
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return false;
+    }
+
+    FrameCommandData data;
+    data.layerId = row.vo;
+    data.frame = row.frame;
+    int code = -1;
+    const int frames = replayTarget_ ? replayTarget_->FrameCount() : nbFrames;
+    const bool frameOk = row.frame >= 0 && row.frame < frames;
+    std::vector<cv::Point2f> points;
+
+    switch (row.type) {
+    case HISTORY_SEPARATOR:
+        historyCursor_ += redo ? 1 : -1;
+        if (historyCursor_ < 3)
+            historyCursor_ = 3;
+        if (historyCursor_ > historyTop_)
+            historyCursor_ = historyTop_;
+        return false;
+    case HISTORY_LAYER_CREATED:
+        code = redo ? FRAMECMD_REDO_LAYER_CREATED : FRAMECMD_UNDO_LAYER_CREATED;
+        data.depth = row.integerField2;
+        break;
+    case HISTORY_LAYER_DELETED:
+        code = redo ? FRAMECMD_REDO_LAYER_DELETED : FRAMECMD_UNDO_LAYER_DELETED;
+        data.depth = row.integerField;
+        break;
+    case HISTORY_MASK_CREATED:
+        if (!frameOk)
+            return true;  // nothing sound to replay; the step goes on
+        if (replayTarget_) {
+            if (redo)
+                replayTarget_->AddKeyMask(row.vo, row.frame, points);
+            else
+                replayTarget_->RemoveMask(row.vo, row.frame);
+        }
+        code = FRAMECMD_REPLAY_MASK_CREATED;
+        break;
+    case HISTORY_MASK_DELETED:
+        if (!frameOk)
+            return true;
+        if (replayTarget_) {
+            if (redo) {
+                replayTarget_->RemoveMask(row.vo, row.frame);
+            } else if (ParseVertexText(row.blobField, row.integerField, points)) {
+                replayTarget_->AddKeyMask(row.vo, row.frame, points);
+            }
+        }
+        code = FRAMECMD_REPLAY_MASK_DELETED;
+        break;
+    case HISTORY_MASK_CHANGED:
+        if (!frameOk)
+            return true;
+        if (replayTarget_ && row.integerField >= 2 && ParseVertexText(row.blobField, row.integerField, points))
+            data.mask = replayTarget_->ReplacePolygon(row.vo, row.frame, points);
+        code = FRAMECMD_REPLAY_POLYGON;
+        break;
+    case HISTORY_INTERPOLATION:
+        code = FRAMECMD_REPLAY_INTERPOLATION;
+        data.spanFirst = row.integerField;
+        data.spanLast = row.integerField2;
+        data.interpolationFlag = row.charField;
+        break;
+    case HISTORY_NAME:
+        code = FRAMECMD_REPLAY_NAME;
+        data.name = row.textField;
+        break;
+    case HISTORY_DESCRIPTION:
+        code = FRAMECMD_REPLAY_DESCRIPTION;
+        data.description = row.textField;
+        break;
+    case HISTORY_URL:
+        code = FRAMECMD_REPLAY_URL;
+        data.url = row.textField;
+        break;
+    case HISTORY_THUMBNAIL:
+        code = FRAMECMD_REPLAY_THUMBNAIL;
+        break;
+    case HISTORY_FLAGS:
+        code = FRAMECMD_REPLAY_FLAGS;
+        data.hiddenChar = row.textField.size() > 0 ? row.textField[0] : '0';
+        data.lockedChar = row.textField.size() > 1 ? row.textField[1] : '0';
+        break;
+    case HISTORY_COLOUR:
+        code = FRAMECMD_REPLAY_COLOUR;
+        data.red = RedOf(row.integerField);
+        data.green = GreenOf(row.integerField);
+        data.blue = BlueOf(row.integerField);
+        break;
+    case HISTORY_DEPTH_SWAP:
+        code = row.integerField < row.integerField2 ? FRAMECMD_REPLAY_DEPTH_UP : FRAMECMD_REPLAY_DEPTH_DOWN;
+        data.otherLayerId = row.frame;
+        break;
+    case HISTORY_EFFECTS:
+        code = FRAMECMD_REPLAY_EFFECTS;
+        data.effects = row.textField;
+        break;
+    default:
+        return false;
+    }
+    if (sink_)
+        sink_->DispatchCommand(code, data);
+    return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+void Project::ApplyRedoRow(const HistoryRow& row, bool& skipped)
+{
+    const bool frameOk = row.frame >= 0 && row.frame < nbFrames;
+    std::vector<cv::Point2f> points;
+    switch (row.type) {
+    case HISTORY_LAYER_CREATED:
+        // The row takes the layer model's own id, so ids never drift apart.
+        tables_->vo.Insert(row.vo, row.textField, "", "", "", false, false, row.integerField, row.integerField2);
+        break;
+    case HISTORY_LAYER_DELETED:
+        tables_->vo.Delete(row.vo);
+        break;
+    case HISTORY_MASK_DELETED:
+        if (!frameOk) {
+            skipped = true;
+            break;
+        }
+        tables_->vop.Delete(row.vo, row.frame);
+        break;
+    case HISTORY_MASK_CHANGED:
+        if (!frameOk || !ParseVertexText(row.blobField, row.integerField, points)) {
+            skipped = true;
+            break;
+        }
+        tables_->vop.SetPolygon(row.vo, row.frame, row.integerField, row.blobField);
+        break;
+    case HISTORY_INTERPOLATION:
+        if (row.integerField < 0 || row.integerField2 >= nbFrames) {
+            skipped = true;
+            break;
+        }
+        tables_->vop.SetKeyFlags(row.vo, row.charField, row.integerField, row.integerField2);
+        break;
+    case HISTORY_NAME:
+        tables_->vo.SetCaption(row.vo, row.textField);
+        break;
+    case HISTORY_DESCRIPTION:
+        tables_->vo.SetDescription(row.vo, row.textField);
+        break;
+    case HISTORY_URL:
+        tables_->vo.SetUrl(row.vo, row.textField);
+        break;
+    case HISTORY_THUMBNAIL: {
+        std::vector<std::uint8_t> rgb;
+        if (!row.blobField.empty() && !DecodeThumbnailText(row.blobField, rgb)) {
+            skipped = true;
+            break;
+        }
+        tables_->vo.SetThumbnail(row.vo, row.blobField);
+        break;
+    }
+    case HISTORY_FLAGS:
+        tables_->vo.SetFlags(row.vo, row.textField);
+        break;
+    case HISTORY_COLOUR:
+        tables_->vo.SetRgb(row.vo, row.integerField);
+        break;
+    case HISTORY_DEPTH:
+        tables_->vo.SetDepth(row.vo, row.integerField2);
+        break;
+    case HISTORY_DEPTH_SWAP:
+        tables_->vo.SetDepth(row.vo, row.integerField);
+        tables_->vo.SetDepth(row.frame, row.integerField2);
+        break;
+    case HISTORY_EFFECTS:
+        tables_->vo.SetEffects(row.vo, row.textField);
+        break;
+    default:
+        // Separators and created masks write nothing (a created mask gets its row from
+        // the mask change that follows it).
+        break;
+    }
+}
+
+bool Project::CommitLocked(const ProjectSettings& settings)
+{
+    if (!tables_) {
+        ReportFileProblem();
+        return false;
+    }
+    bool skipped = false;
+    try {
+        Transaction tx(*db_);
+        std::vector<HistoryRow> rows;
+        {
+            static const char* const sql =
+                "SELECT id, type, vo, frame, textField, integerField, integerField2, blobField, charField, "
+                "linkedRecord FROM HISTORY WHERE id >= 2 AND id <= ?1 AND id % 2 = 0 ORDER BY id;";
+            Statement st(*db_, sql);
+            st.Bind(1, historyCursor_);
+            while (st.Step()) {
+                HistoryRow r;
+                r.id = st.ColumnInt(0);
+                r.type = st.ColumnInt(1);
+                r.vo = st.ColumnInt(2);
+                r.frame = st.ColumnInt(3);
+                r.textField = st.ColumnText(4);
+                r.integerField = st.ColumnInt(5);
+                r.integerField2 = st.ColumnInt(6);
+                r.blobField = st.ColumnBytes(7);
+                const std::string c = st.ColumnBytes(8);
+                r.charField = c.empty() ? ' ' : c[0];
+                r.linkedRecord = st.ColumnInt(9);
+                rows.push_back(std::move(r));
+            }
+        }
+        for (const HistoryRow& row : rows)
+            ApplyRedoRow(row, skipped);
+        for (const SettingKey& k : SettingKeys())
+            tables_->misc.Set(k.key, SettingValue(settings, k));
+        tables_->history.Clear();
+        tables_->misc.Delete(kJournalPositionKey);
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return false;
+    }
+    historyTop_ = historyCursor_ = 0;
+    lastRowType_ = -1;
+    saved_ = true;
+    db_->Vacuum();
+    if (skipped)
+        Report(kMsgSkippedRecords);
+    return true;
+}
+
+bool Project::Commit(const ProjectSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return CommitLocked(settings);
+}
+
+bool Project::RecoverJournal()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return false;
+    }
+    int top = 0;
+    int cursor = 0;
+    try {
+        top = tables_->history.MaxId();
+        if (top < 1)
+            return true;
+        cursor = top;
+        // The undo position the stopped program had, when it had undone actions.
+        std::string stored;
+        if (tables_->misc.Get(kJournalPositionKey, stored) && !stored.empty() && stored.size() < 10 &&
+            stored.find_first_not_of("0123456789") == std::string::npos) {
+            const int position = ParseInt(stored);
+            if (position <= top)
+                cursor = position;
+        }
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return false;
+    }
+    historyTop_ = top;
+    historyCursor_ = cursor;
+    lastRowType_ = -1;
+    return CommitLocked(storedSettings_);
+}
+
+bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::error_code ec;
+    if (fs::exists(to, ec) && fs::equivalent(from, to, ec))
+        return CommitLocked(settings);
+
+    const std::string part = to + ".part";
+    auto restore = [&]() {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        if (!Connect(from, BDD_Connexion::Mode::Existing))
+            Report(kMsgCannotConnect);
+    };
+
+    tables_.reset();
+    db_.reset();
+    fs::remove(part, ec);
+    if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
+        Report(kMsgSaveAsFailed);
+        restore();
+        return false;
+    }
+    // Save into the copy, then put it in place in one rename.
+    const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
+    const bool wasSaved = saved_;
+    auto restoreJournal = [&]() {
+        historyTop_ = top;
+        historyCursor_ = cursor;
+        lastRowType_ = lastType;
+        saved_ = wasSaved;
+    };
+    if (!Connect(part, BDD_Connexion::Mode::Existing)) {
+        Report(kMsgSaveAsFailed);
+        restore();
+        return false;
+    }
+    if (!CommitLocked(settings)) {  // reported by the commit
+        restore();
+        return false;
+    }
+    tables_.reset();
+    db_.reset();
+    fs::rename(part, to, ec);
+    if (ec) {
+        Report(kMsgSaveAsFailed);
+        restoreJournal();
+        restore();
+        return false;
+    }
+    // The unsaved work now lives in the new file; the original keeps its last save only.
+    try {
+        BDD_Connexion original(from, BDD_Connexion::Mode::Existing);
+        Transaction tx(original);
+        BDD_HISTORY(original).Clear();
+        BDD_MISC(original).Delete(kJournalPositionKey);
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+    }
+    if (!Connect(to, BDD_Connexion::Mode::Existing)) {
+        Report(kMsgCannotConnect);
+        return false;
+    }
+    path_ = to;
+    saved_ = true;
+    return true;
+}
+
+}

@@ -1,0 +1,175 @@
+#pragma once
+// One open project file: creation, opening, the undo journal (HISTORY table) with undo
+// and redo, saving (the journal applied to the tables in one transaction), Save as, and
+// loading into the layer model. Every operation takes one mutex, so the journal, its
+// position and the connection are never used by two threads at once.
+
+#include "model/ModelJournal.h"
+#include "project/Database.h"
+#include "project/FrameCommand.h"
+#include "project/ProjectFormat.h"
+#include "project/Prompter.h"
+#include "project/Tables.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class LayerBufferSet;
+
+namespace ombrelix {
+
+class VOManager;
+
+// The layer-model side of replaying mask records: the replay changes the model itself
+// for mask creation, deletion and polygon changes before it sends the command. The
+// layer-model implementation is ModelReplayTarget (project/ModelReplay.h).
+class ReplayModelTarget {
+public:
+    virtual ~ReplayModelTarget() = default;
+    // Removes the mask of (id, frame), without journaling.
+    virtual void RemoveMask(int id, int frame) = 0;
+    // Adds a key mask with these points at (id, frame) (an empty list for an empty mask),
+    // without journaling; false when it cannot (no such layer, frame out of range, frame
+    // already holding a mask).
+    virtual bool AddKeyMask(int id, int frame, const std::vector<cv::Point2f>& points) = 0;
+    // Replaces the polygon of the key mask at (id, frame); returns the new list, or null
+    // when the layer has no key mask there.
+    virtual VertexList* ReplacePolygon(int id, int frame, const std::vector<cv::Point2f>& points) = 0;
+    // Number of frames of the media (frames outside it are refused).
+    virtual int FrameCount() const = 0;
+};
+
+class Project : public ModelJournal {
+public:
+    // Creates a new project file at projectPath (which must not exist) holding the
+    // schema, the media row and the settings. Failures are reported through the prompter;
+    // the object is built all the same (IsConnected() tells whether it has a file).
+    Project(Prompter& prompter, int nbFrames, int width, int height, int fileType, float frameRate,
+            const ProjectSettings& settings, const std::string& projectPath, const std::string& mediaPath,
+            const std::string& title);
+    // Opens an existing project file: the settings go into `settings` (fields whose value
+    // cannot be read keep theirs). A file that is missing, read-only, not a project or
+    // damaged is reported and BDD_MyException::Erreur is thrown; the file is not changed.
+    Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath);
+    ~Project() override;
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // --- Links --------------------------------------------------------------------------
+    void SetCommandSink(FrameCommandSink* sink);
+    void SetReplayTarget(ReplayModelTarget* target);
+
+    // --- Facade -------------------------------------------------------------------------
+    // Applies the journal up to the undo position, rewrites the settings and empties the
+    // journal, all in one transaction; then compacts the file. False (reported, file
+    // unchanged, journal kept) when anything fails.
+    bool Commit(const ProjectSettings& settings);
+    // Copies the project to `to` and saves there; the project then works on `to`. When
+    // the copy or the save fails, `to` is left as it was, the project stays on `from`,
+    // and false is returned. After success the original file no longer holds the
+    // unsaved journal.
+    bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
+    // Applies a journal that a stopped program left in the file, up to the undo position
+    // it had; true when there was nothing to do or it was applied.
+    bool RecoverJournal();
+    void SetVideoPath(const std::string& path);  // throws on failure
+    std::string GetVideoPath() const;
+    int CountLayers();
+    int GetMaxLayerId();
+    // Closes the connection (the project is not usable afterwards).
+    void Close();
+    bool IsConnected() const;
+
+    // --- Journal ------------------------------------------------------------------------
+    void NewUndoStep() override;
+    void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
+    void RecordLayerDeleted(int id, int depth) override;
+    void RecordMaskCreated(int id, int frame, const void* workBuffer) override;
+    void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, const void* workBuffer,
+                           bool groupedBefore, bool groupedAfter) override;
+    void RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
+                           const std::string& newText, bool groupedBefore, bool groupedAfter) override;
+    void RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,
+                             bool groupedAfter) override;
+    void RecordName(int id, const std::string& oldText, const std::string& newText) override;
+    void RecordDescription(int id, const std::string& oldText, const std::string& newText) override;
+    void RecordUrl(int id, const std::string& oldText, const std::string& newText) override;
+    void RecordEffects(int id, const std::string& oldText, const std::string& newText) override;
+    void RecordThumbnail(int id, const std::uint8_t* oldRgb, const std::uint8_t* newRgb) override;
+    void RecordFlags(int id, bool oldHidden, bool oldLocked, bool newHidden, bool newLocked) override;
+    void RecordColour(int id, int oldRgb, int newRgb) override;
+    void RecordDepthSwap(int id, int depth, int otherId, int otherDepth) override;
+
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Replays the row at the cursor; true when a command was sent.
+    bool ReplayHistoryRecord(bool redo);
+    void DropRedoTail();
+    void ClearHistory();
+
+    // --- Loading ------------------------------------------------------------------------
+    // Called once per layer the loader adds (the window layer inserts its row).
+    using LayerLoadedFn = std::function<void(int id)>;
+    // Turns the file into the layer model (see ProjectLoader.cpp). Returns the number of
+    // layers, or -1 when the project cannot be loaded or the user aborts.
+    int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {});
+
+    // --- State read by the main window -------------------------------------------------
+    int nbFrames = 0;
+    float frameRate = 0.0f;
+    int width = 0;
+    int height = 0;
+    int fileType = 0;
+    int historyTop() const;
+    int historyCursor() const;
+    bool saved() const;
+    bool versionAtLeast180() const { return versionAtLeast180_; }
+    const std::string& storedVersion() const { return storedVersion_; }
+    const ProjectSettings& storedSettings() const { return storedSettings_; }
+    const std::string& path() const { return path_; }
+
+    // The connection, for tests that simulate a failing disk.
+    BDD_Connexion* Connection() { return db_.get(); }
+
+private:
+    struct Tables;
+
+    bool Connect(const std::string& path, BDD_Connexion::Mode mode);
+    void Report(const std::string& text);
+    void ReportFileProblem();
+    // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
+    // transaction; memory state changes only once it is written.
+    void WritePair(HistoryRow undo, HistoryRow redo);
+    // Cuts the journal at a pair boundary at or below the cursor (inside the caller's
+    // transaction); returns the new top.
+    int CutTail();
+    void StorePosition();
+    bool CommitLocked(const ProjectSettings& settings);
+    void ApplyRedoRow(const HistoryRow& row, bool& skipped);
+    int LastRowType();
+
+    Prompter& prompter_;
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<BDD_Connexion> db_;
+    std::unique_ptr<Tables> tables_;
+    FrameCommandSink* sink_ = nullptr;
+    ReplayModelTarget* replayTarget_ = nullptr;
+
+    std::string path_;
+    std::string videoPath_;
+    std::string storedVersion_;
+    ProjectSettings storedSettings_;
+    bool versionAtLeast180_ = true;
+    int historyTop_ = 0;
+    int historyCursor_ = 0;
+    int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
+    bool saved_ = true;
+};
+
+}

@@ -1,0 +1,356 @@
+// The journal, undo and redo, saving and Save as, on the tables alone (no layer model).
+
+#include "ProjectTestSupport.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct JournalFixture : ::testing::Test {
+    TempDir dir;
+    RecordingPrompter prompter;
+    RecordingSink sink;
+    std::string path = dir.file("project.oms");
+    std::unique_ptr<Project> project;
+
+    void SetUp() override
+    {
+        project = std::make_unique<Project>(prompter, 100, 64, 48, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, path,
+                                            "/media/clip.avi", "clip.avi");
+        project->SetCommandSink(&sink);
+    }
+
+    std::vector<std::string> HistoryTypes()
+    {
+        return Query(path, "SELECT type FROM HISTORY ORDER BY id;");
+    }
+};
+
+}
+
+TEST_F(JournalFixture, NewFileHoldsTheMediaRowAndTheSettings)
+{
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(Query(path, "SELECT fullName || '|' || titre || '|' || nbFrames || '|' || width || '|' || height || '|' "
+                          "|| fileType || '|' || typeof(frameRate) || '|' || frameRate FROM VIDEO;"),
+              std::vector<std::string>{"/media/clip.avi|clip.avi|100|64|48|2|real|25.0"});
+    const auto keys = Query(path, "SELECT key FROM MISC ORDER BY rowid;");
+    ASSERT_EQ(keys.size(), 23u);
+    EXPECT_EQ(keys[0], "version");
+    EXPECT_EQ(keys[1], "zoomFactor");
+    EXPECT_EQ(keys[9], "perspective");
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'version';"), std::vector<std::string>{"1.12.1"});
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'currentLayer';"), std::vector<std::string>{"-1"});
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM VO;"), std::vector<std::string>{"0"});
+}
+
+TEST_F(JournalFixture, CreatingOverAnExistingFileIsRefused)
+{
+    RecordingPrompter p2;
+    Project again(p2, 10, 8, 8, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, path, "x", "x");
+    EXPECT_FALSE(again.IsConnected());
+    ASSERT_EQ(p2.messages.size(), 1u);
+    EXPECT_EQ(p2.messages[0], "Cannot create project (1)");
+    // Journal calls on a project without a file report and change nothing.
+    again.NewUndoStep();
+    EXPECT_EQ(again.historyTop(), 0);
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM MISC;"), std::vector<std::string>{"23"});
+}
+
+TEST_F(JournalFixture, StepsWriteOneSeparatorAndUndoRedoWalkWholeActions)
+{
+    project->NewUndoStep();
+    project->NewUndoStep();                 // still one separator
+    project->RecordName(1, "a", "b");       // action A: 3-4
+    project->NewUndoStep();                 // 5-6
+    project->RecordColour(1, 0xFF0000, 0x00FF00);  // action B: 7-8
+    project->RecordFlags(1, false, false, true, false);  // 9-10, still B
+    project->NewUndoStep();                 // 11-12, nothing recorded after it
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "7", "7", "0", "0", "13", "13", "12", "12", "0", "0"}));
+    EXPECT_EQ(project->historyTop(), 12);
+    EXPECT_FALSE(project->saved());
+
+    project->Undo();  // passes over the empty step's separator, undoes B in reverse order
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_FLAGS, FRAMECMD_REPLAY_COLOUR}));
+    EXPECT_EQ(sink.sent[0].data.hiddenChar, '0');
+    EXPECT_EQ(sink.sent[1].data.red, 255);
+    EXPECT_EQ(sink.sent[1].data.green, 0);
+    EXPECT_EQ(project->historyCursor(), 4);
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'historyCursor';"), std::vector<std::string>{"4"});
+
+    sink.sent.clear();
+    project->Undo();
+    ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(sink.sent[0].data.name, "a");
+    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_FALSE(project->CanUndo());
+    EXPECT_TRUE(project->CanRedo());
+
+    sink.sent.clear();
+    project->Undo();  // nothing left
+    EXPECT_TRUE(sink.sent.empty());
+    EXPECT_EQ(project->historyCursor(), 3);
+
+    project->Redo();
+    ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(sink.sent[0].data.name, "b");
+    EXPECT_EQ(project->historyCursor(), 7);
+    sink.sent.clear();
+    project->Redo();  // redo from an odd cursor starts with the row just above it
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_COLOUR, FRAMECMD_REPLAY_FLAGS}));
+    EXPECT_EQ(sink.sent[1].data.hiddenChar, '1');
+    EXPECT_EQ(sink.sent[1].data.lockedChar, '0');
+    EXPECT_EQ(project->historyCursor(), 12);  // the empty step's separator is passed
+    EXPECT_FALSE(project->CanRedo());
+    EXPECT_TRUE(Query(path, "SELECT value FROM MISC WHERE key = 'historyCursor';").empty());
+}
+
+TEST_F(JournalFixture, ANewActionAfterUndoCutsTheUndoneTail)
+{
+    project->NewUndoStep();
+    project->RecordUrl(2, "", "x");
+    project->NewUndoStep();
+    project->RecordUrl(2, "x", "y");
+    project->Undo();  // cursor 4
+    project->NewUndoStep();
+    project->RecordUrl(2, "x", "it's");
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9", "0", "0", "9", "9"}));
+    EXPECT_EQ(Query(path, "SELECT textField FROM HISTORY WHERE id = 8;"), std::vector<std::string>{"it's"});
+    EXPECT_EQ(project->historyTop(), 8);
+    EXPECT_EQ(project->historyCursor(), 8);
+
+    // Everything undone: the cursor is held at 3 and the next action keeps only the
+    // first separator.
+    project->Undo();
+    project->Undo();
+    EXPECT_EQ(project->historyCursor(), 3);
+    project->NewUndoStep();
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0"}));
+    project->RecordUrl(2, "", "z");
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9"}));
+    EXPECT_EQ(project->historyCursor(), 4);
+}
+
+TEST_F(JournalFixture, RecordsCarryTheirColumnsAndReplayTheirPayload)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(3, "Layer 3", 0x123456, 2);
+    project->RecordDepthSwap(3, 2, 5, 1);
+    project->RecordMaskChanged(3, 7, 1, "0,0", 4, "1,2,3,4,5,6,7,8", false, true);
+    project->RecordInterpolation(3, 7, 5, 9, true, false, false);
+    project->RecordEffects(3, "", "22|0|10|2|0|100||");
+    EXPECT_EQ(Query(path, "SELECT textField || ',' || integerField || ',' || integerField2 || ',' || charField || ',' || "
+                          "linkedRecord FROM HISTORY WHERE id = 4;"),
+              std::vector<std::string>{"Layer 3,1193046,2,.,1"});
+    EXPECT_EQ(Query(path, "SELECT charField FROM HISTORY WHERE id IN (9, 10) ORDER BY id;"),
+              (std::vector<std::string>{"0", "1"}));
+
+    project->Undo();
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_EFFECTS, FRAMECMD_REPLAY_INTERPOLATION,
+                                              FRAMECMD_REPLAY_POLYGON, FRAMECMD_REPLAY_DEPTH_DOWN,
+                                              FRAMECMD_UNDO_LAYER_CREATED}));
+    EXPECT_EQ(sink.sent[0].data.effects, "");
+    EXPECT_EQ(sink.sent[1].data.interpolationFlag, '0');
+    EXPECT_EQ(sink.sent[1].data.spanFirst, 5);
+    EXPECT_EQ(sink.sent[1].data.spanLast, 9);
+    EXPECT_EQ(sink.sent[2].data.mask, nullptr);  // an old side of one point restores nothing
+    EXPECT_EQ(sink.sent[3].data.otherLayerId, 5);
+    EXPECT_EQ(sink.sent[4].data.layerId, 3);
+    sink.sent.clear();
+    project->Redo();
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REDO_LAYER_CREATED, FRAMECMD_REPLAY_DEPTH_UP,
+                                              FRAMECMD_REPLAY_POLYGON, FRAMECMD_REPLAY_INTERPOLATION,
+                                              FRAMECMD_REPLAY_EFFECTS}));
+    EXPECT_EQ(sink.sent[0].data.depth, 2);
+    EXPECT_EQ(sink.sent[3].data.interpolationFlag, '1');
+}
+
+TEST_F(JournalFixture, UnknownRecordKindsEndAStepWithoutACommand)
+{
+    project->NewUndoStep();
+    project->RecordName(1, "a", "b");
+    project->RecordName(1, "b", "c");
+    project->RecordName(1, "c", "d");
+    // Kinds this program never writes (11, 14) in the middle of the action.
+    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET type = 14 WHERE id IN (5, 6);"));
+    project->Undo();
+    EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(project->historyCursor(), 5);
+    sink.sent.clear();
+    project->Undo();
+    EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(sink.sent[0].data.name, "a");
+    EXPECT_EQ(project->historyCursor(), 3);
+    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET type = 11 WHERE id IN (5, 6);"));
+    sink.sent.clear();
+    project->Redo();
+    EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(project->historyCursor(), 6);
+}
+
+TEST_F(JournalFixture, CommitAppliesUpToTheCursorUnderTheModelsIds)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(7, "Layer 7", 0xFF0000, 0);
+    project->RecordMaskCreated(7, 3, nullptr);
+    project->RecordMaskChanged(7, 3, 1, "0,0", 3, "1,2,3,4,5,6", false, false);
+    project->NewUndoStep();
+    project->RecordName(7, "Layer 7", "it's '); DROP TABLE VO;--");
+    project->NewUndoStep();
+    project->RecordColour(7, 0xFF0000, 0x0000FF);
+    project->Undo();  // the colour change is not saved
+
+    ProjectSettings s;
+    s.alpha = 80;
+    s.perspective = "a=b c=d";
+    ASSERT_TRUE(project->Commit(s));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(project->saved());
+    EXPECT_EQ(project->historyTop(), 0);
+    EXPECT_EQ(Query(path, "SELECT id || '|' || caption || '|' || rgb || '|' || depth FROM VO;"),
+              std::vector<std::string>{"7|it's '); DROP TABLE VO;--|16711680|0"});
+    EXPECT_EQ(Query(path, "SELECT timeCode || '|' || vertexCount || '|' || vertices FROM VOP WHERE id_VO = 7;"),
+              std::vector<std::string>{"3|3|1,2,3,4,5,6"});
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'alpha';"), std::vector<std::string>{"80"});
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'perspective';"), std::vector<std::string>{"a=b c=d"});
+    EXPECT_TRUE(Query(path, "SELECT value FROM MISC WHERE key = 'historyCursor';").empty());
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM MISC;"), std::vector<std::string>{"23"});
+
+    // Everything undone: nothing is applied, the settings are still written.
+    project->NewUndoStep();
+    project->RecordLayerDeleted(7, 0);
+    project->Undo();
+    s.alpha = 10;
+    ASSERT_TRUE(project->Commit(s));
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM VO;"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'alpha';"), std::vector<std::string>{"10"});
+}
+
+TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    // Room for the journal as it is, none for a save that grows the file.
+    BDD_Connexion* db = project->Connection();
+    ASSERT_NE(db, nullptr);
+    const auto pages = Query(path, "PRAGMA page_count;");
+    db->SetMaxPageCount(std::stoll(pages.at(0)));
+    std::vector<std::uint8_t> rgb(kThumbnailBytes, 0x11);
+    project->RecordThumbnail(1, nullptr, rgb.data());  // does not fit: refused
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], "Problem with the project file");
+    EXPECT_EQ(project->historyTop(), 4);
+
+    const std::string before = FileBytes(path);
+    ProjectSettings s;
+    s.perspective = std::string(200000, 'p');  // the settings no longer fit
+    EXPECT_FALSE(project->Commit(s));
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_FALSE(project->saved());
+    EXPECT_EQ(project->historyTop(), 4);
+    EXPECT_EQ(FileBytes(path), before);
+
+    db->SetMaxPageCount(0);
+    EXPECT_TRUE(project->Commit(ProjectSettings{}));
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM VO;"), std::vector<std::string>{"1"});
+}
+
+TEST_F(JournalFixture, RecoveryAppliesTheJournalOnlyUpToTheUndoPosition)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "kept");
+    project->NewUndoStep();
+    project->RecordName(1, "kept", "undone");
+    project->Undo();
+    project.reset();  // the program stops without saving
+
+    RecordingPrompter p2;
+    ProjectSettings s;
+    Project reopened(p2, s, path);
+    ASSERT_TRUE(reopened.RecoverJournal());
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_TRUE(p2.messages.empty());
+
+    // A file of the older program has no stored position: its journal applies whole.
+    reopened.NewUndoStep();
+    reopened.RecordName(1, "kept", "whole");
+    reopened.Undo();
+    ASSERT_TRUE(Exec(path, "DELETE FROM MISC WHERE key = 'historyCursor';"));
+    reopened.Close();
+    Project third(p2, s, path);
+    ASSERT_TRUE(third.RecoverJournal());
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"whole"});
+}
+
+TEST_F(JournalFixture, LeftoverRowsAreDataNeverStatements)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project.reset();
+    // A journal written by someone else: SQL in the texts, a polygon that is not a
+    // vertex text, a vertex count larger than its text and a frame outside the media.
+    ASSERT_TRUE(Exec(path,
+                     "INSERT INTO HISTORY (id, type, vo, frame, textField, integerField, integerField2, blobField, charField, linkedRecord) VALUES"
+                     " (1, 0, 0, 0, '', 0, 0, '', ' ', 0), (2, 0, 0, 0, '', 0, 0, '', ' ', 0),"
+                     " (3, 7, 1, 0, '', 0, 0, '', ' ', 0), (4, 7, 1, 0, '''); DROP TABLE VO;--', 0, 0, '', ' ', 0),"
+                     " (5, 5, 1, 2, '', 0, 0, '', ' ', 0), (6, 5, 1, 2, '', 3, 0, '1,2); DELETE FROM VOP;--', ' ', 0),"
+                     " (7, 5, 1, 2, '', 0, 0, '', ' ', 0), (8, 5, 1, 2, '', 50, 0, '1,2,3,4,5,6', ' ', 0),"
+                     " (9, 5, 1, 500, '', 0, 0, '', ' ', 0), (10, 5, 1, 500, '', 3, 0, '1,2,3,4,5,6', ' ', 0),"
+                     " (11, 5, 1, 4, '', 0, 0, '', ' ', 0), (12, 5, 1, 4, '', 3, 0, '1,2,3,4,5,6', ' ', 0);"));
+    RecordingPrompter p2;
+    ProjectSettings s;
+    Project reopened(p2, s, path);
+    ASSERT_TRUE(reopened.RecoverJournal());
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"'); DROP TABLE VO;--"});
+    EXPECT_EQ(Query(path, "SELECT timeCode FROM VOP;"), std::vector<std::string>{"4"});
+    ASSERT_EQ(p2.messages.size(), 1u);
+    EXPECT_EQ(p2.messages[0], "Some records of the project file were not valid and were skipped");
+}
+
+TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "renamed");
+
+    // A target that cannot be written: reported, nothing changes.
+    const std::string bad = dir.file("no-such-folder/out.oms");
+    EXPECT_FALSE(project->SaveAs(ProjectSettings{}, path, bad));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], "Could not save the temporary project into your project");
+    EXPECT_FALSE(fs::exists(bad));
+    EXPECT_EQ(project->historyTop(), 4);
+    EXPECT_TRUE(project->IsConnected());
+
+    const std::string target = dir.file("projet \xC3\xA9t\xC3\xA9 \xE2\x9C\x93.oms");
+    ASSERT_TRUE(Exec(target, "CREATE TABLE junk (x);"));  // replaced
+    ASSERT_TRUE(project->SaveAs(ProjectSettings{}, path, target));
+    EXPECT_EQ(project->path(), target);
+    EXPECT_EQ(Query(target, "SELECT caption FROM VO;"), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(Query(target, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    // The original keeps its last save and no longer holds the unsaved journal.
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_FALSE(fs::exists(target + ".part"));
+
+    // The next save goes to the new file.
+    project->NewUndoStep();
+    project->RecordName(1, "renamed", "again");
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    EXPECT_EQ(Query(target, "SELECT caption FROM VO;"), std::vector<std::string>{"again"});
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+}
