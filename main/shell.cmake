@@ -4,3 +4,19 @@ add_library(ombrelix_shell_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RecentList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupRules.cpp)
 target_link_libraries(ombrelix_shell_core PUBLIC ombrelix_common)
+
+# Window classes of the shell: main window, docking manager, recent-file menus, the
+# toolkit's prompter and the application object (its entry point is in the program).
+add_library(ombrelix_shell STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/MyApp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MyFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecentFileList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WxPrompter.cpp)
+target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ${wxWidgets_LIBRARIES})
+if(TARGET ombrelix_pages)
+  target_link_libraries(ombrelix_shell PUBLIC ombrelix_pages)
+endif()
+
+find_package(X11 REQUIRED)
+add_executable(ombrelix ${CMAKE_CURRENT_LIST_DIR}/ombrelix_main.cpp)
+target_link_libraries(ombrelix PRIVATE ombrelix_shell X11::X11)

@@ -1,0 +1,92 @@
+#include "main/MyApp.h"
+
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "main/MyFrame.h"
+#include "main/WxPrompter.h"
+
+using namespace ombrelix;
+
+MyApp::MyApp()
+{
+    SetPrompter(nullptr);
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::SetPrompter(Prompter* p)
+{
+    if (p) {
+        prompter = p;
+        return;
+    }
+    if (!ownPrompter)
+        ownPrompter = std::make_unique<WxPrompter>();
+    prompter = ownPrompter.get();
+}
+
+bool MyApp::CheckSingleInstance()
+{
+    // A checker left from an earlier start of this object goes first.
+    instanceChecker.reset();
+    instanceChecker = std::make_unique<wxSingleInstanceChecker>();
+    if (!instanceChecker->Create(wxString::FromUTF8(instanceName(wxGetUserId().utf8_string())))) {
+        // Without a lock the test cannot be made; the program runs as it would alone.
+        return true;
+    }
+    if (instanceChecker->IsAnotherRunning()) {
+        prompter->Message(_("Another application instance is already running, cannot continue").utf8_string(),
+                          "Message");
+        instanceChecker.reset();
+        return false;
+    }
+    return true;
+}
+
+void MyApp::SetUpLanguage()
+{
+    language = readLanguageFile("Language.txt");
+}
+
+bool MyApp::OnInit()
+{
+    mainFrame = nullptr;
+    if (!CheckSingleInstance())
+        return false;
+
+    wxInitAllImageHandlers();
+    SetUpLanguage();
+
+    wxXmlResource::Get()->InitAllHandlers();
+
+    const wxRect display = wxDisplay(0u).GetGeometry();
+    const FrameSize size = initialFrameSize(display.width, display.height);
+    auto* frame = new MyFrame("Ombrelix", wxSize(size.width, size.height), &locale, prompter);
+    if (!frame->IsBuilt()) {
+        // The message has been shown; the program ends instead of running half built.
+        frame->Destroy();
+        instanceChecker.reset();
+        return false;
+    }
+    frame->SetMinSize(wxSize(kMinFrameSize.width, kMinFrameSize.height));
+    SetTopWindow(frame);
+    mainFrame = frame;
+
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i].utf8_string());
+    frame->StartUp(wxString::FromUTF8(startupPath(args)));
+
+    frame->CheckUpdate();
+    frame->Refresh();
+    frame->Update();
+    return true;
+}
+
+int MyApp::OnExit()
+{
+    return 0;
+}

@@ -1,0 +1,171 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sound.h>
+#include <wx/statusbr.h>
+
+#include "main/MyManager.h"
+#include "main/RecentFileList.h"
+#include "main/ShellConfig.h"
+#include "project/Prompter.h"
+
+class WxPrompter;
+
+// The main window: status bar, menus with their recent-file lists, the docking panes
+// "layerManager" and "Player", keyboard forwarding, dropped files and the
+// configuration file.
+class MyFrame : public wxFrame {
+public:
+    // prompter: where messages and questions go; null uses the toolkit's dialogs.
+    MyFrame(const wxString& title, const wxSize& size, wxLocale* locale, ombrelix::Prompter* prompter = nullptr);
+    ~MyFrame() override;
+
+    // False when construction stopped because the configuration directory could not
+    // be made; the window then has no menus or panes and must not be used.
+    bool IsBuilt() const { return built; }
+
+    // Start-up routine: loads the configuration, shows the window.
+    void StartUp(const wxString& file);
+    // Whether the configuration read at start-up said the previous run ended normally.
+    bool PreviousRunEndedCleanly() const { return previousRunClean; }
+
+    // Configuration file (in the configuration directory).
+    bool LoadConfig();
+    void SaveConfig(bool closedOk);
+    const wxString& GetConfigDir() const { return configDir; }
+    wxString GetConfigFilePath() const;
+
+    // Update check offered at start-up and from the menu.
+    int CheckUpdate();
+    wxString GetLastVersionProposed() const { return lastVersionProposed; }
+    void SetLastVersionProposed(const wxString& version) { lastVersionProposed = version; }
+
+    // File of frame n (from 0) of the open image sequence.
+    wxString GetSequenceFileName(int n) const;
+
+    // Routes key-down and character events of window and its children to this window
+    // (sliders and text fields keep their keys).
+    void ConnectKeyEvents(wxWindow* window);
+
+    // The project's menu items and fields when no project is open.
+    void DisableProjectUI();
+    // The save question; 10 when nothing was asked. Unless Cancel, the project is closed.
+    int AskToSave();
+    void CloseProject();
+
+    RecentFileList* GetRecentProjects() const { return recentProjects.get(); }
+    RecentFileList* GetRecentVideos() const { return recentVideos.get(); }
+    RecentFileList* GetRecentSequences() const { return recentSequences.get(); }
+    RecentFileList* GetRecentImages() const { return recentImages.get(); }
+    MyManager& GetDockManager() { return dockManager; }
+    ombrelix::Prompter& GetPrompter() { return *prompter; }
+
+    // Editing panel and layer panel (stand-ins until those panels exist).
+    wxPanel* GetEditingPanel() const { return playerContainer; }
+    wxPanel* GetLayerPanel() const { return layerManager; }
+
+    // Shared state of the main window.
+    wxString tempProjectPath;
+    wxString projectPath;
+    wxString openFilePath;
+    wxString lastVersionProposed;
+    int mainFrameX = 0, mainFrameY = 0, mainFrameWidth = 0, mainFrameHeight = 0;
+    bool imageOpen = false;
+    bool videoOpen = false;
+    bool pastedImage = false;
+    int currentFrame = 0;
+    int layerCount = 0;
+    int nextLayerId = 1;
+    int mediaKind = 0;
+    int frameCount = 0;
+    wxString mediaDirectory, mediaFileName, mediaBaseName;
+    wxString sequencePrefix, sequenceFormat, sequenceExtension;
+    int sequenceFirst = 0;
+    void* worker = nullptr;  // the worker thread while playing or tracking
+
+    // Serialise the GUI thread and the worker: every frame fetch, every continuous
+    // tracking step.
+    std::mutex mediaSemaphore;
+    std::mutex trackerSemaphore;
+
+private:
+    void BuildMenus();
+    void ShowPage(int id);
+    void ForwardKeyDown(wxKeyEvent& event) { OnKeyDown(event); }
+    void ForwardChar(wxKeyEvent& event) { OnChar(event); }
+
+    // Event handlers.
+    void OnOpenImage(wxCommandEvent& event);
+    void OnOpenVideo(wxCommandEvent& event);
+    void OnOpenSequence(wxCommandEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnSaveAs(wxCommandEvent& event);
+    void OnCloseProject(wxCommandEvent& event);
+    void OnExportVideo(wxCommandEvent& event);
+    void OnExportSwf(wxCommandEvent& event);
+    void OnExportXml(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnCheckUpdate(wxCommandEvent& event);
+    void OnCite(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnVersions(wxCommandEvent& event);
+    void OnFeedback(wxCommandEvent& event);
+    void OnDemo(wxCommandEvent& event);
+    void OnFacebook(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnCopyView(wxCommandEvent& event);
+    void OnPasteImage(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnPlayerCommand(wxCommandEvent& event);
+    void OnPanelCommand(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnRecentProject(wxCommandEvent& event);
+    void OnRecentMedia(wxCommandEvent& event);
+    void PropagateLayerPanelMenu(wxCommandEvent& event);
+
+    // Opening files (filled by media and project opening).
+    bool CreateProjectFromMedia(int kind, const wxString& path);
+    bool OpenProject(const wxString& path);
+
+    bool built = false;
+    bool previousRunClean = true;
+    wxLocale* locale;
+    std::unique_ptr<WxPrompter> ownPrompter;
+    ombrelix::Prompter* prompter;
+    wxString configDir;
+
+    wxStatusBar* statusBar = nullptr;
+    MyManager dockManager;
+    wxPanel* playerContainer = nullptr;
+    wxPanel* layerManager = nullptr;
+    wxMenu* fileMenu = nullptr;
+    wxMenu* editMenu = nullptr;
+    wxMenu* viewMenu = nullptr;
+    wxMenu* maskMenu = nullptr;
+    wxMenu* interpolationMenu = nullptr;
+    wxMenu* helpMenu = nullptr;
+    wxMenu* recentProjectsMenu = nullptr;
+    wxMenu* recentVideosMenu = nullptr;
+    wxMenu* recentSequencesMenu = nullptr;
+    wxMenu* recentImagesMenu = nullptr;
+    wxMenu* demosMenu = nullptr;
+    std::unique_ptr<RecentFileList> recentProjects, recentVideos, recentSequences, recentImages;
+    std::unique_ptr<wxSound> completionSound;
+
+    wxDECLARE_EVENT_TABLE();
+};

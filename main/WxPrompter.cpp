@@ -1,0 +1,64 @@
+#include "main/WxPrompter.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+#include <wx/translation.h>
+
+namespace {
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+std::string U(const wxString& s) { return s.utf8_string(); }
+}
+
+void WxPrompter::Message(const std::string& text, const std::string& caption)
+{
+    wxMessageBox(W(text), W(caption), wxOK | wxCENTRE, parent_);
+}
+
+ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const std::string& caption, bool allowCancel,
+                                                const std::string& yesLabel, const std::string& noLabel)
+{
+    long style = wxYES_NO | wxCENTRE | wxICON_WARNING;
+    if (allowCancel)
+        style |= wxCANCEL;
+    wxMessageDialog dialog(parent_, W(text), W(caption), style);
+    if (!yesLabel.empty() || !noLabel.empty())
+        dialog.SetYesNoLabels(yesLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_YES) : W(yesLabel),
+                              noLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_NO) : W(noLabel));
+    switch (dialog.ShowModal()) {
+    case wxID_YES: return Answer::Yes;
+    case wxID_NO: return Answer::No;
+    default: return allowCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
+bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path)
+{
+    const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(nullptr, W(title), wxString(), wxString(), W(wildcard), style);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = U(dialog.GetPath());
+    return !path.empty();
+}
+
+bool WxPrompter::EnterText(const std::string& title, const std::string& prompt, std::string& text)
+{
+    wxTextEntryDialog dialog(parent_, W(prompt), W(title), W(text));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    text = U(dialog.GetValue());
+    return true;
+}
+
+void WxPrompter::Busy(const std::string& text)
+{
+    busy_.reset();
+    if (!text.empty())
+        busy_ = std::make_unique<wxBusyInfo>(W(text), parent_);
+}
+
+std::string WxPrompter::Translate(const std::string& text)
+{
+    return U(wxGetTranslation(W(text)));
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+#include <wx/busyinfo.h>
+#include <wx/window.h>
+
+#include "project/Prompter.h"
+
+// The prompter with the toolkit's dialogs: message boxes, questions, file selectors,
+// text entry and the busy notice. Texts are UTF-8.
+class WxPrompter : public ombrelix::Prompter {
+public:
+    // parent: window the dialogs belong to (null: no parent, centred on the screen).
+    explicit WxPrompter(wxWindow* parent = nullptr) : parent_(parent) {}
+
+    void SetParent(wxWindow* parent) { parent_ = parent; }
+
+    void Message(const std::string& text, const std::string& caption = "Message") override;
+    Answer Question(const std::string& text, const std::string& caption, bool allowCancel,
+                    const std::string& yesLabel = std::string(), const std::string& noLabel = std::string()) override;
+    bool ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path) override;
+    bool EnterText(const std::string& title, const std::string& prompt, std::string& text) override;
+    void Busy(const std::string& text) override;
+    std::string Translate(const std::string& text) override;
+
+private:
+    wxWindow* parent_;
+    std::unique_ptr<wxBusyInfo> busy_;
+};

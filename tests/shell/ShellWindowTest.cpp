@@ -1,0 +1,373 @@
+// The main window and the start-up, under a private X server and home directory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "main/MenuIds.h"
+#include "main/MyApp.h"
+#include "main/MyFrame.h"
+#include "main/ShellConfig.h"
+#include "main/StartupRules.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/shell/TestPrompter.h"
+
+using namespace ombrelix;
+
+namespace {
+
+MyApp& App() { return *static_cast<MyApp*>(wxTheApp); }
+
+// Lets the toolkit draw and run deferred deletions.
+void Pump(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::size_t TopWindowCount()
+{
+    std::size_t n = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (!wxTheApp->IsScheduledForDestruction(w))
+            ++n;
+    return n;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string bytes;
+    readFileBytes(path, bytes);
+    return bytes;
+}
+
+// Each test gets its own configuration folder.
+class ShellWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        App().SetPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        Pump(3);
+        App().SetPrompter(nullptr);
+    }
+
+    std::string ConfigFile() const { return config.file("ombrelix/.ombrelix.cfg"); }
+
+    test::TempDir config{"ombrelix-shell-config"};
+    TestPrompter prompter;
+};
+
+struct ItemSpec {
+    int id;  // wxID_SEPARATOR for a separator, wxID_ANY for a submenu (matched by label)
+    const char* label;
+    bool enabled;
+    int checked;  // -1: not a check or radio item
+};
+
+void ExpectMenu(wxMenu* menu, const std::vector<ItemSpec>& spec)
+{
+    const wxMenuItemList& items = menu->GetMenuItems();
+    ASSERT_EQ(items.size(), spec.size());
+    std::size_t i = 0;
+    for (wxMenuItem* item : items) {
+        const ItemSpec& s = spec[i++];
+        SCOPED_TRACE(std::string("item ") + std::to_string(i) + " " + s.label);
+        if (s.id == wxID_SEPARATOR) {
+            EXPECT_TRUE(item->IsSeparator());
+            continue;
+        }
+        if (s.id == wxID_ANY) {
+            EXPECT_TRUE(item->IsSubMenu());
+        } else {
+            EXPECT_EQ(item->GetId(), s.id);
+        }
+        EXPECT_EQ(item->GetItemLabel().utf8_string(), s.label);
+        EXPECT_EQ(item->IsEnabled(), s.enabled);
+        if (s.checked >= 0) {
+            EXPECT_EQ(item->IsChecked(), s.checked == 1);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(ShellWindow, MenusInOrderWithIdsAndInitialStates)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    ASSERT_TRUE(frame->IsBuilt());
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+
+    const std::vector<std::string> titles = {"&File", "&Edit", "&View", "&Mask", "&Interpolation", "&?"};
+    ASSERT_EQ(bar->GetMenuCount(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), titles[i]);
+
+    const int S = wxID_SEPARATOR, SUB = wxID_ANY;
+    ExpectMenu(bar->GetMenu(0), {{108, "&Open video...", true, -1},
+                                 {106, "&Open image sequence...", true, -1},
+                                 {105, "&Open image...", true, -1},
+                                 {109, "&Open project...", true, -1},
+                                 {S, "", true, -1},
+                                 {SUB, "&Recent projects...", true, -1},
+                                 {SUB, "&Recent videos...", true, -1},
+                                 {SUB, "&Recent sequences...", true, -1},
+                                 {SUB, "&Recent images...", true, -1},
+                                 {S, "", true, -1},
+                                 {110, "&Save project\tCtrl-S", false, -1},
+                                 {111, "&Save project as...", false, -1},
+                                 {112, "&Close project", false, -1},
+                                 {S, "", true, -1},
+                                 {157, "Export &video/image sequence...", false, -1},
+                                 {155, "Export &SWF...", false, -1},
+                                 {156, "Export &XML...", false, -1},
+                                 {S, "", true, -1},
+                                 {5006, "&Exit", true, -1}});
+    ExpectMenu(bar->GetMenu(1), {{113, "&Undo\tCtrl-Z", true, -1},
+                                 {114, "&Redo\tCtrl-Y", true, -1},
+                                 {115, "&Copy view to clipboard", true, -1},
+                                 {116, "&Paste image from clipboard", true, -1}});
+    ExpectMenu(bar->GetMenu(2), {{176, "&Full screen\tF1", false, 0},
+                                 {174, "&Zoom on\tF2", false, 0},
+                                 {S, "", true, -1},
+                                 {171, "&Surface\tF3", false, 1},
+                                 {172, "&Contour\tF4", false, 1},
+                                 {173, "&Vertex\tF5", false, 0},
+                                 {S, "", true, -1},
+                                 {193, "&Mask overlay\tF6", true, 1},
+                                 {194, "&Focus\tF7", true, 0},
+                                 {195, "&Effects\tF8", true, 0}});
+    ExpectMenu(bar->GetMenu(3), {{7, "&Select all\tCtrl-A", true, -1},
+                                 {6, "&Cut\tCtrl-X", true, -1},
+                                 {101, "Copy mask \tCtrl-C", true, -1},
+                                 {102, "&Paste\tCtrl-V", true, -1},
+                                 {8, "&Delete\tDEL", true, -1},
+                                 {S, "", true, -1},
+                                 {100, "Load mask from file...", true, -1}});
+    ExpectMenu(bar->GetMenu(4),
+               {{103, "&Interpolate masks\tCtrl-I", true, -1}, {104, "&Remove interpolation", true, -1}});
+    ExpectMenu(bar->GetMenu(5), {{5014, "&About...", true, -1},
+                                 {138, "&Check update...", true, -1},
+                                 {140, "&Help...", true, -1},
+                                 {148, "&Versions...", true, -1},
+                                 {SUB, "&Demos", true, -1},
+                                 {147, "&Facebook...", true, -1},
+                                 {139, "&Cite Ombrelix...", true, -1},
+                                 {149, "&Your feedback...", true, -1}});
+    wxMenuItem* demos = bar->GetMenu(5)->FindItemByPosition(4);
+    ASSERT_TRUE(demos->IsSubMenu());
+    ExpectMenu(demos->GetSubMenu(), {{141, "&General demo...", true, -1},
+                                     {142, "&Smart scissors...", true, -1},
+                                     {144, "&Rigid tracking...", true, -1},
+                                     {145, "&Applying an effect to the whole video...", true, -1},
+                                     {146, "&Mask interpolation...", true, -1}});
+
+    // Status bar, panes and the remaining initial state.
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetName(), "status_line");
+    EXPECT_EQ(status->GetFieldsCount(), 3);
+    EXPECT_EQ(status->GetStatusText(0), "Open a video, a sequence image, an image or a project");
+    EXPECT_TRUE(frame->GetDockManager().GetPane("layerManager").IsOk());
+    EXPECT_TRUE(frame->GetDockManager().GetPane("layerManager").IsDocked());
+    EXPECT_EQ(frame->GetDockManager().GetPane("layerManager").dock_direction, wxAUI_DOCK_TOP);
+    EXPECT_TRUE(frame->GetDockManager().GetPane("Player").IsOk());
+    EXPECT_EQ(frame->GetDockManager().GetPane("Player").dock_direction, wxAUI_DOCK_CENTER);
+    EXPECT_EQ(frame->nextLayerId, 1);
+    EXPECT_EQ(frame->currentFrame, 0);
+    EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+    EXPECT_EQ(frame->tempProjectPath, wxString::FromUTF8(config.file("ombrelix/.tmp.qvo")));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ShellWindow, RecentListsFillSubmenusAndSurviveTheConfiguration)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    for (int i = 1; i <= 12; ++i)
+        frame->GetRecentVideos()->AddFileToHistory(wxString::Format("/videos/clip&%d.mp4", i));
+    frame->GetRecentProjects()->AddFileToHistory("/p/a.qvo");
+    frame->GetRecentProjects()->AddFileToHistory("/p/b.qvo");
+    frame->GetRecentProjects()->AddFileToHistory("/p/a.qvo");
+
+    wxMenu* videos = frame->GetRecentVideos()->GetMenu();
+    ASSERT_EQ(videos->GetMenuItemCount(), 10u);
+    EXPECT_EQ(videos->FindItemByPosition(0)->GetId(), menu::RecentVideoFirst);
+    EXPECT_EQ(videos->FindItemByPosition(0)->GetItemLabel(), "&1 /videos/clip&&12.mp4");
+    EXPECT_EQ(videos->FindItemByPosition(9)->GetId(), menu::RecentVideoFirst + 9);
+    EXPECT_EQ(frame->GetRecentVideos()->GetHistoryFile(9), "/videos/clip&3.mp4");
+    EXPECT_EQ(frame->GetRecentProjects()->GetMenu()->GetMenuItemCount(), 2u);
+
+    frame->SaveConfig(false);
+    frame->Destroy();
+    Pump(3);
+
+    auto* again = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    EXPECT_FALSE(again->LoadConfig());
+    ASSERT_EQ(again->GetRecentVideos()->GetCount(), 10u);
+    EXPECT_EQ(again->GetRecentVideos()->GetHistoryFile(0), "/videos/clip&12.mp4");
+    EXPECT_EQ(again->GetRecentVideos()->GetHistoryFile(9), "/videos/clip&3.mp4");
+    ASSERT_EQ(again->GetRecentProjects()->GetCount(), 2u);
+    EXPECT_EQ(again->GetRecentProjects()->GetHistoryFile(0), "/p/a.qvo");
+    EXPECT_EQ(again->GetRecentSequences()->GetCount(), 0u);
+}
+
+TEST_F(ShellWindow, CloseWritesCleanMarkAndUncleanEndIsDetected)
+{
+    // First start: no configuration yet counts as a clean end.
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_TRUE(frame->PreviousRunEndedCleanly());
+    frame->SetLastVersionProposed("1.13.0");
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    EXPECT_EQ(TopWindowCount(), 0u);
+    const std::string text = ReadText(ConfigFile());
+    EXPECT_NE(text.find("\nprojectClosedSatus=OK\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("lastVersionProposed=1.13.0\n"), std::string::npos) << text;
+
+    // Second start after the clean close; then a media opening rewrites the file
+    // without the mark and the program dies before closing.
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_TRUE(frame->PreviousRunEndedCleanly());
+    EXPECT_EQ(frame->GetLastVersionProposed(), "1.13.0");
+    frame->SaveConfig(false);
+    frame->Destroy();
+    Pump(3);
+    EXPECT_EQ(ReadText(ConfigFile()).find("projectClosedSatus"), std::string::npos);
+
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_FALSE(frame->PreviousRunEndedCleanly());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ShellWindow, SecondInstanceOfTheSameUserIsRefused)
+{
+    // Another process of this user holds the lock: a child that takes it and waits.
+    const std::string name = instanceName(wxGetUserId().utf8_string());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wxSingleInstanceChecker holder;
+        const char ok = holder.Create(name) ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = '0';
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(ok, '1');
+
+    const bool started = App().OnInit();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    EXPECT_FALSE(started);
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"Another application instance is already running, cannot continue"});
+    EXPECT_EQ(prompter.shown.at(0).caption, "Message");
+    EXPECT_EQ(TopWindowCount(), 0u);
+}
+
+TEST_F(ShellWindow, MissingConfigurationFolderEndsTheStartCleanly)
+{
+    std::ofstream(config.file("not-a-folder")) << "x";
+    setenv("XDG_CONFIG_HOME", config.file("not-a-folder").c_str(), 1);
+
+    EXPECT_FALSE(App().OnInit());
+    Pump(3);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Ombrelix temporary project cannot be saved"});
+    EXPECT_EQ(TopWindowCount(), 0u);
+    EXPECT_EQ(App().GetMainFrame(), nullptr);
+}
+
+TEST_F(ShellWindow, DroppedFilesOpenOnlyTheFirst)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    auto* files = new wxString[2]{"/nowhere/first.xyz", "/nowhere/second.xyz"};  // the event frees them
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 2, files);
+    frame->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_EQ(frame->openFilePath, "/nowhere/first.xyz");
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+}
+
+TEST_F(ShellWindow, StartedWindowIsDrawnWithMenusAndPanes)
+{
+    ASSERT_TRUE(App().OnInit());
+    MyFrame* frame = App().GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+    const wxRect display(wxPoint(0, 0), wxGetDisplaySize());
+    const FrameSize expected = initialFrameSize(display.width, display.height);
+    EXPECT_EQ(frame->GetSize(), wxSize(expected.width, expected.height));
+    EXPECT_EQ(frame->GetMinSize(), wxSize(400, 200));
+    Pump(40);
+
+    // Grab the whole screen and look at the window's parts.
+    wxScreenDC screen;
+    wxBitmap shot(display.width, display.height);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, display.width, display.height, &screen, 0, 0);
+    }
+    const wxImage image = shot.ConvertToImage();
+    auto colours = [&image](const wxRect& r) {
+        std::set<unsigned long> seen;
+        for (int y = std::max(r.y, 0); y < std::min(r.GetBottom() + 1, image.GetHeight()); ++y)
+            for (int x = std::max(r.x, 0); x < std::min(r.GetRight() + 1, image.GetWidth()); ++x)
+                seen.insert((unsigned long)image.GetRed(x, y) << 16 | image.GetGreen(x, y) << 8 | image.GetBlue(x, y));
+        return seen;
+    };
+    const unsigned long background =
+        (unsigned long)image.GetRed(0, 0) << 16 | image.GetGreen(0, 0) << 8 | image.GetBlue(0, 0);
+    ASSERT_FALSE(frame->GetScreenRect().Contains(0, 0));
+
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    const wxRect whole = frame->GetScreenRect();
+    // The menu bar sits between the window's top and its client area: titles drawn in it.
+    const wxRect menuBar(whole.x, whole.y, whole.width, std::max(client.y - whole.y, 1));
+    EXPECT_GE(colours(menuBar).size(), 3u) << "menu bar " << menuBar.y << " " << menuBar.height;
+
+    for (wxWindow* pane : {static_cast<wxWindow*>(frame->GetLayerPanel()), static_cast<wxWindow*>(frame->GetEditingPanel())}) {
+        SCOPED_TRACE(pane->GetName().utf8_string());
+        const wxRect r = pane->GetScreenRect();
+        EXPECT_GT(r.width, 100);
+        EXPECT_GT(r.height, 50);
+        const auto seen = colours(r);
+        EXPECT_FALSE(seen.size() == 1 && *seen.begin() == background);
+    }
+    // The layer pane's caption bar with its text and buttons.
+    const wxRect layer = frame->GetLayerPanel()->GetScreenRect();
+    EXPECT_GE(colours(wxRect(layer.x, layer.y - 18, layer.width, 16)).size(), 3u);
+    EXPECT_GE(colours(frame->GetStatusBar()->GetScreenRect()).size(), 3u);
+
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
+}

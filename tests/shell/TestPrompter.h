@@ -1,0 +1,56 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "project/Prompter.h"
+
+// Answers every dialog at once and remembers what was shown.
+class TestPrompter : public ombrelix::Prompter {
+public:
+    struct Shown {
+        std::string kind, text, caption;
+    };
+
+    std::vector<Shown> shown;
+    std::deque<Answer> answers;  // next answers to questions; No when empty
+    std::deque<std::string> files;
+
+    void Message(const std::string& text, const std::string& caption) override
+    {
+        shown.push_back({"message", text, caption});
+    }
+    Answer Question(const std::string& text, const std::string& caption, bool, const std::string&,
+                    const std::string&) override
+    {
+        shown.push_back({"question", text, caption});
+        if (answers.empty())
+            return Answer::No;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    bool ChooseFile(const std::string& title, const std::string&, bool, std::string& path) override
+    {
+        shown.push_back({"file", title, ""});
+        if (files.empty())
+            return false;
+        path = files.front();
+        files.pop_front();
+        return true;
+    }
+    bool EnterText(const std::string& title, const std::string&, std::string&) override
+    {
+        shown.push_back({"text", title, ""});
+        return false;
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : shown)
+            if (s.kind == "message")
+                out.push_back(s.text);
+        return out;
+    }
+};
