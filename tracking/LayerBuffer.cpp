@@ -13,10 +13,15 @@ void LayerBuffer::Reset(int width, int height)
     const int h = std::max(height, 0);
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     paintCanvas = cv::Mat::zeros(h, w, CV_8UC1);
-    strokeCanvas = cv::Mat::zeros(h, w, CV_8UC1);
-    maskImage = cv::Mat::zeros(h, w, CV_8UC1);
     strokeBytes.assign(n, 0);
     maskBytes.assign(n, 0);
+    if (n > 0) {
+        strokeCanvas = cv::Mat(h, w, CV_8UC1, strokeBytes.data());
+        maskImage = cv::Mat(h, w, CV_8UC1, maskBytes.data());
+    } else {
+        strokeCanvas = cv::Mat(h, w, CV_8UC1);
+        maskImage = cv::Mat(h, w, CV_8UC1);
+    }
     contourPoints.clear();
 }
 

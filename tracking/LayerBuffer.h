@@ -7,9 +7,15 @@
 
 // One layer's frame-size work bitmaps, shared by every polygon of that layer on every
 // frame. Everything is allocated once, at the frame size, and starts zeroed.
+//
+// maskImage is an image over the bytes of maskBytes, and strokeCanvas one over
+// strokeBytes: each pair is one bitmap seen two ways, so loading a mask into its image
+// and storing it back cost nothing. The buffer is therefore not copyable.
 class LayerBuffer {
 public:
     LayerBuffer(int width, int height);
+    LayerBuffer(const LayerBuffer&) = delete;
+    LayerBuffer& operator=(const LayerBuffer&) = delete;
 
     int Width() const { return maskImage.cols; }
     int Height() const { return maskImage.rows; }
@@ -20,8 +26,8 @@ public:
     int objectId = -1;                  // the layer's id, set by whoever adds the buffer
     cv::Mat paintCanvas;                // W x H, 8 bits: the paint tools draw here
     cv::Mat strokeCanvas;               // W x H, 8 bits: drawn in step with paintCanvas
-    std::vector<std::uint8_t> strokeBytes;   // W*H: packed copy of strokeCanvas
-    cv::Mat maskImage;                  // W x H, 8 bits: working image of the mask
+    std::vector<std::uint8_t> strokeBytes;   // W*H: the packed bytes of strokeCanvas
+    cv::Mat maskImage;                  // W x H, 8 bits: the mask as an image
     std::vector<std::uint8_t> maskBytes;     // W*H: the mask, 255 inside, 0 outside
     // Points of the last extracted contour. It grows as needed (and keeps its room
     // for the next extraction), so an outline of any length fits.

@@ -1,0 +1,411 @@
+// The bitmap side of a mask: filling the polygon, extracting it back from the bitmap,
+// clean-up to one region, morphology and the paint primitives. Every operation works in
+// the layer's LayerBuffer: maskBytes is the authoritative mask, maskImage the image it
+// is loaded into for processing and stored back from.
+#include "model/MaskBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+#include "effects/kernels.h"
+#include "model/VertexList.h"
+#include "tracking/LayerBuffer.h"
+
+std::vector<MaskBlob> FindMaskBlobs(const cv::Mat& mask)
+{
+    std::vector<MaskBlob> blobs;
+    if (mask.empty()) {
+        return blobs;
+    }
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    for (int i = 1; i < n; ++i) {
+        MaskBlob b;
+        b.area = stats.at<int>(i, cv::CC_STAT_AREA);
+        b.centreX = centroids.at<double>(i, 0);
+        b.centreY = centroids.at<double>(i, 1);
+        blobs.push_back(b);
+    }
+    std::stable_sort(blobs.begin(), blobs.end(),
+                     [](const MaskBlob& a, const MaskBlob& b) { return a.area > b.area; });
+    return blobs;
+}
+
+namespace {
+
+bool HasBitmap(const LayerBuffer* b)
+{
+    return b && !b->maskImage.empty();
+}
+
+void Load(LayerBuffer& b)
+{
+    copyBufferToImage(b.maskBytes.data(), b.maskImage);
+}
+
+void Store(LayerBuffer& b)
+{
+    copyImageToBuffer(b.maskImage, b.maskBytes.data());
+}
+
+cv::Mat EllipseElement()
+{
+    static const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+    return element;
+}
+
+// Gaussian smoothing of a mask; the edge pixels are repeated beyond the border, so an
+// object touching the frame edge keeps its extent there.
+void SmoothInPlace(cv::Mat& image, double sigma)
+{
+    cv::GaussianBlur(image, image, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+}
+
+// Outer contour of the mask image: the first outer boundary the contour finder returns,
+// every point kept. Regions touching the frame edge are closed along it (the finder
+// works on a copy with a zero border and reports frame coordinates).
+void FirstOuterContour(const cv::Mat& maskImage, std::vector<cv::Point>& contour)
+{
+    contour.clear();
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(maskImage, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (!contours.empty()) {
+        contour.swap(contours.front());
+    }
+}
+
+// Pixel of a paint coordinate: the integer part toward zero, kept within a range where
+// the drawing routines stay fast (their cost grows with the size of the shape).
+int PaintCoordinate(float v)
+{
+    constexpr int limit = 1 << 18;
+    return std::clamp(TruncateCoordinate(v), -limit, limit);
+}
+
+// Beyond this many pixels outside the frame a vertex is brought in by clipping the
+// polygon: the polygon filler's time grows with the polygon's extent, and a vertex far
+// out (a tracker gone astray) would otherwise stall it for seconds.
+constexpr double kClipMargin = 65536.0;
+
+// Clips a closed polygon to the box [x0, x1] x [y0, y1] (Sutherland-Hodgman). Inside the
+// box the filled area is unchanged; the new corners lie on the box, far from the frame.
+void ClipPolygon(std::vector<cv::Point2d>& poly, double x0, double y0, double x1, double y1)
+{
+    std::vector<cv::Point2d> out;
+    auto clipEdge = [&](auto inside, auto cross) {
+        out.clear();
+        const std::size_t n = poly.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const cv::Point2d& a = poly[(i + n - 1) % n];
+            const cv::Point2d& b = poly[i];
+            const bool ina = inside(a), inb = inside(b);
+            if (inb) {
+                if (!ina) {
+                    out.push_back(cross(a, b));
+                }
+                out.push_back(b);
+            } else if (ina) {
+                out.push_back(cross(a, b));
+            }
+        }
+        poly.swap(out);
+    };
+    auto atX = [](double x) {
+        return [x](const cv::Point2d& a, const cv::Point2d& b) {
+            return cv::Point2d(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+        };
+    };
+    auto atY = [](double y) {
+        return [y](const cv::Point2d& a, const cv::Point2d& b) {
+            return cv::Point2d(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y);
+        };
+    };
+    clipEdge([x0](const cv::Point2d& p) { return p.x >= x0; }, atX(x0));
+    clipEdge([x1](const cv::Point2d& p) { return p.x <= x1; }, atX(x1));
+    clipEdge([y0](const cv::Point2d& p) { return p.y >= y0; }, atY(y0));
+    clipEdge([y1](const cv::Point2d& p) { return p.y <= y1; }, atY(y1));
+}
+
+} // namespace
+
+VertexList::VertexList(LayerBuffer* buf, const std::uint8_t* maskBytes) : buffer(buf)
+{
+    SetMaskBytes(maskBytes);
+}
+
+VertexList::VertexList(LayerBuffer* buf, bool ellipse, float x1, float y1, float x2, float y2)
+    : buffer(buf)
+{
+    if (!HasBitmap(buffer)) {
+        return;
+    }
+    cv::Mat& m = buffer->maskImage;
+    m.setTo(0);
+    const int cx = PaintCoordinate(x1), cy = PaintCoordinate(y1);
+    if (ellipse) {
+        const int ax = PaintCoordinate(std::fabs(x1 - x2));
+        const int ay = PaintCoordinate(std::fabs(y1 - y2));
+        cv::ellipse(m, cv::Point(cx, cy), cv::Size(ax, ay), 0, 0, 360, cv::Scalar(255),
+                    cv::FILLED, cv::LINE_8);
+    } else {
+        cv::rectangle(m, cv::Point(cx, cy), cv::Point(PaintCoordinate(x2), PaintCoordinate(y2)),
+                      cv::Scalar(255), cv::FILLED, cv::LINE_8);
+    }
+    Store(*buffer);
+}
+
+VertexList::VertexList(LayerBuffer* buf) : buffer(buf)
+{
+    if (HasBitmap(buffer)) {
+        buffer->paintCanvas.setTo(0);
+        buffer->strokeCanvas.setTo(0);
+        std::fill(buffer->maskBytes.begin(), buffer->maskBytes.end(), 0);
+        std::fill(buffer->strokeBytes.begin(), buffer->strokeBytes.end(), 0);
+    }
+    painting = true;
+}
+
+void VertexList::SetMaskBytes(const std::uint8_t* bytes)
+{
+    if (!HasBitmap(buffer) || !bytes) {
+        return;
+    }
+    std::memmove(buffer->maskBytes.data(), bytes, buffer->maskBytes.size());
+    Load(*buffer);
+}
+
+void VertexList::FillMask()
+{
+    if (painting || vertices_.empty() || !HasBitmap(buffer)) {
+        return;
+    }
+    // Every vertex is filled, however long the polygon, so the bitmap always matches the
+    // stored polygon. The point array is reused from call to call.
+    cv::Mat& m = buffer->maskImage;
+    const double x0 = -kClipMargin, y0 = -kClipMargin;
+    const double x1 = m.cols + kClipMargin, y1 = m.rows + kClipMargin;
+    thread_local std::vector<cv::Point> points;
+    points.clear();
+    points.reserve(vertices_.size());
+    bool far = false;
+    for (const Vertex& v : vertices_) {
+        const cv::Point p(RoundCoordinate(v.x), RoundCoordinate(v.y));
+        far = far || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
+        points.push_back(p);
+    }
+    if (far) {
+        std::vector<cv::Point2d> poly(points.begin(), points.end());
+        ClipPolygon(poly, x0, y0, x1, y1);
+        points.clear();
+        for (const cv::Point2d& p : poly) {
+            points.emplace_back(RoundCoordinate(p.x), RoundCoordinate(p.y));
+        }
+    }
+    m.setTo(0);
+    if (points.empty()) {
+        Store(*buffer);
+        return;
+    }
+    const cv::Point* pts = points.data();
+    const int npts = static_cast<int>(points.size());
+    cv::fillPoly(m, &pts, &npts, 1, cv::Scalar(255), cv::LINE_8, 0);
+    Store(*buffer);
+}
+
+bool VertexList::ExtractContour()
+{
+    contourCount = 0;
+    if (!HasBitmap(buffer)) {
+        return false;
+    }
+    std::vector<cv::Point> contour;
+    FirstOuterContour(buffer->maskImage, contour);
+    std::vector<cv::Point2f>& out = buffer->contourPoints;
+    out.clear();
+    out.reserve(contour.size());
+    for (const cv::Point& p : contour) {
+        out.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+    contourCount = static_cast<int>(contour.size());
+    return contourCount > 9;
+}
+
+bool VertexList::PolygonFromMask(float epsilon)
+{
+    vertices_.clear();
+    if (!ExtractContour()) {
+        return false;
+    }
+    // The contour points are whole pixels, so their integer form is exact.
+    std::vector<cv::Point> contour;
+    contour.reserve(buffer->contourPoints.size());
+    for (const cv::Point2f& p : buffer->contourPoints) {
+        contour.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    std::vector<cv::Point> simplified;
+    cv::approxPolyDP(contour, simplified, std::max(0.0, static_cast<double>(epsilon)), false);
+    vertices_.reserve(simplified.size());
+    for (const cv::Point& p : simplified) {
+        vertices_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+    return vertices_.size() > 2;
+}
+
+int VertexList::KeepLargestRegion()
+{
+    painting = false;
+    if (!HasBitmap(buffer)) {
+        return 0;
+    }
+    Load(*buffer);
+    const int area = selectLargestRegion(buffer->maskImage, buffer->maskImage);
+    Store(*buffer);
+    return area;
+}
+
+bool VertexList::Dilate()
+{
+    if (!HasBitmap(buffer)) {
+        vertices_.clear();
+        return false;
+    }
+    Load(*buffer);
+    cv::Mat& m = buffer->maskImage;
+    cv::dilate(m, m, EllipseElement(), cv::Point(-1, -1), 2);
+    SmoothInPlace(m, 5.0);
+    cv::threshold(m, m, 95, 255, cv::THRESH_BINARY);
+    Store(*buffer);
+    KeepLargestRegion();
+    return PolygonFromMask(1.0f);
+}
+
+bool VertexList::Erode()
+{
+    if (!HasBitmap(buffer)) {
+        vertices_.clear();
+        return false;
+    }
+    Load(*buffer);
+    cv::Mat& m = buffer->maskImage;
+    // A zero border of 8 pixels, so that regions touching the frame edge shrink there too.
+    cv::Mat padded;
+    cv::copyMakeBorder(m, padded, 8, 8, 8, 8, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::erode(padded, padded, EllipseElement(), cv::Point(-1, -1), 2);
+    SmoothInPlace(padded, 5.0);
+    cv::threshold(padded, padded, 142, 255, cv::THRESH_BINARY);
+    padded(cv::Rect(8, 8, m.cols, m.rows)).copyTo(m);
+    Store(*buffer);
+    KeepLargestRegion();
+    return PolygonFromMask(1.0f);
+}
+
+bool VertexList::SmoothMask(float epsilon, int sigma)
+{
+    if (!HasBitmap(buffer)) {
+        vertices_.clear();
+        return false;
+    }
+    int threshold = 115;
+    switch (sigma) {
+    case 6: threshold = 110; break;
+    case 9: threshold = 105; break;
+    case 12: threshold = 100; break;
+    case 15: threshold = 95; break;
+    default: break;
+    }
+    Load(*buffer);
+    cv::Mat& m = buffer->maskImage;
+    // The kernel grows with sigma; beyond 100 it would outgrow any frame.
+    SmoothInPlace(m, std::clamp(sigma, 0, 100));
+    cv::threshold(m, m, threshold, 255, cv::THRESH_BINARY);
+    Store(*buffer);
+    KeepLargestRegion();
+    return PolygonFromMask(epsilon);
+}
+
+void VertexList::StrokeLine(int thickness, float x, float y, int value)
+{
+    if (HasBitmap(buffer)) {
+        const cv::Point from(PaintCoordinate(penX), PaintCoordinate(penY));
+        const cv::Point to(PaintCoordinate(x), PaintCoordinate(y));
+        const int t = std::clamp(thickness, 1, 32767);
+        cv::line(buffer->paintCanvas, from, to, cv::Scalar(value), t, cv::LINE_8);
+        copyImageToBuffer(buffer->paintCanvas, buffer->maskBytes.data());
+        cv::line(buffer->strokeCanvas, from, to, cv::Scalar(value), t, cv::LINE_8);
+        copyImageToBuffer(buffer->strokeCanvas, buffer->strokeBytes.data());
+    }
+    penX = x;
+    penY = y;
+}
+
+void VertexList::PaintStroke(int thickness, float x, float y)
+{
+    StrokeLine(thickness, x, y, 255);
+}
+
+void VertexList::EraseStroke(int thickness, float x, float y)
+{
+    StrokeLine(thickness, x, y, 0);
+}
+
+void VertexList::PaintShape(bool ellipse, bool erase, float x1, float y1, float x2, float y2)
+{
+    if (!HasBitmap(buffer)) {
+        return;
+    }
+    const cv::Scalar value(erase ? 0 : 255);
+    const cv::Point p1(PaintCoordinate(x1), PaintCoordinate(y1));
+    const cv::Point p2(PaintCoordinate(x2), PaintCoordinate(y2));
+    const cv::Size axes(PaintCoordinate(std::fabs(x1 - x2)), PaintCoordinate(std::fabs(y1 - y2)));
+    auto draw = [&](cv::Mat& canvas) {
+        if (ellipse) {
+            cv::ellipse(canvas, p1, axes, 0, 0, 360, value, cv::FILLED, cv::LINE_8);
+        } else {
+            cv::rectangle(canvas, p1, p2, value, cv::FILLED, cv::LINE_8);
+        }
+    };
+    copyBufferToImage(buffer->maskBytes.data(), buffer->paintCanvas);
+    draw(buffer->paintCanvas);
+    copyImageToBuffer(buffer->paintCanvas, buffer->maskBytes.data());
+    draw(buffer->strokeCanvas);
+    copyImageToBuffer(buffer->strokeCanvas, buffer->strokeBytes.data());
+}
+
+void VertexList::PaintRectangle(bool erase, float x1, float y1, float x2, float y2)
+{
+    PaintShape(false, erase, x1, y1, x2, y2);
+}
+
+void VertexList::PaintEllipse(bool erase, float cx, float cy, float x2, float y2)
+{
+    PaintShape(true, erase, cx, cy, x2, y2);
+}
+
+ObjectExtent VertexList::GetExtent()
+{
+    ObjectExtent e;
+    GetBoxCentre(e.centreX, e.centreY);
+    bool outside = !HasBitmap(buffer);
+    for (const Vertex& v : vertices_) {
+        if (!(v.x >= 0 && v.y >= 0 && v.x < frameWidth && v.y < frameHeight)) {
+            outside = true;
+            break;
+        }
+    }
+    if (outside) {
+        return e;
+    }
+    Load(*buffer);
+    const std::vector<MaskBlob> blobs = FindMaskBlobs(buffer->maskImage);
+    if (blobs.empty()) {
+        return e; // no pixel set: the box centre stands
+    }
+    // The region ranked last by area (the smallest one); a mask filled from a simple
+    // polygon has just one.
+    e.centreX = static_cast<float>(blobs.back().centreX);
+    e.centreY = static_cast<float>(blobs.back().centreY);
+    return e;
+}
