@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -35,7 +36,7 @@ void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
         f6 = wrapped / 60.0f;
         if (!(f6 >= 0.0f && f6 < 6.0f)) f6 = 0.0f;
     }
-    const int i = static_cast<int>(std::floor(f6));
+    const int i = static_cast<int>(f6);  // f6 is not negative: truncation is the floor
     const float f = f6 - static_cast<float>(i);
     const float p = v * (1.0f - s);
     const float q = v * (1.0f - s * f);
@@ -117,27 +118,41 @@ void blendThroughMask(const cv::Mat& effect, cv::Mat& mask, cv::Mat& frame,
                          cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
     }
 
-    const unsigned kb = static_cast<unsigned>(std::clamp(blend, 0, 255));
+    const std::uint16_t kb = static_cast<std::uint16_t>(std::clamp(blend, 0, 255));
     if (kb == 255) return;  // the frame shows through entirely
-    const unsigned ka = 255 - kb;
+    const std::uint16_t ka = static_cast<std::uint16_t>(255 - kb);
     const int cn = frame.channels();
+    const int rowBytes = width * cn;
 
     // Exact integer form of trunc(e*w + F*(1-w)) and trunc(inner*(1-k) + F*k) with
     // w = m/255 and k = blend/255: mixing two equal values gives that value back, so
-    // pixels the effect left alone and pixels outside the mask never drift.
+    // pixels the effect left alone and pixels outside the mask never drift. Both sums
+    // stay below 65026, where (x + 1 + (x >> 8)) >> 8 is x / 255; the mask is spread to
+    // one byte per channel so that the row is one flat loop the compiler vectorises.
+    std::vector<std::uint8_t> weights(static_cast<size_t>(rowBytes));
     for (int row = 0; row < height; ++row) {
         std::uint8_t* f = frame.ptr<std::uint8_t>(yMin + row) + static_cast<size_t>(xMin) * cn;
         const std::uint8_t* e = effect.ptr<std::uint8_t>(row);
         const std::uint8_t* m = mask.ptr<std::uint8_t>(row);
-        for (int x = 0; x < width; ++x, f += cn, e += cn) {
-            const unsigned mm = m[x];
-            if (mm == 0) continue;  // inner = F, and F mixed with F is F
-            const unsigned mi = 255 - mm;
-            for (int c = 0; c < cn; ++c) {
-                const unsigned fv = f[c];
-                const unsigned inner = (e[c] * mm + fv * mi) / 255u;
-                f[c] = static_cast<std::uint8_t>((inner * ka + fv * kb) / 255u);
-            }
+        const std::uint8_t* w = m;
+        if (cn == 3) {
+            std::uint8_t* spread = weights.data();
+            for (int x = 0; x < width; ++x, spread += 3) spread[0] = spread[1] = spread[2] = m[x];
+            w = weights.data();
+        } else if (cn != 1) {
+            std::uint8_t* spread = weights.data();
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < cn; ++c) *spread++ = m[x];
+            w = weights.data();
+        }
+#pragma omp simd
+        for (int i = 0; i < rowBytes; ++i) {
+            const std::uint16_t mm = w[i];
+            const std::uint16_t fv = f[i];
+            const std::uint16_t mix = static_cast<std::uint16_t>(e[i] * mm + fv * (255 - mm));
+            const std::uint16_t inner = static_cast<std::uint16_t>((mix + 1 + (mix >> 8)) >> 8);
+            const std::uint16_t out = static_cast<std::uint16_t>(inner * ka + fv * kb);
+            f[i] = static_cast<std::uint8_t>((out + 1 + (out >> 8)) >> 8);
         }
     }
 }
@@ -232,23 +247,31 @@ void shiftHsv(cv::Mat& image, const cv::Mat& mask, int hue, int saturation, int 
     const float dv = static_cast<float>(luminance) / 100.0f;
     const float dh = static_cast<float>(hue);
     const int width = image.cols;
+    float unit[256];
+    for (int i = 0; i < 256; ++i) unit[i] = static_cast<float>(i) / 255.0f;
 
-    // Neighbouring pixels often share a colour: remember the last conversion.
-    bool cached = false;
-    std::uint8_t in[3] = {0, 0, 0}, out[3] = {0, 0, 0};
+    // The result depends on the pixel's colour alone, and pictures repeat their colours:
+    // a small direct-mapped cache of colour -> result saves most conversions.
+    constexpr int cacheBits = 12;
+    constexpr std::uint32_t empty = 0xFFFFFFFFu;
+    std::uint32_t cacheKey[1 << cacheBits];
+    std::uint32_t cacheValue[1 << cacheBits];
+    std::fill(cacheKey, cacheKey + (1 << cacheBits), empty);
 
     for (int y = 0; y < image.rows; ++y) {
         std::uint8_t* p = image.ptr<std::uint8_t>(y);
         const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
         for (int x = 0; x < width; ++x, p += 3) {
             if (m[x] != 255) continue;
-            if (!(cached && p[0] == in[0] && p[1] == in[1] && p[2] == in[2])) {
-                in[0] = p[0];
-                in[1] = p[1];
-                in[2] = p[2];
+            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+            const std::uint32_t slot = (key * 2654435761u) >> (32 - cacheBits);
+            std::uint32_t out;
+            if (cacheKey[slot] == key) {
+                out = cacheValue[slot];
+            } else {
                 // Channel 0 is read as blue and channel 2 as red.
                 float h0, s0, v0;
-                rgbToHsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, h0, s0, v0);
+                rgbToHsv(unit[p[2]], unit[p[1]], unit[p[0]], h0, s0, v0);
                 float h = dh + h0;
                 if (h < 0.0f)
                     h += 360.0f;
@@ -258,14 +281,14 @@ void shiftHsv(cv::Mat& image, const cv::Mat& mask, int hue, int saturation, int 
                 const float v = clamp01(dv + v0);
                 float r, g, b;
                 hsvToRgb(h, s, v, r, g, b);
-                out[0] = truncToByte(b * 255.0f + 0.5);
-                out[1] = truncToByte(g * 255.0f + 0.5);
-                out[2] = truncToByte(r * 255.0f + 0.5);
-                cached = true;
+                out = truncToByte(b * 255.0f + 0.5) | (truncToByte(g * 255.0f + 0.5) << 8) |
+                      (truncToByte(r * 255.0f + 0.5) << 16);
+                cacheKey[slot] = key;
+                cacheValue[slot] = out;
             }
-            p[0] = out[0];
-            p[1] = out[1];
-            p[2] = out[2];
+            p[0] = static_cast<std::uint8_t>(out);
+            p[1] = static_cast<std::uint8_t>(out >> 8);
+            p[2] = static_cast<std::uint8_t>(out >> 16);
         }
     }
 }
@@ -324,29 +347,29 @@ void ditherImage(cv::Mat& image) {
     const int cn = image.channels();
     const int width = image.cols;
     const int height = image.rows;
-    // trunc(err * weight/16 + byte), clamped; exact in integers (C division truncates).
-    auto spread = [](std::uint8_t& byte, int err, int weight) {
-        const int v = (err * weight + 16 * static_cast<int>(byte)) / 16;
-        byte = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    const int rowBytes = width * cn;
+    // clamp(trunc(err * weight/16 + byte), 0, 255) in integers: a negative sum clamps to
+    // 0 whichever way it is rounded, and a non-negative one truncates by shifting.
+    auto spread = [](int byte, int err, int weight) {
+        return std::min(std::max(err * weight + 16 * byte, 0) >> 4, 255);
     };
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = image.ptr<std::uint8_t>(y);
         std::uint8_t* below = y + 1 < height ? image.ptr<std::uint8_t>(y + 1) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const bool hasRight = x + 1 < width;
-            const bool hasLeft = x > 0;
-            for (int c = 0; c < cn; ++c) {
-                const int i = x * cn + c;
-                const int value = row[i];
-                const int level = value >= 128 ? 255 : 0;
+        // Every channel is a chain of its own along the row: the value handed on to the
+        // right neighbour stays in a register instead of going through memory.
+        for (int c = 0; c < cn; ++c) {
+            int value = row[c];
+            for (int i = c; i < rowBytes; i += cn) {
+                const int level = -static_cast<int>(value >= 128) & 255;
                 const int err = value - level;
                 row[i] = static_cast<std::uint8_t>(level);
-                if (err == 0) continue;
-                if (hasRight) spread(row[i + cn], err, 7);
+                const bool hasRight = i + cn < rowBytes;
+                if (hasRight) value = spread(row[i + cn], err, 7);
                 if (below) {
-                    if (hasLeft) spread(below[i - cn], err, 1);
-                    spread(below[i], err, 5);
-                    if (hasRight) spread(below[i + cn], err, 3);
+                    if (i >= cn) below[i - cn] = static_cast<std::uint8_t>(spread(below[i - cn], err, 1));
+                    below[i] = static_cast<std::uint8_t>(spread(below[i], err, 5));
+                    if (hasRight) below[i + cn] = static_cast<std::uint8_t>(spread(below[i + cn], err, 3));
                 }
             }
         }
