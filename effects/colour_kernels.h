@@ -19,7 +19,8 @@ namespace ombrelix {
 // frame showing through: blend 0 shows the effect fully where the mask is 255, blend 255
 // leaves the frame unchanged. `effect` and `mask` have exactly the rectangle's size,
 // `effect` the frame's channel count and `mask` one channel; the rectangle lies inside the
-// frame. Otherwise nothing happens. Blend is clamped to 0..255.
+// frame. Otherwise nothing happens. Blend is clamped to 0..255. `effect` is a separate
+// image (a crop), not another view of the frame's pixels.
 void blendThroughMask(const cv::Mat& effect, cv::Mat& mask, cv::Mat& frame,
                       int matingRadius, int blend, int xMin, int yMin, int yMax, int xMax);
 
