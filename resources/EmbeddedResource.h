@@ -12,7 +12,8 @@ struct ResourceView {
     std::string str() const { return data ? std::string(reinterpret_cast<const char*>(data), size) : std::string(); }
 };
 
-// Looks a resource up by its path below resources/ (for example "sql/structure.sql").
+// Looks a resource up by its path below resources/ (for example "data/sql/structure.sql").
+// Resources by their program names (pages, cursors, icons, ...): resources/ResourceCatalog.h.
 ResourceView FindResource(const char* name);
 
 }

@@ -1,0 +1,30 @@
+#pragma once
+#include <wx/string.h>
+
+#include <functional>
+
+// Hands web and mail addresses to the desktop (browser, mail program). Everything that
+// opens an address goes through OpenWebAddress, whose launcher tests replace.
+namespace ombrelix {
+
+using WebLauncher = std::function<bool(const wxString& address)>;
+
+// Opens the address with the current launcher (by default the desktop's browser).
+bool OpenWebAddress(const wxString& address);
+
+// Replaces the launcher and returns the previous one; an empty launcher restores the
+// desktop's.
+WebLauncher SetWebLauncher(WebLauncher launcher);
+
+// True for the targets the desktop handles: "http://", "https://" and "mailto:" exactly
+// (case matters: "HTTP://..." is not one of them).
+bool IsDesktopLink(const wxString& target);
+
+// Addresses of the "?" menu: the demonstration videos (141, 142, 144, 145, 146) and the
+// maker's page on a social network (147); empty for any other id.
+wxString MenuLinkAddress(int menuId);
+
+// Opens the address of a "?" menu id; false (and nothing opened) for other ids.
+bool OpenMenuLink(int menuId);
+
+}
