@@ -397,14 +397,15 @@ TEST_F(MaskTest, SmoothingRepeatsTheFrameEdge)
     l.SmoothMask(1.0f, 3);
     EXPECT_EQ(Differences(Mask(), column), 0);
 
-    // Dilation smooths the same way: a band at the top edge stays attached to it.
-    cv::Mat band = cv::Mat::zeros(48, 64, CV_8UC1);
-    band(cv::Rect(0, 0, 64, 2)) = 255;
-    SetMask(band);
+    // Dilation smooths the same way: a one-pixel column along the edge grows into a
+    // band five pixels wide over the full height (mirrored borders would give two).
+    cv::Mat line = cv::Mat::zeros(48, 64, CV_8UC1);
+    line(cv::Rect(0, 0, 1, 48)) = 255;
+    SetMask(line);
     ASSERT_TRUE(l.Dilate());
-    for (int x = 0; x < 64; ++x) {
-        EXPECT_EQ(Mask().at<uchar>(0, x), 255) << x;
-    }
+    cv::Mat band = cv::Mat::zeros(48, 64, CV_8UC1);
+    band(cv::Rect(0, 0, 5, 48)) = 255;
+    EXPECT_EQ(Differences(Mask(), band), 0);
 }
 
 TEST_F(MaskTest, ShapeConstructors)
