@@ -303,7 +303,7 @@ TEST(ShiftHsv, TouchesOnlyPixelsWhoseMaskIsFull) {
 // ditherImage
 
 TEST(DitherImage, DiffusesTheErrorForwardAndDown) {
-    // One channel per case row, repeated in all three channels.
+    // Each value fills all three channels of its pixel.
     struct Case {
         std::vector<int> in;  // 2 x 3, row by row
         std::vector<int> out;
