@@ -105,7 +105,7 @@ int IndexFromPackets(DecodeContext* dc, char quick, bool* readAny)
             break;
     }
     av_packet_free(&pkt);
-    if (r < 0 && r != AVERROR_EOF && !(fmt->pb && avio_feof(fmt->pb)))
+    if (r < 0 && r != AVERROR_EOF)
         usable = false; // a read error part-way: let the decode decide what is there
     if (!usable || packets.empty() || !packets.front().key)
         return 0;

@@ -31,6 +31,8 @@ struct SimpleDecoderInternal {
     ScaledPicture yuv;
     unsigned drainIndex = 0;
     int readError = 0;
+    int64_t videoPackets = 0; // video packets read since the start of the file
+    bool fromStart = true;    // no seek since the start: videoPackets counts them all
 };
 
 namespace {
@@ -106,7 +108,7 @@ DecoderStream* OpenStream(AVStream* st, bool video, int* error)
     return ds;
 }
 
-void ResetReadState(SimpleDecoderContext* sd)
+void ResetReadState(SimpleDecoderContext* sd, bool fromStart)
 {
     if (sd->packet)
         av_packet_unref(sd->packet);
@@ -117,6 +119,8 @@ void ResetReadState(SimpleDecoderContext* sd)
     if (SimpleDecoderInternal* x = Extra(sd)) {
         x->drainIndex = 0;
         x->readError = 0;
+        x->videoPackets = 0;
+        x->fromStart = fromStart;
     }
 }
 
@@ -194,7 +198,7 @@ int simpleDecoderOpenInput(SimpleDecoderContext* sd, const char* fileName)
     sd->nbStreams = fmt->nb_streams;
     sd->videoIndex = video;
     sd->videoStream = streams[video];
-    ResetReadState(sd);
+    ResetReadState(sd, true);
     return 0;
 }
 
@@ -347,7 +351,9 @@ int simpleDecoderRead(SimpleDecoderContext* sd, unsigned flags, AVFrame* frame)
             if (sd->pendingStream >= 0)
                 continue;
             if (x->readError)
-                return Fail(x->readError, "reading the file: " + AvErrorText(x->readError));
+                return Fail(x->readError, x->readError == AVERROR_INVALIDDATA
+                                              ? "the file ends before its last frame (cut off or damaged)"
+                                              : "reading the file: " + AvErrorText(x->readError));
             return AVERROR_EOF;
         }
         int r = av_read_frame(sd->format, sd->packet);
@@ -356,11 +362,17 @@ int simpleDecoderRead(SimpleDecoderContext* sd, unsigned flags, AVFrame* frame)
                 continue;
             sd->endOfInput = 1;
             x->drainIndex = 0;
-            if (r != AVERROR_EOF && !(sd->format->pb && avio_feof(sd->format->pb)))
-                x->readError = r;
+            if (r != AVERROR_EOF)
+                x->readError = r; // reported once the decoders have given what they hold
+            // Some demuxers end a cut-off file quietly; its index still knows the real length.
+            const int64_t promised = sd->videoStream->stream->nb_frames;
+            if (!x->readError && x->fromStart && promised > 0 && x->videoPackets < promised)
+                x->readError = AVERROR_INVALIDDATA;
             continue;
         }
         const int index = sd->packet->stream_index;
+        if (index == sd->videoIndex)
+            ++x->videoPackets;
         if (index < 0 || static_cast<unsigned>(index) >= sd->nbStreams || !sd->streams[index] ||
             !Wanted(sd, index, flags) || sd->packet->size == 0) {
             av_packet_unref(sd->packet);
@@ -393,7 +405,7 @@ int simpleDecoderSeek(SimpleDecoderContext* sd, int64_t timestamp)
     for (unsigned i = 0; i < sd->nbStreams; ++i)
         if (sd->streams[i])
             avcodec_flush_buffers(sd->streams[i]->codecContext);
-    ResetReadState(sd);
+    ResetReadState(sd, false);
     return 0;
 }
 
