@@ -553,3 +553,59 @@ TEST(PlayerState, DefaultsPathsAndAngles)
     EXPECT_NEAR(ShownRotationDegrees(-5 * M_PI), 180.0, 1e-9);
     EXPECT_EQ(ShownRotationDegrees(0), 0.0);
 }
+
+// --- The layer model as the canvas reads it -----------------------------------------------
+
+#include "model/VOManager.h"
+#include "player/ModelMaskSource.h"
+
+TEST(ModelMaskSource, KeyAndInterpolatedMasksInDepthOrder)
+{
+    const int W = 64, H = 48;
+    VertexList::frameWidth = W;
+    VertexList::frameHeight = H;
+    VertexList::painting = false;
+    LayerBufferSet buffers(W, H);
+    VOManager model(25.0f, 10, W, H, &buffers);
+    VO* top = model.AddLayer(1, 0, false);
+    VO* bottom = model.AddLayer(2, 1, false);
+    ASSERT_TRUE(top && bottom);
+    top->red = 250;
+    bottom->blue = 240;
+    auto square = [&](int id, float x0, float y0, float side) {
+        auto* v = new VertexList(id, buffers.Add(id));
+        v->Append(x0, y0);
+        v->Append(x0 + side, y0);
+        v->Append(x0 + side, y0 + side);
+        v->Append(x0, y0 + side);
+        return v;
+    };
+    ASSERT_TRUE(model.AddKeyMask(1, 0, square(1, 2, 2, 10), false));
+    ASSERT_TRUE(model.AddKeyMask(1, 4, square(1, 42, 2, 10), false));
+    ASSERT_TRUE(model.Interpolate(1, 2, 0, 4));
+    ASSERT_TRUE(model.AddKeyMask(2, 2, square(2, 20, 30, 8), false));
+
+    ModelMaskSource source(&model);
+    FrameMaskSet set;
+    set.Load(source, 2, 1);
+    ASSERT_EQ(set.Count(), 2);
+    EXPECT_EQ(set[0]->GetObjectId(), 2);  // the deeper layer is drawn first
+    EXPECT_EQ(set[1]->GetObjectId(), 1);
+    EXPECT_EQ(set.Selected(), set[1]);
+    int r, g, b;
+    set[1]->GetColour(r, g, b);
+    EXPECT_EQ(r, 250);
+    // The interpolated mask sits half-way and its bitmap is filled for this frame.
+    const BoundingBox box = set[1]->GetBoundingBox();
+    EXPECT_NEAR(box.xMin, 22, 2);
+    EXPECT_EQ(set[1]->buffer->maskBytes[7 * W + 27], 255);
+    EXPECT_EQ(set[1]->buffer->maskBytes[7 * W + 5], 0);
+
+    top->locked = true;
+    bottom->hidden = true;
+    set.Load(source, 2, 2);
+    EXPECT_TRUE(set[1]->locked);
+    EXPECT_TRUE(set[0]->hidden);
+    EXPECT_TRUE(source.IsLayerLocked(-1));
+    EXPECT_TRUE(source.IsLayerHidden(99));
+}
