@@ -168,9 +168,10 @@ bool AsyncFetch::Start(const std::string& address, const FetchOptions& options, 
     busy_.store(true);
     thread_ = std::thread([this, address, options, done = std::move(done)] {
         FetchOutcome outcome = FetchVersionText(address, options, &cancel_);
+        // Free before the outcome is handed over, so that its receiver may start again.
+        busy_.store(false);
         if (!cancel_.load() && post_)
             post_([done, outcome] { done(outcome); });
-        busy_.store(false);
     });
     return true;
 }

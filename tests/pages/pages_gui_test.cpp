@@ -16,6 +16,7 @@
 #include <wx/frame.h>
 #include <wx/html/htmlcell.h>
 #include <wx/log.h>
+#include <wx/sound.h>
 #include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
@@ -107,6 +108,15 @@ TEST(Resources, CursorsIconsStripAndTexts)
     ASSERT_EQ(icons.GetIconCount(), 5u);
     for (int s : {16, 24, 32, 48, 64})
         EXPECT_EQ(icons.GetIconOfExactSize(s).GetWidth(), s) << s;
+
+    // The toolkit's WAVE reader is strict: the embedded sound must pass it.
+    {
+        ErrorCounter log;
+        wxSound sound;
+        EXPECT_TRUE(CreateCompletionSound(sound));
+        EXPECT_TRUE(sound.IsOk());
+        EXPECT_EQ(log.errors, 0);
+    }
 
     EXPECT_TRUE(LoadTextResource("IDR_HELP").Contains("Shortcuts"));
     EXPECT_TRUE(LoadTextResource("IDR_SQL_STRUCTURE").Contains("CREATE"));

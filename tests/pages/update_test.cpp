@@ -247,14 +247,20 @@ TEST(UpdateCheck, FetchRunsOffTheCallingThreadAndPostsBack)
     const auto me = std::this_thread::get_id();
     FetchOutcome got;
     std::thread::id ranOn;
+    bool restarted = false;
     ASSERT_TRUE(fetch.Start(server.Url("/newer"), {}, [&](const FetchOutcome& o) {
         got = o;
         ranOn = std::this_thread::get_id();
+        // The receiver may start the next check at once (the menu command right after
+        // the start-up check).
+        restarted = fetch.Start(server.Url("/newer"), {}, [&](const FetchOutcome& o2) { got = o2; });
     }));
     ASSERT_TRUE(queue.RunOne(5000));
     EXPECT_EQ(ranOn, me);
     EXPECT_TRUE(got.answered);
     EXPECT_EQ(got.body, "1.13.0");
+    EXPECT_TRUE(restarted);
+    ASSERT_TRUE(queue.RunOne(5000));
 
     // A slow fetch does not block Start's caller; a second Start is refused meanwhile;
     // cancelling returns quickly and nothing is posted.
