@@ -1,11 +1,14 @@
 #include "main/MyApp.h"
 
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/image.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "main/MyFrame.h"
+#include "main/Resources.h"
+#include "main/Translations.h"
 #include "main/WxPrompter.h"
 
 using namespace ombrelix;
@@ -48,7 +51,21 @@ bool MyApp::CheckSingleInstance()
 
 void MyApp::SetUpLanguage()
 {
+    // "Language.txt" in the working directory can only pick one of the three
+    // languages; the catalogs themselves come from the program's own folders.
     language = readLanguageFile("Language.txt");
+    wxLanguage id = wxLANGUAGE_UNKNOWN;
+    switch (language) {
+    case InterfaceLanguage::French: id = wxLANGUAGE_FRENCH; break;
+    case InterfaceLanguage::English: id = wxLANGUAGE_ENGLISH; break;
+    case InterfaceLanguage::Italian: id = wxLANGUAGE_ITALIAN; break;
+    default: break;
+    }
+    if (!LoadMessageCatalogs(id)) {
+        const wxLanguageInfo* info = id == wxLANGUAGE_UNKNOWN ? nullptr : wxLocale::GetLanguageInfo(id);
+        wxLogError(_("Couldn't find/load the 'ombrelix' catalog for locale '%s'."),
+                   info ? info->CanonicalName : wxString(_("unknown")));
+    }
 }
 
 bool MyApp::OnInit()
@@ -61,6 +78,7 @@ bool MyApp::OnInit()
     SetUpLanguage();
 
     wxXmlResource::Get()->InitAllHandlers();
+    InitXmlResource();
 
     const wxRect display = wxDisplay(0u).GetGeometry();
     const FrameSize size = initialFrameSize(display.width, display.height);
@@ -80,7 +98,12 @@ bool MyApp::OnInit()
         args.push_back(argv[i].utf8_string());
     frame->StartUp(wxString::FromUTF8(startupPath(args)));
 
-    frame->CheckUpdate();
+    // The answer comes later (the window stays responsive meanwhile); accepting a newer
+    // version ends the program at once, without the close handler.
+    frame->CheckUpdate([frame](int result) {
+        if (result == 0)
+            frame->Destroy();
+    });
     frame->Refresh();
     frame->Update();
     return true;

@@ -8,8 +8,12 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include "main/DesktopLauncher.h"
+#include "main/HtmlDialog.h"
 #include "main/MenuIds.h"
+#include "main/Resources.h"
 #include "main/StartupRules.h"
+#include "main/UpdateRunner.h"
 #include "main/WxPrompter.h"
 
 using namespace ombrelix;
@@ -19,19 +23,12 @@ namespace {
 std::string U(const wxString& s) { return s.utf8_string(); }
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 
-// A bitmap of the resource bundle by name; none when the bundle lacks it.
-wxBitmap BundleBitmap(const char* name)
-{
-    wxLogNull quiet;
-    return wxXmlResource::Get()->LoadBitmap(name);
-}
-
 wxMenuItem* NewItem(wxMenu* menu, int id, const wxString& text, const char* bitmap = nullptr,
                     wxItemKind kind = wxITEM_NORMAL)
 {
     auto* item = new wxMenuItem(menu, id, text, wxString(), kind);
     if (bitmap) {
-        const wxBitmap bmp = BundleBitmap(bitmap);
+        const wxBitmap bmp = LoadBundleBitmap(bitmap);
         if (bmp.IsOk())
             item->SetBitmap(bmp);
     }
@@ -141,6 +138,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     SetBackgroundColour(wxNullColour);
 
     completionSound = std::make_unique<wxSound>();
+    CreateCompletionSound(*completionSound);
 
     dockManager.SetManagedWindow(this);
     dockManager.SetDockSizeConstraint(1.0, 0.5);
@@ -181,11 +179,15 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
 
     SetFocus();
     DragAcceptFiles(true);
+    SetIcons(LoadApplicationIcons());
+    updateRunner = std::make_unique<UpdateRunner>(this);
     built = true;
 }
 
 MyFrame::~MyFrame()
 {
+    // A check under way is cancelled before the window goes.
+    updateRunner.reset();
     dockManager.UnInit();
     // The recent lists only refer to menus the menu bar still owns at this point.
     recentProjects.reset();
@@ -307,6 +309,7 @@ bool MyFrame::LoadConfig()
 
     projectPath = W(v.lastProject);
     lastVersionProposed = W(v.lastVersionProposed);
+    updateAddress = W(v.updateAddress);
     wxPoint pos = GetPosition();
     wxSize size = GetSize();
     if (v.mainFrameX) pos.x = *v.mainFrameX;
@@ -338,6 +341,7 @@ void MyFrame::SaveConfig(bool closedOk)
     v.mainFrameHeight = mainFrameHeight;
     v.mainFrameMaximized = IsMaximized();
     v.lastVersionProposed = U(lastVersionProposed);
+    v.updateAddress = U(updateAddress);
     if (recentProjects) {
         v.recentProjects = recentProjects->List().oldestFirst();
         v.recentVideos = recentVideos->List().oldestFirst();
@@ -361,9 +365,18 @@ void MyFrame::StartUp(const wxString& file)
     (void)file;
 }
 
-int MyFrame::CheckUpdate()
+bool MyFrame::CheckUpdate(std::function<void(int)> finished)
 {
-    return 2;
+    if (!updateRunner)
+        return false;
+    UpdateHooks hooks;
+    hooks.getLastVersionProposed = [this] { return U(lastVersionProposed); };
+    hooks.setLastVersionProposed = [this](const std::string& v) { lastVersionProposed = W(v); };
+    hooks.askYesNo = [this](const wxString& question) {
+        return prompter->Question(U(question), std::string(), false) == Prompter::Answer::Yes;
+    };
+    hooks.finished = std::move(finished);
+    return updateRunner->Start(update::ResolveAddress(U(updateAddress)), std::move(hooks));
 }
 
 wxString MyFrame::GetSequenceFileName(int n) const
@@ -546,16 +559,23 @@ void MyFrame::OnPanelCommand(wxCommandEvent&) {}
 void MyFrame::OnRecentProject(wxCommandEvent&) {}
 void MyFrame::OnRecentMedia(wxCommandEvent&) {}
 
-void MyFrame::OnCheckUpdate(wxCommandEvent&) {}
+void MyFrame::OnCheckUpdate(wxCommandEvent&)
+{
+    CheckUpdate([this](int result) {
+        const wxString message = UpdateResultMessage(result);
+        if (!message.empty())
+            prompter->Message(U(message), "Message");
+    });
+}
 void MyFrame::OnAbout(wxCommandEvent&) { ShowPage(menu::About); }
 void MyFrame::OnCite(wxCommandEvent&) { ShowPage(menu::Cite); }
 void MyFrame::OnHelp(wxCommandEvent&) { ShowPage(menu::Help); }
 void MyFrame::OnVersions(wxCommandEvent&) { ShowPage(menu::Versions); }
 void MyFrame::OnFeedback(wxCommandEvent&) { ShowPage(menu::Feedback); }
-void MyFrame::OnDemo(wxCommandEvent&) {}
-void MyFrame::OnFacebook(wxCommandEvent&) {}
+void MyFrame::OnDemo(wxCommandEvent& event) { OpenMenuLink(event.GetId()); }
+void MyFrame::OnFacebook(wxCommandEvent&) { OpenMenuLink(menu::Facebook); }
 
 void MyFrame::ShowPage(int id)
 {
-    (void)id;
+    ombrelix::ShowPage(this, id);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@
 #include "project/Prompter.h"
 
 class WxPrompter;
+namespace ombrelix {
+class UpdateRunner;
+}
 
 // The main window: status bar, menus with their recent-file lists, the docking panes
 // "layerManager" and "Player", keyboard forwarding, dropped files and the
@@ -40,8 +44,11 @@ public:
     const wxString& GetConfigDir() const { return configDir; }
     wxString GetConfigFilePath() const;
 
-    // Update check offered at start-up and from the menu.
-    int CheckUpdate();
+    // Update check offered at start-up and from the menu. The version file is fetched
+    // without blocking the window; finished receives the result (0 accepted, 1 not
+    // newer or offered before, 2 no answer, 3 not a version, 4 declined) on the GUI
+    // thread. False when a check is already under way.
+    bool CheckUpdate(std::function<void(int result)> finished);
     wxString GetLastVersionProposed() const { return lastVersionProposed; }
     void SetLastVersionProposed(const wxString& version) { lastVersionProposed = version; }
 
@@ -74,6 +81,7 @@ public:
     wxString projectPath;
     wxString openFilePath;
     wxString lastVersionProposed;
+    wxString updateAddress;  // version file's address from the configuration (may be empty)
     int mainFrameX = 0, mainFrameY = 0, mainFrameWidth = 0, mainFrameHeight = 0;
     bool imageOpen = false;
     bool videoOpen = false;
@@ -166,6 +174,7 @@ private:
     wxMenu* demosMenu = nullptr;
     std::unique_ptr<RecentFileList> recentProjects, recentVideos, recentSequences, recentImages;
     std::unique_ptr<wxSound> completionSound;
+    std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -86,6 +86,7 @@ void applyLine(ConfigValues& v, const std::string& key, const std::string& value
     if (key == "lastProject") v.lastProject = value;
     else if (key == "projectClosedSatus") v.closedStatus = value;
     else if (key == "lastVersionProposed") v.lastVersionProposed = value;
+    else if (key == "updateAddress") v.updateAddress = value;
     else if (key == "mainFrameX") { if (auto n = parseInt(value)) v.mainFrameX = n; }
     else if (key == "mainFrameY") { if (auto n = parseInt(value)) v.mainFrameY = n; }
     else if (key == "mainFrameWidth") { if (auto n = parseInt(value)) v.mainFrameWidth = n; }
@@ -163,6 +164,8 @@ std::string formatConfig(const ConfigValues& v, bool closedOk)
     out += "mainFrameHeight=" + num(v.mainFrameHeight) + "\n";
     out += std::string("mainFrameMaximized=") + (v.mainFrameMaximized.value_or(false) ? "1" : "0") + "\n";
     out += "lastVersionProposed=" + safe(v.lastVersionProposed) + "\n";
+    if (!v.updateAddress.empty() && !hasLineBreak(v.updateAddress))
+        out += "updateAddress=" + v.updateAddress + "\n";
     if (closedOk)
         out += "projectClosedSatus=OK\n";
     auto list = [&out](const char* key, const std::vector<std::string>& entries) {

@@ -14,6 +14,7 @@ struct ConfigValues {
     std::optional<int> mainFrameX, mainFrameY, mainFrameWidth, mainFrameHeight;
     std::optional<bool> mainFrameMaximized;
     std::string lastVersionProposed;
+    std::string updateAddress;  // where the update check asks; written only when set
     std::string closedStatus = "--";  // "OK" only after a clean close
     // Recent lists in file order (oldest first); adding them in this order rebuilds
     // each list with its newest entry first.

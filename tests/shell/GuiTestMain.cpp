@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::SetLogLevel(wxLOG_Info);  // start-ups repeated in one process re-add handlers
     wxSetAssertHandler(ReportAssert);
     const int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();

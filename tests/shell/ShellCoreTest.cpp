@@ -141,6 +141,12 @@ TEST(ConfigFormat, FixedOrderAndRoundTrip)
     EXPECT_EQ(back.recentProjects, v.recentProjects);
     EXPECT_TRUE(back.closedOk());
     EXPECT_FALSE(parseConfig(formatConfig(v, false)).closedOk());
+
+    // The update address is kept only when one is configured.
+    v.updateAddress = "http://127.0.0.1:8080/version.txt";
+    const std::string withAddress = formatConfig(v, false);
+    EXPECT_NE(withAddress.find("\nupdateAddress=http://127.0.0.1:8080/version.txt\n"), std::string::npos);
+    EXPECT_EQ(parseConfig(withAddress).updateAddress, v.updateAddress);
 }
 
 TEST(ConfigFormat, LineBreakInAValueCannotAddLines)

@@ -13,13 +13,17 @@
 #include <wx/menu.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
 
+#include "main/DesktopLauncher.h"
 #include "main/MenuIds.h"
 #include "main/MyApp.h"
 #include "main/MyFrame.h"
+#include "main/Resources.h"
 #include "main/ShellConfig.h"
 #include "main/StartupRules.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/pages/LoopbackServer.h"
 #include "tests/shell/TestPrompter.h"
 
 using namespace ombrelix;
@@ -58,6 +62,13 @@ std::string ReadText(const std::string& path)
 // Each test gets its own configuration folder.
 class ShellWindow : public testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        // What the start-up does before it builds the window.
+        wxInitAllImageHandlers();
+        wxXmlResource::Get()->InitAllHandlers();
+        InitXmlResource();
+    }
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
@@ -181,6 +192,17 @@ TEST_F(ShellWindow, MenusInOrderWithIdsAndInitialStates)
                                      {144, "&Rigid tracking...", true, -1},
                                      {145, "&Applying an effect to the whole video...", true, -1},
                                      {146, "&Mask interpolation...", true, -1}});
+
+    // Items drawn with a bitmap of the resource bundle, and only those.
+    const std::set<int> withBitmap = {108, 106, 105, 110, 112, 5006, 113, 114, 115, 116, 7, 8, 103,
+                                      5014, 138, 140, 148, 141, 142, 144, 145, 146, 147, 139, 149};
+    for (int id : {108, 106, 105, 109, 110, 111, 112, 157, 155, 156, 5006, 113, 114, 115, 116, 7, 6, 101, 102, 8,
+                   100, 103, 104, 5014, 138, 140, 148, 141, 142, 144, 145, 146, 147, 139, 149}) {
+        SCOPED_TRACE(id);
+        wxMenuItem* item = bar->FindItem(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetBitmap().IsOk(), withBitmap.count(id) == 1);
+    }
 
     // Status bar, panes and the remaining initial state.
     wxStatusBar* status = frame->GetStatusBar();
@@ -370,4 +392,58 @@ TEST_F(ShellWindow, StartedWindowIsDrawnWithMenusAndPanes)
     EXPECT_TRUE(frame->Close());
     Pump(3);
     EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
+}
+
+TEST_F(ShellWindow, UpdateOfferedOnceAndAcceptingEndsTheProgram)
+{
+    test::LoopbackServer server;
+    server.Set("/version.txt", 200, "1.13.0");
+    setenv("OMBRELIX_UPDATE_URL", server.Url("/version.txt").c_str(), 1);
+    std::vector<wxString> opened;
+    const WebLauncher previous = SetWebLauncher([&opened](const wxString& a) {
+        opened.push_back(a);
+        return true;
+    });
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            Pump(1);
+    };
+
+    // Declined at start-up: remembered, the window stays.
+    prompter.answers = {Prompter::Answer::No};
+    ASSERT_TRUE(App().OnInit());
+    MyFrame* frame = App().GetMainFrame();
+    waitFor([&] { return !prompter.shown.empty(); });
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "question");
+    EXPECT_EQ(prompter.shown[0].caption, "");
+    EXPECT_NE(prompter.shown[0].text.find("(1.13.0)"), std::string::npos);
+    EXPECT_EQ(frame->GetLastVersionProposed(), "1.13.0");
+    EXPECT_EQ(TopWindowCount(), 1u);
+
+    // From the menu the same version is not offered again and the result is reported.
+    wxCommandEvent check(wxEVT_MENU, menu::CheckUpdate);
+    frame->GetEventHandler()->ProcessEvent(check);
+    waitFor([&] { return prompter.shown.size() >= 2; });
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, "You are using the last version of Ombrelix");
+    EXPECT_EQ(prompter.shown[1].caption, "Message");
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    EXPECT_NE(ReadText(ConfigFile()).find("lastVersionProposed=1.13.0\n"), std::string::npos);
+
+    // A newer number is offered at the next start; accepting opens the download page and
+    // ends the program without the close handler (the configuration is not rewritten).
+    server.Set("/version.txt", 200, "1.14.0");
+    const std::string before = ReadText(ConfigFile());
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes};
+    ASSERT_TRUE(App().OnInit());
+    waitFor([&] { return TopWindowCount() == 0; });
+    EXPECT_EQ(TopWindowCount(), 0u);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(ReadText(ConfigFile()), before);
+
+    SetWebLauncher(previous);
+    setenv("OMBRELIX_UPDATE_URL", "", 1);
 }
