@@ -1,0 +1,23 @@
+#pragma once
+#include <mutex>
+
+#include "project/FrameCommand.h"
+
+namespace ombrelix {
+
+// What the canvas, the seek strip and the editing panel need of the main window: the
+// dispatcher of their numbered commands, whether the worker thread runs (playing or
+// tracking), the lock held around each frame fetch, and the View menu's check items.
+// The main window implements it; tests record the commands.
+class PlayerHost : public FrameCommandSink {
+public:
+    virtual bool IsWorkerRunning() const { return false; }
+    // Held around one frame fetch; taken before the canvas's own lock. Null: none.
+    virtual std::mutex* MediaLock() { return nullptr; }
+    // Sets the check state of a View menu item (ids 171 to 174).
+    virtual void CheckViewItem(int id, bool checked) {}
+    // Refreshes the menus and the status bar (the panel's update-UI events).
+    virtual void UpdateMenusAndStatus() {}
+};
+
+}
