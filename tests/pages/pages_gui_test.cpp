@@ -324,24 +324,32 @@ TEST(Catalogs, FrenchAndItalianTranslateEveryText)
 
 TEST(Catalogs, UndeterminedLanguageFollowsTheUserOrStaysEnglish)
 {
-    const char* keep = std::getenv("LANGUAGE");
-    const std::string saved = keep ? keep : "";
+    // The user's languages come from the usual environment variables: set them all.
+    const char* vars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, bool>> saved;
+    for (const char* v : vars) {
+        const char* value = std::getenv(v);
+        saved.emplace_back(value ? value : "", value != nullptr);
+    }
     const struct {
         const char* env;
         const char* edit;
-    } cases[] = {{"it", "&Modifica"}, {"de", "&Edit"}};
+    } cases[] = {{"it_IT.UTF-8", "&Modifica"}, {"de_DE.UTF-8", "&Edit"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
-        ::setenv("LANGUAGE", c.env, 1);
+        for (const char* v : vars)
+            ::setenv(v, c.env, 1);
         FreshTranslations();
         wxLogNull quiet;
         LoadMessageCatalogs(wxLANGUAGE_UNKNOWN, {OMBRELIX_TEST_LOCALE_DIR});
         EXPECT_EQ(Tr("&Edit"), wxString::FromUTF8(c.edit));
     }
-    if (keep)
-        ::setenv("LANGUAGE", saved.c_str(), 1);
-    else
-        ::unsetenv("LANGUAGE");
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i].second)
+            ::setenv(vars[i], saved[i].first.c_str(), 1);
+        else
+            ::unsetenv(vars[i]);
+    }
     FreshTranslations();
 }
 
