@@ -140,6 +140,13 @@ TEST(UpdateCheck, UnusableAddressesMakeNoAnswer)
         EXPECT_TRUE(last.empty());
     }
     EXPECT_EQ(server.Requests(), 0);  // the empty address asked nobody, nor did the others
+
+    // Other schemes are refused before any connection; https is a web address like http.
+    const FetchOutcome ftp = FetchVersionText("ftp://127.0.0.1:" + std::to_string(closedPort) + "/v");
+    EXPECT_NE(ftp.error.find("not supported"), std::string::npos) << ftp.error;
+    const FetchOutcome https = FetchVersionText("https://127.0.0.1:" + std::to_string(closedPort) + "/v");
+    EXPECT_FALSE(https.answered);
+    EXPECT_EQ(https.error.find("not supported"), std::string::npos) << https.error;
 }
 
 TEST(UpdateCheck, NewerVersionIsOfferedOnce)
