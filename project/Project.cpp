@@ -47,14 +47,6 @@ HistoryRow Row(int type, int vo)
 
 }
 
-struct Project::Tables {
-    explicit Tables(BDD_Connexion& db) : history(db), video(db), vo(db), vop(db), misc(db) {}
-    BDD_HISTORY history;
-    BDD_VIDEO video;
-    BDD_VO vo;
-    BDD_VOP vop;
-    BDD_MISC misc;
-};
 
 // ---------------------------------------------------------------- construction
 
@@ -657,6 +649,13 @@ bool Project::ReplayHistoryRecord(bool redo)
     case HISTORY_LAYER_CREATED:
         code = redo ? FRAMECMD_REDO_LAYER_CREATED : FRAMECMD_UNDO_LAYER_CREATED;
         data.depth = row.integerField2;
+        if (redo) {
+            // So that a re-created layer gets back the name and colour it had.
+            data.name = row.textField;
+            data.red = RedOf(row.integerField);
+            data.green = GreenOf(row.integerField);
+            data.blue = BlueOf(row.integerField);
+        }
         break;
     case HISTORY_LAYER_DELETED:
         code = redo ? FRAMECMD_REDO_LAYER_DELETED : FRAMECMD_UNDO_LAYER_DELETED;
@@ -710,9 +709,15 @@ bool Project::ReplayHistoryRecord(bool redo)
         code = FRAMECMD_REPLAY_URL;
         data.url = row.textField;
         break;
-    case HISTORY_THUMBNAIL:
+    case HISTORY_THUMBNAIL: {
+        // The undo row holds the thumbnail before the change, the redo row the one after.
+        std::vector<std::uint8_t> rgb;
+        const bool decoded = DecodeThumbnailText(row.blobField, rgb);
+        if (replayTarget_ && (decoded || row.blobField.empty()))
+            replayTarget_->SetThumbnail(row.vo, decoded ? rgb.data() : nullptr);
         code = FRAMECMD_REPLAY_THUMBNAIL;
         break;
+    }
     case HISTORY_FLAGS:
         code = FRAMECMD_REPLAY_FLAGS;
         data.hiddenChar = row.textField.size() > 0 ? row.textField[0] : '0';
@@ -749,7 +754,8 @@ void Project::ApplyRedoRow(const HistoryRow& row, bool& skipped)
     switch (row.type) {
     case HISTORY_LAYER_CREATED:
         // The row takes the layer model's own id, so ids never drift apart.
-        tables_->vo.Insert(row.vo, row.textField, "", "", "", false, false, row.integerField, row.integerField2);
+        tables_->vo.Insert(row.vo, row.textField, "", "", replayTarget_ ? replayTarget_->NewLayerEffectSettings() : "",
+                           false, false, row.integerField, row.integerField2);
         break;
     case HISTORY_LAYER_DELETED:
         tables_->vo.Delete(row.vo);

@@ -39,8 +39,14 @@ public:
     // Replaces the polygon of the key mask at (id, frame); returns the new list, or null
     // when the layer has no key mask there.
     virtual VertexList* ReplacePolygon(int id, int frame, const std::vector<cv::Point2f>& points) = 0;
+    // Sets the layer's thumbnail (kThumbnailRgbSize packed RGB bytes, or null for none),
+    // without journaling.
+    virtual void SetThumbnail(int id, const std::uint8_t* rgb) = 0;
     // Number of frames of the media (frames outside it are refused).
     virtual int FrameCount() const = 0;
+    // The effect settings text a newly created layer has (what saving a created layer
+    // stores until its effects are changed).
+    virtual std::string NewLayerEffectSettings() const { return std::string(); }
 };
 
 class Project : public ModelJournal {
@@ -138,7 +144,14 @@ public:
     BDD_Connexion* Connection() { return db_.get(); }
 
 private:
-    struct Tables;
+    struct Tables {
+        explicit Tables(BDD_Connexion& db) : history(db), video(db), vo(db), vop(db), misc(db) {}
+        BDD_HISTORY history;
+        BDD_VIDEO video;
+        BDD_VO vo;
+        BDD_VOP vop;
+        BDD_MISC misc;
+    };
 
     bool Connect(const std::string& path, BDD_Connexion::Mode mode);
     void Report(const std::string& text);

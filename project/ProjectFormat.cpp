@@ -183,7 +183,7 @@ bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f
 std::string ThumbnailText(const std::uint8_t* rgb)
 {
     std::string out(kThumbnailTextLength, 'A');
-    for (std::size_t i = 0; i < kThumbnailBytes; ++i) {
+    for (std::size_t i = 0; i < kThumbnailRgbSize; ++i) {
         out[2 * i] = static_cast<char>('A' + (rgb[i] & 0x0F));
         out[2 * i + 1] = static_cast<char>('A' + (rgb[i] >> 4));
     }
@@ -195,8 +195,8 @@ bool DecodeThumbnailText(const std::string& text, std::vector<std::uint8_t>& rgb
     rgb.clear();
     if (text.size() < kThumbnailTextLength)
         return false;
-    std::vector<std::uint8_t> out(kThumbnailBytes);
-    for (std::size_t i = 0; i < kThumbnailBytes; ++i) {
+    std::vector<std::uint8_t> out(kThumbnailRgbSize);
+    for (std::size_t i = 0; i < kThumbnailRgbSize; ++i) {
         const int lo = text[2 * i] - 'A';
         const int hi = text[2 * i + 1] - 'A';
         if (lo < 0 || lo > 15 || hi < 0 || hi > 15)

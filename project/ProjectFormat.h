@@ -99,9 +99,8 @@ bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f
 
 // A layer thumbnail: 230 x 230 RGB, 158,700 bytes, stored as 317,400 letters 'A'..'P',
 // low half-byte first.
-inline constexpr int kThumbnailSide = 230;
-inline constexpr std::size_t kThumbnailBytes = 230u * 230u * 3u;
-inline constexpr std::size_t kThumbnailTextLength = 2 * kThumbnailBytes;
+inline constexpr std::size_t kThumbnailRgbSize = 230u * 230u * 3u;
+inline constexpr std::size_t kThumbnailTextLength = 2 * kThumbnailRgbSize;
 std::string ThumbnailText(const std::uint8_t* rgb);
 // Decodes the first 317,400 letters. False for a shorter text or one whose first
 // 317,400 characters are not all 'A'..'P'.

@@ -53,7 +53,7 @@ TEST(VertexText, ParsesOnlyWellShapedTextsHoldingEnoughNumbers)
 
 TEST(ThumbnailTextCodec, RoundTripsAndRejectsShortOrForeignTexts)
 {
-    std::vector<std::uint8_t> rgb(kThumbnailBytes);
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize);
     for (std::size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = static_cast<std::uint8_t>(i * 7);
     const std::string text = ThumbnailText(rgb.data());

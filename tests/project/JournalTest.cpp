@@ -243,7 +243,7 @@ TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
     ASSERT_NE(db, nullptr);
     const auto pages = Query(path, "PRAGMA page_count;");
     db->SetMaxPageCount(std::stoll(pages.at(0)));
-    std::vector<std::uint8_t> rgb(kThumbnailBytes, 0x11);
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x11);
     project->RecordThumbnail(1, nullptr, rgb.data());  // does not fit: refused
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0], "Problem with the project file");

@@ -1,0 +1,165 @@
+// Loading files: files of the older program, the version question, and mask rows that
+// cannot be trusted.
+
+#include "ModelHarness.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+// A project as the older program wrote it: no effects column, no key-frame columns, an
+// old version, Windows-1252 texts and a journal left by a crash.
+void WriteOldStyleProject(const std::string& path, const std::string& version, bool effectsColumn)
+{
+    std::string sql =
+        "CREATE TABLE I_Frame ( cle_projet TEXT, offset INTEGER(8)  );"
+        "CREATE TABLE VIDEO ( fullName TEXT , titre TEXT, nbFrames INTEGER(8), width INTEGER, height INTEGER , "
+        "fileType INTEGER, frameRate FLOAT );"
+        "CREATE UNIQUE INDEX cle_VIDEO ON VIDEO(fullName);"
+        "CREATE TABLE MISC ( key TEXT , value TEXT );"
+        "CREATE UNIQUE INDEX cle_MISC ON MISC(key);";
+    sql += effectsColumn ? "CREATE TABLE VO ( id INTEGER PRIMARY KEY, caption TEXT, description TEXT, url TEXT, "
+                           "effects TEXT, thumbnail BLOB, hidden CHAR, locked CHAR, rgb INTEGER, depth INTEGER);"
+                         : "CREATE TABLE VO ( id INTEGER PRIMARY KEY, caption TEXT, description TEXT, url TEXT, "
+                           "thumbnail BLOB, hidden CHAR, locked CHAR, rgb INTEGER, depth INTEGER);";
+    sql += "CREATE TABLE VOP ( timeCode INTEGER(8), id_VO INTEGER, depth INTEGER, vertexCount INTEGER, vertices BLOB );"
+           "CREATE TABLE HISTORY ( id INTEGER PRIMARY KEY, type INTEGER, vo INTEGER, frame INTEGER, textField TEXT, "
+           "integerField INTEGER, integerField2 INTEGER, blobField BLOB, charField CHAR, linkedRecord INTEGER );"
+           "INSERT INTO VIDEO (fullName, titre, nbFrames, width, height, fileType, frameRate) VALUES "
+           "('C:\\videos\\clip.avi','clip.avi','60','64','48','2','25.000000');"
+           "INSERT INTO MISC (key, value) VALUES ('version','" + version + "');"
+           "INSERT INTO MISC (key, value) VALUES ('alpha','60');"
+           "INSERT INTO MISC (key, value) VALUES ('perspective','layout=a b');";
+    const std::string fx = effectsColumn ? "'5|0|12|3|0||', " : "";
+    const std::string cols = effectsColumn ? "id, caption, description, url, effects, thumbnail, hidden, locked, rgb, depth"
+                                           : "id, caption, description, url, thumbnail, hidden, locked, rgb, depth";
+    sql += "INSERT INTO VO (" + cols + ") VALUES ('1', CAST(x'436166E9' AS TEXT), 'd', 'u', " + fx +
+           "'', '0', '1', '16711680', '1');"
+           "INSERT INTO VO (" + cols + ") VALUES ('2', 'Top', '', '', " + fx + "'', '1', '0', '255', '0');"
+           "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices) VALUES ('3', '1', '3', '1,2,30,2,15,20');"
+           "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices) VALUES ('4', '1', '0', '');"
+           "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices) VALUES ('5', '1', '3', '2,2,31,3,16,21');"
+           // The journal of a run that crashed: layer 2 renamed.
+           "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+           "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+           "INSERT INTO HISTORY VALUES ('3','7','2','0','Top','0','0','',' ','0');"
+           "INSERT INTO HISTORY VALUES ('4','7','2','0','Top''s new name','0','0','',' ','0');";
+    ASSERT_TRUE(Exec(path, sql));
+}
+
+}
+
+TEST(Loader, OpensAFileOfTheOlderProgram)
+{
+    TempDir dir;
+    const std::string path = dir.file("old.oms");
+    WriteOldStyleProject(path, "1.7.0", false);
+    ModelHarness h;
+    ProjectSettings s;
+    ASSERT_EQ(h.Open(path, &s), 2);
+    EXPECT_TRUE(h.prompter.questions.empty());  // no effects column: nothing to reset
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_EQ(h.project->storedSettings().alpha, 60);
+    EXPECT_EQ(h.project->GetVideoPath(), "C:\\videos\\clip.avi");
+    // Without stored effects every layer keeps those of a new layer.
+    const std::string fresh = VO(1).effectSettings;
+    EXPECT_EQ(h.Snapshot(),
+              "layer 1 'Caf\xC3\xA9' 'd' 'u' fx '" + fresh + "' rgb 255,0,0 depth 1 h0 l1 thumb none\n"
+              "  3 key 1,2,30,2,15,20\n"
+              "  5 key 2,2,31,3,16,21\n"
+              "layer 2 'Top's new name' '' '' fx '" + fresh + "' rgb 0,0,255 depth 0 h1 l0 thumb none\n");
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Top's new name"});
+}
+
+TEST(Loader, AsksOnceAboutEffectsOfOldVersions)
+{
+    TempDir dir;
+    {
+        const std::string path = dir.file("abort.oms");
+        WriteOldStyleProject(path, "1.7.9", true);
+        ASSERT_TRUE(Exec(path, "DELETE FROM HISTORY;"));
+        const std::string before = FileBytes(path);
+        ModelHarness h;
+        h.prompter.answers = {Prompter::Answer::No};
+        EXPECT_EQ(h.Open(path), -1);
+        EXPECT_EQ(h.prompter.questions.size(), 1u);
+        EXPECT_EQ(FileBytes(path), before);
+    }
+    {
+        const std::string path = dir.file("reset.oms");
+        WriteOldStyleProject(path, "1.7.9", true);
+        ModelHarness h;
+        h.prompter.answers = {Prompter::Answer::Yes};
+        EXPECT_EQ(h.Open(path), 2);
+        EXPECT_EQ(h.prompter.questions.size(), 1u);
+        EXPECT_EQ(Query(path, "SELECT DISTINCT effects FROM VO;"), std::vector<std::string>{""});
+        EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'version';"), std::vector<std::string>{"1.12.1"});
+        for (VO* l : h.model->GetLayers())
+            EXPECT_EQ(l->effectSettings, VO(1).effectSettings);
+    }
+    {
+        const std::string path = dir.file("current.oms");
+        WriteOldStyleProject(path, "1.8.0", true);
+        ModelHarness h;
+        EXPECT_EQ(h.Open(path), 2);
+        EXPECT_TRUE(h.prompter.questions.empty());
+        EXPECT_EQ(h.model->FindLayer(1)->effectSettings, "5|0|12|3|0||");
+    }
+}
+
+TEST(Loader, RebuildsSpansAndSkipsMaskRowsItCannotTrust)
+{
+    TempDir dir;
+    const std::string path = dir.file("masks.oms");
+    {
+        ModelHarness h;
+        h.Create(path);
+        h.AddLayer(1, 0);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+    ASSERT_TRUE(Exec(path,
+                     "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) VALUES"
+                     " (2, 1, 4, '1,2,3', '0', '0'),"                     // more vertices than the text
+                     " (500, 1, 3, '1,1,9,1,9,9', '0', '0'),"              // past the last frame
+                     " (-1, 1, 3, '1,1,9,1,9,9', '0', '0'),"
+                     " (6, 1, 3, '1,2); DELETE FROM VOP;--', '0', '0'),"   // not a vertex text
+                     " (7, 1, 0, '', '1', '0'),"                            // empty row: ignored
+                     " (10, 1, 3, '0,0,20,0,10,20', '1', '0'),"             // span 10 .. 20
+                     " (20, 1, 3, '4,4,24,4,14,24', '0', '1'),"
+                     " (30, 1, 3, '1,1,9,1,9,9', '1', '0'),"                // next key adjacent: no span
+                     " (31, 1, 3, '1,1,9,1,9,9', '0', '1'),"
+                     " (40, 1, 3, '1,1,9,1,9,9', '1', '0');"));              // last key: no span, no fault
+    ModelHarness h;
+    ASSERT_EQ(h.Open(path), 1);
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_EQ(h.prompter.messages[0], "Some masks or layers of the project file were not valid and were skipped");
+    EXPECT_FALSE(h.model->HasMask(1, 2));
+    EXPECT_FALSE(h.model->HasMask(1, 6));
+    EXPECT_FALSE(h.model->HasMask(1, 7));
+    EXPECT_TRUE(h.model->IsSpanStart(1, 10));
+    for (int f = 11; f < 20; ++f)
+        EXPECT_TRUE(h.model->IsInterpolated(1, f)) << f;
+    EXPECT_FALSE(h.model->IsSpanStart(1, 30));
+    EXPECT_FALSE(h.model->GetMask(1, 31)->spanEnd);
+    EXPECT_FALSE(h.model->IsSpanStart(1, 40));
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP;"), std::vector<std::string>{"10"});  // the file is untouched
+}
+
+TEST(Loader, RefusesAProjectWithoutLayers)
+{
+    TempDir dir;
+    const std::string path = dir.file("empty.oms");
+    {
+        ModelHarness h;
+        h.Create(path);
+    }
+    ModelHarness h;
+    EXPECT_EQ(h.Open(path), -1);
+    ASSERT_EQ(h.prompter.messages.size(), 1u);
+    EXPECT_EQ(h.prompter.messages[0], "There was a problem with this project. It can't be open, sorry");
+}

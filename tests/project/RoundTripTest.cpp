@@ -1,0 +1,195 @@
+// Create, edit, undo, redo, save, Save as, reload and crash recovery with the real
+// layer model: every round trip must give back the same model.
+
+#include "ModelHarness.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+// A session of edits touching every kind of record. Returns the snapshot after each
+// user action (index 0: before the first).
+std::vector<std::string> Edit(ModelHarness& h)
+{
+    std::vector<std::string> states{h.Snapshot()};
+    h.DrawMask(1, 10, {10, 10, 30, 10, 30, 30, 10, 30});
+    states.push_back(h.Snapshot());
+    h.DrawMask(1, 20, {20, 12, 40, 12, 40, 36, 20, 36});
+    states.push_back(h.Snapshot());
+    h.project->NewUndoStep();
+    h.model->Interpolate(1, 15, 10, 20, true);
+    states.push_back(h.Snapshot());
+    h.MoveMask(1, 20, 3, -2);  // rebuilds the span
+    states.push_back(h.Snapshot());
+    h.model->SetLayerName(1, true, "it's '); DROP TABLE VO;--");
+    states.push_back(h.Snapshot());
+    h.model->SetLayerDescription(1, true, "caf\xC3\xA9 \xE2\x9C\x93");
+    states.push_back(h.Snapshot());
+    h.model->SetLayerUrl(1, true, "http://x/?a='b'");
+    states.push_back(h.Snapshot());
+    h.model->SetLayerColour(1, 0x00332211, true);
+    states.push_back(h.Snapshot());
+    h.AddLayer(2, 0);  // on top: the first layer moves down
+    states.push_back(h.Snapshot());
+    h.DrawMask(2, 5, {1, 1, 9, 1, 9, 9});
+    states.push_back(h.Snapshot());
+    h.model->SetLayerFlags(2, true, false, true);
+    states.push_back(h.Snapshot());
+    h.model->SetLayerEffectSettings(2, true, "22|0|10|2|0|100||");
+    states.push_back(h.Snapshot());
+    std::unique_ptr<std::uint8_t[]> thumb(new std::uint8_t[kThumbnailRgbSize]);
+    for (std::size_t i = 0; i < kThumbnailRgbSize; ++i)
+        thumb[i] = static_cast<std::uint8_t>(i % 251);
+    h.model->SetLayerThumbnail(1, std::move(thumb), true);
+    states.push_back(h.Snapshot());
+    h.project->NewUndoStep();
+    h.model->RememberPolygon(h.model->GetMaskPolygon(2, 5));
+    h.model->DeleteMask(2, 5, true, false, false);
+    states.push_back(h.Snapshot());
+    h.AddLayer(3, 2);
+    states.push_back(h.Snapshot());
+    h.model->DeleteLayer(3, true);
+    states.push_back(h.Snapshot());
+    return states;
+}
+
+struct RoundTrip : ::testing::Test {
+    TempDir dir;
+    std::string path = dir.file("work.oms");
+    ModelHarness h;
+
+    void SetUp() override
+    {
+        h.Create(path);
+        h.AddLayer(1, 0);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+};
+
+}
+
+TEST_F(RoundTrip, UndoAndRedoWalkBackAndForthThroughEveryState)
+{
+    const std::vector<std::string> states = Edit(h);
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        h.project->Undo();
+        EXPECT_EQ(h.Snapshot(), states[i - 1]) << "after undoing action " << i;
+    }
+    EXPECT_FALSE(h.project->CanUndo());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        h.project->Redo();
+        EXPECT_EQ(h.Snapshot(), states[i]) << "after redoing action " << i;
+    }
+    EXPECT_FALSE(h.project->CanRedo());
+    EXPECT_EQ(h.applier->refused, 0);
+    EXPECT_TRUE(h.prompter.messages.empty());
+}
+
+TEST_F(RoundTrip, SaveAndReloadGiveTheSameModel)
+{
+    const std::vector<std::string> states = Edit(h);
+    h.project->Undo();
+    h.project->Undo();  // the last two actions are not part of the save
+    const std::string expected = states[states.size() - 3];
+    ASSERT_EQ(h.Snapshot(), expected);
+    ProjectSettings s;
+    s.currentFrame = 20;
+    s.perspective = "layout|name=x";
+    ASSERT_TRUE(h.project->Commit(s));
+
+    ModelHarness reloaded;
+    ProjectSettings read;
+    EXPECT_EQ(reloaded.Open(path, &read), 2);
+    EXPECT_EQ(reloaded.Snapshot(), expected);
+    EXPECT_EQ(reloaded.project->storedSettings(), s);
+    EXPECT_TRUE(reloaded.prompter.messages.empty());
+
+    // Undo after reloading works on the reloaded model.
+    reloaded.model->SetLayerName(2, true, "renamed");
+    reloaded.project->Undo();
+    EXPECT_EQ(reloaded.Snapshot(), expected);
+}
+
+TEST_F(RoundTrip, SaveAsReloadsFromTheNewFile)
+{
+    const std::vector<std::string> states = Edit(h);
+    const std::string target = dir.file("copie \xC3\xA9t\xC3\xA9.oms");
+    ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, target));
+    ModelHarness fromCopy;
+    EXPECT_EQ(fromCopy.Open(target), 2);
+    EXPECT_EQ(fromCopy.Snapshot(), states.back());
+    // The original keeps its last save: one layer, no mask.
+    ModelHarness original;
+    EXPECT_EQ(original.Open(path), 1);
+    EXPECT_EQ(original.Snapshot(), states.front());
+}
+
+TEST_F(RoundTrip, AStoppedProgramIsRecoveredAtItsUndoPosition)
+{
+    const std::vector<std::string> states = Edit(h);
+    h.project->Undo();
+    const std::string expected = h.Snapshot();
+    h.project.reset();  // stops without saving; the journal stays in the file
+
+    ModelHarness next;
+    EXPECT_EQ(next.Open(path), 3);  // the deletion of the third layer was undone
+    EXPECT_EQ(next.Snapshot(), expected);
+    EXPECT_EQ(next.project->historyTop(), 0);
+}
+
+TEST(Durability, AKilledProcessIsRecoveredExactly)
+{
+    TempDir dir;
+    const std::string path = dir.file("killed.oms");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        ModelHarness h;
+        h.Create(path);
+        h.AddLayer(1, 0);
+        h.project->Commit(ProjectSettings{});
+        Edit(h);
+        h.project->Undo();
+        h.project->Undo();
+        h.model->SetLayerName(1, true, "last edit");  // cuts the undone tail
+        h.project->Undo();                             // and is undone again
+        const std::string snap = h.Snapshot() + '\0';
+        if (::write(fds[1], snap.data(), snap.size()) < 0)
+            ::_exit(2);
+        for (;;)
+            ::pause();  // killed here, after the edits returned
+    }
+    ::close(fds[1]);
+    std::string snap;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        snap.append(buf, static_cast<std::size_t>(n));
+        if (!snap.empty() && snap.back() == '\0')
+            break;
+    }
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(snap.empty());
+    snap.pop_back();
+
+    ModelHarness next;
+    EXPECT_EQ(next.Open(path), 2);
+    EXPECT_EQ(next.Snapshot(), snap);
+}
