@@ -41,7 +41,7 @@ namespace ombrelix {
 namespace {
 
 // Titles are marked for the catalogs here and translated when the dialog is built.
-const PageSpec kPages[] = {
+const PageEntry kPages[] = {
     {5014, "IDR_ABOUT", wxTRANSLATE("About Ombrelix"), wxSize(300, 350), wxSize(240, 350)},
     {139, "IDR_CITE", wxTRANSLATE("Cite Ombrelix"), wxSize(600, 540), wxSize(490, 500)},
     {148, "IDR_VERSIONS", wxTRANSLATE("Ombrelix versions"), wxSize(600, 540), wxSize(490, 500)},
@@ -51,9 +51,9 @@ const PageSpec kPages[] = {
 
 }
 
-const PageSpec* FindPage(int menuId)
+const PageEntry* FindPage(int menuId)
 {
-    for (const PageSpec& p : kPages)
+    for (const PageEntry& p : kPages)
         if (p.menuId == menuId)
             return &p;
     return nullptr;
@@ -63,7 +63,7 @@ wxString LoadPageText(const char* resource) { return LoadTextResource(resource);
 
 std::unique_ptr<HTMLDialog> BuildPageDialog(wxWindow* parent, int menuId)
 {
-    const PageSpec* page = FindPage(menuId);
+    const PageEntry* page = FindPage(menuId);
     if (!page)
         return nullptr;
     const wxString text = LoadPageText(page->resource);

@@ -28,7 +28,7 @@ private:
 namespace ombrelix {
 
 // The pages of the "?" menu.
-struct PageSpec {
+struct PageEntry {
     int menuId;
     const char* resource;  // text resource name
     const char* title;     // English title, translated when shown
@@ -38,7 +38,7 @@ struct PageSpec {
 
 // The page of a menu id (5014 about, 139 cite, 148 versions, 149 feedback, 140 help), or
 // null for any other id.
-const PageSpec* FindPage(int menuId);
+const PageEntry* FindPage(int menuId);
 
 // Text of an embedded page (UTF-8, or Windows-1252 when not valid UTF-8); empty when the
 // resource is missing.
