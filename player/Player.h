@@ -1,0 +1,260 @@
+#pragma once
+// The video canvas: shows the current frame with the masks of that frame, lets the mouse
+// tools edit them and hands every change to the main window as a numbered command. The
+// window-free work (view geometry, composition, mask loading, thumbnail, mask import)
+// lives in ombrelix_player_core; this class turns events into calls on it and draws.
+
+#include <wx/bitmap.h>
+#include <wx/cursor.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/pen.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "player/FrameComposer.h"
+#include "player/FrameMasks.h"
+#include "player/ModelMaskSource.h"
+#include "player/PlayerState.h"
+#include "player/ViewGeometry.h"
+#include "player/ZoomTable.h"
+
+class VertexList;
+class LayerBufferSet;
+
+namespace ombrelix {
+class PlayerHost;
+struct FrameCommandData;
+class Prompter;
+class VOManager;
+}
+
+// Kinds of media the canvas can show.
+enum MediaKind : int {
+    MEDIAKIND_ANY = 0,
+    MEDIAKIND_IMAGE = 1,
+    MEDIAKIND_VIDEO = 2,
+    MEDIAKIND_SEQUENCE = 3,
+};
+
+class Player : public wxPanel {
+public:
+    static constexpr int kMaxMasks = ombrelix::FrameMaskSet::kCapacity;
+    static constexpr int kMaxPolygonPoints = 32000;
+
+    Player(wxWindow* parent, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    ~Player() override;
+
+    // --- Links (not owned) -----------------------------------------------------------
+    void SetModel(ombrelix::VOManager* model);
+    ombrelix::VOManager* GetModel() const { return voManager; }
+    void SetLayerBuffers(LayerBufferSet* buffers) { layerBuffers = buffers; }
+    LayerBufferSet* GetLayerBuffers() const { return layerBuffers; }
+    void SetLayerSelection(const ombrelix::SelectedLayerSource* source) { layerManager = source; }
+    void SetMainFrame(ombrelix::PlayerHost* host) { mainFrame = host; }
+    ombrelix::PlayerHost* GetMainFrame() const { return mainFrame; }
+    void SetPrompter(ombrelix::Prompter* p) { prompter = p; }
+    void SetMediaKind(int kind) { mediaKind = kind; }
+    int GetMediaKind() const { return mediaKind; }
+    void SetFrameCount(int count) { frameCount = count; }
+    int GetFrameCount() const { return frameCount; }
+    // The renderer of the effects display mode; without one the frame shows unchanged.
+    void SetEffectsRenderer(std::function<void(Player&)> renderer) { effectsRenderer = std::move(renderer); }
+    // The selected layer id from the layer panel, -1 when none.
+    int GetSelectedLayer() const;
+    bool WorkerRunning() const;
+
+    // --- Settings --------------------------------------------------------------------
+    void SetSurfaceOn(bool on);
+    void SetContourOn(bool on);
+    void SetVertexOn(bool on);
+    void SetAlpha(int percent);
+    void SetBrushRadius(int radius);
+    void SetVertexRadius(int radius);
+    void SetContourWidth(int width);
+    void SetMarginStyle() { settings.marginStyle = 2; }
+    void SetShowOriginal(bool on);
+    void SetAuxFlag(bool on);
+    bool GetAuxFlag() const { return tools.auxFlag; }
+    void SetZoomIndex(int index);
+    void SetZoomOn(bool on);
+    void Relayout();
+    void SetDisplayMode(int mode);
+    int GetDisplayMode() const { return settings.displayMode; }
+
+    bool GetSurfaceOn() const { return settings.surfaceOn; }
+    bool GetContourOn() const { return settings.contourOn; }
+    bool GetVertexOn() const { return settings.vertexOn; }
+    bool GetZoomOn() const { return geometry.zoomOn; }
+    int GetZoomIndex() const { return geometry.zoomIndex; }
+    int GetAlphaPercent() const { return static_cast<int>(settings.alpha * 100.0f + 0.5f); }
+    int GetContourWidth() const { return settings.contourWidth; }
+    int GetVertexRadius() const { return settings.vertexRadius; }
+    int GetBrushRadius() const { return settings.brushRadius; }
+    int GetCurrentFrame() const { return currentFrame; }
+    const ombrelix::ViewGeometry& Geometry() const { return geometry; }
+    ombrelix::ViewGeometry& Geometry() { return geometry; }
+
+    // --- Media -----------------------------------------------------------------------
+    // Size of an image file; -1, -1 when it cannot be read.
+    static void GetImageFileSize(const wxString& path, int& width, int& height);
+    void SetMediaPath(const wxString& path);
+    // A video of that size whose decoder writes each frame into decoderPicture.
+    void OpenVideo(int width, int height, const std::uint8_t* decoderPicture, void* decoderContext);
+    // The first image of a sequence, or a single image; false when it cannot be read.
+    bool OpenSequence(const wxString& path);
+    bool OpenImage(const wxString& path);
+    void AllocateBuffers();
+    void CloseMedia();
+    bool IsMediaOpen() const { return videoOpen || imageOpen; }
+    // Loads the next sequence image into the working frame. An unreadable image keeps
+    // the previous picture; one of another size is scaled to the frame size. False when
+    // nothing was loaded.
+    bool LoadSequenceImage(const wxString& path);
+    // Takes the fetched frame into the canvas and repaints (from any thread).
+    void SetCurrentFrame(int frame);
+
+    // --- Masks -----------------------------------------------------------------------
+    int LoadFrameMasks(int frame);
+    bool RebuildPolygon(float epsilon, VertexList* mask = nullptr);
+    VertexList* GetSelectedMask() const { return selectedMask; }
+
+    // --- Commands to the main window --------------------------------------------------
+    void SendGoToFrame(int frame);
+    void SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter);
+    void SendDeleteMasks();
+    void SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter);
+    void SendSelectLayer(VertexList* mask);
+    void DeleteMasksAndReload(int frame);
+    void DeleteSelectedMasks();
+
+    // The selected layer's thumbnail cut from the working frame (230 x 230 RGB); null
+    // when no mask is selected or its box lies outside the frame.
+    std::unique_ptr<std::uint8_t[]> MakeThumbnail(int unused = 0);
+    // Loads a mask drawn in black on white from an image file chosen by the user.
+    void ImportMask();
+    // The same from a given file (what the command does after the file choice).
+    bool ImportMaskFromFile(const wxString& path);
+    // Hands the parent a press of the brush tool button.
+    void SelectBrushTool();
+
+    // --- Frame buffers (packed RGB, frameWidth x frameHeight) -------------------------
+    int frameWidth = 0;
+    int frameHeight = 0;
+    std::vector<std::uint8_t> workingFrame;    // what the renderers and trackers read
+    std::vector<std::uint8_t> originalFrame;   // the frame as loaded
+    std::vector<std::uint8_t> displayFrame;    // what the canvas shows
+    std::vector<std::uint8_t> compositeFrame;  // the renderers' result for the exports
+    std::vector<std::uint8_t> maskScratch;     // frame-size bytes for the tools
+    std::unique_ptr<wxImage> displayImage;     // shares displayFrame's bytes
+    wxBitmap viewBitmap;                       // the part of the frame painted last
+
+    // --- Masks of the current frame ----------------------------------------------------
+    ombrelix::FrameMaskSet frameMasks;
+    VertexList* selectedMask = nullptr;
+    std::unique_ptr<VertexList> maskClipboard;
+    std::vector<float> polygonPoints;          // kMaxPolygonPoints (x, y) pairs
+    int polygonCount = 0;
+    int scissorsLiveCount = 0;                 // live path points after polygonCount
+
+    // --- Settings and tool state ----------------------------------------------------------
+    ombrelix::PlayerSettings settings;
+    ombrelix::ToolFlags tools;
+    ombrelix::ViewGeometry geometry;
+    bool plainFrame = false;
+    bool videoOpen = false;
+    bool imageOpen = false;
+    bool pointerInside = false;
+    bool brushPreviewOnce = false;
+    bool ctrlBoxArmed = true;
+    bool trackingFirstStep = true;
+    float pointerFrameX = 0, pointerFrameY = 0;
+    int pointerViewX = 0, pointerViewY = 0;
+    float rotationCentreX = 0, rotationCentreY = 0;
+    float resizeAnchorX = 0, resizeAnchorY = 0;
+    float dragStartX = 0, dragStartY = 0;
+    int handleKind = 4;
+    double rotationAngle = 0.0;
+    int currentFrame = 0;
+    int frameCount = 0;
+    int mediaKind = MEDIAKIND_ANY;
+    wxString mediaPath;
+    wxString mediaExtension;
+    wxString mediaBasePath;
+
+    std::mutex semaphore;   // frame buffers, mask array and view geometry
+
+    // --- Events ------------------------------------------------------------------------
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEnterWindow(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void Pan(wxMouseEvent& event);
+    // Mouse tools and mask commands: their protocol comes with the editing tools.
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
+
+    // The composition and view of one paint without drawing it (tests and the paint).
+    // Returns the scaled view as packed RGB of viewWidth x viewHeight.
+    void ComposeForPaint();
+    const std::vector<std::uint8_t>& ViewPixels() const { return viewPixels; }
+
+private:
+    void RequestRepaint(bool updateNow);
+    void DropPendingTools();
+    void ScaleView();
+    float* WeightBuffer();
+    void SendCommand(int code, ombrelix::FrameCommandData& data);
+    wxColour SelectedLayerColour() const;
+    bool LoadImageFile(const wxString& path, std::vector<std::uint8_t>& rgb, int& width, int& height) const;
+    void DrawEditingAids(wxDC& dc);
+    void DrawBrush(wxDC& dc);
+
+    ombrelix::VOManager* voManager = nullptr;
+    ombrelix::ModelMaskSource modelSource;
+    LayerBufferSet* layerBuffers = nullptr;
+    const ombrelix::SelectedLayerSource* layerManager = nullptr;
+    ombrelix::PlayerHost* mainFrame = nullptr;
+    ombrelix::Prompter* prompter = nullptr;
+    std::function<void(Player&)> effectsRenderer;
+    const std::uint8_t* decoderPicture = nullptr;
+    void* decoderContext = nullptr;
+    std::vector<std::uint8_t> frameImage;      // the loaded image file (image, sequence)
+    std::vector<float> ownWeights;             // used while no work buffers are linked
+    std::vector<std::uint8_t> viewPixels;
+    std::vector<ombrelix::SurfaceLayer> surfaces;
+
+    wxPen boxPenDark;
+    wxPen boxPenLight;
+    wxPen handlePen;
+public:
+    // Tool cursors, in the order the tools choose among them.
+    enum CursorId {
+        CURSOR_PAINT_BRUSH, CURSOR_ADD_VERTEX, CURSOR_ERASER, CURSOR_MOVE_VERTEX, CURSOR_MOVE_VERTEX2,
+        CURSOR_UPDATE_BRUSH, CURSOR_ROTATE, CURSOR_CROSS, CURSOR_MOVE_MASK, CURSOR_MAGIC_WAND,
+        CURSOR_RECTANGLE, CURSOR_ELLIPSE, CURSOR_HAND, CURSOR_COUNT
+    };
+    const wxCursor& ToolCursor(CursorId id) const { return cursors[id]; }
+
+private:
+    std::array<wxCursor, CURSOR_COUNT> cursors;
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(Player);
+    wxDECLARE_EVENT_TABLE();
+    Player() = default;
+};
