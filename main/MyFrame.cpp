@@ -385,6 +385,23 @@ wxString MyFrame::GetSequenceFileName(int n) const
                               U(sequenceExtension)));
 }
 
+void MyFrame::DispatchCommand(int code, FrameCommandData& data)
+{
+    (void)code;
+    (void)data;
+    // Every command acts on an open media; the commands themselves come with the
+    // canvas, the layer panel and the project.
+    if (!imageOpen && !videoOpen)
+        return;
+}
+
+void MyFrame::CheckViewItem(int id, bool checked)
+{
+    if (wxMenuBar* bar = GetMenuBar())
+        if (bar->FindItem(id))
+            bar->Check(id, checked);
+}
+
 void MyFrame::ConnectKeyEvents(wxWindow* window)
 {
     if (!window || window->IsKindOf(wxCLASSINFO(wxSlider)) || window->IsKindOf(wxCLASSINFO(wxTextCtrl)))

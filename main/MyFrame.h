@@ -13,17 +13,23 @@
 #include "main/MyManager.h"
 #include "main/RecentFileList.h"
 #include "main/ShellConfig.h"
+#include "player/PlayerHost.h"
 #include "project/Prompter.h"
 
+class DisplayThread;
+class LayerBufferSet;
+class Player;
 class WxPrompter;
 namespace ombrelix {
+class Project;
 class UpdateRunner;
+class VOManager;
 }
 
 // The main window: status bar, menus with their recent-file lists, the docking panes
 // "layerManager" and "Player", keyboard forwarding, dropped files and the
 // configuration file.
-class MyFrame : public wxFrame {
+class MyFrame : public wxFrame, public ombrelix::PlayerHost {
 public:
     // prompter: where messages and questions go; null uses the toolkit's dialogs.
     MyFrame(const wxString& title, const wxSize& size, wxLocale* locale, ombrelix::Prompter* prompter = nullptr);
@@ -54,6 +60,13 @@ public:
 
     // File of frame n (from 0) of the open image sequence.
     wxString GetSequenceFileName(int n) const;
+
+    // Numbered commands of the panels, the journal replay, the export and the worker.
+    // Nothing happens while no media is open.
+    void DispatchCommand(int code, ombrelix::FrameCommandData& data) override;
+    bool IsWorkerRunning() const override { return worker != nullptr; }
+    std::mutex* MediaLock() override { return &mediaSemaphore; }
+    void CheckViewItem(int id, bool checked) override;
 
     // Routes key-down and character events of window and its children to this window
     // (sliders and text fields keep their keys).
@@ -89,12 +102,19 @@ public:
     int currentFrame = 0;
     int layerCount = 0;
     int nextLayerId = 1;
-    int mediaKind = 0;
+    int mediaKind = 0;  // 1 single image, 2 video, 3 image sequence
     int frameCount = 0;
+    int mediaWidth = 0, mediaHeight = 0;
+    float mediaFrameRate = 0.0f;
+    wxString baseName;  // media or project file last opened or saved, without folder and extension
     wxString mediaDirectory, mediaFileName, mediaBaseName;
     wxString sequencePrefix, sequenceFormat, sequenceExtension;
     int sequenceFirst = 0;
-    void* worker = nullptr;  // the worker thread while playing or tracking
+    DisplayThread* worker = nullptr;  // the worker thread while playing or tracking
+    ombrelix::Project* project = nullptr;
+    ombrelix::VOManager* layerModel = nullptr;
+    LayerBufferSet* layerBuffers = nullptr;
+    Player* player = nullptr;  // the editing panel's canvas
 
     // Serialise the GUI thread and the worker: every frame fetch, every continuous
     // tracking step.

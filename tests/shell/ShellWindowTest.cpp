@@ -11,6 +11,7 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -282,6 +283,48 @@ TEST_F(ShellWindow, CloseWritesCleanMarkAndUncleanEndIsDetected)
     frame->StartUp(wxString());
     EXPECT_FALSE(frame->PreviousRunEndedCleanly());
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ShellWindow, ConfigurationPlacesTheWindowAndSizeIsRemembered)
+{
+    std::filesystem::create_directories(config.file("ombrelix"));
+    std::ofstream(ConfigFile()) << "mainFrameX=abc\nmainFrameY=40\nmainFrameWidth=700\nmainFrameHeight=500\n"
+                                   "mainFrameMaximized=0\nprojectClosedSatus=OK\n";
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    const int xBefore = frame->GetPosition().x;
+    EXPECT_TRUE(frame->LoadConfig());
+    EXPECT_EQ(frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(frame->GetPosition(), wxPoint(xBefore, 40));  // the letters leave x alone
+
+    frame->Show();
+    frame->SetSize(wxSize(720, 510));
+    Pump(10);
+    frame->SaveConfig(false);
+    const std::string text = ReadText(ConfigFile());
+    EXPECT_NE(text.find("mainFrameWidth=720\nmainFrameHeight=510\nmainFrameMaximized=0\n"), std::string::npos)
+        << text;
+}
+
+TEST_F(ShellWindow, KeysOfChildWindowsReachTheMainWindow)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    auto* plain = new wxPanel(frame->GetLayerPanel());
+    auto* slider = new wxSlider(frame->GetLayerPanel(), wxID_ANY, 0, 0, 10);
+    frame->ConnectKeyEvents(plain);
+    frame->ConnectKeyEvents(slider);
+
+    // With no media open the main window consumes the keys of its children...
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+        wxKeyEvent key(type);
+        key.m_keyCode = 'B';
+        key.SetEventObject(plain);
+        EXPECT_TRUE(plain->GetEventHandler()->ProcessEvent(key));
+    }
+    // ...but sliders keep their own keys.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_LEFT;
+    key.SetEventObject(slider);
+    EXPECT_FALSE(slider->GetEventHandler()->ProcessEvent(key));
 }
 
 TEST_F(ShellWindow, SecondInstanceOfTheSameUserIsRefused)
