@@ -1,6 +1,7 @@
 #pragma once
 #include <mutex>
 
+#include "player/FrameMasks.h"
 #include "project/FrameCommand.h"
 
 namespace ombrelix {
@@ -18,6 +19,18 @@ public:
     virtual void CheckViewItem(int id, bool checked) {}
     // Refreshes the menus and the status bar (the panel's update-UI events).
     virtual void UpdateMenusAndStatus() {}
+};
+
+}
+
+namespace ombrelix {
+
+// What the canvas and the editing panel read of the layer panel: the selected layer and
+// the frames the time line shows.
+class LayerPanelLink : public SelectedLayerSource {
+public:
+    virtual int GetFirstVisibleFrame() const = 0;
+    virtual int GetLastVisibleFrame() const = 0;
 };
 
 }

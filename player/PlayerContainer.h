@@ -1,0 +1,206 @@
+#pragma once
+// The editing panel: the video bar (frame buttons, play/pause, seek strip), the notebook
+// "Object Edition" with the pages "Tools", "Effects" and "Layer info", and the canvas.
+// It turns the user's actions on its controls into canvas settings or numbered commands
+// for the main window, and offers the main window and the effects panel a few services.
+
+#include <wx/aui/aui.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "player/DrawnControls.h"
+#include "project/FrameCommand.h"
+
+class Player;
+class Strip;
+class PanelImage;
+
+namespace ombrelix {
+class PlayerHost;
+class LayerPanelLink;
+class Prompter;
+}
+
+// Ids of the panel's controls.
+enum PlayerContainerId {
+    ID_TOOL_BRUSH = 117,
+    ID_TOOL_MOVE_RESIZE = 118,
+    ID_TOOL_VERTEX = 119,
+    ID_TOOL_SCISSORS = 120,
+    ID_BUTTON_SIMPLIFY = 121,
+    ID_CHOICE_SIMPLIFY = 122,
+    ID_TOOL_MAGIC_WAND = 123,
+    ID_TOOL_ROTATION = 124,
+    ID_BUTTON_ERODE = 125,
+    ID_BUTTON_DILATE = 126,
+    ID_TOOL_RECTANGLE = 127,
+    ID_TOOL_ELLIPSE = 128,
+    ID_BUTTON_PLAY = 129,
+    ID_BUTTON_PREVIOUS = 131,
+    ID_BUTTON_NEXT = 132,
+    ID_SLIDER_VERTEX_RANGE = 160,
+    ID_SLIDER_VERTEX = 161,
+    ID_SLIDER_CONTOUR = 162,
+    ID_SLIDER_BRUSH = 163,
+    ID_SLIDER_SURFACE = 165,
+    ID_SLIDER_ZOOM = 166,
+    ID_STRIP = 167,
+    ID_SLIDER_SENSITIVITY = 168,
+    ID_SLIDER_SCISSORS = 169,
+    ID_CHECK_SURFACE = 171,
+    ID_CHECK_CONTOUR = 172,
+    ID_CHECK_VERTEX = 173,
+    ID_CHECK_ZOOM = 174,
+    ID_CHOICE_TRACKING = 181,
+    ID_BUTTON_TRACK = 186,
+    ID_BUTTON_TRACK_ONE = 187,
+    ID_FIELD_NAME = 188,
+    ID_FIELD_DESCRIPTION = 189,
+    ID_FIELD_URL = 190,
+    ID_BUTTON_THUMBNAIL = 191,
+    ID_NOTEBOOK = 198,
+    ID_BUTTON_FIRST = 1000,
+    ID_BUTTON_LAST = 1001,
+};
+
+class PlayerContainer : public wxPanel {
+public:
+    // makeEffectsPage builds the "Effects" page with the panel as parent; without it the
+    // page is an empty panel.
+    explicit PlayerContainer(wxWindow* parent,
+                             std::function<wxWindow*(PlayerContainer*)> makeEffectsPage = {});
+    ~PlayerContainer() override;
+
+    Player* GetPlayer() const { return player; }
+    void SetMainFrame(ombrelix::PlayerHost* host);
+    ombrelix::PlayerHost* GetMainFrame() const { return mainFrame; }
+    void SetLayerPanel(ombrelix::LayerPanelLink* panel);
+    // Answers the text-edit questions of the "Layer info" page (tests); without one a
+    // text-entry dialog is shown next to the field.
+    void SetPrompter(ombrelix::Prompter* p) { prompter = p; }
+
+    // --- Option controls -------------------------------------------------------------
+    void OnVertexRangeSlider(wxCommandEvent& event);
+    void OnBrushSlider(wxCommandEvent& event);
+    void OnSurfaceSlider(wxCommandEvent& event);
+    void OnContourSlider(wxCommandEvent& event);
+    void OnVertexSlider(wxCommandEvent& event);
+    void OnZoomSlider(wxCommandEvent& event);
+    void OnSensitivitySlider(wxCommandEvent& event);
+    void OnScissorsRangeSlider(wxCommandEvent& event);
+    void OnTrackingChoice(wxCommandEvent& event);
+    void OnDisplayCheckBox(wxCommandEvent& event);
+    void OnZoomCheckBox(wxCommandEvent& event);
+    void OnNotebookPageChanged(wxAuiNotebookEvent& event);
+    void StepZoom(int delta);
+    // Buttons and tool toggles: their commands come with the editing tools.
+    void OnCommand(wxCommandEvent& event);
+
+    // --- Layer info page ---------------------------------------------------------------
+    void ShowLayerName(const wxString& text);
+    void ShowLayerDescription(const wxString& text);
+    void ShowLayerUrl(const wxString& text);
+    void ShowLayerThumbnail(const std::uint8_t* rgb);
+    void PropagateFieldClick(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void SendName(const wxString& text);
+    void SendDescription(const wxString& text);
+    void SendUrl(const wxString& text);
+
+    // --- Effects panel -------------------------------------------------------------------
+    void SendEffectSettings(int layerId, const wxString& settings);
+    void SendRedraw();
+
+    // --- Seek strip and frames ---------------------------------------------------------
+    void SetFrame(int frame, int frameCount);
+    void SetFrameCount(int last);
+    void LayoutVideoBar(int width);
+    int GetFrameCount() const { return frameCount; }
+
+    // --- Panes and pages ------------------------------------------------------------------
+    void EnablePanels(bool on);
+    void ShowVideoBars();
+    void HideVideoBars();
+    void HideToolPanes(bool update);
+    wxAuiManager& PanelManager() { return panelManager; }
+    wxAuiManager& ToolsManager() { return toolsManager; }
+
+    // The controls, for the main window's settings transfer and keyboard forwarding.
+    MyChoiceSlider* trackingChoice = nullptr;
+    wxChoice* simplifyChoice = nullptr;
+    Strip* strip = nullptr;
+    MyBitmapButton* firstButton = nullptr;
+    MyBitmapButton* previousButton = nullptr;
+    MyBitmapFastToggleButton* playButton = nullptr;
+    MyBitmapButton* nextButton = nullptr;
+    MyBitmapButton* lastButton = nullptr;
+    MyBitmapToggleButton* brushButton = nullptr;
+    MyBitmapToggleButton* vertexButton = nullptr;
+    MyBitmapToggleButton* scissorsButton = nullptr;
+    MyBitmapToggleButton* moveResizeButton = nullptr;
+    MyBitmapToggleButton* wandButton = nullptr;
+    MyBitmapToggleButton* rotationButton = nullptr;
+    MyBitmapToggleButton* rectangleButton = nullptr;
+    MyBitmapToggleButton* ellipseButton = nullptr;
+    MyBitmapFastToggleButton* trackButton = nullptr;
+    MyBitmapButton* trackOneButton = nullptr;
+    MyBitmapButton* simplifyButton = nullptr;
+    MyBitmapButton* dilateButton = nullptr;
+    MyBitmapButton* erodeButton = nullptr;
+    MyBitmapButton* thumbnailButton = nullptr;
+    wxCheckBox* surfaceCheck = nullptr;
+    wxCheckBox* contourCheck = nullptr;
+    wxCheckBox* vertexCheck = nullptr;
+    wxCheckBox* zoomCheck = nullptr;
+    MySlider* zoomSlider = nullptr;
+    MySlider* surfaceSlider = nullptr;
+    MySlider* contourSlider = nullptr;
+    MySlider* vertexSlider = nullptr;
+    MySlider* brushSlider = nullptr;
+    MySlider* scissorsSlider = nullptr;
+    MySlider* vertexRangeSlider = nullptr;
+    MySlider* sensitivitySlider = nullptr;
+    wxTextCtrl* nameField = nullptr;
+    wxTextCtrl* descriptionField = nullptr;
+    wxTextCtrl* urlField = nullptr;
+    wxAuiNotebook* notebook = nullptr;
+    wxPanel* toolsPage = nullptr;
+    wxPanel* layerInfoPage = nullptr;
+    wxWindow* effectsPage = nullptr;
+    wxPanel* trackingPanel = nullptr;
+    wxPanel* videoBarPanel = nullptr;
+    wxPanel* displayPanel = nullptr;
+    wxPanel* brushPanel = nullptr;
+    wxPanel* vertexRangePanel = nullptr;
+    wxPanel* wandPanel = nullptr;
+    wxPanel* scissorsPanel = nullptr;
+    wxPanel* editionPanel = nullptr;
+    PanelImage* thumbnailPanel = nullptr;
+
+private:
+    void SendCommand(int code, const std::function<void(ombrelix::FrameCommandData&)>& fill);
+    void CheckViewItem(int id, bool checked);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnPaintDefault(wxPaintEvent& event) { event.Skip(); }
+    void OnSizeNothing(wxSizeEvent&) {}
+    MySlider* AddSlider(wxWindow* parent, wxWindowID id, const wxString& label, const wxString& tip, int labelY,
+                        int sliderY, int value, int minV, int maxV, const wxString& text);
+
+    Player* player = nullptr;
+    ombrelix::PlayerHost* mainFrame = nullptr;
+    ombrelix::LayerPanelLink* layerPanel = nullptr;
+    ombrelix::Prompter* prompter = nullptr;
+    wxAuiManager toolsManager;
+    wxAuiManager panelManager;
+    int frameCount = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
