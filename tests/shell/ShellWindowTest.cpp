@@ -327,6 +327,42 @@ TEST_F(ShellWindow, KeysOfChildWindowsReachTheMainWindow)
     EXPECT_FALSE(slider->GetEventHandler()->ProcessEvent(key));
 }
 
+TEST_F(ShellWindow, LanguageTxtPicksTheCatalog)
+{
+    // No preferred language from the environment: without a choice the texts are English.
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        setenv(var, "C", 1);
+    test::TempDir work("ombrelix-shell-cwd");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+
+    // Unset choices first: within one process a language once set stays set.
+    struct Case {
+        const char* file;  // content of Language.txt, null for no file
+        InterfaceLanguage language;
+        const char* editTitle;
+    } cases[] = {
+        {nullptr, InterfaceLanguage::Undetermined, "&Edit"},
+        {"FR\n", InterfaceLanguage::Undetermined, "&Edit"},
+        {"\x01garbage", InterfaceLanguage::Undetermined, "&Edit"},
+        {"fr\n", InterfaceLanguage::French, "&\xC3\x89" "dition"},
+        {"  it", InterfaceLanguage::Italian, "&Modifica"},
+        {"en", InterfaceLanguage::English, "&Edit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(no file)");
+        std::filesystem::remove(work.file("Language.txt"));
+        if (c.file)
+            std::ofstream(work.file("Language.txt")) << c.file;
+        ASSERT_TRUE(App().OnInit());
+        EXPECT_EQ(App().GetLanguage(), c.language);
+        EXPECT_EQ(App().GetMainFrame()->GetMenuBar()->GetMenuLabel(1).utf8_string(), c.editTitle);
+        App().GetMainFrame()->Destroy();
+        Pump(2);
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST_F(ShellWindow, SecondInstanceOfTheSameUserIsRefused)
 {
     // Another process of this user holds the lock: a child that takes it and waits.
