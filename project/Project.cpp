@@ -321,6 +321,16 @@ void Project::WritePair(HistoryRow undo, HistoryRow redo)
     try {
         Transaction tx(*db_);
         top = CutTail();
+        if (stepPending_) {
+            // The separator of the step opened last goes in with its first record, so a
+            // tracked frame costs one write and a step that records nothing leaves none.
+            HistoryRow sep = Row(HISTORY_SEPARATOR, 0);
+            sep.id = top + 1;
+            tables_->history.Insert(sep);
+            sep.id = top + 2;
+            tables_->history.Insert(sep);
+            top += 2;
+        }
         undo.id = top + 1;
         redo.id = top + 2;
         tables_->history.Insert(undo);
@@ -330,6 +340,7 @@ void Project::WritePair(HistoryRow undo, HistoryRow redo)
         ReportFileProblem();
         return;
     }
+    stepPending_ = false;
     historyTop_ = historyCursor_ = top + 2;
     lastRowType_ = redo.type;
     saved_ = false;
@@ -355,7 +366,7 @@ void Project::NewUndoStep()
         ReportFileProblem();
         return;
     }
-    WritePair(Row(HISTORY_SEPARATOR, 0), Row(HISTORY_SEPARATOR, 0));
+    stepPending_ = true;
 }
 
 void Project::RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth)
@@ -530,6 +541,7 @@ void Project::ClearHistory()
     }
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
+    stepPending_ = false;
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -563,6 +575,7 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    stepPending_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c > 1) {
             next = c - 1;
@@ -591,6 +604,7 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    stepPending_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c < historyTop_ - 1) {
             next = c + 2;
@@ -867,6 +881,7 @@ bool Project::CommitLocked(const ProjectSettings& settings)
     }
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
+    stepPending_ = false;
     saved_ = true;
     db_->Vacuum();
     if (skipped)
@@ -937,8 +952,9 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, c
     }
     // Save into the copy, then put it in place in one rename.
     const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
-    const bool wasSaved = saved_;
+    const bool wasSaved = saved_, wasPending = stepPending_;
     auto restoreJournal = [&]() {
+        stepPending_ = wasPending;
         historyTop_ = top;
         historyCursor_ = cursor;
         lastRowType_ = lastType;

@@ -182,6 +182,7 @@ private:
     int historyTop_ = 0;
     int historyCursor_ = 0;
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
+    bool stepPending_ = false;  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
 };
 

@@ -72,12 +72,12 @@ TEST_F(JournalFixture, StepsWriteOneSeparatorAndUndoRedoWalkWholeActions)
     project->NewUndoStep();                 // 5-6
     project->RecordColour(1, 0xFF0000, 0x00FF00);  // action B: 7-8
     project->RecordFlags(1, false, false, true, false);  // 9-10, still B
-    project->NewUndoStep();                 // 11-12, nothing recorded after it
-    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "7", "7", "0", "0", "13", "13", "12", "12", "0", "0"}));
-    EXPECT_EQ(project->historyTop(), 12);
+    project->NewUndoStep();                 // nothing recorded after it: no step left behind
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "7", "7", "0", "0", "13", "13", "12", "12"}));
+    EXPECT_EQ(project->historyTop(), 10);
     EXPECT_FALSE(project->saved());
 
-    project->Undo();  // passes over the empty step's separator, undoes B in reverse order
+    project->Undo();  // undoes B in reverse order
     EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_FLAGS, FRAMECMD_REPLAY_COLOUR}));
     EXPECT_EQ(sink.sent[0].data.hiddenChar, '0');
     EXPECT_EQ(sink.sent[1].data.red, 255);
@@ -107,7 +107,7 @@ TEST_F(JournalFixture, StepsWriteOneSeparatorAndUndoRedoWalkWholeActions)
     EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_COLOUR, FRAMECMD_REPLAY_FLAGS}));
     EXPECT_EQ(sink.sent[1].data.hiddenChar, '1');
     EXPECT_EQ(sink.sent[1].data.lockedChar, '0');
-    EXPECT_EQ(project->historyCursor(), 12);  // the empty step's separator is passed
+    EXPECT_EQ(project->historyCursor(), 10);
     EXPECT_FALSE(project->CanRedo());
     EXPECT_TRUE(Query(path, "SELECT value FROM MISC WHERE key = 'historyCursor';").empty());
 }

@@ -1,0 +1,215 @@
+// The project file's costs: journaling one tracked frame against raw prepared inserts of
+// the same rows, saving a long track's journal, and loading a layer with many key masks
+// (which must grow linearly with their number).
+
+#include "bench/BenchReport.h"
+#include "project/Project.h"
+#include "project/Prompter.h"
+#include "tests/fixtures/TempDir.h"
+
+#ifdef OMBRELIX_BENCH_LOAD
+#include "model/VOManager.h"
+#include "project/ModelReplay.h"
+#include "tracking/LayerBuffer.h"
+#endif
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+using namespace ombrelix;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+class SilentPrompter : public Prompter {
+public:
+    void Message(const std::string& text, const std::string&) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    Answer Question(const std::string&, const std::string&, bool, const std::string&, const std::string&) override
+    {
+        return Answer::Yes;
+    }
+    bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
+    bool EnterText(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+// A closed polygon of n vertices on a 1080p frame, as a vertex text.
+std::string PolygonText(int n, int shift)
+{
+    std::vector<cv::Point2f> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        pts.emplace_back(static_cast<float>(960 + shift + 400 * std::cos(a)), static_cast<float>(540 + 300 * std::sin(a)));
+    }
+    return BuildVertexText(pts);
+}
+
+std::unique_ptr<Project> NewProject(SilentPrompter& p, const std::string& path, int frames)
+{
+    fs::remove(path);
+    return std::make_unique<Project>(p, frames, kWidth, kHeight, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, path,
+                                     "/media/clip.mp4", "clip.mp4");
+}
+
+// One tracked frame: a new undo step, the new-mask pair and the mask-changed pair.
+void JournalTrackedFrame(Project& project, int frame, const std::string& text)
+{
+    project.NewUndoStep();
+    project.RecordMaskCreated(1, frame, nullptr);
+    project.RecordMaskChanged(1, frame, 1, "0,0", 1000, text, false, false);
+}
+
+void BM_JournalTrackedFrame(benchmark::State& state)
+{
+    test::TempDir dir("ombrelix-bench");
+    SilentPrompter p;
+    auto project = NewProject(p, dir.file("journal.oms"), 1000000);
+    const std::string text = PolygonText(1000, 0);
+    int frame = 0;
+    for (auto _ : state)
+        JournalTrackedFrame(*project, frame++, text);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same six rows through raw prepared INSERTs, one transaction per frame.
+void BM_RawInsertTrackedFrame(benchmark::State& state)
+{
+    test::TempDir dir("ombrelix-bench");
+    SilentPrompter p;
+    const std::string path = dir.file("raw.oms");
+    NewProject(p, path, 1000000).reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO HISTORY (id, type, vo, frame, textField, integerField, integerField2, blobField, "
+                       "charField, linkedRecord) VALUES (?1, ?2, ?3, ?4, '', ?5, 0, ?6, ' ', 0);",
+                       -1, &ins, nullptr);
+    const std::string text = PolygonText(1000, 0);
+    int id = 0;
+    int frame = 0;
+    auto row = [&](int type, int f, int count, const std::string& blob) {
+        sqlite3_bind_int(ins, 1, ++id);
+        sqlite3_bind_int(ins, 2, type);
+        sqlite3_bind_int(ins, 3, 1);
+        sqlite3_bind_int(ins, 4, f);
+        sqlite3_bind_int(ins, 5, count);
+        sqlite3_bind_text(ins, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    };
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+        row(0, 0, 0, "");
+        row(0, 0, 0, "");
+        row(3, frame, 0, "");
+        row(3, frame, 0, "");
+        row(5, frame, 1, "0,0");
+        row(5, frame, 1000, text);
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        ++frame;
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Saving the journal of a 3,000-frame track: 9,000 records (a step, a new mask and a
+// mask change per frame), applied to the tables in one transaction.
+void BM_SaveTrackJournal(benchmark::State& state)
+{
+    test::TempDir dir("ombrelix-bench");
+    SilentPrompter p;
+    const std::string text = PolygonText(1000, 0);
+    for (auto _ : state) {
+        auto project = NewProject(p, dir.file("save.oms"), 3000);
+        project->NewUndoStep();
+        project->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+        for (int f = 0; f < 3000; ++f)
+            JournalTrackedFrame(*project, f, text);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = project->Commit(ProjectSettings{});
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok)
+            state.SkipWithError("save failed");
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+
+#ifdef OMBRELIX_BENCH_LOAD
+// A saved project holding one layer with `masks` key masks of 100 vertices.
+std::string MakeLoadFixture(const test::TempDir& dir, int masks)
+{
+    SilentPrompter p;
+    const std::string path = dir.file("load" + std::to_string(masks) + ".oms");
+    {
+        auto project = NewProject(p, path, masks);
+        project->NewUndoStep();
+        project->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+        project->Commit(ProjectSettings{});
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) "
+                       "VALUES (?1, 1, 100, ?2, '0', '0');",
+                       -1, &ins, nullptr);
+    for (int f = 0; f < masks; ++f) {
+        const std::string text = PolygonText(100, f % 50);
+        sqlite3_bind_int(ins, 1, f);
+        sqlite3_bind_text(ins, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+void BM_LoadLayerMasks(benchmark::State& state)
+{
+    const int masks = static_cast<int>(state.range(0));
+    test::TempDir dir("ombrelix-bench");
+    const std::string path = MakeLoadFixture(dir, masks);
+    SilentPrompter p;
+    for (auto _ : state) {
+        ProjectSettings s;
+        Project project(p, s, path);
+        LayerBufferSet buffers(project.width, project.height);
+        VOManager model(project.frameRate, project.nbFrames, project.width, project.height, &buffers);
+        model.SetJournal(&project);
+        if (project.Load(&model, &buffers) != 1)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(model.GetLayerCount());
+    }
+    state.SetItemsProcessed(state.iterations() * masks);
+}
+BENCHMARK(BM_LoadLayerMasks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
+}
+
+BENCHMARK(BM_JournalTrackedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawInsertTrackedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveTrackJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    return ombrelix::bench::RunAndReport(
+        argc, argv,
+        {{"journal_per_tracked_frame_vs_raw_inserts", "BM_JournalTrackedFrame", "BM_RawInsertTrackedFrame", "<=", 2.0},
+         {"load_20000_vs_2000_masks", "BM_LoadLayerMasks/20000/iterations:3", "BM_LoadLayerMasks/2000/iterations:3",
+          "<=", 12.0}});
+}
