@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -353,4 +354,28 @@ TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
     ASSERT_TRUE(project->Commit(ProjectSettings{}));
     EXPECT_EQ(Query(target, "SELECT caption FROM VO;"), std::vector<std::string>{"again"});
     EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+}
+
+TEST_F(JournalFixture, WritesFromTwoThreadsKeepTheJournalWhole)
+{
+    auto writer = [this](int id) {
+        for (int i = 0; i < 150; ++i) {
+            project->NewUndoStep();
+            project->RecordName(id, "old", "new " + std::to_string(i));
+            project->RecordColour(id, i, i + 1);
+        }
+    };
+    std::thread a(writer, 1);
+    std::thread b(writer, 2);
+    a.join();
+    b.join();
+    EXPECT_TRUE(prompter.messages.empty());
+    const int top = project->historyTop();
+    EXPECT_EQ(Query(path, "SELECT count(*) || ',' || min(id) || ',' || max(id) FROM HISTORY;"),
+              std::vector<std::string>{std::to_string(top) + ",1," + std::to_string(top)});
+    // Every record is a whole pair: its two rows carry the same kind and layer.
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY u JOIN HISTORY r ON r.id = u.id + 1 "
+                          "WHERE u.id % 2 = 1 AND (u.type <> r.type OR u.vo <> r.vo);"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY WHERE type = 7;"), std::vector<std::string>{"600"});
 }
