@@ -111,5 +111,7 @@ bool MyApp::OnInit()
 
 int MyApp::OnExit()
 {
+    // The program is ending: another start may run from now on.
+    instanceChecker.reset();
     return 0;
 }

@@ -80,6 +80,7 @@ protected:
         for (wxWindow* w : wxTopLevelWindows)
             w->Destroy();
         Pump(3);
+        App().OnExit();  // as at the end of the program: the instance lock goes
         App().SetPrompter(nullptr);
     }
 
