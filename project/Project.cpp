@@ -576,6 +576,7 @@ bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     stepPending_ = false;
+    replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c > 1) {
             next = c - 1;
@@ -598,6 +599,8 @@ bool Project::Undo()
         }
     }
     StorePosition();
+    if (replaySkipped_)
+        Report(kMsgSkippedRecords);
     return true;
 }
 
@@ -605,6 +608,7 @@ bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     stepPending_ = false;
+    replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c < historyTop_ - 1) {
             next = c + 2;
@@ -627,6 +631,8 @@ bool Project::Redo()
         }
     }
     StorePosition();
+    if (replaySkipped_)
+        Report(kMsgSkippedRecords);
     return true;
 }
 
@@ -676,8 +682,10 @@ bool Project::ReplayHistoryRecord(bool redo)
         data.depth = row.integerField;
         break;
     case HISTORY_MASK_CREATED:
-        if (!frameOk)
-            return true;  // nothing sound to replay; the step goes on
+        if (!frameOk) {
+            replaySkipped_ = true;  // nothing sound to replay; the step goes on
+            return true;
+        }
         if (replayTarget_) {
             if (redo)
                 replayTarget_->AddKeyMask(row.vo, row.frame, points);
@@ -687,22 +695,32 @@ bool Project::ReplayHistoryRecord(bool redo)
         code = FRAMECMD_REPLAY_MASK_CREATED;
         break;
     case HISTORY_MASK_DELETED:
-        if (!frameOk)
+        if (!frameOk) {
+            replaySkipped_ = true;
             return true;
+        }
         if (replayTarget_) {
             if (redo) {
                 replayTarget_->RemoveMask(row.vo, row.frame);
             } else if (ParseVertexText(row.blobField, row.integerField, points)) {
                 replayTarget_->AddKeyMask(row.vo, row.frame, points);
+            } else {
+                replaySkipped_ = true;
             }
         }
         code = FRAMECMD_REPLAY_MASK_DELETED;
         break;
     case HISTORY_MASK_CHANGED:
-        if (!frameOk)
+        if (!frameOk) {
+            replaySkipped_ = true;
             return true;
-        if (replayTarget_ && row.integerField >= 2 && ParseVertexText(row.blobField, row.integerField, points))
-            data.mask = replayTarget_->ReplacePolygon(row.vo, row.frame, points);
+        }
+        if (row.integerField >= 2) {
+            if (!ParseVertexText(row.blobField, row.integerField, points))
+                replaySkipped_ = true;
+            else if (replayTarget_)
+                data.mask = replayTarget_->ReplacePolygon(row.vo, row.frame, points);
+        }
         code = FRAMECMD_REPLAY_POLYGON;
         break;
     case HISTORY_INTERPOLATION:

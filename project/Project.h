@@ -182,7 +182,8 @@ private:
     int historyTop_ = 0;
     int historyCursor_ = 0;
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
-    bool stepPending_ = false;  // a step was opened; its separator goes in with its first record
+    bool stepPending_ = false;
+    bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
 };
 

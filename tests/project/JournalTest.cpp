@@ -379,3 +379,21 @@ TEST_F(JournalFixture, WritesFromTwoThreadsKeepTheJournalWhole)
               std::vector<std::string>{"0"});
     EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY WHERE type = 7;"), std::vector<std::string>{"600"});
 }
+
+TEST_F(JournalFixture, ReplayedMaskRecordsOutsideTheMediaAreSkippedWithOneMessage)
+{
+    project->NewUndoStep();
+    project->RecordMaskChanged(1, 5, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
+    project->RecordMaskChanged(1, 6, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
+    project->RecordMaskChanged(1, 7, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
+    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET frame = 5000 WHERE id IN (3, 4);"
+                           "UPDATE HISTORY SET integerField = 40 WHERE id = 5;"));
+    project->Undo();
+    // Frame 7 replays; frame 6's old side has fewer numbers than its count; frame 5000
+    // lies outside the media.
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_POLYGON, FRAMECMD_REPLAY_POLYGON}));
+    EXPECT_EQ(sink.sent[1].data.frame, 6);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0], "Some records of the project file were not valid and were skipped");
+    EXPECT_EQ(project->historyCursor(), 3);
+}
