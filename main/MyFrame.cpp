@@ -349,8 +349,10 @@ void MyFrame::SaveConfig(bool closedOk)
         v.recentImages = recentImages->List().oldestFirst();
     }
     const std::string error = writeFileAtomically(U(GetConfigFilePath()), formatConfig(v, closedOk));
-    if (!error.empty())
-        wxLogWarning("The configuration file %s could not be written: %s", GetConfigFilePath(), W(error));
+    if (!error.empty()) {
+        wxLogDebug("configuration file %s not written: %s", GetConfigFilePath(), W(error));
+        prompter->Message("Ombrelix configuration file cannot be saved", "Message");
+    }
 }
 
 // ---- start-up -----------------------------------------------------------------------

@@ -286,6 +286,16 @@ TEST_F(ShellWindow, CloseWritesCleanMarkAndUncleanEndIsDetected)
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(ShellWindow, UnwritableConfigurationIsReported)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    // A folder in the file's place: the new file cannot replace it.
+    std::filesystem::create_directories(ConfigFile() + "/inside");
+    frame->SaveConfig(true);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Ombrelix configuration file cannot be saved"});
+    EXPECT_TRUE(std::filesystem::is_directory(ConfigFile() + "/inside"));
+}
+
 TEST_F(ShellWindow, ConfigurationPlacesTheWindowAndSizeIsRemembered)
 {
     std::filesystem::create_directories(config.file("ombrelix"));
