@@ -101,7 +101,7 @@ bool MyApp::OnInit()
     // The answer comes later (the window stays responsive meanwhile); accepting a newer
     // version ends the program at once, without the close handler.
     frame->CheckUpdate([frame](int result) {
-        if (result == 0)
+        if (result == 0 && !wxTheApp->IsScheduledForDestruction(frame))
             frame->Destroy();
     });
     frame->Refresh();
