@@ -19,6 +19,7 @@
 #include "model/VOManager.h"
 #include "model/VertexList.h"
 #include "player/PlayerArt.h"
+#include "player/PaintComposition.h"
 #include "player/PlayerHost.h"
 #include "player/Thumbnail.h"
 #include "project/Prompter.h"
@@ -770,23 +771,8 @@ void Player::OnEraseBackground(wxEraseEvent&)
 
 void Player::ScaleView()
 {
-    const ViewGeometry& g = geometry;
-    if (g.viewWidth <= 0 || g.viewHeight <= 0 || displayFrame.empty()) {
-        viewPixels.clear();
-        return;
-    }
-    const cv::Mat frame(frameHeight, frameWidth, CV_8UC3, displayFrame.data());
-    cv::Rect part(0, 0, frameWidth, frameHeight);
-    if (g.Overflows()) {
-        const int x = std::clamp(static_cast<int>(g.scrollX / g.zoom + 0.5), 0, frameWidth - 1);
-        const int y = std::clamp(static_cast<int>(g.scrollY / g.zoom + 0.5), 0, frameHeight - 1);
-        const int w = std::clamp(static_cast<int>(g.viewWidth / g.zoom + 0.5), 1, frameWidth - x);
-        const int h = std::clamp(static_cast<int>(g.viewHeight / g.zoom + 0.5), 1, frameHeight - y);
-        part = cv::Rect(x, y, w, h);
-    }
-    viewPixels.resize(static_cast<std::size_t>(g.viewWidth) * g.viewHeight * 3);
-    cv::Mat view(g.viewHeight, g.viewWidth, CV_8UC3, viewPixels.data());
-    cv::resize(frame(part), view, view.size(), 0, 0, cv::INTER_NEAREST);
+    ScaleVisiblePart(displayFrame.empty() ? nullptr : displayFrame.data(), frameWidth, frameHeight, geometry,
+                     viewPixels);
 }
 
 void Player::ComposeForPaint()
@@ -809,31 +795,7 @@ void Player::ComposeForPaint()
             return;
         }
         const int mode = settings.displayMode;
-        surfaces.clear();
-        for (int i = 0; i < frameMasks.Count(); ++i) {
-            VertexList* mask = frameMasks[i];
-            if (mask->hidden || !mask->buffer)
-                continue;
-            if (mode != DISPLAY_MASK_OVERLAY && mask != selectedMask)
-                continue;
-            LayerBuffer* buffer = mask->buffer;
-            if (tools.Idle() && buffer->paintCanvas.total() == buffer->maskBytes.size() && buffer->paintCanvas.isContinuous())
-                std::memcpy(buffer->paintCanvas.data, buffer->maskBytes.data(), buffer->maskBytes.size());
-            if (buffer->maskBytes.size() < static_cast<std::size_t>(frameWidth) * frameHeight)
-                continue;
-            SurfaceLayer layer;
-            layer.maskBytes = buffer->maskBytes.data();
-            layer.red = static_cast<std::uint8_t>(mask->red);
-            layer.green = static_cast<std::uint8_t>(mask->green);
-            layer.blue = static_cast<std::uint8_t>(mask->blue);
-            if (tools.Idle() && !mask->IsEmpty()) {
-                // Outside its polygon's rows a filled mask has no inside pixel.
-                const BoundingBox box = mask->GetBoundingBox();
-                layer.rowFirst = std::max(box.yMin - 1, 0);
-                layer.rowLast = std::min(box.yMax + 1, frameHeight - 1);
-            }
-            surfaces.push_back(layer);
-        }
+        CollectSurfaces(frameMasks, selectedMask, mode, tools.Idle(), frameWidth, frameHeight, surfaces);
         if (mode == DISPLAY_EFFECTS) {
             effects = true;
         } else {
