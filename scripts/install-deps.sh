@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   gettext
+  libx11-dev
   xvfb xauth xdotool
   ffmpeg
 )
