@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
 
 #include "tracking/LayerBuffer.h"
 
@@ -27,19 +31,102 @@ float SquaredDistance(float x, float y, const Vertex& g)
     return dx * dx + dy * dy;
 }
 
-// Centre of a key polygon: the centre of its mask when it lies in the frame (the mask is
-// filled into the layer's bitmap first), else of its bounding box.
-void PolygonCentre(VertexList& polygon, float& cx, float& cy)
-{
-    if (polygon.buffer && !VertexList::painting) {
-        polygon.FillMask();
-        const ObjectExtent e = polygon.GetExtent();
-        cx = e.centreX;
-        cy = e.centreY;
-        return;
-    }
-    polygon.GetBoxCentre(cx, cy);
 }
+
+// The fill is made in a bitmap of the polygon's own box, not in the layer's frame-size
+// bitmap: the result is the same as filling the frame and labelling its regions, at a
+// fraction of the cost.
+void MaskCentre(const VertexList& polygon, float& cx, float& cy)
+{
+    polygon.GetBoxCentre(cx, cy);
+    const int w = VertexList::frameWidth, h = VertexList::frameHeight;
+    if (polygon.IsEmpty() || w <= 0 || h <= 0)
+        return;
+    std::vector<cv::Point> points;
+    points.reserve(static_cast<std::size_t>(polygon.GetCount()));
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const Vertex& v : polygon) {
+        if (!(v.x >= 0 && v.y >= 0 && v.x < w && v.y < h))
+            return;
+        const cv::Point q(RoundCoordinate(v.x), RoundCoordinate(v.y));
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+        points.push_back(q);
+    }
+    for (cv::Point& q : points)
+        q -= cv::Point(x0, y0);
+    cv::Mat mask(y1 - y0 + 1, x1 - x0 + 1, CV_8UC1, cv::Scalar(0));
+    const cv::Point* pts = points.data();
+    const int npts = static_cast<int>(points.size());
+    cv::fillPoly(mask, &pts, &npts, 1, cv::Scalar(255), cv::LINE_8, 0);
+
+    // 8-connected regions from the runs of each row, joined with the runs of the row above
+    // that touch them (diagonals included).
+    struct Run {
+        int row, from, to, parent;
+    };
+    std::vector<Run> runs;
+    auto root = [&](int i) {
+        while (runs[static_cast<std::size_t>(i)].parent != i) {
+            runs[static_cast<std::size_t>(i)].parent = runs[static_cast<std::size_t>(runs[static_cast<std::size_t>(i)].parent)].parent;
+            i = runs[static_cast<std::size_t>(i)].parent;
+        }
+        return i;
+    };
+    std::size_t previous = 0;   // first run of the row above
+    for (int y = 0; y < mask.rows; ++y) {
+        const std::size_t rowStart = runs.size();
+        const auto* row = mask.ptr<std::uint8_t>(y);
+        const auto* end = row + mask.cols;
+        const auto* p = row;
+        while (p < end) {
+            const auto* on = static_cast<const std::uint8_t*>(std::memchr(p, 255, static_cast<std::size_t>(end - p)));
+            if (!on)
+                break;
+            const auto* off = static_cast<const std::uint8_t*>(std::memchr(on, 0, static_cast<std::size_t>(end - on)));
+            if (!off)
+                off = end;
+            const int from = static_cast<int>(on - row), to = static_cast<int>(off - row) - 1;
+            const int self = static_cast<int>(runs.size());
+            runs.push_back({y, from, to, self});
+            for (std::size_t j = previous; j < rowStart; ++j) {
+                const Run& above = runs[j];
+                if (above.to >= from - 1 && above.from <= to + 1) {
+                    const int ra = root(static_cast<int>(j)), rb = root(self);
+                    if (ra != rb)
+                        runs[static_cast<std::size_t>(std::max(ra, rb))].parent = std::min(ra, rb);
+                }
+            }
+            p = off;
+        }
+        previous = rowStart;
+    }
+    if (runs.empty())
+        return;
+    // Regions in the order of their first pixel; the smallest one wins, the later on ties.
+    struct Region {
+        long long area = 0, sumX = 0, sumY = 0;
+    };
+    std::vector<Region> regions(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& r = runs[i];
+        Region& g = regions[static_cast<std::size_t>(root(static_cast<int>(i)))];
+        const long long n = r.to - r.from + 1;
+        g.area += n;
+        g.sumX += (static_cast<long long>(r.from) + r.to) * n / 2;
+        g.sumY += static_cast<long long>(r.row) * n;
+    }
+    const Region* smallest = nullptr;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (root(static_cast<int>(i)) == static_cast<int>(i) && (!smallest || regions[i].area <= smallest->area))
+            smallest = &regions[i];
+    cx = static_cast<float>(static_cast<double>(smallest->sumX) / static_cast<double>(smallest->area) + x0);
+    cy = static_cast<float>(static_cast<double>(smallest->sumY) / static_cast<double>(smallest->area) + y0);
+}
+
+namespace {
 
 float Width(const BoundingBox& b)
 {
@@ -53,7 +140,11 @@ float Height(const BoundingBox& b)
 
 }
 
-Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b)
+namespace {
+
+// The integer walk from a toward b, every point reached a candidate (the start first);
+// the nearest to g wins, the earliest on ties.
+Vertex WalkNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bestD)
 {
     const float sx = a.x < b.x ? 1.0f : -1.0f;
     const float sy = a.y < b.y ? 1.0f : -1.0f;
@@ -62,7 +153,7 @@ Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b)
     float x = a.x;
     float y = a.y;
     Vertex best(x, y);
-    float bestD = SquaredDistance(x, y, g);
+    bestD = SquaredDistance(x, y, g);
     if (dy < dx) {
         long long err = 2 * dy - dx;
         for (long long k = 0; k < dx; ++k) {
@@ -97,6 +188,80 @@ Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b)
         }
     }
     return best;
+}
+
+bool IsSmallInteger(float v)
+{
+    return std::fabs(v) < 4194304.0f && v == std::floor(v);
+}
+
+// The same result as WalkNearest, examining only the steps near g. After k steps along
+// the major axis the walk has moved floor((2 minor k + major) / (2 major)) steps along the
+// minor axis, so it never strays more than half a pixel from the straight line; steps
+// whose line point lies farther from g than the nearest candidate found plus that half
+// pixel cannot win. Exact when the start point has integer coordinates (the walk's
+// sums are then exact as well).
+Vertex FastNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bestD)
+{
+    if (!IsSmallInteger(a.x) || !IsSmallInteger(a.y))
+        return WalkNearest(a, g, b, bestD);
+    const float sx = a.x < b.x ? 1.0f : -1.0f;
+    const float sy = a.y < b.y ? 1.0f : -1.0f;
+    const long long dx = StepCount(a.x, b.x);
+    const long long dy = StepCount(a.y, b.y);
+    const bool xMajor = dy < dx;
+    const long long major = xMajor ? dx : dy;
+    const long long minor = xMajor ? dy : dx;
+    if (major == 0) {
+        bestD = SquaredDistance(a.x, a.y, g);
+        return a;
+    }
+    auto point = [&](long long k) {
+        const long long m = (2 * minor * k + major) / (2 * major);
+        const float mk = static_cast<float>(k), mm = static_cast<float>(m);
+        return xMajor ? Vertex(a.x + sx * mk, a.y + sy * mm) : Vertex(a.x + sx * mm, a.y + sy * mk);
+    };
+    // g in the walk's frame: u along the major axis, v along the minor one.
+    const double u = xMajor ? (static_cast<double>(g.x) - a.x) * sx : (static_cast<double>(g.y) - a.y) * sy;
+    const double v = xMajor ? (static_cast<double>(g.y) - a.y) * sy : (static_cast<double>(g.x) - a.x) * sx;
+    const double slope = static_cast<double>(minor) / static_cast<double>(major);
+    const double c = 1.0 + slope * slope;
+    const double t = (u + v * slope) / c;
+    const double h2 = std::max(0.0, (u - t) * (u - t) + (v - t * slope) * (v - t * slope));
+    const long long k0 = std::clamp(static_cast<long long>(std::llround(std::clamp(t, -1.0, static_cast<double>(major) + 1.0))),
+                                    0LL, major);
+    const Vertex p0 = point(k0);
+    const double r = std::sqrt(static_cast<double>(SquaredDistance(p0.x, p0.y, g))) + 1.0;
+    const double reach = std::sqrt(std::max(0.0, r * r - h2) / c) + 1.0;
+    const long long lo = std::clamp(static_cast<long long>(std::floor(t - reach)), 0LL, major);
+    const long long hi = std::clamp(static_cast<long long>(std::ceil(t + reach)), 0LL, major);
+    Vertex best = point(lo);
+    bestD = SquaredDistance(best.x, best.y, g);
+    if (lo > 0) {
+        // The start point is the walk's first candidate; it stays the answer on a tie.
+        const float d0 = SquaredDistance(a.x, a.y, g);
+        if (d0 <= bestD) {
+            bestD = d0;
+            best = a;
+        }
+    }
+    for (long long k = lo + 1; k <= hi; ++k) {
+        const Vertex p = point(k);
+        const float d = SquaredDistance(p.x, p.y, g);
+        if (d < bestD) {
+            bestD = d;
+            best = p;
+        }
+    }
+    return best;
+}
+
+}
+
+Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b)
+{
+    float d = 0.0f;
+    return FastNearest(a, g, b, d);
 }
 
 void SimplifyPolygon(VertexList& polygon)
@@ -161,65 +326,151 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
 
     // For each guide vertex: its nearest point on the polygon's edges, the distance, and
     // the edge (edge i runs from vertex i to vertex i + 1, the last one back to vertex 0).
-    // The lowest edge index wins equal distances, as a walk over the edges in order
-    // would keep the first strictly smaller distance.
-    struct Nearest {
-        float d = FLT_MAX;
-        int edge = -1;
-        Vertex q;
-    };
-    std::vector<Nearest> nearest(static_cast<std::size_t>(m));
+    // The lowest edge index wins equal distances, as a walk over the edges in order that
+    // keeps only strictly smaller distances would. After an insertion only the guide
+    // vertices near the split edge can change, so the rest is kept.
+    const auto count = static_cast<std::size_t>(m);
+    std::vector<float> gx(count), gy(count), bestD(count, FLT_MAX);
+    std::vector<int> bestEdge(count, -1);
+    std::vector<Vertex> bestQ(count);
+    for (int i = 0; i < m; ++i) {
+        gx[static_cast<std::size_t>(i)] = guide[i].x;
+        gy[static_cast<std::size_t>(i)] = guide[i].y;
+    }
     auto edgeEnd = [&](int e) { return static_cast<std::size_t>(e + 1) % p.size(); };
-    auto consider = [&](Nearest& best, const Vertex& g, int e) {
-        const Vertex q = nearestPointOnSegment(p[static_cast<std::size_t>(e)], g, p[edgeEnd(e)]);
-        const float d = std::sqrt(std::fabs(g.x - q.x) * std::fabs(g.x - q.x) + std::fabs(g.y - q.y) * std::fabs(g.y - q.y));
-        if (d < best.d || (d == best.d && e < best.edge) || best.edge < 0) {
-            best.d = d;
-            best.edge = e;
-            best.q = q;
+    // Every candidate of an edge lies in the box of its two ends, so an edge whose box is
+    // farther than the best distance so far cannot win (nor tie).
+    auto boxDistance2 = [](float x, float y, const Vertex& a, const Vertex& b) {
+        const float ox = std::max(std::max(std::min(a.x, b.x) - x, x - std::max(a.x, b.x)), 0.0f);
+        const float oy = std::max(std::max(std::min(a.y, b.y) - y, y - std::max(a.y, b.y)), 0.0f);
+        return ox * ox + oy * oy;
+    };
+    auto reach2 = [](float best) {
+        const float r = best * 1.0001f + 0.01f;
+        return r * r;
+    };
+    auto evaluate = [&](std::size_t gi, int e) {
+        float d2 = 0.0f;
+        const Vertex q = FastNearest(p[static_cast<std::size_t>(e)], Vertex(gx[gi], gy[gi]), p[edgeEnd(e)], d2);
+        const float ex = std::fabs(gx[gi] - q.x), ey = std::fabs(gy[gi] - q.y);
+        const float d = std::sqrt(ex * ex + ey * ey);
+        if (bestEdge[gi] < 0 || d < bestD[gi] || (d == bestD[gi] && e < bestEdge[gi])) {
+            bestD[gi] = d;
+            bestEdge[gi] = e;
+            bestQ[gi] = q;
         }
     };
-    auto recompute = [&](int gi) {
-        Nearest best;
-        const Vertex& g = guide[gi];
-        for (int e = 0; e < static_cast<int>(p.size()); ++e)
-            consider(best, g, e);
-        nearest[static_cast<std::size_t>(gi)] = best;
+    auto consider = [&](std::size_t gi, int e) {
+        if (bestEdge[gi] >= 0 &&
+            boxDistance2(gx[gi], gy[gi], p[static_cast<std::size_t>(e)], p[edgeEnd(e)]) > reach2(bestD[gi]))
+            return;
+        evaluate(gi, e);
     };
-    for (int gi = 0; gi < m; ++gi)
+    // Edges are tried nearest first (the two at the vertex nearest to the guide vertex);
+    // then only the edges whose box lies within that distance. The order does not change
+    // the result.
+    std::vector<float> edgeBox2;
+    auto recompute = [&](std::size_t gi) {
+        bestD[gi] = FLT_MAX;
+        bestEdge[gi] = -1;
+        const int n = static_cast<int>(p.size());
+        const float x = gx[gi], y = gy[gi];
+        int nearest = 0;
+        float nearestD = FLT_MAX;
+        for (int i = 0; i < n; ++i) {
+            const float dx = p[static_cast<std::size_t>(i)].x - x, dy = p[static_cast<std::size_t>(i)].y - y;
+            const float d = dx * dx + dy * dy;
+            if (d < nearestD) {
+                nearestD = d;
+                nearest = i;
+            }
+        }
+        evaluate(gi, nearest);
+        consider(gi, (nearest + n - 1) % n);
+        edgeBox2.resize(static_cast<std::size_t>(n));
+        for (int e = 0; e < n; ++e)
+            edgeBox2[static_cast<std::size_t>(e)] = boxDistance2(x, y, p[static_cast<std::size_t>(e)], p[edgeEnd(e)]);
+        const float limit = reach2(bestD[gi]);
+        for (int e = 0; e < n; ++e)
+            if (edgeBox2[static_cast<std::size_t>(e)] <= limit)
+                consider(gi, e);
+    };
+    for (std::size_t gi = 0; gi < count; ++gi)
         recompute(gi);
 
-    std::vector<int> order(static_cast<std::size_t>(m));
+    // The guide vertices by decreasing distance (ties in any order), kept sorted as
+    // distances change: the changed ones are taken out and put back in their places.
+    std::vector<int> order(count);
+    for (int i = 0; i < m; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return bestD[static_cast<std::size_t>(a)] > bestD[static_cast<std::size_t>(b)];
+    });
+    std::vector<std::uint8_t> moved(count, 0);
+    auto reorder = [&](const std::vector<std::size_t>& changed) {
+        if (changed.empty())
+            return;
+        for (std::size_t gi : changed)
+            moved[gi] = 1;
+        order.erase(std::remove_if(order.begin(), order.end(), [&](int g) { return moved[static_cast<std::size_t>(g)] != 0; }),
+                    order.end());
+        for (std::size_t gi : changed) {
+            moved[gi] = 0;
+            const float d = bestD[gi];
+            const auto at = std::upper_bound(order.begin(), order.end(), d,
+                                             [&](float v, int g) { return v > bestD[static_cast<std::size_t>(g)]; });
+            order.insert(at, static_cast<int>(gi));
+        }
+    };
+
     const int passes = m - static_cast<int>(p.size());
+    std::vector<std::size_t> changed, split;
+    std::vector<std::uint8_t> near(count);
     for (int k = 0; k < passes; ++k) {
-        for (int i = 0; i < m; ++i)
-            order[static_cast<std::size_t>(i)] = i;
-        std::nth_element(order.begin(), order.begin() + k, order.end(), [&](int a, int b) {
-            return nearest[static_cast<std::size_t>(a)].d > nearest[static_cast<std::size_t>(b)].d;
-        });
-        const Nearest chosen = nearest[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
-        const int e = chosen.edge;
+        const std::size_t chosen = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+        const int e = bestEdge[chosen];
+        const Vertex a = p[static_cast<std::size_t>(e)];
+        const Vertex b = p[edgeEnd(e)];
         const int n = static_cast<int>(p.size());
         // Insert just before the edge's end vertex: inside the list for an inner edge,
         // at the front for the closing edge.
         const bool closing = e == n - 1;
         const int at = closing ? 0 : e + 1;
-        p.insert(p.begin() + at, Vertex(chosen.q.x, chosen.q.y));
-        // The split edge is replaced by two edges; later edges move up by one (all of
-        // them when the vertex went to the front).
+        p.insert(p.begin() + at, Vertex(bestQ[chosen].x, bestQ[chosen].y));
+        // The split edge becomes two edges; later edges move up by one (all of them when
+        // the vertex went to the front). Both new edges lie in the old edge's box.
         const int newA = closing ? 0 : e;
         const int newB = closing ? n : e + 1;
-        for (int gi = 0; gi < m; ++gi) {
-            Nearest& best = nearest[static_cast<std::size_t>(gi)];
-            if (best.edge == e) {
-                recompute(gi);
-                continue;
-            }
-            if (closing || best.edge > e)
-                best.edge += 1;
-            consider(best, guide[gi], newA);
-            consider(best, guide[gi], newB);
+        changed.clear();
+        split.clear();
+        const float bx0 = std::min(a.x, b.x), bx1 = std::max(a.x, b.x);
+        const float by0 = std::min(a.y, b.y), by1 = std::max(a.y, b.y);
+        for (std::size_t gi = 0; gi < count; ++gi) {
+            const int edge = bestEdge[gi];
+            if (edge == e)
+                split.push_back(gi);
+            bestEdge[gi] = edge + ((closing || edge > e) ? 1 : 0);
+            const float ox = std::max(std::max(bx0 - gx[gi], gx[gi] - bx1), 0.0f);
+            const float oy = std::max(std::max(by0 - gy[gi], gy[gi] - by1), 0.0f);
+            const float r = bestD[gi] * 1.0001f + 0.01f;
+            near[gi] = (ox * ox + oy * oy <= r * r) && edge != e;
         }
+        for (std::size_t gi : split) {
+            const float before = bestD[gi];
+            recompute(gi);
+            if (bestD[gi] != before)
+                changed.push_back(gi);
+        }
+        for (std::size_t gi = 0; gi < count; ++gi) {
+            if (!near[gi])
+                continue;
+            const float before = bestD[gi];
+            consider(gi, newA);
+            consider(gi, newB);
+            if (bestD[gi] != before)
+                changed.push_back(gi);
+        }
+        reorder(changed);
     }
     polygon.Clear();
     for (const Vertex& v : p)
@@ -292,8 +543,8 @@ KeyframeInterpolation::KeyframeInterpolation(int objectId_, const VertexList* fi
     SimplifyPolygon(s);
 
     float c1x, c1y, c2x, c2y;
-    PolygonCentre(first, c1x, c1y);
-    PolygonCentre(s, c2x, c2y);
+    MaskCentre(first, c1x, c1y);
+    MaskCentre(s, c2x, c2y);
 
     // Each shape laid over the other one, to find where their outlines differ most.
     VertexList a(buffer, first);

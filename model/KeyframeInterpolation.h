@@ -50,6 +50,11 @@ public:
 // fewer than 5 vertices are left alone; never leaves fewer than 3 vertices).
 void SimplifyPolygon(VertexList& polygon);
 
+// Centre of a key polygon: inside the frame, the centroid of its filled mask (of the
+// smallest region should the fill fall apart); otherwise its bounding-box centre. The
+// layer's own bitmap is not touched.
+void MaskCentre(const VertexList& polygon, float& cx, float& cy);
+
 // The point of the integer line walk from a toward b nearest to g (earliest wins ties).
 Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b);
 
