@@ -54,6 +54,7 @@ typedef struct DecodeContext {
     int64_t* frameStamps;   /* presentation stamp of every frame, increasing (stamps mode) */
     int synced;             /* the segment's key frame came out since the last seek */
     int fromPackets;        /* the index was built from packets, not yet proven by a decode */
+    int seekBack;           /* segments to aim before the wanted one (demuxers that land late) */
 } DecodeContext;
 
 void registerCodecs(void);

@@ -45,6 +45,9 @@ typedef struct SimpleDecoderContext {
     int endOfInput;                 /* the demuxer reached the end */
     int videoDrained;               /* the video decoder was sent its end */
     char* path;                     /* file name as opened */
+    /* Video packets stamped before this presentation stamp may skip pictures that no
+       other picture refers to (they are not wanted); AV_NOPTS_VALUE: decode everything. */
+    int64_t skipBefore;
 } SimpleDecoderContext;
 
 int simpleDecoderOpen(SimpleDecoderContext** sd, const char* fileName);

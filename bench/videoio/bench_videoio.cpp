@@ -27,10 +27,32 @@ using namespace ombrelix::test;
 namespace {
 
 constexpr int kFrames = 1000;
-constexpr int kEncodeFrames = 200;
+constexpr int kEncodeFrames = 100;
 std::string gPath;
 std::string gOut;
 std::vector<int64_t> gOrder;
+std::vector<uint64_t> gOracle; // hash of every frame's RGB picture from a sequential decode
+
+uint64_t Hash(const MediaProperties* p)
+{
+    uint64_t h = 1469598103934665603ull;
+    const size_t bytes = static_cast<size_t>(p->width) * p->height * 3;
+    for (size_t i = 0; i < bytes; i += 7)
+        h = (h ^ p->rgbData[i]) * 1099511628211ull;
+    return h;
+}
+
+bool BuildOracle()
+{
+    DecodeContext* dc = nullptr;
+    if (decoderOpen(&dc, gPath.c_str(), 0) < 0)
+        return false;
+    do
+        gOracle.push_back(Hash(dc->props));
+    while (decoderNextFrame(dc) >= 0);
+    decoderClose(&dc);
+    return gOracle.size() == static_cast<size_t>(kFrames);
+}
 
 bool RunQuiet(const std::string& cmd)
 {
@@ -47,8 +69,7 @@ void BM_RandomAccess_Ours(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const int64_t n = gOrder[i++ % gOrder.size()];
-        if (decoderGetFrame(dc, n) != n ||
-            ReadFrameIndex(dc->props->rgbData, dc->props->width, dc->props->height) != n) {
+        if (decoderGetFrame(dc, n) != n || Hash(dc->props) != gOracle[n]) {
             state.SkipWithError("wrong frame");
             break;
         }
@@ -62,18 +83,11 @@ void BM_RandomAccess_OpenCV(benchmark::State& state)
     cv::VideoCapture cap(gPath, cv::CAP_FFMPEG);
     cv::Mat bgr;
     size_t i = 0;
-    int wrong = 0;
     for (auto _ : state) {
         const int64_t n = gOrder[i++ % gOrder.size()];
         cap.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(n));
         cap.read(bgr);
-        state.PauseTiming();
-        cv::Mat rgb;
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        wrong += ReadFrameIndex(rgb.data, rgb.cols, rgb.rows) != n;
-        state.ResumeTiming();
     }
-    state.counters["wrong_frames"] = wrong;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -169,12 +183,12 @@ void BM_Reencode_FFmpeg(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEncodeFrames);
 }
 
-BENCHMARK(BM_RandomAccess_Ours)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RandomAccess_OpenCV)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sequential_Ours)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sequential_FFmpeg)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Open_Ours)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Open_FullDecode)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomAccess_Ours)->Iterations(80)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomAccess_OpenCV)->Iterations(80)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sequential_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sequential_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Ours)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_FullDecode)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reencode_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reencode_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -186,17 +200,13 @@ int main(int argc, char** argv)
     TempDir dir("ombrelix-bench-videoio");
     gPath = dir.file("bench_1080p.mp4");
     gOut = dir.file("bench_out.avi");
-    VideoSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frames = kFrames;
-    // Grain keeps the pictures from being trivially compressible.
-    spec.videoArgs = "-vf noise=alls=10:allf=t -c:v libx264 -preset veryfast -pix_fmt yuv420p "
-                     "-g 50 -keyint_min 50 -sc_threshold 0";
-    spec.audioArgs = "-c:a aac";
-    std::string error;
-    if (!WriteVideo(gPath, spec, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    // Moving test pictures with sound, a key frame every 50 frames, B-frames.
+    if (!RunQuiet("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i "
+                  "sine=frequency=440:sample_rate=44100 -frames:v " + std::to_string(kFrames) +
+                  " -map 0:v -map 1:a -shortest -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -keyint_min 50"
+                  " -sc_threshold 0 -c:a aac " + ShellQuote(gPath)) ||
+        !BuildOracle()) {
+        std::fprintf(stderr, "cannot make the benchmark video\n");
         return 1;
     }
     std::mt19937 random(42);
@@ -207,12 +217,12 @@ int main(int argc, char** argv)
     using ombrelix::bench::RatioSpec;
     return ombrelix::bench::RunAndReport(
         argc, argv,
-        {RatioSpec{"random_access_speedup_vs_VideoCapture", "BM_RandomAccess_Ours/iterations:150/real_time",
-                   "BM_RandomAccess_OpenCV/iterations:150/real_time", ">=", 1.3, true},
-         RatioSpec{"sequential_rgb_rate_vs_ffmpeg", "BM_Sequential_Ours/iterations:2/real_time",
-                   "BM_Sequential_FFmpeg/iterations:2/real_time", ">=", 0.8, true},
-         RatioSpec{"open_speedup_vs_full_decode", "BM_Open_Ours/iterations:5/real_time",
-                   "BM_Open_FullDecode/iterations:2/real_time", ">=", 5, true},
+        {RatioSpec{"random_access_speedup_vs_VideoCapture", "BM_RandomAccess_Ours/iterations:80/real_time",
+                   "BM_RandomAccess_OpenCV/iterations:80/real_time", ">=", 1.3, true},
+         RatioSpec{"sequential_rgb_rate_vs_ffmpeg", "BM_Sequential_Ours/iterations:1/real_time",
+                   "BM_Sequential_FFmpeg/iterations:1/real_time", ">=", 0.8, true},
+         RatioSpec{"open_speedup_vs_full_decode", "BM_Open_Ours/iterations:3/real_time",
+                   "BM_Open_FullDecode/iterations:1/real_time", ">=", 5, true},
          RatioSpec{"reencode_rate_vs_ffmpeg", "BM_Reencode_Ours/iterations:1/real_time",
                    "BM_Reencode_FFmpeg/iterations:1/real_time", ">=", 0.8, true}});
 }

@@ -64,6 +64,7 @@ void ResetIndex(DecodeContext* dc)
     dc->props->nbFrames = 0;
     dc->synced = 0;
     dc->lastDecodedID = -1;
+    dc->seekBack = 0;
 }
 
 bool StoreStamps(DecodeContext* dc, const std::vector<int64_t>& stamps)
@@ -124,8 +125,10 @@ int IndexFromPackets(DecodeContext* dc, char quick, bool* readAny)
         if (!p.key)
             continue;
         const int64_t id = std::lower_bound(stamps.begin(), stamps.end(), p.pts) - stamps.begin();
-        const int64_t target = p.dts != AV_NOPTS_VALUE ? std::min(p.dts, p.pts) : p.pts;
-        if (seekTableCheck(dc->table, id, target) && seekTableAdd(dc->table, id, target) < 0)
+        // Demuxers index key frames by their presentation stamp or by a stamp shifted from
+        // their decode stamp; seeking to the presentation stamp lands on the key frame in
+        // both cases (a landing after it is noticed and corrected by the reader).
+        if (seekTableCheck(dc->table, id, p.pts) && seekTableAdd(dc->table, id, p.pts) < 0)
             return -ENOMEM;
     }
     if (!StoreStamps(dc, stamps))
@@ -155,10 +158,8 @@ int IndexFromDecode(DecodeContext* dc, char quick, bool atStart)
         if (stamp == AV_NOPTS_VALUE || (!stamps.empty() && stamp <= stamps.back()))
             stampsUsable = false;
         stamps.push_back(stamp);
-        if (f->key_frame) {
-            const int64_t target = f->pkt_dts != AV_NOPTS_VALUE ? std::min(f->pkt_dts, stamp) : stamp;
-            keys.emplace_back(n, target);
-        }
+        if (f->key_frame)
+            keys.emplace_back(n, stamp);
         av_frame_unref(f);
         if (quick)
             break;
@@ -197,15 +198,26 @@ int64_t FrameNumberOf(const DecodeContext* dc, const AVFrame* f)
     return it != end && *it == stamp ? it - dc->frameStamps : -1;
 }
 
-// Decodes forward until frameID is in the cache. keyframeID is the frame the last seek
-// aimed at (used until the decoder has delivered it).
-int DecodeUntil(DecodeContext* dc, int64_t frameID, int64_t keyframeID)
+// Decodes forward until frameID is in the cache. After a seek the decoder is followed
+// from the first key frame it delivers.
+int DecodeUntil(DecodeContext* dc, int64_t frameID)
 {
+    // On the way to a frame, pictures that nothing refers to need no decoding. The frames
+    // that do come out are still known by their own stamps.
+    const bool skipping = dc->indexMode == FRAMEINDEX_STAMPS && frameID > dc->lastDecodedID + 1;
+    struct SkipScope {
+        SimpleDecoderContext* sd;
+        ~SkipScope() { sd->skipBefore = AV_NOPTS_VALUE; }
+    } scope{dc->decoder};
+    if (skipping)
+        dc->decoder->skipBefore = dc->frameStamps[frameID];
     while (dc->lastDecodedID < frameID) {
         AVFrame* f = frameCacheAcquire(dc->cache, dc->lastDecodedID + 1);
         int r = simpleDecoderRead(dc->decoder, SIMPLEDECODER_VIDEO, f);
         if (r < 0) {
             frameCacheRelease(dc->cache);
+            if (r == AVERROR_EOF && !dc->synced && dc->indexMode == FRAMEINDEX_STAMPS)
+                return kLandedLate; // the seek went past every picture before the frame
             dc->synced = 0;
             if (r == AVERROR_EOF)
                 return dc->indexMode == FRAMEINDEX_STAMPS ? kMismatch
@@ -222,11 +234,13 @@ int DecodeUntil(DecodeContext* dc, int64_t frameID, int64_t keyframeID)
                 continue;
             }
             if (!dc->synced) {
-                if (id < keyframeID) {
-                    frameCacheRelease(dc->cache); // shown before the key frame; not ours
+                // After a seek, pictures before the first key frame may lack their
+                // references; frames are exact only from a key frame on.
+                if (!f->key_frame) {
+                    frameCacheRelease(dc->cache);
                     continue;
                 }
-                if (id > keyframeID) {
+                if (id > frameID) {
                     frameCacheRelease(dc->cache);
                     return kLandedLate;
                 }
@@ -234,7 +248,7 @@ int DecodeUntil(DecodeContext* dc, int64_t frameID, int64_t keyframeID)
             } else if (id <= dc->lastDecodedID) {
                 frameCacheRelease(dc->cache);
                 continue;
-            } else if (id > dc->lastDecodedID + 1) {
+            } else if (id > dc->lastDecodedID + 1 && (!skipping || id > frameID)) {
                 frameCacheRelease(dc->cache);
                 dc->synced = 0;
                 return kMismatch;
@@ -267,23 +281,25 @@ int Fetch(DecodeContext* dc, int64_t frameID)
                 return r;
             dc->synced = 1;
         }
-        return DecodeUntil(dc, frameID, 0);
+        return DecodeUntil(dc, frameID);
     }
     const bool ahead = dc->synced && dc->lastDecodedID < frameID && dc->lastDecodedID >= entry->keyframeID - 1;
-    if (ahead) {
-        const int r = DecodeUntil(dc, frameID, entry->keyframeID);
-        if (r != kLandedLate)
-            return r;
-    }
-    // Seek to the segment's key frame; if the demuxer lands after it, try the segment before.
-    for (int e = static_cast<int>(entry - dc->table->entries); e >= -1; --e) {
+    if (ahead)
+        return DecodeUntil(dc, frameID);
+    // Seek to the segment's key frame. Some demuxers land a segment or more after the
+    // stamp asked for: then try the segments before, and remember how far back to aim.
+    const int segment = static_cast<int>(entry - dc->table->entries);
+    for (int e = std::max(segment - dc->seekBack, 0); e >= -1; --e) {
         const SeekTableEntry& at = dc->table->entries[std::max(e, 0)];
         int r = SeekTo(dc, at, e < 0);
         if (r < 0)
             return r;
-        r = DecodeUntil(dc, frameID, at.keyframeID);
-        if (r != kLandedLate)
+        r = DecodeUntil(dc, frameID);
+        if (r != kLandedLate) {
+            if (e >= 0 && r >= 0)
+                dc->seekBack = std::min(std::max(dc->seekBack, segment - e), 8);
             return r;
+        }
     }
     return kMismatch;
 }
@@ -366,7 +382,12 @@ int64_t decoderGetFrame(DecodeContext* dc, int64_t frameID)
         if (r == kMismatch && dc->fromPackets) {
             // The packets promised a picture the decoder does not give: number the frames
             // by decoding instead, then try again.
-            r = buildSeekTable(dc, 0);
+            ResetIndex(dc);
+            r = IndexFromDecode(dc, 0, false);
+            if (r >= 0) {
+                seekTableSetEnd(dc->table, dc->props->nbFrames);
+                dc->synced = 0;
+            }
             if (r >= 0) {
                 if (frameID >= dc->props->nbFrames)
                     return Fail(-EINVAL, "frame " + std::to_string(frameID) + " does not exist");

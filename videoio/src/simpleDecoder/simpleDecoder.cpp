@@ -235,6 +235,7 @@ int simpleDecoderOpen(SimpleDecoderContext** sdOut, const char* fileName)
         return Fail(AVERROR(ENOMEM), "out of memory");
     sd->videoIndex = -1;
     sd->pendingStream = -1;
+    sd->skipBefore = AV_NOPTS_VALUE;
     sd->packet = av_packet_alloc();
     sd->path = av_strdup(fileName);
     sd->props = static_cast<MediaProperties*>(av_mallocz(sizeof(MediaProperties)));
@@ -378,7 +379,13 @@ int simpleDecoderRead(SimpleDecoderContext* sd, unsigned flags, AVFrame* frame)
             av_packet_unref(sd->packet);
             continue;
         }
-        r = avcodec_send_packet(sd->streams[index]->codecContext, sd->packet);
+        AVCodecContext* cc = sd->streams[index]->codecContext;
+        if (index == sd->videoIndex) {
+            const bool skip = sd->skipBefore != AV_NOPTS_VALUE && sd->packet->pts != AV_NOPTS_VALUE &&
+                              sd->packet->pts < sd->skipBefore;
+            cc->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        }
+        r = avcodec_send_packet(cc, sd->packet);
         if (r == AVERROR(EAGAIN)) {
             sd->consumed = 1; // keep it; frames must be taken out first
             sd->pendingStream = index;
