@@ -1,0 +1,628 @@
+#include "layers/LayerManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+#include <wx/thread.h>
+
+#include "layers/Header.h"
+#include "layers/TimeLine.h"
+#include "layers/vopDisplay.h"
+#include "main/Resources.h"
+#include "project/Prompter.h"
+
+using namespace ombrelix;
+
+wxBEGIN_EVENT_TABLE(LayerManager, wxPanel)
+    EVT_SLIDER(LAYER_ZOOM_SLIDER, LayerManager::OnZoomSlider)
+    EVT_SIZE(LayerManager::OnSize)
+    EVT_SPLITTER_SASH_POS_CHANGED(LAYER_SPLITTER, LayerManager::OnSashPositionChanged)
+    EVT_TOOL(LAYER_TOOL_ADD, LayerManager::OnAddLayerTool)
+    EVT_TOOL(LAYER_TOOL_DELETE, LayerManager::OnDeleteLayer)
+    EVT_TOOL(LAYER_TOOL_UP, LayerManager::OnLayerUpTool)
+    EVT_TOOL(LAYER_TOOL_DOWN, LayerManager::OnLayerDownTool)
+    EVT_TOOL(LAYER_TOOL_FIND_CURSOR, LayerManager::OnFindCursorTool)
+    EVT_TOOL(LAYER_TOOL_FIT, LayerManager::OnFitTool)
+    EVT_TOOL(LAYER_TOOL_ZOOM_IN, LayerManager::OnZoomInTool)
+    EVT_TOOL(LAYER_TOOL_ZOOM_OUT, LayerManager::OnZoomOutTool)
+    EVT_TEXT_ENTER(LAYER_TEXT_CURRENT_FRAME, LayerManager::OnFrameTextEnter)
+    EVT_LEFT_UP(LayerManager::OnLeftUp)
+    EVT_PAINT(LayerManager::OnPaint)
+    EVT_ERASE_BACKGROUND(LayerManager::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The header window as the list sees it. When its row goes, the window is hidden and
+// deleted once the events under way have finished (a header's own menu can remove it).
+class HeaderView : public LayerRowView {
+public:
+    explicit HeaderView(Header* w) : window(w) {}
+    ~HeaderView() override
+    {
+        if (!window)
+            return;
+        window->DetachRow();
+        window->Hide();
+        if (wxTheApp)
+            wxTheApp->ScheduleForDestruction(window);
+        else
+            window->Destroy();
+    }
+    void RefreshView() override
+    {
+        window->Refresh(false);
+        window->Update();
+    }
+    std::string GetName() const override { return window->GetLayerName().ToStdString(wxConvUTF8); }
+    void SetName(const std::string& name) override { window->SetLayerName(wxString::FromUTF8(name)); }
+    void ShowView() override { window->Show(); }
+    // The panel is closing: its window tree deletes the header.
+    void Forget() { window = nullptr; }
+
+    Header* window;
+};
+
+// The toolkit's dialogs for the delete confirmation and the rename entry.
+class DialogPrompter : public Prompter {
+public:
+    explicit DialogPrompter(wxWindow* parent) : parent(parent) {}
+    void Message(const std::string& text, const std::string& caption) override
+    {
+        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK, parent);
+    }
+    Answer Question(const std::string& text, const std::string& caption, bool allowCancel, const std::string&,
+                    const std::string&) override
+    {
+        wxMessageDialog dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                               allowCancel ? wxYES_NO | wxCANCEL : wxYES_NO);
+        const int r = dialog.ShowModal();
+        return r == wxID_YES ? Answer::Yes : r == wxID_NO ? Answer::No : Answer::Cancel;
+    }
+    bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
+    bool EnterText(const std::string& title, const std::string& prompt, std::string& text) override
+    {
+        wxTextEntryDialog dialog(parent, wxString::FromUTF8(prompt), wxString::FromUTF8(title),
+                                 wxString::FromUTF8(text), wxOK | wxCANCEL);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        text = dialog.GetValue().ToStdString(wxConvUTF8);
+        return true;
+    }
+    std::string Translate(const std::string& text) override
+    {
+        return wxGetTranslation(wxString::FromUTF8(text)).ToStdString(wxConvUTF8);
+    }
+
+private:
+    wxWindow* parent;
+};
+
+wxBitmap ToolBitmap(const char* name)
+{
+    wxBitmap bitmap = LoadBundleBitmap(name);
+    if (bitmap.IsOk())
+        return bitmap;
+    wxImage blank(16, 16);
+    blank.SetRGB(wxRect(0, 0, 16, 16), 255, 255, 255);
+    return wxBitmap(blank);
+}
+
+wxTextCtrl* MakeTimeField(wxWindow* parent, int id, const wxString& text, const wxSize& size,
+                          const wxString& tooltip, bool editable)
+{
+    auto* field = new wxTextCtrl(parent, id, text, wxDefaultPosition, size,
+                                 wxBORDER_NONE | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | (editable ? 0 : wxTE_READONLY),
+                                 wxDefaultValidator, "text");
+    field->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    field->SetForegroundColour(wxColour(0, 189, 241));
+    field->SetBackgroundColour(wxColour(38, 38, 38));
+    field->SetToolTip(tooltip);
+    return field;
+}
+
+}
+
+layerDisplay::layerDisplay(wxWindow* parent, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_NONE, "panel"), parentWindow(parent)
+{
+}
+
+// --- Construction ------------------------------------------------------------------------
+
+LayerManager::LayerManager(wxWindow* parent, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_RAISED, "panel")
+{
+    SetBackgroundColour(wxNullColour);
+    SetView(this);
+    ownPrompter = std::make_unique<DialogPrompter>(this);
+    SetPrompter(ownPrompter.get());
+
+    splitter = new wxSplitterWindow(this, LAYER_SPLITTER, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
+    leftPanel = new wxWindow(splitter, wxID_ANY, wxDefaultPosition, wxSize(255, 156), wxBORDER_NONE, "panel");
+    rightPanel = new wxWindow(splitter, wxID_ANY, wxDefaultPosition, wxSize(600, 156), wxBORDER_NONE, "panel");
+
+    layerDisplay = new class layerDisplay(leftPanel, wxSize(255, 205));
+    timeLine = new TimeLine(this, rightPanel, wxPoint(0, 0), wxSize(800, kRulerHeight));
+    vopDisplay = new class vopDisplay(this, rightPanel, wxSize(800, 205));
+
+    zoomToolBar = new wxAuiToolBar(leftPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 20),
+                                   wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
+    zoomToolBar->SetToolBitmapSize(wxSize(16, 16));
+    zoomToolBar->AddTool(LAYER_TOOL_FIND_CURSOR, _("Find cursor"), ToolBitmap("bitmapCenterCursor"), _("Find cursor"));
+    zoomToolBar->AddTool(LAYER_TOOL_FIT, _("Fit size"), ToolBitmap("bitmapZoomFit"), _("Fit size"));
+    zoomToolBar->AddTool(LAYER_TOOL_ZOOM_OUT, _("Zoom out"), ToolBitmap("bitmapZoomOut"), _("Zoom out"));
+    zoomSlider = new MySlider(zoomToolBar, LAYER_ZOOM_SLIDER, 3, 0, 10, wxDefaultPosition, wxSize(80, 21), true,
+                              wxSL_HORIZONTAL | wxSL_TICKS | wxSL_TOP);
+    zoomSlider->SetToolTip(_("Timeline zoom"));
+    zoomToolBar->AddControl(zoomSlider);
+    zoomToolBar->AddTool(LAYER_TOOL_ZOOM_IN, _("Zoom in"), ToolBitmap("bitmapZoomIn"), _("Zoom in"));
+    zoomToolBar->Realize();
+
+    layerToolBar = new wxAuiToolBar(leftPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 20),
+                                    wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
+    layerToolBar->SetToolBitmapSize(wxSize(16, 16));
+    layerToolBar->AddTool(LAYER_TOOL_ADD, "add", ToolBitmap("bitmapNewLayer"), _("Add new layer"));
+    layerToolBar->AddTool(LAYER_TOOL_DELETE, "delete", ToolBitmap("bitmapTrash"), _("Delete current layer"));
+    layerToolBar->AddTool(LAYER_TOOL_UP, "up", ToolBitmap("bitmapLayerUp"), _("Move current layer up"));
+    layerToolBar->AddTool(LAYER_TOOL_DOWN, "down", ToolBitmap("bitmapLayerDown"), _("Move current layer down"));
+    layerToolBar->Realize();
+    ApplyLayerTools(false, false, false, false);
+    ApplyZoomTools(false);
+
+    auto* spacer = new wxPanel(rightPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 20), wxBORDER_NONE);
+    currentFrameText = MakeTimeField(rightPanel, LAYER_TEXT_CURRENT_FRAME, "-/-", wxSize(100, 13),
+                                     _("Current frame/Total frame"), true);
+    currentFrameText->SetCursor(wxCursor(wxCURSOR_ARROW));
+    hoursText = MakeTimeField(rightPanel, LAYER_TEXT_HOURS, "--", wxSize(20, 13), _("Hours"), false);
+    minutesText = MakeTimeField(rightPanel, LAYER_TEXT_MINUTES, "--", wxSize(20, 13), _("Minutes"), false);
+    secondsText = MakeTimeField(rightPanel, LAYER_TEXT_SECONDS, "--", wxSize(20, 13), _("Seconds"), false);
+    framesText = MakeTimeField(rightPanel, LAYER_TEXT_FRAMES, "--", wxSize(20, 13), _("Frame"), false);
+    fpsLabel = new wxStaticText(rightPanel, LAYER_TEXT_CURRENT_FRAME, wxEmptyString, wxDefaultPosition, wxSize(55, -1),
+                                wxBORDER_NONE, "staticText");
+    fpsLabel->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(zoomToolBar, 0, wxEXPAND);
+    left->Add(layerDisplay, 1, wxEXPAND);
+    left->Add(layerToolBar, 0, wxEXPAND);
+    left->SetMinSize(255, 156);
+    leftPanel->SetSizer(left);
+
+    auto* times = new wxBoxSizer(wxHORIZONTAL);
+    times->Add(spacer, 1, wxEXPAND | wxALL, 1);
+    for (wxWindow* w : {static_cast<wxWindow*>(hoursText), static_cast<wxWindow*>(minutesText),
+                        static_cast<wxWindow*>(secondsText), static_cast<wxWindow*>(framesText),
+                        static_cast<wxWindow*>(currentFrameText), static_cast<wxWindow*>(fpsLabel)})
+        times->Add(w, 0, wxEXPAND | wxALL, 1);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(timeLine, 0, wxEXPAND);
+    right->Add(vopDisplay, 1, wxEXPAND);
+    right->Add(new wxPanel(rightPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 3), wxBORDER_NONE), 0, wxEXPAND);
+    right->Add(times, 0, wxEXPAND);
+    right->Add(new wxPanel(rightPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 3), wxBORDER_NONE), 0, wxEXPAND);
+    rightPanel->SetSizer(right);
+
+    splitter->SplitVertically(leftPanel, rightPanel, 255);
+    splitter->SetMinimumPaneSize(255);
+    splitter->SetSashGravity(0.0);
+    auto* own = new wxBoxSizer(wxVERTICAL);
+    own->Add(splitter, 1, wxEXPAND);
+    SetSizer(own);
+    Layout();
+    Refresh();
+}
+
+LayerManager::~LayerManager()
+{
+    // The window tree deletes the headers; the rows only forget them.
+    for (auto& row : layerList) {
+        if (auto* v = dynamic_cast<HeaderView*>(row->GetHeader())) {
+            v->window->DetachRow();
+            v->Forget();
+        }
+    }
+    SetView(nullptr);
+    DeleteRows();
+}
+
+// --- Views of the list -------------------------------------------------------------------
+
+std::unique_ptr<LayerRowView> LayerManager::CreateRowView(LayerItem& row)
+{
+    layerDisplay->SetBackgroundColour(wxNullColour);
+    auto* header = new Header(&row, this, layerDisplay);
+    header->Hide();
+    header->SetSize(layerDisplay->GetClientSize().x, 40);
+    return std::make_unique<HeaderView>(header);
+}
+
+void LayerManager::RowsChanged()
+{
+    vopDisplay->SetRowCount(rowCount);
+    LayoutHeaders();
+    UpdateVirtualSizes();
+}
+
+void LayerManager::RefreshRowStrip(int depth)
+{
+    vopDisplay->RefreshRow(depth);
+    layerDisplay->Refresh(false);
+}
+
+void LayerManager::RefreshSelectedRow()
+{
+    vopDisplay->RefreshSelectedRow();
+}
+
+void LayerManager::SetHighlightRow(int depth)
+{
+    vopDisplay->SetSelectedRow(depth);
+}
+
+void LayerManager::ApplyLayerTools(bool add, bool remove, bool up, bool down)
+{
+    layerToolBar->EnableTool(LAYER_TOOL_ADD, add);
+    layerToolBar->EnableTool(LAYER_TOOL_DELETE, remove);
+    layerToolBar->EnableTool(LAYER_TOOL_UP, up);
+    layerToolBar->EnableTool(LAYER_TOOL_DOWN, down);
+    layerToolBar->Refresh(false);
+}
+
+void LayerManager::ApplyZoomTools(bool enabled)
+{
+    zoomSlider->Enable(enabled);
+    for (int id : {LAYER_TOOL_FIND_CURSOR, LAYER_TOOL_FIT, LAYER_TOOL_ZOOM_IN, LAYER_TOOL_ZOOM_OUT})
+        zoomToolBar->EnableTool(id, enabled);
+    zoomToolBar->Refresh(false);
+}
+
+void LayerManager::CursorMoved(int, int current)
+{
+    vopDisplay->SetCursorFrame(current);
+    timeLine->SetCursorFrame(current);
+    timeLine->Refresh(false);
+    timeLine->Update();
+    vopDisplay->ScrollToCursor();
+    ShowFrameTime(current);
+}
+
+void LayerManager::RepaintPanel()
+{
+    Refresh(false);
+    layerDisplay->Refresh(false);
+    vopDisplay->Refresh(false);
+}
+
+// --- Worker-thread entries ---------------------------------------------------------------
+
+void LayerManager::SetCurrentFrame(int frame)
+{
+    const unsigned ticket = ++frameTicket;
+    if (!wxThread::IsMain()) {
+        // Only the latest move counts; an older one queued behind a newer call is dropped.
+        CallAfter([this, frame, ticket] {
+            if (ticket == frameTicket)
+                LayerListModel::SetCurrentFrame(frame);
+        });
+        return;
+    }
+    LayerListModel::SetCurrentFrame(frame);
+}
+
+void LayerManager::ShowFps(float rate)
+{
+    const unsigned ticket = ++fpsTicket;
+    if (!wxThread::IsMain()) {
+        CallAfter([this, rate, ticket] {
+            if (ticket == fpsTicket)
+                ShowFps(rate);
+        });
+        return;
+    }
+    fpsLabel->SetLabel(rate != 0.0f ? wxString::Format(_(" %.1f fps"), rate) : wxString(" --- fps"));
+}
+
+// --- Time fields and zoom ----------------------------------------------------------------
+
+void LayerManager::ShowFrameTime(int n)
+{
+    currentFrameText->ChangeValue(frameCount != 0 ? wxString::Format("%ld/%ld", static_cast<long>(n) + 1,
+                                                                     static_cast<long>(frameCount))
+                                                  : wxString("-/-"));
+    const int whole = static_cast<int>(fps);
+    if (frameCount != 0 && fps != 0.0f && whole != 0) {
+        const float f = static_cast<float>(n);
+        hoursText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / (fps * 3600.0f)) % 60));
+        minutesText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / (fps * 60.0f)) % 60));
+        secondsText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / fps) % 60));
+        framesText->ChangeValue(wxString::Format("%02d", n % whole));
+    } else {
+        for (wxTextCtrl* t : {hoursText, minutesText, secondsText, framesText})
+            t->ChangeValue("--");
+    }
+}
+
+void LayerManager::SetFrameCount(int c)
+{
+    frameCount = std::max(0, c);
+    vopDisplay->SetFrameCount(frameCount);
+    vopDisplay->SetZoom(zoom);
+    timeLine->SetFrameCount(frameCount, zoom);
+    const int whole = static_cast<int>(fps);
+    if (fps != 0.0f && frameCount != 0 && whole != 0) {
+        const float f = static_cast<float>(frameCount);
+        totalHours = static_cast<int>(f / (fps * 3600.0f)) % 60;
+        totalMinutes = static_cast<int>(f / (fps * 60.0f)) % 60;
+        totalSeconds = static_cast<int>(f / fps) % 60;
+        totalFrames = frameCount % whole;
+    }
+    UpdateVirtualSizes();
+}
+
+void LayerManager::ClearTimeFields()
+{
+    for (wxTextCtrl* t : {hoursText, minutesText, secondsText, framesText})
+        t->ChangeValue("--");
+    currentFrameText->ChangeValue("-/-");
+    fpsLabel->SetLabel(" --- fps");
+}
+
+void LayerManager::HideTimeControls()
+{
+    FitToWidth();
+    for (wxWindow* w : {static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(currentFrameText),
+                        static_cast<wxWindow*>(hoursText), static_cast<wxWindow*>(minutesText),
+                        static_cast<wxWindow*>(secondsText), static_cast<wxWindow*>(framesText),
+                        static_cast<wxWindow*>(timeLine), static_cast<wxWindow*>(fpsLabel)})
+        w->Hide();
+    timeControlsHidden = true;
+    leftPanel->Layout();
+    rightPanel->Layout();
+}
+
+void LayerManager::ShowTimeControls()
+{
+    for (wxWindow* w : {static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(currentFrameText),
+                        static_cast<wxWindow*>(hoursText), static_cast<wxWindow*>(minutesText),
+                        static_cast<wxWindow*>(secondsText), static_cast<wxWindow*>(framesText),
+                        static_cast<wxWindow*>(timeLine), static_cast<wxWindow*>(fpsLabel)})
+        w->Show();
+    timeControlsHidden = false;
+    leftPanel->Layout();
+    rightPanel->Layout();
+}
+
+void LayerManager::OnZoomSlider(wxCommandEvent&)
+{
+    const int v = zoomSlider->GetValue();
+    if (v <= 0) {
+        FitToWidth();
+        SendZoomChanged();
+        zoomSlider->Refresh(false);
+        return;
+    }
+    fitMode = false;
+    zoom = static_cast<float>(v);
+    UpdateVirtualSizes();
+    timeLine->SetZoom(zoom);
+    vopDisplay->SetZoom(zoom);
+    vopDisplay->CentreOnCursor();
+    timeLine->Refresh(false);
+    vopDisplay->Refresh(false);
+    zoomSlider->Refresh(false);
+    SendZoomChanged();
+}
+
+void LayerManager::FitToWidth()
+{
+    fitMode = true;
+    zoomSlider->SetValue(0);
+    zoom = 0.0f;
+    UpdateVirtualSizes();
+    zoomSlider->Refresh(false);
+    vopDisplay->SetZoom(0.0f);
+    timeLine->SetSize(vopDisplay->GetSize().x, timeLine->GetSize().y);
+    timeLine->SetZoom(0.0f);
+    timeLine->Refresh(false);
+    vopDisplay->Refresh(false);
+}
+
+void LayerManager::UpdateVirtualSizes()
+{
+    const int p = vopDisplay->GetViewStart().x;
+    const int step = std::max(1, static_cast<int>(3.0f * zoom));
+    vopDisplay->SetScrollRate(step, kLayerRowHeight);
+    if (zoom != 0.0f) {
+        vopDisplay->SetVirtualSize(static_cast<int>(frameCount * 3.0f * zoom), rowCount * kLayerRowHeight);
+        vopDisplay->Scroll(p, -1);
+    } else {
+        vopDisplay->SetVirtualSize(vopDisplay->GetClientSize().x, rowCount * kLayerRowHeight);
+    }
+    timeLine->SetScrollRate(step, 0);
+    timeLine->SetVirtualSize(static_cast<int>(frameCount * 3.0f * zoom), kRulerHeight);
+}
+
+int LayerManager::GetFirstVisibleFrame() const
+{
+    return fitMode ? 0 : vopDisplay->GetFirstVisibleFrame();
+}
+
+int LayerManager::GetLastVisibleFrame() const
+{
+    return fitMode ? frameCount - 1 : vopDisplay->GetLastVisibleFrame();
+}
+
+void LayerManager::SetFps(float rate)
+{
+    fps = rate;
+    timeLine->fps = rate;
+}
+
+void LayerManager::SetTickSpacing(int frames)
+{
+    LayerListModel::SetTickSpacing(frames);
+    timeLine->SetTickSpacing(frames);
+    vopDisplay->SetTickSpacing(frames);
+}
+
+void LayerManager::Reset()
+{
+    // The headers go with their rows (deferred: a header's own event may be under way).
+    LayerListModel::Reset();
+    vopDisplay->SetRowCount(0);
+    UpdateVirtualSizes();
+    Refresh();
+}
+
+void LayerManager::OnFindCursorTool(wxCommandEvent&)
+{
+    if (zoom != 0.0f)
+        vopDisplay->CentreOnCursor();
+    SendScrollChanged();
+}
+
+void LayerManager::OnFitTool(wxCommandEvent&)
+{
+    if (frameCount == 0)
+        return;
+    FitToWidth();
+    SendZoomChanged();
+}
+
+void LayerManager::OnZoomInTool(wxCommandEvent& event)
+{
+    zoomSlider->SetValue(std::min(10, zoomSlider->GetValue() + 1));
+    OnZoomSlider(event);
+}
+
+void LayerManager::OnZoomOutTool(wxCommandEvent& event)
+{
+    if (zoomSlider->GetValue() != 0)
+        zoomSlider->SetValue(zoomSlider->GetValue() - 1);
+    OnZoomSlider(event);
+}
+
+void LayerManager::SeekFrame(int b)
+{
+    const bool wasRange = selectionStart != selectionEnd;
+    if (wasRange)
+        vopDisplay->RefreshSelectedRow();
+    selectionStart = b;
+    selectionEnd = b;
+    currentFrame = b;
+    SendGoToFrame(b);
+}
+
+void LayerManager::OnFrameTextEnter(wxCommandEvent&)
+{
+    const int a = std::atoi(currentFrameText->GetValue().ToStdString().c_str());
+    const int b = a - 1;
+    if (b >= 0 && b < frameCount)
+        SeekFrame(b);
+    else
+        ShowFrameTime(currentFrame);
+}
+
+// --- Layer tools -------------------------------------------------------------------------
+
+void LayerManager::OnAddLayerTool(wxCommandEvent&)
+{
+    AddLayerTool();
+}
+
+void LayerManager::OnDeleteLayer(wxCommandEvent&)
+{
+    DeleteLayerTool();
+}
+
+void LayerManager::OnLayerUpTool(wxCommandEvent&)
+{
+    LayerUpTool();
+}
+
+void LayerManager::OnLayerDownTool(wxCommandEvent&)
+{
+    LayerDownTool();
+}
+
+// --- Layout and mouse --------------------------------------------------------------------
+
+void LayerManager::LayoutHeaders()
+{
+    if (rowCount == 0)
+        return;
+    int y = -kLayerRowHeight * vopDisplay->GetViewStart().y;
+    const int width = layerDisplay->GetClientSize().x;
+    for (auto& row : layerList) {
+        if (auto* v = dynamic_cast<HeaderView*>(row->GetHeader())) {
+            v->window->SetSize(0, y, width, kLayerRowHeight);
+            v->window->Layout();
+        }
+        y += kLayerRowHeight;
+    }
+}
+
+double LayerManager::GetPixelsPerFrame() const
+{
+    if (fitMode || zoom == 0.0f)
+        return frameCount > 0 ? static_cast<double>(timeLine->GetClientSize().x) / frameCount : 0.0;
+    return 3.0 * zoom;
+}
+
+int LayerManager::GetFirstVisibleRow() const
+{
+    return vopDisplay->GetFirstVisibleRow();
+}
+
+void LayerManager::OnMouseMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!event.Dragging() || !event.LeftIsDown())
+        return;
+    DragTo(event.GetX(), vopDisplay->GetViewStart().x, GetPixelsPerFrame());
+}
+
+void LayerManager::OnLeftUp(wxMouseEvent& event)
+{
+    rulerDrag = false;
+    event.Skip();
+}
+
+void LayerManager::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    layerDisplay->Refresh(false);
+    vopDisplay->Refresh(false);
+}
+
+void LayerManager::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    Layout();
+    if (rightPanel)
+        rightPanel->Layout();
+    if (leftPanel)
+        leftPanel->Layout();
+    UpdateVirtualSizes();
+    LayoutHeaders();
+    Refresh(false);
+}
+
+void LayerManager::OnSashPositionChanged(wxSplitterEvent& event)
+{
+    event.Skip();
+    splitter->SetSashPosition(splitter->GetSashPosition());
+    splitter->UpdateSize();
+    rightPanel->Layout();
+    leftPanel->Layout();
+    LayoutHeaders();
+    UpdateVirtualSizes();
+}
