@@ -14,8 +14,12 @@ void FrameComposer::Clip(int& start, int& end) const
 
 void FrameComposer::Clear(std::uint8_t* displayRgb, float* weight, int rangeStart, int rangeEnd) const
 {
-    std::memset(displayRgb, 0, static_cast<std::size_t>(width_) * height_ * 3);
     Clip(rangeStart, rangeEnd);
+    // The blend writes every pixel of the range, so only the rest needs clearing.
+    const std::size_t total = static_cast<std::size_t>(width_) * height_;
+    std::memset(displayRgb, 0, 3 * static_cast<std::size_t>(rangeStart));
+    std::memset(displayRgb + 3 * static_cast<std::size_t>(rangeEnd), 0,
+                3 * (total - static_cast<std::size_t>(rangeEnd)));
     std::fill(weight + rangeStart, weight + rangeEnd, 0.0f);
 }
 
@@ -54,13 +58,23 @@ void FrameComposer::Blend(std::uint8_t* displayRgb, const std::uint8_t* sourceRg
                           int rangeStart, int rangeEnd) const
 {
     Clip(rangeStart, rangeEnd);
-    for (int i = rangeStart; i < rangeEnd; ++i) {
-        const float w = weight[i];
-        const float keep = 1.0f - w;
-        const std::size_t k = 3 * static_cast<std::size_t>(i);
-        for (int c = 0; c < 3; ++c)
-            displayRgb[k + c] = static_cast<std::uint8_t>(
-                static_cast<int>(sourceRgb[k + c] * keep + displayRgb[k + c] * w));
+    int i = rangeStart;
+    while (i < rangeEnd) {
+        // Untinted runs show the source as it is.
+        int j = i;
+        while (j < rangeEnd && weight[j] == 0.0f)
+            ++j;
+        if (j > i)
+            std::memcpy(displayRgb + 3 * static_cast<std::size_t>(i), sourceRgb + 3 * static_cast<std::size_t>(i),
+                        3 * static_cast<std::size_t>(j - i));
+        for (i = j; i < rangeEnd && weight[i] != 0.0f; ++i) {
+            const float w = weight[i];
+            const float keep = 1.0f - w;
+            const std::size_t k = 3 * static_cast<std::size_t>(i);
+            for (int c = 0; c < 3; ++c)
+                displayRgb[k + c] = static_cast<std::uint8_t>(
+                    static_cast<int>(sourceRgb[k + c] * keep + displayRgb[k + c] * w));
+        }
     }
 }
 

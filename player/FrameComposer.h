@@ -34,7 +34,7 @@ class FrameComposer {
 public:
     FrameComposer(int width, int height) : width_(width), height_(height) {}
 
-    // display := 0 over the whole frame; weight := 0 over the range.
+    // display := 0 outside the range (the blend writes the range); weight := 0 over the range.
     void Clear(std::uint8_t* displayRgb, float* weight, int rangeStart, int rangeEnd) const;
     // Tints one surface: mode 0 the inside, mode 1 the outside.
     void Tint(std::uint8_t* displayRgb, float* weight, const SurfaceLayer& layer, int mode,
