@@ -57,7 +57,10 @@ void MaskCentre(const VertexList& polygon, float& cx, float& cy)
     }
     for (cv::Point& q : points)
         q -= cv::Point(x0, y0);
-    cv::Mat mask(y1 - y0 + 1, x1 - x0 + 1, CV_8UC1, cv::Scalar(0));
+    thread_local std::vector<std::uint8_t> storage;
+    const std::size_t cols = static_cast<std::size_t>(x1 - x0 + 1), rows = static_cast<std::size_t>(y1 - y0 + 1);
+    storage.assign(cols * rows, 0);
+    cv::Mat mask(static_cast<int>(rows), static_cast<int>(cols), CV_8UC1, storage.data());
     const cv::Point* pts = points.data();
     const int npts = static_cast<int>(points.size());
     cv::fillPoly(mask, &pts, &npts, 1, cv::Scalar(255), cv::LINE_8, 0);
@@ -190,6 +193,18 @@ Vertex WalkNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bes
     return best;
 }
 
+// Distance from (x, y) to the straight segment a-b, in double precision.
+float SegmentDistance(float x, float y, const Vertex& a, const Vertex& b)
+{
+    const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
+    const double px = static_cast<double>(x) - a.x, py = static_cast<double>(y) - a.y;
+    const double len2 = ex * ex + ey * ey;
+    double t = len2 > 0.0 ? (px * ex + py * ey) / len2 : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double dx = px - t * ex, dy = py - t * ey;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
 bool IsSmallInteger(float v)
 {
     return std::fabs(v) < 4194304.0f && v == std::floor(v);
@@ -317,97 +332,193 @@ void SimplifyPolygon(VertexList& polygon)
         polygon.Append(v.x, v.y);
 }
 
+namespace {
+
+// A uniform grid over the plane, each cell listing the items whose box touches it.
+class CellGrid {
+public:
+    CellGrid(float x0, float y0, float x1, float y1)
+    {
+        const float range = std::max(x1 - x0, y1 - y0);
+        cell_ = std::max(16.0f, std::isfinite(range) ? range / 128.0f : 16.0f);
+        x0_ = std::isfinite(x0) ? x0 : 0.0f;
+        y0_ = std::isfinite(y0) ? y0 : 0.0f;
+        cols_ = CellOf(x1, x0_) + 1;
+        rows_ = CellOf(y1, y0_) + 1;
+        cells_.resize(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
+    }
+    float CellSize() const { return cell_; }
+    int Cols() const { return cols_; }
+    int Rows() const { return rows_; }
+    int Col(float x) const { return std::min(CellOf(x, x0_), cols_ - 1); }
+    int Row(float y) const { return std::min(CellOf(y, y0_), rows_ - 1); }
+    void Add(int item, float ax, float ay, float bx, float by)
+    {
+        const int c0 = Col(std::min(ax, bx)), c1 = Col(std::max(ax, bx));
+        const int r0 = Row(std::min(ay, by)), r1 = Row(std::max(ay, by));
+        for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+            for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c)
+                cells_[Index(c, r)].push_back(item);
+    }
+    const std::vector<int>& At(int c, int r) const { return cells_[Index(c, r)]; }
+
+private:
+    // Cell of a coordinate, 0 for anything below the origin or not a number; at most 1023.
+    int CellOf(float v, float origin) const
+    {
+        const float k = (v - origin) / cell_;
+        if (!(k > 0.0f))
+            return 0;
+        return k >= 1023.0f ? 1023 : static_cast<int>(k);
+    }
+    std::size_t Index(int c, int r) const
+    {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
+    }
+    float cell_ = 16.0f, x0_ = 0.0f, y0_ = 0.0f;
+    int cols_ = 1, rows_ = 1;
+    std::vector<std::vector<int>> cells_;
+};
+
+}
+
 void MatchVertexCount(VertexList& polygon, const VertexList& guide)
 {
-    std::vector<Vertex> p(polygon.begin(), polygon.end());
     const int m = guide.GetCount();
-    if (p.empty() || static_cast<int>(p.size()) >= m)
+    const int n0 = polygon.GetCount();
+    if (n0 == 0 || n0 >= m)
         return;
 
-    // For each guide vertex: its nearest point on the polygon's edges, the distance, and
+    // For each guide vertex: the nearest point of the polygon's edges, its distance, and
     // the edge (edge i runs from vertex i to vertex i + 1, the last one back to vertex 0).
     // The lowest edge index wins equal distances, as a walk over the edges in order that
-    // keeps only strictly smaller distances would. After an insertion only the guide
-    // vertices near the split edge can change, so the rest is kept.
-    const auto count = static_cast<std::size_t>(m);
-    std::vector<float> gx(count), gy(count), bestD(count, FLT_MAX);
-    std::vector<int> bestEdge(count, -1);
-    std::vector<Vertex> bestQ(count);
+    // keeps only strictly smaller distances would. Vertices keep an id for life; an edge is
+    // named by the id of its start vertex, and its index is that vertex's place in the list.
+    // After an insertion only the guide vertices near the split edge can change; they are
+    // found, and their edges searched, through grids of guide vertices and of edges.
+    const auto M = static_cast<std::size_t>(m);
+    std::vector<Vertex> at(M);      // vertex position by id
+    std::vector<int> list;          // ids in list order
+    std::vector<int> indexOf(M);    // place of each id in the list
+    list.reserve(M);
+    for (int i = 0; i < n0; ++i) {
+        at[static_cast<std::size_t>(i)] = polygon[i];
+        list.push_back(i);
+        indexOf[static_cast<std::size_t>(i)] = i;
+    }
+    int nextId = n0;
+    std::vector<float> gx(M), gy(M), bestD(M, FLT_MAX);
+    std::vector<int> bestEdge(M, -1);   // edge id
+    std::vector<Vertex> bestQ(M);
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    auto grow = [&](float x, float y) {
+        if (std::isfinite(x) && std::isfinite(y)) {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    };
     for (int i = 0; i < m; ++i) {
         gx[static_cast<std::size_t>(i)] = guide[i].x;
         gy[static_cast<std::size_t>(i)] = guide[i].y;
+        grow(guide[i].x, guide[i].y);
     }
-    auto edgeEnd = [&](int e) { return static_cast<std::size_t>(e + 1) % p.size(); };
+    for (int i = 0; i < n0; ++i)
+        grow(polygon[i].x, polygon[i].y);
+    if (x0 > x1)
+        x0 = y0 = x1 = y1 = 0.0f;
+    CellGrid edges(x0, y0, x1, y1);
+    CellGrid guides(x0, y0, x1, y1);
+    for (int i = 0; i < m; ++i)
+        guides.Add(i, gx[static_cast<std::size_t>(i)], gy[static_cast<std::size_t>(i)], gx[static_cast<std::size_t>(i)],
+                   gy[static_cast<std::size_t>(i)]);
+    auto endOf = [&](int id) {
+        const int idx = indexOf[static_cast<std::size_t>(id)];
+        return list[static_cast<std::size_t>(idx + 1) % list.size()];
+    };
+    auto addEdge = [&](int id) {
+        const Vertex& a = at[static_cast<std::size_t>(id)];
+        const Vertex& b = at[static_cast<std::size_t>(endOf(id))];
+        edges.Add(id, a.x, a.y, b.x, b.y);
+    };
+    for (int i = 0; i < n0; ++i)
+        addEdge(i);
+
     // Every candidate of an edge lies in the box of its two ends, so an edge whose box is
-    // farther than the best distance so far cannot win (nor tie).
+    // farther than the best distance so far can neither win nor tie.
     auto boxDistance2 = [](float x, float y, const Vertex& a, const Vertex& b) {
         const float ox = std::max(std::max(std::min(a.x, b.x) - x, x - std::max(a.x, b.x)), 0.0f);
         const float oy = std::max(std::max(std::min(a.y, b.y) - y, y - std::max(a.y, b.y)), 0.0f);
         return ox * ox + oy * oy;
     };
-    auto reach2 = [](float best) {
-        const float r = best * 1.0001f + 0.01f;
-        return r * r;
-    };
-    auto evaluate = [&](std::size_t gi, int e) {
+    auto reach = [](float best) { return best * 1.0001f + 0.01f; };
+    auto consider = [&](std::size_t gi, int id) {
+        const Vertex& a = at[static_cast<std::size_t>(id)];
+        const Vertex& b = at[static_cast<std::size_t>(endOf(id))];
+        if (bestEdge[gi] >= 0) {
+            const float r = reach(bestD[gi]);
+            if (boxDistance2(gx[gi], gy[gi], a, b) > r * r)
+                return;
+            // The walk keeps within half a pixel of the straight line to where it ends.
+            const Vertex walkEnd(a.x + (a.x < b.x ? 1.0f : -1.0f) * static_cast<float>(StepCount(a.x, b.x)),
+                                 a.y + (a.y < b.y ? 1.0f : -1.0f) * static_cast<float>(StepCount(a.y, b.y)));
+            if (SegmentDistance(gx[gi], gy[gi], a, walkEnd) - 0.75f > r)
+                return;
+        }
         float d2 = 0.0f;
-        const Vertex q = FastNearest(p[static_cast<std::size_t>(e)], Vertex(gx[gi], gy[gi]), p[edgeEnd(e)], d2);
+        const Vertex q = FastNearest(a, Vertex(gx[gi], gy[gi]), b, d2);
         const float ex = std::fabs(gx[gi] - q.x), ey = std::fabs(gy[gi] - q.y);
         const float d = std::sqrt(ex * ex + ey * ey);
-        if (bestEdge[gi] < 0 || d < bestD[gi] || (d == bestD[gi] && e < bestEdge[gi])) {
+        if (bestEdge[gi] < 0 || d < bestD[gi] ||
+            (d == bestD[gi] && indexOf[static_cast<std::size_t>(id)] < indexOf[static_cast<std::size_t>(bestEdge[gi])])) {
             bestD[gi] = d;
-            bestEdge[gi] = e;
+            bestEdge[gi] = id;
             bestQ[gi] = q;
         }
     };
-    auto consider = [&](std::size_t gi, int e) {
-        if (bestEdge[gi] >= 0 &&
-            boxDistance2(gx[gi], gy[gi], p[static_cast<std::size_t>(e)], p[edgeEnd(e)]) > reach2(bestD[gi]))
-            return;
-        evaluate(gi, e);
-    };
-    // Edges are tried nearest first (the two at the vertex nearest to the guide vertex);
-    // then only the edges whose box lies within that distance. The order does not change
-    // the result.
-    std::vector<float> edgeBox2;
-    auto recompute = [&](std::size_t gi) {
-        bestD[gi] = FLT_MAX;
-        bestEdge[gi] = -1;
-        const int n = static_cast<int>(p.size());
-        const float x = gx[gi], y = gy[gi];
-        int nearest = 0;
-        float nearestD = FLT_MAX;
-        for (int i = 0; i < n; ++i) {
-            const float dx = p[static_cast<std::size_t>(i)].x - x, dy = p[static_cast<std::size_t>(i)].y - y;
-            const float d = dx * dx + dy * dy;
-            if (d < nearestD) {
-                nearestD = d;
-                nearest = i;
+    // Searches the edge grid in rings of cells around the guide vertex until the ring is
+    // farther than the best distance found.
+    std::vector<int> seen(M, -1);
+    int stamp = 0;
+    auto search = [&](std::size_t gi) {
+        ++stamp;
+        const int c = edges.Col(gx[gi]), r = edges.Row(gy[gi]);
+        const int maxRing = std::max(edges.Cols(), edges.Rows());
+        for (int ring = 0; ring <= maxRing; ++ring) {
+            if (bestEdge[gi] >= 0 && static_cast<float>(ring - 1) * edges.CellSize() > reach(bestD[gi]))
+                break;
+            for (int rr = r - ring; rr <= r + ring; ++rr) {
+                if (rr < 0 || rr >= edges.Rows())
+                    continue;
+                const bool edgeRow = rr == r - ring || rr == r + ring;
+                for (int cc = c - ring; cc <= c + ring; cc += (edgeRow || ring == 0) ? 1 : 2 * ring) {
+                    if (cc < 0 || cc >= edges.Cols())
+                        continue;
+                    for (int id : edges.At(cc, rr)) {
+                        if (seen[static_cast<std::size_t>(id)] == stamp)
+                            continue;
+                        seen[static_cast<std::size_t>(id)] = stamp;
+                        consider(gi, id);
+                    }
+                }
             }
         }
-        evaluate(gi, nearest);
-        consider(gi, (nearest + n - 1) % n);
-        edgeBox2.resize(static_cast<std::size_t>(n));
-        for (int e = 0; e < n; ++e)
-            edgeBox2[static_cast<std::size_t>(e)] = boxDistance2(x, y, p[static_cast<std::size_t>(e)], p[edgeEnd(e)]);
-        const float limit = reach2(bestD[gi]);
-        for (int e = 0; e < n; ++e)
-            if (edgeBox2[static_cast<std::size_t>(e)] <= limit)
-                consider(gi, e);
     };
-    for (std::size_t gi = 0; gi < count; ++gi)
-        recompute(gi);
+    for (std::size_t gi = 0; gi < M; ++gi)
+        search(gi);
 
     // The guide vertices by decreasing distance (ties in any order), kept sorted as
     // distances change: the changed ones are taken out and put back in their places.
-    std::vector<int> order(count);
+    std::vector<int> order(M);
     for (int i = 0; i < m; ++i)
         order[static_cast<std::size_t>(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return bestD[static_cast<std::size_t>(a)] > bestD[static_cast<std::size_t>(b)];
     });
-    std::vector<std::uint8_t> moved(count, 0);
-    auto reorder = [&](const std::vector<std::size_t>& changed) {
+    std::vector<std::uint8_t> moved(M, 0);
+    std::vector<std::size_t> changed;
+    auto reorder = [&]() {
         if (changed.empty())
             return;
         for (std::size_t gi : changed)
@@ -416,65 +527,62 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                     order.end());
         for (std::size_t gi : changed) {
             moved[gi] = 0;
-            const float d = bestD[gi];
-            const auto at = std::upper_bound(order.begin(), order.end(), d,
-                                             [&](float v, int g) { return v > bestD[static_cast<std::size_t>(g)]; });
-            order.insert(at, static_cast<int>(gi));
+            const auto pos = std::upper_bound(order.begin(), order.end(), bestD[gi],
+                                              [&](float v, int g) { return v > bestD[static_cast<std::size_t>(g)]; });
+            order.insert(pos, static_cast<int>(gi));
         }
     };
 
-    const int passes = m - static_cast<int>(p.size());
-    std::vector<std::size_t> changed, split;
-    std::vector<std::uint8_t> near(count);
+    const int passes = m - n0;
     for (int k = 0; k < passes; ++k) {
         const std::size_t chosen = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
-        const int e = bestEdge[chosen];
-        const Vertex a = p[static_cast<std::size_t>(e)];
-        const Vertex b = p[edgeEnd(e)];
-        const int n = static_cast<int>(p.size());
-        // Insert just before the edge's end vertex: inside the list for an inner edge,
-        // at the front for the closing edge.
-        const bool closing = e == n - 1;
-        const int at = closing ? 0 : e + 1;
-        p.insert(p.begin() + at, Vertex(bestQ[chosen].x, bestQ[chosen].y));
-        // The split edge becomes two edges; later edges move up by one (all of them when
-        // the vertex went to the front). Both new edges lie in the old edge's box.
-        const int newA = closing ? 0 : e;
-        const int newB = closing ? n : e + 1;
+        const int splitId = bestEdge[chosen];
+        const Vertex a = at[static_cast<std::size_t>(splitId)];
+        const Vertex b = at[static_cast<std::size_t>(endOf(splitId))];
+        const int n = static_cast<int>(list.size());
+        // Insert just before the edge's end vertex: inside the list for an inner edge, at
+        // the front for the closing edge.
+        const int e = indexOf[static_cast<std::size_t>(splitId)];
+        const int place = e == n - 1 ? 0 : e + 1;
+        const int newId = nextId++;
+        at[static_cast<std::size_t>(newId)] = Vertex(bestQ[chosen].x, bestQ[chosen].y);
+        list.insert(list.begin() + place, newId);
+        for (int i = place; i <= n; ++i)
+            indexOf[static_cast<std::size_t>(list[static_cast<std::size_t>(i)])] = i;
+        // The split edge keeps its id for its first part (inside the old box, where it is
+        // already listed); the second part is the new vertex's edge.
+        addEdge(newId);
+
+        // Only guide vertices within the largest best distance of the old edge's box can
+        // have had it as their nearest edge or be nearer to its parts.
+        const float maxD = bestD[static_cast<std::size_t>(order[0])];
+        const float r = std::isfinite(maxD) ? reach(maxD) : FLT_MAX;
+        const int c0 = guides.Col(std::min(a.x, b.x) - r), c1 = guides.Col(std::max(a.x, b.x) + r);
+        const int r0 = guides.Row(std::min(a.y, b.y) - r), r1 = guides.Row(std::max(a.y, b.y) + r);
         changed.clear();
-        split.clear();
-        const float bx0 = std::min(a.x, b.x), bx1 = std::max(a.x, b.x);
-        const float by0 = std::min(a.y, b.y), by1 = std::max(a.y, b.y);
-        for (std::size_t gi = 0; gi < count; ++gi) {
-            const int edge = bestEdge[gi];
-            if (edge == e)
-                split.push_back(gi);
-            bestEdge[gi] = edge + ((closing || edge > e) ? 1 : 0);
-            const float ox = std::max(std::max(bx0 - gx[gi], gx[gi] - bx1), 0.0f);
-            const float oy = std::max(std::max(by0 - gy[gi], gy[gi] - by1), 0.0f);
-            const float r = bestD[gi] * 1.0001f + 0.01f;
-            near[gi] = (ox * ox + oy * oy <= r * r) && edge != e;
-        }
-        for (std::size_t gi : split) {
-            const float before = bestD[gi];
-            recompute(gi);
-            if (bestD[gi] != before)
-                changed.push_back(gi);
-        }
-        for (std::size_t gi = 0; gi < count; ++gi) {
-            if (!near[gi])
-                continue;
-            const float before = bestD[gi];
-            consider(gi, newA);
-            consider(gi, newB);
-            if (bestD[gi] != before)
-                changed.push_back(gi);
-        }
-        reorder(changed);
+        for (int rr = r0; rr <= r1; ++rr)
+            for (int cc = c0; cc <= c1; ++cc)
+                for (int g : guides.At(cc, rr)) {
+                    const auto gi = static_cast<std::size_t>(g);
+                    const float before = bestD[gi];
+                    if (bestEdge[gi] == splitId) {
+                        bestD[gi] = FLT_MAX;
+                        bestEdge[gi] = -1;
+                        consider(gi, splitId);
+                        consider(gi, newId);
+                        search(gi);
+                    } else {
+                        consider(gi, splitId);
+                        consider(gi, newId);
+                    }
+                    if (bestD[gi] != before)
+                        changed.push_back(gi);
+                }
+        reorder();
     }
     polygon.Clear();
-    for (const Vertex& v : p)
-        polygon.Append(v.x, v.y);
+    for (int id : list)
+        polygon.Append(at[static_cast<std::size_t>(id)].x, at[static_cast<std::size_t>(id)].y);
 }
 
 std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& right, const VertexList& source)

@@ -125,13 +125,18 @@ TEST(InterpolationEquivalenceTest, VertexInsertionMatchesThePlainPasses)
 {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> jitter(0.05f, 0.95f);
-    for (int trial = 0; trial < 25; ++trial) {
-        const int from = 3 + trial % 9, to = from + 5 + trial * 2;
-        const float cx = 100, cy = 90, r1 = 30.0f + trial, r2 = 45.0f;
+    // Small and large shapes, polygons on the pixel grid and off it.
+    for (int trial = 0; trial < 28; ++trial) {
+        const bool large = trial >= 25;
+        const bool offGrid = trial % 4 == 1;
+        const int from = 3 + trial % 9, to = from + 5 + (large ? 40 : trial * 2);
+        const float scale = large ? 12.0f : 1.0f;
+        const float cx = 100 * scale, cy = 90 * scale, r1 = (30.0f + trial) * scale, r2 = 45.0f * scale;
         std::vector<Vertex> p, guide;
         for (int i = 0; i < from; ++i) {
             const float a = 6.2831853f * i / from + 0.1f * trial;
-            p.emplace_back(std::round(cx + r1 * std::cos(a)), std::round(cy + 0.7f * r1 * std::sin(a)));
+            const float x = cx + r1 * std::cos(a), y = cy + 0.7f * r1 * std::sin(a);
+            p.emplace_back(offGrid ? x : std::round(x), offGrid ? y : std::round(y));
         }
         for (int i = 0; i < to; ++i) {
             const float a = 6.2831853f * i / to;
