@@ -509,8 +509,15 @@ int LayerListModel::GetBottomLayerId() const
 
 void LayerListModel::GetSelectionRange(int& first, int& last) const
 {
-    const int a = selectionStart;
-    const int b = selectionEnd;
+    int a = selectionStart;
+    int b = selectionEnd;
+    // An end may have been set to any value (-1 included); readers act on frames, so
+    // they get the range within the media.
+    const int count = frameCount;
+    if (count > 0) {
+        a = std::clamp(a, 0, count - 1);
+        b = std::clamp(b, 0, count - 1);
+    }
     first = std::min(a, b);
     last = std::max(a, b);
 }

@@ -263,6 +263,7 @@ public:
     LayerItem* GetItemAtRow(int row) const;
     int GetObjectIdAtRow(int row) const;
     int GetBottomLayerId() const;
+    // The frame selection ordered, within 0 .. frameCount - 1 while media is open.
     void GetSelectionRange(int& first, int& last) const;
     int GetUpperNeighbourId(int objectId) const;
     int GetLowerNeighbourId(int objectId) const;
@@ -330,7 +331,7 @@ public:
     std::atomic<int> selectionStart{0};
     std::atomic<int> selectionEnd{0};
     std::atomic<bool> playing{false};
-    int frameCount = 0;
+    std::atomic<int> frameCount{0};
     bool rulerDrag = false;
     int tickSpacing = 25;
     float zoom = 3.0f;      // a frame is 3 x zoom pixels wide; 0 = fit mode

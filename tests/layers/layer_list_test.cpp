@@ -403,6 +403,17 @@ TEST_F(LayerListTest, SelectionEndsAndPlaying)
     EXPECT_EQ(first, 10);
     EXPECT_EQ(last, 20);
 
+    // An end set outside the media is read back inside it.
+    list.SetSelectionEnd(-1);
+    list.GetSelectionRange(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 10);
+    list.SetSelectionEnd(500);
+    list.GetSelectionRange(first, last);
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(last, 99);
+    list.SetSelectionEnd(20);
+
     list.SetCurrentFrame(30);  // not playing: the selection stays
     list.GetSelectionRange(first, last);
     EXPECT_EQ(last, 20);
