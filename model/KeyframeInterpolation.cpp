@@ -340,7 +340,7 @@ public:
     CellGrid(float x0, float y0, float x1, float y1)
     {
         const float range = std::max(x1 - x0, y1 - y0);
-        cell_ = std::max(16.0f, std::isfinite(range) ? range / 128.0f : 16.0f);
+        cell_ = std::max(16.0f, std::isfinite(range) ? range / 64.0f : 16.0f);
         x0_ = std::isfinite(x0) ? x0 : 0.0f;
         y0_ = std::isfinite(y0) ? y0 : 0.0f;
         cols_ = CellOf(x1, x0_) + 1;
@@ -361,6 +361,19 @@ public:
                 cells_[Index(c, r)].push_back(item);
     }
     const std::vector<int>& At(int c, int r) const { return cells_[Index(c, r)]; }
+    std::size_t Index(int c, int r) const
+    {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
+    }
+    std::size_t Count() const { return cells_.size(); }
+    // Distance from cell (c, r) to the box x0..x1, y0..y1 (0 when they meet).
+    float DistanceToBox(int c, int r, float bx0, float by0, float bx1, float by1) const
+    {
+        const float cx0 = x0_ + c * cell_, cy0 = y0_ + r * cell_;
+        const float ox = std::max(std::max(cx0 - bx1, bx0 - (cx0 + cell_)), 0.0f);
+        const float oy = std::max(std::max(cy0 - by1, by0 - (cy0 + cell_)), 0.0f);
+        return std::sqrt(ox * ox + oy * oy);
+    }
 
 private:
     // Cell of a coordinate, 0 for anything below the origin or not a number; at most 1023.
@@ -370,10 +383,6 @@ private:
         if (!(k > 0.0f))
             return 0;
         return k >= 1023.0f ? 1023 : static_cast<int>(k);
-    }
-    std::size_t Index(int c, int r) const
-    {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
     }
     float cell_ = 16.0f, x0_ = 0.0f, y0_ = 0.0f;
     int cols_ = 1, rows_ = 1;
@@ -533,6 +542,21 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
         }
     };
 
+    // The largest best distance of the guide vertices of each cell (infinite when one is
+    // not a number), so that whole cells too far from a split edge are passed over.
+    std::vector<float> cellMax(guides.Count(), 0.0f);
+    auto refreshCell = [&](int cc, int rr) {
+        float mx = 0.0f;
+        for (int g : guides.At(cc, rr)) {
+            const float d = bestD[static_cast<std::size_t>(g)];
+            mx = (d <= mx) ? mx : (std::isnan(d) ? FLT_MAX : d);
+        }
+        cellMax[guides.Index(cc, rr)] = mx;
+    };
+    for (int rr = 0; rr < guides.Rows(); ++rr)
+        for (int cc = 0; cc < guides.Cols(); ++cc)
+            refreshCell(cc, rr);
+
     const int passes = m - n0;
     for (int k = 0; k < passes; ++k) {
         const std::size_t chosen = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
@@ -560,8 +584,14 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
         const int c0 = guides.Col(std::min(a.x, b.x) - r), c1 = guides.Col(std::max(a.x, b.x) + r);
         const int r0 = guides.Row(std::min(a.y, b.y) - r), r1 = guides.Row(std::max(a.y, b.y) + r);
         changed.clear();
+        const float bx0 = std::min(a.x, b.x), bx1 = std::max(a.x, b.x);
+        const float by0 = std::min(a.y, b.y), by1 = std::max(a.y, b.y);
         for (int rr = r0; rr <= r1; ++rr)
-            for (int cc = c0; cc <= c1; ++cc)
+            for (int cc = c0; cc <= c1; ++cc) {
+                const float cm = cellMax[guides.Index(cc, rr)];
+                if (cm < FLT_MAX && guides.DistanceToBox(cc, rr, bx0, by0, bx1, by1) > reach(cm))
+                    continue;
+                bool cellChanged = false;
                 for (int g : guides.At(cc, rr)) {
                     const auto gi = static_cast<std::size_t>(g);
                     const float before = bestD[gi];
@@ -575,9 +605,14 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                         consider(gi, splitId);
                         consider(gi, newId);
                     }
-                    if (bestD[gi] != before)
+                    if (bestD[gi] != before) {
                         changed.push_back(gi);
+                        cellChanged = true;
+                    }
                 }
+                if (cellChanged)
+                    refreshCell(cc, rr);
+            }
         reorder();
     }
     polygon.Clear();
