@@ -834,6 +834,7 @@ void Player::OnPaint(wxPaintEvent&)
     if (!IsMediaOpen()) {
         dc.SetBackground(*wxGREY_BRUSH);
         dc.Clear();
+        brushPreviewOnce = false;   // nothing to preview it on
         return;
     }
     ComposeForPaint();

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -677,7 +678,7 @@ TEST_F(CanvasFixture, ThumbnailSendersAndRotationFallback)
 
 TEST_F(CanvasFixture, ZoomAndReopenWithoutClose)
 {
-    // Zoom x4 on the 160 x 120 frame: larger than the canvas in neither... then fit.
+    // Zoom x4 on the 160 x 120 frame, then back to the fit factor.
     panel->zoomSlider->SetValue(18);
     panel->OnZoomSlider(empty);
     EXPECT_DOUBLE_EQ(player->Geometry().zoom, 4.0);
@@ -721,4 +722,23 @@ TEST_F(CanvasFixture, SequenceImagesOfAnotherSizeAreBroughtToTheFrameSize)
     EXPECT_EQ(player->originalFrame[2], 40);
     EXPECT_FALSE(player->LoadSequenceImage(wxString::FromUTF8(dir.file("none.png"))));
     EXPECT_EQ(player->workingFrame[0], 60);
+}
+
+TEST_F(CanvasFixture, FrameChangesFromAnotherThreadRepaintOnTheGuiThread)
+{
+    player->CloseMedia();
+    cv::Mat first(H, W, CV_8UC3, cv::Scalar(10, 20, 30));
+    ASSERT_TRUE(cv::imwrite(dir.file("t0.png"), first));
+    player->SetMediaKind(MEDIAKIND_SEQUENCE);
+    ASSERT_TRUE(player->OpenSequence(wxString::FromUTF8(dir.file("t0.png"))));
+    panel->SetFrameCount(9);
+    std::thread worker([&] {
+        player->SetCurrentFrame(4);
+        panel->SetFrame(4, 10);
+    });
+    worker.join();
+    Pump();
+    EXPECT_EQ(player->GetCurrentFrame(), 4);
+    EXPECT_EQ(panel->strip->GetCurrent(), 4);
+    EXPECT_EQ(player->displayFrame[0], 30);
 }
