@@ -227,10 +227,8 @@ Vertex FastNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bes
     const bool xMajor = dy < dx;
     const long long major = xMajor ? dx : dy;
     const long long minor = xMajor ? dy : dx;
-    if (major == 0) {
-        bestD = SquaredDistance(a.x, a.y, g);
-        return a;
-    }
+    if (major <= 24)   // short edges: the plain walk is cheaper than finding the window
+        return WalkNearest(a, g, b, bestD);
     auto point = [&](long long k) {
         const long long m = (2 * minor * k + major) / (2 * major);
         const float mk = static_cast<float>(k), mm = static_cast<float>(m);
@@ -503,6 +501,9 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                 const bool edgeRow = rr == r - ring || rr == r + ring;
                 for (int cc = c - ring; cc <= c + ring; cc += (edgeRow || ring == 0) ? 1 : 2 * ring) {
                     if (cc < 0 || cc >= edges.Cols())
+                        continue;
+                    if (bestEdge[gi] >= 0 &&
+                        edges.DistanceToBox(cc, rr, gx[gi], gy[gi], gx[gi], gy[gi]) > reach(bestD[gi]))
                         continue;
                     for (int id : edges.At(cc, rr)) {
                         if (seen[static_cast<std::size_t>(id)] == stamp)
