@@ -455,6 +455,11 @@ void LayerListModel::DragTo(double x, int firstVisibleFrame, double pixelsPerFra
 
 // --- Readers -----------------------------------------------------------------------------
 
+bool LayerListModel::Holds(const LayerItem* row) const
+{
+    return std::any_of(layerList.begin(), layerList.end(), [&](const auto& r) { return r.get() == row; });
+}
+
 int LayerListModel::GetSelectedObjectId() const
 {
     if (std::this_thread::get_id() != guiThread)
@@ -607,7 +612,8 @@ void LayerListModel::RenameRow(LayerItem& row, const std::string& name)
 {
     row.SetName(name);
     SendRename(row.objectId, name);
-    row.RefreshHeader();
+    if (Holds(&row))
+        row.RefreshHeader();
 }
 
 bool LayerListModel::AskRename(LayerItem& row)
@@ -653,6 +659,8 @@ int LayerListModel::LockToolCommand(bool hidden, bool locked)
 void LayerListModel::VisibleToolClicked(LayerItem& row)
 {
     SendLayerFlags(row.objectId, VisibleToolCommand(row.hidden));
+    if (!Holds(&row))
+        return;
     row.dirty = true;
     row.RefreshHeader();
 }
@@ -662,6 +670,8 @@ void LayerListModel::LockToolClicked(LayerItem& row)
     const int code = LockToolCommand(row.hidden, row.locked);
     if (code != -1)
         SendLayerFlags(row.objectId, code);
+    if (!Holds(&row))
+        return;
     row.dirty = true;
     row.RefreshHeader();
 }
@@ -681,7 +691,8 @@ void LayerListModel::ColourPicked(LayerItem& row, unsigned char r, unsigned char
     if (layerModel)
         layerModel->SetLayerColour(row.objectId, r | (g << 8) | (b << 16), true);
     SendColourChanged();
-    row.RefreshHeader();
+    if (Holds(&row))
+        row.RefreshHeader();
 }
 
 // --- Command senders ---------------------------------------------------------------------

@@ -269,6 +269,8 @@ public:
     int GetLowerNeighbourId(int objectId) const;
     int GetSelectedDepth() const;
     int GetRowCount() const { return rowCount; }
+    // Whether that row record is still in the list (a command may have removed it).
+    bool Holds(const LayerItem* row) const;
     VOManager* GetLayerModel() const { return layerModel; }
 
     // --- Effect clipboard -------------------------------------------------------------

@@ -2,6 +2,7 @@
 // Shared pieces of the layer list tests: a host that records the commands, a journal that
 // records the model's history, a prompter with fixed answers and a small project.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,12 @@ struct SentCommand {
 
 class RecordingHost : public ombrelix::LayerPanelHost {
 public:
-    void DispatchCommand(int code, ombrelix::FrameCommandData& data) override { sent.push_back({code, data}); }
+    void DispatchCommand(int code, ombrelix::FrameCommandData& data) override
+    {
+        sent.push_back({code, data});
+        if (onCommand)
+            onCommand(code, data);
+    }
     bool IsWorkerRunning() const override { return worker; }
 
     std::vector<int> Codes() const
@@ -33,6 +39,8 @@ public:
 
     std::vector<SentCommand> sent;
     bool worker = false;
+    // Acts like the main window on some commands.
+    std::function<void(int, ombrelix::FrameCommandData&)> onCommand;
 };
 
 // Counts undo steps and keeps the records that the layer list can cause.

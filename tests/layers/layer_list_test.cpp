@@ -582,6 +582,26 @@ TEST_F(LayerListTest, VisibleAndLockTools)
     }
 }
 
+TEST_F(LayerListTest, HeaderActionsSurviveTheirRowBeingRemoved)
+{
+    // Whatever the main window does with a command, the action that sent it never
+    // touches a row that the command removed.
+    Load(3);
+    host.onCommand = [&](int code, FrameCommandData& data) {
+        if (code != FRAMECMD_SELECT_LAYER)
+            list.RemoveLayer(data.layerId);
+    };
+    list.LockToolClicked(*list.FindLayer(2));
+    EXPECT_EQ(list.FindLayer(2), nullptr);
+    list.VisibleToolClicked(*list.FindLayer(1));
+    EXPECT_EQ(list.FindLayer(1), nullptr);
+    list.RenameRow(*list.FindLayer(3), "x");
+    EXPECT_EQ(list.rowCount, 0);
+    EXPECT_EQ(host.Codes(), (std::vector<int>{FRAMECMD_LOCK_LAYER, FRAMECMD_SELECT_LAYER, FRAMECMD_HIDE_LAYER,
+                                              FRAMECMD_SELECT_LAYER, FRAMECMD_SET_NAME, FRAMECMD_SELECT_LAYER}));
+    host.onCommand = nullptr;
+}
+
 TEST_F(LayerListTest, RenameAndRemoveFromTheHeader)
 {
     Load(2);

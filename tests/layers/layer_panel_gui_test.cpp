@@ -2,7 +2,6 @@
 // picker, removal of a row from its own header, and frame moves from the worker thread.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -29,18 +28,6 @@ void Pump()
         wxYield();
     }
 }
-
-// A host that can act like the main window on some commands.
-class ActingHost : public RecordingHost {
-public:
-    void DispatchCommand(int code, FrameCommandData& data) override
-    {
-        RecordingHost::DispatchCommand(code, data);
-        if (onCommand)
-            onCommand(code, data);
-    }
-    std::function<void(int, FrameCommandData&)> onCommand;
-};
 
 class LayerPanelTest : public ::testing::Test {
 protected:
@@ -84,7 +71,7 @@ protected:
 
     wxFrame* frame = nullptr;
     LayerManager* panel = nullptr;
-    ActingHost host;
+    RecordingHost host;
     FixedPrompter prompter;
     std::unique_ptr<Project> project;
 };
