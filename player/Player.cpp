@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "model/KeyframeInterpolation.h"
 #include "model/VOManager.h"
 #include "model/VertexList.h"
 #include "player/PlayerArt.h"
@@ -578,17 +579,18 @@ void Player::DropPendingTools()
 
 int Player::LoadFrameMasks(int frame)
 {
-    bool noneSelected;
+    bool changed;
     {
         std::lock_guard<std::mutex> lock(semaphore);
         const int selectedLayer = GetSelectedLayer();
-        const bool changed = frameMasks.Load(modelSource, frame, selectedLayer);
+        changed = frameMasks.Load(modelSource, frame, selectedLayer);
         selectedMask = frameMasks.Selected();
-        if (changed)
-            DropPendingTools();
-        noneSelected = selectedMask == nullptr;
     }
-    if (noneSelected && settings.currentTool == TOOL_ROTATION) {
+    // Outside the lock: dropping a rotation presses the brush button, whose handlers may
+    // come back to the canvas.
+    if (changed)
+        DropPendingTools();
+    if (!selectedMask && settings.currentTool == TOOL_ROTATION) {
         tools.rotating = false;
         settings.currentTool = TOOL_BRUSH;
         SelectBrushTool();
@@ -728,14 +730,19 @@ bool Player::ImportMaskFromFile(const wxString& path)
     }
     VertexList* list = created.release();
     SendNewMask(selectedLayer, currentFrame, list, false, true);
-    if (!mainFrame)
+    // The layer model took the list over; it is used only if the model kept it.
+    VertexList* stored = voManager ? voManager->GetMaskPolygon(selectedLayer, currentFrame) : nullptr;
+    if (!stored || stored != list) {
+        selectedMask = nullptr;
         return false;
-    selectedMask = list;
-    list->CenterInFrame();
+    }
+    selectedMask = stored;
+    stored->CenterInFrame();
     SendMaskChanged(selectedLayer, currentFrame, false, false);
     LoadFrameMasks(currentFrame);
     if (selectedMask) {
         selectedMask->FillMask();
+        SimplifyPolygon(*selectedMask);
     }
     RequestRepaint(false);
     return true;

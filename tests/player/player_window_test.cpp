@@ -742,3 +742,61 @@ TEST_F(CanvasFixture, FrameChangesFromAnotherThreadRepaintOnTheGuiThread)
     EXPECT_EQ(panel->strip->GetCurrent(), 4);
     EXPECT_EQ(player->displayFrame[0], 30);
 }
+
+namespace {
+
+// Carries the canvas's mask commands out on the layer model, as the dispatcher does.
+struct ModelHost : RecordingHost {
+    VOManager* model = nullptr;
+    void DispatchCommand(int code, FrameCommandData& data) override
+    {
+        Recorded r{code, data};
+        r.data.mask = nullptr;
+        commands.push_back(std::move(r));
+        if (code == FRAMECMD_MASK_DRAWN)
+            model->AddKeyMask(data.layerId, data.frame, data.mask, false);
+        else if (code == FRAMECMD_DELETE_MASKS)
+            model->DeleteMask(selected, 0, false, false, false);
+    }
+};
+
+}
+
+TEST_F(CanvasFixture, ImportedDrawingBecomesTheLayersMaskCentred)
+{
+    ModelHost modelHost;
+    modelHost.model = model.get();
+    modelHost.selected = 1;
+    AnsweringPrompter prompter;
+    player->SetMainFrame(&modelHost);
+    player->SetLayerSelection(&modelHost);
+    player->SetPrompter(&prompter);
+    AddSquareLayer(1, 0, 200, 0, 0, 5, 5, 10);
+    player->LoadFrameMasks(0);
+
+    // A black disc near the top-left corner of a white page of the frame's size.
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::circle(page, cv::Point(30, 30), 15, cv::Scalar(0, 0, 0), cv::FILLED);
+    ASSERT_TRUE(cv::imwrite(dir.file("drawing.png"), page));
+    ASSERT_TRUE(player->ImportMaskFromFile(wxString::FromUTF8(dir.file("drawing.png"))));
+    VertexList* mask = model->GetMaskPolygon(1, 0);
+    ASSERT_NE(mask, nullptr);
+    const BoundingBox box = mask->GetBoundingBox();
+    EXPECT_NEAR((box.xMin + box.xMax) / 2.0, W / 2.0, 2.0);   // centred in the frame
+    EXPECT_NEAR((box.yMin + box.yMax) / 2.0, H / 2.0, 2.0);
+    EXPECT_NEAR(box.xMax - box.xMin, 30, 3);
+    ASSERT_GE(modelHost.commands.size(), 3u);
+    EXPECT_EQ(modelHost.commands[0].code, FRAMECMD_DELETE_MASKS);
+    EXPECT_EQ(modelHost.commands[1].code, FRAMECMD_MASK_DRAWN);
+    EXPECT_EQ(modelHost.commands[2].code, FRAMECMD_MASK_EDITED);
+
+    // A blank page gives no mask and says so.
+    cv::Mat blank(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    ASSERT_TRUE(cv::imwrite(dir.file("blank.png"), blank));
+    EXPECT_FALSE(player->ImportMaskFromFile(wxString::FromUTF8(dir.file("blank.png"))));
+    EXPECT_EQ(player->GetSelectedMask(), nullptr);
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(prompter.messages.back(), "Could not load the mask");
+    player->SetMainFrame(&host);
+    player->SetLayerSelection(&host);
+}
