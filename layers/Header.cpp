@@ -173,9 +173,10 @@ void Header::OnRename(wxCommandEvent&)
     if (!row)
         return;
     ombrelix::VOManager* model = panel->layerModel;
-    if (panel->GetPrompter()) {
+    if (!panel->UsesOwnDialogs()) {
         panel->AskRename(*row);
     } else {
+        // Over the header, a little to the left and below its top.
         wxTextEntryDialog dialog(parentWindow, wxEmptyString, _("Rename layer"),
                                  wxString::FromUTF8(model ? model->GetLayerName(row->objectId) : std::string()),
                                  wxOK | wxCANCEL);

@@ -222,7 +222,8 @@ LayerManager::LayerManager(wxWindow* parent, const wxSize& size)
 
 LayerManager::~LayerManager()
 {
-    // The window tree deletes the headers; the rows only forget them.
+    // The headers go with the window tree; the rows only forget them. The child windows
+    // go first, while every part of the panel they may call still exists.
     for (auto& row : layerList) {
         if (auto* v = dynamic_cast<HeaderView*>(row->GetHeader())) {
             v->window->DetachRow();
@@ -230,6 +231,7 @@ LayerManager::~LayerManager()
         }
     }
     SetView(nullptr);
+    DestroyChildren();
     DeleteRows();
 }
 

@@ -68,6 +68,8 @@ public:
     void OnMouseMotion(wxMouseEvent& event);
     double GetPixelsPerFrame() const;
     int GetFirstVisibleRow() const;
+    // True while the panel asks its questions with its own dialogs (no prompter was given).
+    bool UsesOwnDialogs() const { return GetPrompter() == ownPrompter.get(); }
 
     // --- Windows ---------------------------------------------------------------------------
     MyFrame* mainFrame = nullptr;   // set by the main window; the commands go to the host

@@ -226,6 +226,29 @@ TEST_F(LayerPanelTest, RemovingARowFromItsOwnHeaderMenu)
     EXPECT_EQ(FindHeader(2)->GetPosition().y, 0);
 }
 
+TEST_F(LayerPanelTest, ClicksOnTheNameReachTheHeader)
+{
+    Load(2);
+    wxWindow* name1 = FindHeader(1)->FindWindow(0);
+    ASSERT_NE(name1, nullptr);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(name1);
+    name1->GetEventHandler()->ProcessEvent(down);
+    EXPECT_EQ(panel->GetSelectedObjectId(), 1);
+    ASSERT_EQ(host.Codes(), std::vector<int>{FRAMECMD_SELECT_LAYER});
+
+    // A double click on another row's name selects it, then asks for the new name.
+    host.sent.clear();
+    wxWindow* name2 = FindHeader(2)->FindWindow(0);
+    wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+    dclick.SetEventObject(name2);
+    name2->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(panel->GetSelectedObjectId(), 2);
+    EXPECT_EQ(host.Codes(), std::vector<int>{FRAMECMD_SELECT_LAYER});  // cancelled: no rename
+    ASSERT_EQ(prompter.entryPresets.size(), 1u);
+    EXPECT_EQ(prompter.entryPresets[0], "Layer 2");
+}
+
 TEST_F(LayerPanelTest, RenameFromTheHeaderShowsAndSendsTheName)
 {
     Load(2);
