@@ -193,18 +193,6 @@ Vertex WalkNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bes
     return best;
 }
 
-// Distance from (x, y) to the straight segment a-b, in double precision.
-float SegmentDistance(float x, float y, const Vertex& a, const Vertex& b)
-{
-    const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
-    const double px = static_cast<double>(x) - a.x, py = static_cast<double>(y) - a.y;
-    const double len2 = ex * ex + ey * ey;
-    double t = len2 > 0.0 ? (px * ex + py * ey) / len2 : 0.0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    const double dx = px - t * ex, dy = py - t * ey;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
-}
-
 bool IsSmallInteger(float v)
 {
     return std::fabs(v) < 4194304.0f && v == std::floor(v);
@@ -467,11 +455,6 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
             const float r = reach(bestD[gi]);
             if (boxDistance2(gx[gi], gy[gi], a, b) > r * r)
                 return;
-            // The walk keeps within half a pixel of the straight line to where it ends.
-            const Vertex walkEnd(a.x + (a.x < b.x ? 1.0f : -1.0f) * static_cast<float>(StepCount(a.x, b.x)),
-                                 a.y + (a.y < b.y ? 1.0f : -1.0f) * static_cast<float>(StepCount(a.y, b.y)));
-            if (SegmentDistance(gx[gi], gy[gi], a, walkEnd) - 0.75f > r)
-                return;
         }
         float d2 = 0.0f;
         const Vertex q = FastNearest(a, Vertex(gx[gi], gy[gi]), b, d2);
@@ -597,11 +580,15 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                     const auto gi = static_cast<std::size_t>(g);
                     const float before = bestD[gi];
                     if (bestEdge[gi] == splitId) {
+                        // Every other edge was at least as far (and later on a tie), and
+                        // the walk to the new vertex ends on the old nearest point: unless
+                        // both parts came out farther, one of them is the nearest edge.
                         bestD[gi] = FLT_MAX;
                         bestEdge[gi] = -1;
                         consider(gi, splitId);
                         consider(gi, newId);
-                        search(gi);
+                        if (!(bestD[gi] <= before))
+                            search(gi);
                     } else {
                         consider(gi, splitId);
                         consider(gi, newId);
