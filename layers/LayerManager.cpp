@@ -371,6 +371,8 @@ void LayerManager::SetFrameCount(int c)
 
 void LayerManager::ClearTimeFields()
 {
+    ++fpsTicket;  // a rate still queued by the stopped worker no longer shows
+
     for (wxTextCtrl* t : {hoursText, minutesText, secondsText, framesText})
         t->ChangeValue("--");
     currentFrameText->ChangeValue("-/-");

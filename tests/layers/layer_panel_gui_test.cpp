@@ -285,11 +285,16 @@ TEST_F(LayerPanelTest, FrameMovesFromTheWorkerReachTheGuiThread)
     EXPECT_EQ(panel->fpsLabel->GetLabel(), " 24.5 fps");
 
     // A move queued by the worker never overrides a later move made on the GUI thread.
-    std::thread late([&] { panel->SetCurrentFrame(70); });
+    std::thread late([&] {
+        panel->SetCurrentFrame(70);
+        panel->ShowFps(12.0f);
+    });
     late.join();
     panel->SetCurrentFrame(5);
+    panel->ClearTimeFields();
     Pump();
     EXPECT_EQ(panel->currentFrame, 5);
+    EXPECT_EQ(panel->fpsLabel->GetLabel(), " --- fps");
 }
 
 TEST_F(LayerPanelTest, TimeFieldsShowTheFrame)
