@@ -17,3 +17,11 @@ target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ombrelix_pages $
 find_package(X11 REQUIRED)
 add_executable(ombrelix ${CMAKE_CURRENT_LIST_DIR}/ombrelix_main.cpp)
 target_link_libraries(ombrelix PRIVATE ombrelix_shell X11::X11)
+
+# One open media and its project without a window: media sources, the layer model and
+# the project file, frames, layers, the numbered commands and the play worker.
+add_library(ombrelix_session STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/SequenceNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp)
+target_link_libraries(ombrelix_session PUBLIC ombrelix_shell_core ombrelix_project ombrelix_model ombrelix_buffers
+                      ombrelix_videoio)

@@ -1,0 +1,879 @@
+#include "main/EditorSession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "main/StartupRules.h"
+#include "model/VOManager.h"
+#include "model/VertexList.h"
+#include "project/Database.h"
+#include "project/ModelReplay.h"
+#include "project/Project.h"
+#include "tracking/LayerBuffer.h"
+#include "videoio/decode.h"
+
+namespace ombrelix {
+
+namespace {
+
+constexpr int kWorkerModePlay = 7;
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// Size of an image file; false when it is not a picture OpenCV reads.
+bool ImageFileSize(const std::string& path, int& width, int& height)
+{
+    if (!FileExists(path))
+        return false;
+    try {
+        if (!cv::haveImageReader(path))
+            return false;
+        const cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
+        if (image.empty())
+            return false;
+        width = image.cols;
+        height = image.rows;
+        return true;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+const char* const kImageFilter =
+    "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
+
+}  // namespace
+
+StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, const std::string& lastProject,
+                            const std::string& tempProjectPath, bool lastProjectExists)
+{
+    if (!commandLineFile.empty())
+        return StartupAction::OpenNamedProject;
+    if (!closedOk)
+        return !lastProject.empty() && lastProjectExists ? StartupAction::OfferRecovery : StartupAction::Nothing;
+    if (lastProject.empty())
+        return StartupAction::Welcome;
+    if (lastProject == tempProjectPath)
+        return StartupAction::Nothing;
+    return StartupAction::OfferLastProject;
+}
+
+EditorSession::EditorSession(Prompter& prompter_, const std::string& tempPath)
+    : tempProjectPath(tempPath), projectPath(tempPath), prompter(prompter_)
+{
+}
+
+EditorSession::~EditorSession()
+{
+    JoinWorker();
+    view = &defaultView;
+    ReleaseProject(false);
+}
+
+void EditorSession::SetView(SessionView* v)
+{
+    view = v ? v : &defaultView;
+}
+
+bool EditorSession::ProjectUnsaved() const
+{
+    return project && !project->saved();
+}
+
+// ---- media --------------------------------------------------------------------------
+
+bool EditorSession::OpenMediaSource(int kind, const std::string& path)
+{
+    mediaKind = kind;
+    sequence = SequencePattern();
+    int width = 0, height = 0;
+    if (kind == MEDIAKIND_ANY || kind == MEDIAKIND_IMAGE || kind == MEDIAKIND_SEQUENCE) {
+        const bool isImage = ImageFileSize(path, width, height);
+        if (!isImage && kind != MEDIAKIND_ANY)
+            return false;
+        if (isImage && kind == MEDIAKIND_ANY)
+            mediaKind = MEDIAKIND_IMAGE;
+    }
+
+    switch (mediaKind) {
+    case MEDIAKIND_ANY:
+    case MEDIAKIND_VIDEO: {
+        prompter.Busy(T("Parsing video... Please wait"));
+        DecodeContext* opened = nullptr;
+        const int rc = FileExists(path) ? decoderOpen(&opened, path.c_str(), 0) : -1;
+        // A file the decoder opens but whose size or frames it cannot give is refused
+        // here, so no half-open decoder is ever used later.
+        if (rc < 0 || !opened || !opened->props || opened->props->width <= 0 || opened->props->height <= 0 ||
+            static_cast<int>(opened->props->nbFrames) <= 0) {
+            if (opened)
+                decoderClose(&opened);
+            prompter.Busy(std::string());
+            return false;
+        }
+        decoder = opened;
+        mediaWidth = decoder->props->width;
+        mediaHeight = decoder->props->height;
+        mediaFrameRate = decoder->props->frameRate > 0.0f ? decoder->props->frameRate : 15.0f;
+        frameCount = static_cast<int>(decoder->props->nbFrames);
+        mediaKind = MEDIAKIND_VIDEO;
+        prompter.Busy(std::string());
+        break;
+    }
+    case MEDIAKIND_IMAGE:
+        mediaWidth = width;
+        mediaHeight = height;
+        mediaFrameRate = 1.0f;
+        frameCount = 1;
+        break;
+    case MEDIAKIND_SEQUENCE: {
+        prompter.Busy(T("Browsing the sequence..."));
+        sequence = findSequence(path);
+        mediaWidth = width;
+        mediaHeight = height;
+        const long long count = sequence.count();
+        frameCount = count > 0 && count < (1LL << 31) ? static_cast<int>(count) : 1;
+        mediaFrameRate = 25.0f;
+        if (frameCount == 1) {
+            mediaKind = MEDIAKIND_IMAGE;
+            mediaFrameRate = 1.0f;
+        }
+        prompter.Busy(std::string());
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+void EditorSession::CloseMediaSource()
+{
+    std::lock_guard<std::mutex> lock(mediaLock);
+    if (decoder)
+        decoderClose(&decoder);
+    decoder = nullptr;
+}
+
+bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
+{
+    const bool newProject = !project;
+    if (!OpenMediaSource(kind, path))
+        return false;
+    currentFrame = 0;
+    mediaPath = path;
+    media = splitMediaPath(path);
+
+    if (newProject) {
+        // A temporary project that could not be loaded is kept aside, never deleted.
+        if (keepTempFile && FileExists(tempProjectPath)) {
+            std::error_code ec;
+            std::filesystem::rename(tempProjectPath, tempProjectPath + ".unloaded", ec);
+        }
+        keepTempFile = false;
+        RemoveFile(tempProjectPath);
+        projectPath = tempProjectPath;
+        buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
+        model = std::make_unique<VOManager>(mediaFrameRate, frameCount, mediaWidth, mediaHeight, buffers.get());
+        model->videoName = media.fileName;
+        model->videoDir = media.directory;
+        project = std::make_unique<Project>(prompter, frameCount, mediaWidth, mediaHeight, mediaKind, mediaFrameRate,
+                                            defaultSettings, tempProjectPath, path, media.fileName);
+        if (!project->IsConnected()) {
+            // Reported by the project; nothing is left half open.
+            ReleaseProject(true);
+            return false;
+        }
+        Wire();
+        layerCount = 0;
+        nextLayerId = 1;
+        selectedLayer = -1;
+        newProjectMade = true;
+    }
+    selectionFirst = selectionLast = 0;
+
+    if (!view->MediaOpened(mediaKind, path)) {
+        if (newProject)
+            ReleaseProject(true);
+        else
+            CloseMediaSource();
+        return false;
+    }
+    if (mediaKind == MEDIAKIND_IMAGE) {
+        imageOpen = true;
+        videoOpen = false;
+    } else {
+        imageOpen = false;
+        videoOpen = true;
+    }
+    view->RecentAdded(mediaKind, path);
+    view->TitleChanged();
+
+    if (newProject) {
+        AddLayer();
+        project->Commit(defaultSettings);
+    }
+    if (videoOpen)
+        GoToFrame(0);
+    else
+        view->FrameFetched(0);
+    view->SaveConfig(false);
+    return true;
+}
+
+void EditorSession::Wire()
+{
+    model->SetJournal(project.get());
+    replayTarget = std::make_unique<ModelReplayTarget>(*model, *buffers);
+    applier = std::make_unique<ModelCommandApplier>(*model, *buffers);
+    project->SetReplayTarget(replayTarget.get());
+    project->SetCommandSink(this);
+}
+
+bool EditorSession::OpenProject(const std::string& path)
+{
+    imageOpen = videoOpen = false;
+    if (!FileExists(path)) {
+        prompter.Message(T("Project cannot be found"), "Message");
+        return false;
+    }
+    currentSettings = defaultSettings;
+    try {
+        project = std::make_unique<Project>(prompter, currentSettings, path);
+    } catch (...) {
+        project.reset();
+        prompter.Message(T("Problem when opening the project file"), "Message");
+        return false;
+    }
+    projectPath = path;
+    frameCount = project->nbFrames;
+    mediaFrameRate = project->frameRate;
+    mediaWidth = project->width;
+    mediaHeight = project->height;
+    buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
+    model = std::make_unique<VOManager>(mediaFrameRate, std::max(frameCount, 1), mediaWidth, mediaHeight,
+                                        buffers.get());
+    Wire();
+    std::string videoPath = project->GetVideoPath();
+
+    if (frameCount >= 1) {
+        while (!FileExists(videoPath)) {
+            const char* what = project->fileType == MEDIAKIND_VIDEO      ? "The video of the project cannot be found:\n\t"
+                               : project->fileType == MEDIAKIND_SEQUENCE ? "The sequence of the project cannot be found:\n\t"
+                                                                         : "The image of the project cannot be found:\n\t";
+            prompter.Message(what + videoPath + "\nPlease locate it", "Message");
+            std::string chosen;
+            const bool isVideo = project->fileType == MEDIAKIND_VIDEO;
+            if (!prompter.ChooseFile(T(isVideo ? "Locate the video file" : "Locate the image file"),
+                                     isVideo ? T("MPEG files (*.mpg)|*.mpg|VOB files (*.vob)|*.vob|All files (*.*)|*.*")
+                                             : T(kImageFilter),
+                                     false, chosen) ||
+                chosen.empty())
+                break;
+            videoPath = chosen;
+        }
+    }
+    if (!FileExists(videoPath)) {
+        ReleaseProject(false);
+        return false;
+    }
+    try {
+        project->SetVideoPath(videoPath);
+    } catch (...) {
+        prompter.Message(T("Problem when opening the project file"), "Message");
+        ReleaseProject(false);
+        return false;
+    }
+    openFilePath = videoPath;
+    media = splitMediaPath(videoPath);
+    currentFrame = 0;
+    model->videoName = media.fileName;
+    model->videoDir = media.directory;
+    selectionFirst = selectionLast = 0;
+
+    const int loaded = project->Load(model.get(), buffers.get(), [this](int id) {
+        view->LayerInserted(model->FindLayer(id), id);
+    });
+    if (loaded < 0) {
+        DiscardProject();
+        return false;
+    }
+    view->RecentAdded(0, path);
+    layerCount = project->CountLayers();
+    nextLayerId = project->GetMaxLayerId() + 1;
+    if (nextLayerId < 1)
+        nextLayerId = 1;
+    const int kind = project->fileType;
+    view->TitleChanged();
+    if (!CreateProjectFromMedia(kind, videoPath)) {
+        // The project stays unchanged on the disk; the window goes back to empty.
+        prompter.Message(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                           : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                        : "Cannot open the image file"),
+                         "Message");
+        DiscardProject();
+        return false;
+    }
+
+    // The saved frame and layer.
+    GoToFrame(currentSettings.currentFrame);
+    int layer = currentSettings.currentLayer;
+    if (layer == -1)
+        layer = model->GetLayerAtDepth(0);
+    SelectLayer(model->FindLayer(layer) ? layer : -1);
+    return true;
+}
+
+// ---- saving and closing ----------------------------------------------------------------
+
+int EditorSession::AskToSaveKeepingOpen()
+{
+    if (!project || project->saved())
+        return SAVE_NOTHING_ASKED;
+    std::string text;
+    if (projectPath != tempProjectPath) {
+        text = T("Do you want to save the project : %s ?");
+        const std::size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, projectPath);
+    } else {
+        text = T("Do you want to save your project?");
+    }
+    const Prompter::Answer answer = prompter.Question(text, T("Confirmation"), true);
+    if (answer == Prompter::Answer::Cancel)
+        return SAVE_ANSWER_CANCEL;
+    if (answer == Prompter::Answer::Yes) {
+        // Nothing is dropped unless the work is safely in a file.
+        if (!Save())
+            return SAVE_ANSWER_CANCEL;
+        return SAVE_ANSWER_YES;
+    }
+    project->ClearHistory();
+    return SAVE_ANSWER_NO;
+}
+
+int EditorSession::AskToSave()
+{
+    const int answer = AskToSaveKeepingOpen();
+    if (answer != SAVE_ANSWER_CANCEL)
+        CloseProject();
+    return answer;
+}
+
+bool EditorSession::Save()
+{
+    if (!project)
+        return false;
+    if (projectPath == tempProjectPath)
+        return SaveAs();
+    return SaveProject(projectPath);
+}
+
+bool EditorSession::SaveProject(const std::string& path)
+{
+    if (!project)
+        return false;
+    view->CollectSettings(currentSettings);
+    prompter.Busy(T("Saving project..."));
+    const bool ok = project->Commit(currentSettings);
+    prompter.Busy(std::string());
+    if (ok)
+        projectPath = path;
+    return ok;
+}
+
+bool EditorSession::SaveAs()
+{
+    if (!project)
+        return false;
+    if (mediaKind == MEDIAKIND_IMAGE && pastedImage) {
+        std::string image;
+        if (!prompter.ChooseFile(T("Save image as"),
+                                 T("BMP files (*.bmp)|*.bmp|GIF files (*gif)|*.gif|JPEG files (*jpg)|*.jpg|PNG files "
+                                   "(*png)|*.png|TIFF files (*tif)|*.tif|XPM files (*xpm)|*.xpm|All files (*.*)|*.*"),
+                                 true, image) ||
+            image.empty())
+            return false;
+        if (!view->SaveDisplayedImage(image))
+            return false;
+        try {
+            project->SetVideoPath(image);
+        } catch (...) {
+            prompter.Message(T("Problem with the project file"), "Message");
+            return false;
+        }
+        mediaPath = image;
+        media = splitMediaPath(image);
+    }
+    std::string file;
+    if (!prompter.ChooseFile(T("Save project as"), T("Project files (*.qvo)|*.qvo|All files (*.*)|*.*"), true, file) ||
+        file.empty()) {
+        view->TitleChanged();
+        return false;
+    }
+    if (std::filesystem::path(file).extension().empty())
+        file += ".qvo";
+    prompter.Busy(T("Saving project as..."));
+    view->CollectSettings(currentSettings);
+    const bool ok = project->SaveAs(currentSettings, projectPath, file);
+    prompter.Busy(std::string());
+    if (ok) {
+        projectPath = file;
+        project->ClearHistory();
+        view->RecentAdded(0, file);
+    }
+    view->TitleChanged();
+    return ok;
+}
+
+void EditorSession::ReleaseProject(bool deleteTempFile)
+{
+    view->ProjectClosing();
+    if (project) {
+        project->SetCommandSink(nullptr);
+        project->SetReplayTarget(nullptr);
+        project->Close();
+    }
+    if (model)
+        model->SetJournal(nullptr);
+    project.reset();
+    if (deleteTempFile) {
+        RemoveFile(tempProjectPath);
+        projectPath = tempProjectPath;
+    }
+    applier.reset();
+    replayTarget.reset();
+    model.reset();
+    buffers.reset();
+    CloseMediaSource();
+    frameCount = 0;
+    currentFrame = 0;
+    selectionFirst = selectionLast = 0;
+    selectedLayer = -1;
+    layerCount = 0;
+    imageOpen = videoOpen = false;
+    sequence = SequencePattern();
+}
+
+void EditorSession::CloseProject()
+{
+    if (!imageOpen && !videoOpen)
+        return;
+    // The worker may be stepping through the media: it ends before anything goes.
+    JoinWorker();
+    ReleaseProject(true);
+    view->ProjectClosed();
+}
+
+void EditorSession::DiscardProject()
+{
+    JoinWorker();
+    if (projectPath == tempProjectPath)
+        keepTempFile = true;
+    ReleaseProject(false);
+    view->ProjectClosed();
+}
+
+// ---- frames ---------------------------------------------------------------------------
+
+std::string EditorSession::GetSequenceFileName(long long n) const
+{
+    return sequenceFileName(sequence.directory, sequence.prefix, sequence.format, sequence.first, n,
+                            sequence.extension);
+}
+
+const std::uint8_t* EditorSession::VideoPicture() const
+{
+    return decoder && decoder->props ? decoder->props->rgbData : nullptr;
+}
+
+int EditorSession::GoToFrame(int frame)
+{
+    if (!imageOpen && !videoOpen)
+        return currentFrame;
+    int result = frame;
+    if (result > frameCount - 1)
+        result = frameCount - 1;
+    if (result < 0)
+        result = 0;
+    if (imageOpen) {
+        // One picture, already shown.
+        view->FrameFetched(0);
+        return 0;
+    }
+    currentFrame = result;
+    LoadCurrentFrame();
+    view->FrameFetched(result);
+    return result;
+}
+
+void EditorSession::LoadCurrentFrame()
+{
+    std::lock_guard<std::mutex> lock(mediaLock);
+    if (mediaKind == MEDIAKIND_VIDEO && decoder)
+        decoderGetFrame(decoder, currentFrame);
+    else if (mediaKind == MEDIAKIND_SEQUENCE)
+        view->LoadSequenceImage(GetSequenceFileName(currentFrame));
+}
+
+// ---- layers ---------------------------------------------------------------------------
+
+void EditorSession::SelectLayer(int id)
+{
+    selectedLayer = model && model->FindLayer(id) ? id : -1;
+    view->LayerSelected(selectedLayer);
+}
+
+void EditorSession::SetTimeSelection(int first, int last)
+{
+    selectionFirst = first;
+    selectionLast = last;
+    view->TimeSelectionChanged(first, last);
+}
+
+VO* EditorSession::AddLayer()
+{
+    if (!model)
+        return nullptr;
+    const VO* selected = model->FindLayer(selectedLayer);
+    const int depth = selected ? selected->depth + 1 : 0;
+    const int id = nextLayerId;
+    VO* layer = model->AddLayer(id, depth, true);
+    if (!layer)
+        return nullptr;
+    buffers->Add(id);
+    ++nextLayerId;
+    ++layerCount;
+    view->LayerInserted(layer, id);
+    SelectLayer(id);
+    return layer;
+}
+
+VO* EditorSession::AddLayerWithId(int id, int depth)
+{
+    if (!model)
+        return nullptr;
+    VO* layer = model->AddLayer(id, depth, false);
+    if (!layer)
+        return nullptr;
+    buffers->Add(id);
+    ++layerCount;
+    view->LayerInserted(layer, id);
+    SelectLayer(id);
+    return layer;
+}
+
+void EditorSession::RemoveLayer(int id, bool record)
+{
+    VO* layer = model ? model->FindLayer(id) : nullptr;
+    if (!layer)
+        return;
+    const int depth = layer->depth;
+    view->DropSelectedMask();
+    model->DeleteLayer(id, record);
+    --layerCount;
+    view->LayerRemoved(id);
+    if (selectedLayer == id || !model->FindLayer(selectedLayer)) {
+        int next = model->GetLayerAtDepth(depth);
+        if (next == -1 && depth > 0)
+            next = model->GetLayerAtDepth(depth - 1);
+        SelectLayer(next);
+    }
+    view->Repaint();
+}
+
+void EditorSession::DeleteCurrentLayer()
+{
+    RemoveLayer(selectedLayer, true);
+}
+
+void EditorSession::DeleteLayer(int id)
+{
+    RemoveLayer(id, false);
+}
+
+bool EditorSession::Undo()
+{
+    if (!project || IsWorkerRunning())
+        return false;
+    const bool done = project->Undo();
+    view->Repaint();
+    return done;
+}
+
+bool EditorSession::Redo()
+{
+    if (!project || IsWorkerRunning())
+        return false;
+    const bool done = project->Redo();
+    view->Repaint();
+    return done;
+}
+
+// ---- worker -----------------------------------------------------------------------------
+
+void EditorSession::StartWorker(int mode)
+{
+    if (worker.joinable())
+        worker.join();  // a run that ended by itself
+    workerStop = false;
+    workerRunning = true;
+    workerMode = mode;
+    view->WorkerStarted(mode);
+    worker = std::thread([this] {
+        FrameCommandData data;
+        while (!workerStop.load()) {
+            Dispatch(FRAMECMD_PLAY_NEXT, data, CommandSender::None);
+        }
+        workerRunning = false;
+        view->WorkerStopped();
+    });
+}
+
+void EditorSession::StopWorker()
+{
+    workerStop = true;
+}
+
+void EditorSession::JoinWorker()
+{
+    workerStop = true;
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+        worker.join();
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sender)
+{
+    // The new mask of code 2 belongs to whoever carries the command out; when nobody
+    // does, it goes here.
+    std::unique_ptr<VertexList> unusedMask(code == FRAMECMD_MASK_DRAWN ? data.mask : nullptr);
+    if (code == FRAMECMD_MASK_DRAWN)
+        data.mask = nullptr;
+    if (!imageOpen && !videoOpen)
+        return;
+    const int id = data.layerId;
+
+    switch (code) {
+    case FRAMECMD_GOTO_FRAME:
+        GoToFrame(data.frame);
+        return;
+    case FRAMECMD_PLAY_NEXT:
+        if (currentFrame < frameCount - 1)
+            GoToFrame(currentFrame + 1);
+        else
+            StopWorker();
+        return;
+    case FRAMECMD_PLAY_PAUSE:
+        if (!videoOpen)
+            return;
+        if (!IsWorkerRunning()) {
+            if (currentFrame == frameCount - 1)
+                GoToFrame(0);
+            StartWorker(kWorkerModePlay);
+        } else {
+            StopWorker();
+        }
+        return;
+    case FRAMECMD_TRACK_STEP:
+        StopWorker();
+        return;
+    case FRAMECMD_TRACK_RUN_DEFORMABLE:
+    case FRAMECMD_TRACK_RUN_TARGET:
+    case FRAMECMD_TRACK_RUN_RIGID:
+    case FRAMECMD_TRACK_RUN_AFFINE:
+        // Continuous tracking runs on the worker, which only plays for now; a running
+        // worker is stopped as the button asks.
+        if (IsWorkerRunning()) {
+            StopWorker();
+            view->Repaint();
+        }
+        return;
+    case FRAMECMD_TRACK_FINISHED:
+        GoToFrame(lastTrackedFrame);
+        view->Repaint();
+        return;
+    case FRAMECMD_VISIBLE_RANGE_ZOOMED:
+    case FRAMECMD_VISIBLE_RANGE_SCROLLED:
+        view->VisibleRangeChanged();
+        return;
+
+    case FRAMECMD_MASK_DRAWN: {
+        if (sender != CommandSender::Canvas || !model)
+            return;
+        if (model->GetMask(id, data.frame))
+            model->DeleteMask(id, data.frame, true, false, false);
+        VertexList* polygon = unusedMask.release();
+        if (polygon)
+            polygon->SetObjectId(id);
+        model->AddKeyMask(id, data.frame, polygon, true);
+        view->MasksChanged(id);
+        return;
+    }
+    case FRAMECMD_DELETE_MASKS: {
+        const int layer = selectedLayer;
+        int firstMask = -1, lastMask = -1;
+        model->GetMaskRange(layer, selectionFirst, selectionLast, firstMask, lastMask);
+        if (firstMask == -1)
+            return;
+        if (firstMask != lastMask &&
+            prompter.Question("Do you really want to delete the selected masks?", "Confirmation", false) !=
+                Prompter::Answer::Yes)
+            return;
+        project->NewUndoStep();
+        view->DropSelectedMask();
+        model->DeleteMasks(layer, selectionFirst, selectionLast);
+        view->MasksChanged(layer);
+        view->Repaint();
+        return;
+    }
+    case FRAMECMD_MASK_EDITED:
+        model->CommitMaskEdit(id, data.frame, data.groupedBefore, data.groupedAfter);
+        view->MasksChanged(id);
+        return;
+
+    case FRAMECMD_ADD_LAYER:
+        AddLayer();
+        view->Repaint();
+        return;
+    case FRAMECMD_REDO_LAYER_CREATED:
+    case FRAMECMD_UNDO_LAYER_DELETED: {
+        VO* layer = AddLayerWithId(id, data.depth);
+        // A re-created layer takes back the name and colour it was created with.
+        if (layer && code == FRAMECMD_REDO_LAYER_CREATED && !data.name.empty()) {
+            model->SetLayerName(id, false, data.name);
+            model->SetLayerColour(id, (data.blue << 16) | (data.green << 8) | data.red, false);
+            view->LayerChanged(id);
+        }
+        view->Repaint();
+        return;
+    }
+    case FRAMECMD_DELETE_LAYER:
+        DeleteCurrentLayer();
+        return;
+    case FRAMECMD_UNDO_LAYER_CREATED:
+    case FRAMECMD_REDO_LAYER_DELETED:
+        DeleteLayer(id);
+        return;
+    case FRAMECMD_SELECT_LAYER:
+        if (sender != CommandSender::Canvas)
+            view->Repaint();
+        SelectLayer(id);
+        return;
+    case FRAMECMD_LAYER_UP:
+    case FRAMECMD_LAYER_DOWN:
+    case FRAMECMD_REPLAY_DEPTH_DOWN:
+    case FRAMECMD_REPLAY_DEPTH_UP: {
+        if (data.otherLayerId == -1)
+            return;
+        VO* a = model->FindLayer(id);
+        VO* b = model->FindLayer(data.otherLayerId);
+        if (!a || !b)
+            return;
+        const int d1 = a->depth, d2 = b->depth;
+        const bool record = code == FRAMECMD_LAYER_UP || code == FRAMECMD_LAYER_DOWN;
+        model->SwapDepths(id, d1, data.otherLayerId, d2, record, true);
+        view->RowsSwapped(d1, d2);
+        view->Repaint();
+        return;
+    }
+    case FRAMECMD_REFRESH_VIEW:
+        if (sender == CommandSender::LayerPanel || sender == CommandSender::EditingPanel)
+            view->Repaint();
+        return;
+    case FRAMECMD_LAYER_COLOUR_CHANGED:
+        view->Repaint();
+        return;
+    case FRAMECMD_SET_NAME:
+        model->SetLayerName(selectedLayer, true, data.name);
+        view->LayerChanged(selectedLayer);
+        return;
+    case FRAMECMD_SET_DESCRIPTION:
+        model->SetLayerDescription(selectedLayer, true, data.description);
+        return;
+    case FRAMECMD_SET_URL:
+        model->SetLayerUrl(selectedLayer, true, data.url);
+        return;
+    case FRAMECMD_SET_EFFECTS:
+        model->SetLayerEffectSettings(selectedLayer, true, data.effects);
+        return;
+    case FRAMECMD_SET_THUMBNAIL: {
+        if (!model->FindLayer(selectedLayer))
+            return;
+        std::unique_ptr<std::uint8_t[]> thumbnail = view->MakeThumbnail();
+        if (!thumbnail)
+            return;
+        model->SetLayerThumbnail(selectedLayer, std::move(thumbnail), true);
+        view->LayerChanged(selectedLayer);
+        return;
+    }
+    case FRAMECMD_FULL_SCREEN:
+        view->FullScreen(data.fullScreen);
+        return;
+
+    case FRAMECMD_REPLAY_NAME:
+    case FRAMECMD_REPLAY_DESCRIPTION:
+    case FRAMECMD_REPLAY_URL:
+    case FRAMECMD_REPLAY_FLAGS:
+    case FRAMECMD_REPLAY_COLOUR:
+    case FRAMECMD_REPLAY_EFFECTS:
+        if (applier)
+            applier->DispatchCommand(code, data);
+        if (code != FRAMECMD_REPLAY_FLAGS && code != FRAMECMD_REPLAY_COLOUR)
+            SelectLayer(id);
+        view->LayerChanged(id);
+        view->Repaint();
+        return;
+    case FRAMECMD_REPLAY_THUMBNAIL:
+        view->LayerChanged(id);
+        return;
+    case FRAMECMD_REPLAY_MASK_CREATED:
+    case FRAMECMD_REPLAY_MASK_DELETED:
+    case FRAMECMD_REPLAY_POLYGON:
+        GoToFrame(data.frame);
+        SetTimeSelection(data.frame, data.frame);
+        view->MasksChanged(id);
+        view->Repaint();
+        return;
+    case FRAMECMD_REPLAY_INTERPOLATION:
+        GoToFrame(data.frame);
+        if (data.interpolationFlag != '1')
+            view->DropSelectedMask();
+        if (applier)
+            applier->DispatchCommand(code, data);
+        view->MasksChanged(id);
+        view->Repaint();
+        return;
+    case FRAMECMD_LOCK_LAYER:
+    case FRAMECMD_UNLOCK_LAYER:
+        model->SetLayerLocked(id, code == FRAMECMD_LOCK_LAYER);
+        view->LayerChanged(id);
+        view->Repaint();
+        return;
+    case FRAMECMD_HIDE_LAYER:
+    case FRAMECMD_SHOW_LAYER:
+        model->SetLayerFlags(id, data.hiddenChar != '0', data.lockedChar != '0', true);
+        view->LayerChanged(id);
+        GoToFrame(currentFrame);
+        view->Repaint();
+        return;
+    default:
+        // 12, 18, reserved codes, the worker's stop notice and anything above 61.
+        return;
+    }
+}
+
+}

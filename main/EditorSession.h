@@ -1,0 +1,222 @@
+#pragma once
+// What the main window holds for one open media and its project, without any window:
+// the media source (video decoder, numbered image files or one image), the layer model
+// with its work buffers, the project file, the frame shown, the selected layer, the
+// worker that plays, and the numbered commands carried out on them. The window owns
+// one session, shows what it reports through SessionView and answers its questions
+// through the prompter; tests drive it the same way without a display.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "main/SequenceNames.h"
+#include "project/FrameCommand.h"
+#include "project/ProjectFormat.h"
+#include "project/Prompter.h"
+
+struct DecodeContext;
+class LayerBufferSet;
+
+namespace ombrelix {
+
+class Project;
+class VO;
+class VOManager;
+class ModelReplayTarget;
+class ModelCommandApplier;
+
+// Results of the save question, with the toolkit's dialog values.
+enum SaveAnswer : int {
+    SAVE_ANSWER_YES = 5103,
+    SAVE_ANSWER_NO = 5104,
+    SAVE_ANSWER_CANCEL = 5101,
+    SAVE_NOTHING_ASKED = 10,
+};
+
+// Who sent a command (some commands act only for some senders).
+enum class CommandSender { None, Canvas, EditingPanel, LayerPanel, Strip, Window };
+
+// The window side of a session. Every call comes on the GUI thread except FrameFetched
+// and WorkerStopped, which also come from the worker while it plays.
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+    // Media opened (kind 1 image, 2 video, 3 sequence) and sized; the canvas takes it.
+    virtual bool MediaOpened(int kind, const std::string& path) { return true; }
+    // A sequence frame is needed (called under the media lock); the canvas loads it.
+    virtual void LoadSequenceImage(const std::string& path) {}
+    // The frame was fetched: cursors move, the canvas takes it with its masks.
+    virtual void FrameFetched(int frame) {}
+    // Layer rows and everything that shows the layers.
+    virtual void LayerInserted(VO* layer, int id) {}
+    virtual void LayerRemoved(int id) {}
+    virtual void LayerSelected(int id) {}
+    virtual void RowsSwapped(int depth, int otherDepth) {}
+    virtual void LayerChanged(int id) {}
+    virtual void MasksChanged(int id) {}
+    virtual void TimeSelectionChanged(int first, int last) {}
+    virtual void Repaint() {}
+    // The canvas forgets its selected mask (its polygon may be about to go).
+    virtual void DropSelectedMask() {}
+    // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.
+    virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
+    virtual void WorkerStarted(int mode) {}
+    virtual void WorkerStopped() {}
+    virtual void FullScreen(bool on) {}
+    virtual void VisibleRangeChanged() {}
+    // The project is about to be released: panels drop their links to the layer model.
+    virtual void ProjectClosing() {}
+    // The project and media were closed (the window empties its panels).
+    virtual void ProjectClosed() {}
+    // Writes the picture shown (a pasted image) to a file; false when it cannot.
+    virtual bool SaveDisplayedImage(const std::string& path) { return false; }
+    // The settings the panels show, for saving.
+    virtual void CollectSettings(ProjectSettings& settings) {}
+    // The configuration records the open project (closedOk false after an opening).
+    virtual void SaveConfig(bool closedOk) {}
+    virtual void RecentAdded(int kind, const std::string& path) {}
+    virtual void TitleChanged() {}
+};
+
+// What the start-up does with the configuration it read.
+enum class StartupAction {
+    OpenNamedProject,   // the project named on the command line
+    OfferRecovery,      // the previous run ended abnormally and its project still exists
+    OfferLastProject,   // the previous run ended normally with a saved project
+    Welcome,            // nothing was ever opened
+    Nothing,
+};
+
+StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, const std::string& lastProject,
+                            const std::string& tempProjectPath, bool lastProjectExists);
+
+class EditorSession : public FrameCommandSink {
+public:
+    EditorSession(Prompter& prompter, const std::string& tempProjectPath);
+    ~EditorSession() override;
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    void SetView(SessionView* view);
+    Prompter& GetPrompter() { return prompter; }
+
+    // --- Media and project lifecycle ------------------------------------------------
+    // Opens path as kind (0: an image, else a video). With no project open, a new one is
+    // made in the temporary project file with its first layer. False, with the window
+    // left empty, when the file cannot be opened (the caller says so).
+    bool CreateProjectFromMedia(int kind, const std::string& path);
+    // Opens a project file and its media (relocating moved media through the chooser).
+    bool OpenProject(const std::string& path);
+    // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
+    // Yes followed by a save that fails or is cancelled gives Cancel: nothing closes.
+    int AskToSave();
+    // The same question without closing afterwards (the caller closes).
+    int AskToSaveKeepingOpen();
+    bool Save();
+    bool SaveAs();
+    bool SaveProject(const std::string& path);
+    void CloseProject();
+    // After a failed load: releases the project without deleting its file.
+    void DiscardProject();
+
+    // --- Frames -------------------------------------------------------------------------
+    // Clamps, fetches the frame under the media lock and tells the view.
+    int GoToFrame(int frame);
+    void LoadCurrentFrame();
+    std::string GetSequenceFileName(long long n) const;
+    // The fetched video frame (packed RGB), null for images and sequences.
+    const std::uint8_t* VideoPicture() const;
+    DecodeContext* Decoder() const { return decoder; }
+    std::mutex& MediaLock() { return mediaLock; }
+
+    // --- Layers -------------------------------------------------------------------------
+    VO* AddLayer();
+    VO* AddLayerWithId(int id, int depth);
+    void DeleteCurrentLayer();
+    void DeleteLayer(int id);
+    // The layer panel's selection, kept here while the panel only shows it.
+    int SelectedLayer() const { return selectedLayer; }
+    void SelectLayer(int id);
+    void SetTimeSelection(int first, int last);
+    int SelectionFirst() const { return selectionFirst; }
+    int SelectionLast() const { return selectionLast; }
+
+    // --- Commands -------------------------------------------------------------------------
+    // The replay's commands (no sender).
+    void DispatchCommand(int code, FrameCommandData& data) override { Dispatch(code, data, CommandSender::None); }
+    // Carries out one numbered command; nothing while no media is open.
+    void Dispatch(int code, FrameCommandData& data, CommandSender sender);
+    bool Undo();
+    bool Redo();
+
+    // --- Worker (playing) ---------------------------------------------------------------
+    bool IsWorkerRunning() const { return workerRunning.load(); }
+    // Asks the worker to stop after its current command (safe from the worker itself).
+    void StopWorker();
+    // Stops the worker and waits until it has ended (GUI thread only).
+    void JoinWorker();
+    int WorkerMode() const { return workerMode; }
+
+    // --- State the window reads ---------------------------------------------------------
+    bool IsMediaOpen() const { return imageOpen || videoOpen; }
+    bool ProjectUnsaved() const;
+    Project* GetProject() const { return project.get(); }
+    VOManager* GetModel() const { return model.get(); }
+    LayerBufferSet* GetBuffers() const { return buffers.get(); }
+
+    std::string tempProjectPath;
+    std::string projectPath;
+    std::string openFilePath;
+    int mediaKind = 0;
+    bool imageOpen = false;
+    bool videoOpen = false;
+    bool pastedImage = false;
+    int mediaWidth = 0, mediaHeight = 0;
+    int frameCount = 0;
+    float mediaFrameRate = 0.0f;
+    std::atomic<int> currentFrame{0};
+    std::string mediaPath;
+    MediaPathParts media;
+    SequencePattern sequence;
+    int layerCount = 0;
+    int nextLayerId = 1;
+    int lastTrackedFrame = 0;
+    ProjectSettings defaultSettings;
+    ProjectSettings currentSettings;
+    bool newProjectMade = false;
+
+private:
+    bool OpenMediaSource(int kind, const std::string& path);
+    void CloseMediaSource();
+    void ReleaseProject(bool deleteTempFile);
+    void Wire();
+    void RemoveLayer(int id, bool record);
+    void StartWorker(int mode);
+    std::string T(const char* text) { return prompter.Translate(text); }
+
+    Prompter& prompter;
+    SessionView defaultView;
+    SessionView* view = &defaultView;
+    DecodeContext* decoder = nullptr;
+    std::mutex mediaLock;
+    std::unique_ptr<LayerBufferSet> buffers;
+    std::unique_ptr<VOManager> model;
+    std::unique_ptr<Project> project;
+    std::unique_ptr<ModelReplayTarget> replayTarget;
+    std::unique_ptr<ModelCommandApplier> applier;
+    int selectedLayer = -1;
+    bool keepTempFile = false;  // the temporary file failed to load: never deleted
+    int selectionFirst = 0, selectionLast = 0;
+
+    std::thread worker;
+    std::atomic<bool> workerRunning{false};
+    std::atomic<bool> workerStop{false};
+    int workerMode = 0;
+};
+
+}
