@@ -25,7 +25,8 @@ typedef struct EncodeSettings {
 } EncodeSettings;
 
 /* Called once per written frame, with its number in props->frameID; may overwrite
-   props->rgbData (width * height * 3 bytes, source size). A negative result stops. */
+   props->rgbData (width * height * 3 bytes, source size). Only the RGB picture is filled
+   during an export (not props->yuvPlanes). A negative result stops. */
 typedef int (*EncodeCallback)(MediaProperties* props, void* userData);
 
 int encodeVideo(const char* inFile, const char* outFile, EncodeSettings* settings,

@@ -63,6 +63,9 @@ int simpleDecoderSeek(SimpleDecoderContext* sd, int64_t timestamp);
 int simpleDecoderRewind(SimpleDecoderContext* sd);
 /* Fills the RGB and YUV pictures of props from frame; props->frameID := frameID. */
 int simpleDecoderConvert(SimpleDecoderContext* sd, const struct AVFrame* frame, int64_t frameID);
+/* Same, the YUV planes only when withPlanes is non-zero. */
+int simpleDecoderConvertPictures(SimpleDecoderContext* sd, const struct AVFrame* frame, int64_t frameID,
+                                 int withPlanes);
 double rationalToDouble(int num, int den);
 
 #ifdef __cplusplus

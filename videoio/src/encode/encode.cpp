@@ -325,7 +325,8 @@ int EncodeAudio(EncodeContext* ctx, EncoderStream* e, const AVFrame* in)
 int EncodeVideoFrame(EncodeContext* ctx, int64_t n, EncodeCallback callback, void* userData)
 {
     SimpleDecoderContext* sd = ctx->decoder;
-    int r = simpleDecoderConvert(sd, ctx->inputFrame, n);
+    // The callback works on the RGB picture; the YUV planes are not filled here.
+    int r = simpleDecoderConvertPictures(sd, ctx->inputFrame, n, 0);
     if (r < 0)
         return r;
     if (callback) {

@@ -429,6 +429,11 @@ int simpleDecoderRewind(SimpleDecoderContext* sd)
 
 int simpleDecoderConvert(SimpleDecoderContext* sd, const AVFrame* frame, int64_t frameID)
 {
+    return simpleDecoderConvertPictures(sd, frame, frameID, 1);
+}
+
+int simpleDecoderConvertPictures(SimpleDecoderContext* sd, const AVFrame* frame, int64_t frameID, int withPlanes)
+{
     if (!sd)
         return Fail(AVERROR(EINVAL), "sd != NULL");
     if (!frame)
@@ -439,9 +444,22 @@ int simpleDecoderConvert(SimpleDecoderContext* sd, const AVFrame* frame, int64_t
     int rgbLines[4] = {p->width * 3, 0, 0, 0};
     uint8_t* yuvPlanes[4] = {p->yuvPlanes[0], p->yuvPlanes[1], p->yuvPlanes[2], nullptr};
     int yuvLines[4] = {p->width, p->width, p->width, 0};
-    int r = x->rgb.Scale(frame, rgbPlanes, rgbLines, p->width, p->height, AV_PIX_FMT_RGB24);
-    if (r >= 0)
-        r = x->yuv.Scale(frame, yuvPlanes, yuvLines, p->width, p->height, AV_PIX_FMT_YUV444P);
+    int r = 0;
+    if (withPlanes && static_cast<long long>(p->width) * p->height >= 640 * 360) {
+        // The two pictures are independent: make them side by side.
+        int yuvResult = 0;
+        std::thread yuvWorker([&] {
+            yuvResult = x->yuv.Scale(frame, yuvPlanes, yuvLines, p->width, p->height, AV_PIX_FMT_YUV444P);
+        });
+        r = x->rgb.Scale(frame, rgbPlanes, rgbLines, p->width, p->height, AV_PIX_FMT_RGB24);
+        yuvWorker.join();
+        if (r >= 0)
+            r = yuvResult;
+    } else {
+        r = x->rgb.Scale(frame, rgbPlanes, rgbLines, p->width, p->height, AV_PIX_FMT_RGB24);
+        if (r >= 0 && withPlanes)
+            r = x->yuv.Scale(frame, yuvPlanes, yuvLines, p->width, p->height, AV_PIX_FMT_YUV444P);
+    }
     if (r < 0)
         return FailAv(r, "converting the picture");
     p->frameID = frameID;
