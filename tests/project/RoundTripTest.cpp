@@ -58,6 +58,10 @@ std::vector<std::string> Edit(ModelHarness& h)
     states.push_back(h.Snapshot());
     h.model->DeleteLayer(3, true);
     states.push_back(h.Snapshot());
+    // A layer carrying every attribute (texts, colour, thumbnail, masks, a span) comes back whole.
+    h.project->NewUndoStep();
+    h.model->DeleteLayer(1, true);
+    states.push_back(h.Snapshot());
     return states;
 }
 
@@ -107,7 +111,7 @@ TEST_F(RoundTrip, SaveAndReloadGiveTheSameModel)
 
     ModelHarness reloaded;
     ProjectSettings read;
-    EXPECT_EQ(reloaded.Open(path, &read), 2);
+    EXPECT_EQ(reloaded.Open(path, &read), 3);
     EXPECT_EQ(reloaded.Snapshot(), expected);
     EXPECT_EQ(reloaded.project->storedSettings(), s);
     EXPECT_TRUE(reloaded.prompter.messages.empty());
@@ -124,7 +128,7 @@ TEST_F(RoundTrip, SaveAsReloadsFromTheNewFile)
     const std::string target = dir.file("copie \xC3\xA9t\xC3\xA9.oms");
     ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, target));
     ModelHarness fromCopy;
-    EXPECT_EQ(fromCopy.Open(target), 2);
+    EXPECT_EQ(fromCopy.Open(target), 1);
     EXPECT_EQ(fromCopy.Snapshot(), states.back());
     // The original keeps its last save: one layer, no mask.
     ModelHarness original;
@@ -140,7 +144,7 @@ TEST_F(RoundTrip, AStoppedProgramIsRecoveredAtItsUndoPosition)
     h.project.reset();  // stops without saving; the journal stays in the file
 
     ModelHarness next;
-    EXPECT_EQ(next.Open(path), 3);  // the deletion of the third layer was undone
+    EXPECT_EQ(next.Open(path), 2);  // the deletion of the first layer was undone
     EXPECT_EQ(next.Snapshot(), expected);
     EXPECT_EQ(next.project->historyTop(), 0);
 }
@@ -190,6 +194,6 @@ TEST(Durability, AKilledProcessIsRecoveredExactly)
     snap.pop_back();
 
     ModelHarness next;
-    EXPECT_EQ(next.Open(path), 2);
+    EXPECT_EQ(next.Open(path), 3);
     EXPECT_EQ(next.Snapshot(), snap);
 }
