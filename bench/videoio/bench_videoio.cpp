@@ -27,7 +27,7 @@ using namespace ombrelix::test;
 namespace {
 
 constexpr int kFrames = 1000;
-constexpr int kEncodeFrames = 100;
+constexpr int kEncodeFrames = 200;
 std::string gPath;
 std::string gOut;
 std::vector<int64_t> gOrder;
@@ -189,8 +189,8 @@ BENCHMARK(BM_Sequential_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_Sequential_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_Ours)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_FullDecode)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reencode_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reencode_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reencode_Ours)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reencode_FFmpeg)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }
 
@@ -223,6 +223,6 @@ int main(int argc, char** argv)
                    "BM_Sequential_FFmpeg/iterations:1/real_time", ">=", 0.8, true},
          RatioSpec{"open_speedup_vs_full_decode", "BM_Open_Ours/iterations:3/real_time",
                    "BM_Open_FullDecode/iterations:1/real_time", ">=", 5, true},
-         RatioSpec{"reencode_rate_vs_ffmpeg", "BM_Reencode_Ours/iterations:1/real_time",
-                   "BM_Reencode_FFmpeg/iterations:1/real_time", ">=", 0.8, true}});
+         RatioSpec{"reencode_rate_vs_ffmpeg", "BM_Reencode_Ours/iterations:2/real_time",
+                   "BM_Reencode_FFmpeg/iterations:2/real_time", ">=", 0.8, true}});
 }
