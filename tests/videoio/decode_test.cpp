@@ -1,6 +1,8 @@
 // Frame-exact reading over the fixture matrix: a sequential decode is the oracle; every
 // frame must show its own index, and frames fetched in any order must be byte-identical.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -136,6 +138,48 @@ TEST_F(MatrixTest, AnyOrderGivesTheSequentialFrames)
             ASSERT_TRUE(got.yuv == oracle[n].yuv) << "YUV of frame " << n;
             ASSERT_EQ(dc->props->frameID, n);
         }
+    }
+}
+
+// Real AVI files sometimes carry a chunk the decoder refuses: the reading goes on past it.
+TEST_F(MatrixTest, SkipsAPacketTheDecoderRefuses)
+{
+    const VideoFixture& f = matrix_.front(); // MPEG-4 in AVI
+    std::ifstream in(f.path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t index = bytes.find("idx1");
+    size_t at = 0;
+    for (int chunk = 0; chunk <= 14; ++chunk) {
+        at = bytes.find("00dc", at + 1);
+        ASSERT_LT(at, index);
+    }
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[at + 4], 4);
+    ASSERT_GT(size, 8u);
+    std::fill(bytes.begin() + at + 8, bytes.begin() + at + 8 + size, '\xff');
+    const std::string damaged = dir_->file("damaged.avi");
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::vector<Picture> oracle;
+    std::vector<int> shown;
+    {
+        Decoder dc = Open(damaged);
+        ASSERT_TRUE(dc);
+        do {
+            oracle.push_back(Capture(dc->props));
+            shown.push_back(ReadFrameIndex(dc->props->rgbData, f.width, f.height));
+        } while (decoderNextFrame(dc.get()) >= 0);
+        EXPECT_EQ(dc->props->nbFrames, static_cast<int64_t>(oracle.size()));
+    }
+    // The reading did not stop at the refused chunk (near frame 14): the pictures after it
+    // are there, up to the last one (those that referred to the lost picture may be gone).
+    EXPECT_GT(oracle.size(), 20u);
+    EXPECT_EQ(shown.back(), f.frames - 1);
+    Decoder dc = Open(damaged);
+    ASSERT_TRUE(dc);
+    for (int64_t n = static_cast<int64_t>(oracle.size()) - 1; n >= 0; n -= 4) {
+        ASSERT_EQ(decoderGetFrame(dc.get(), n), n) << videoioLastError();
+        EXPECT_TRUE(Capture(dc->props).rgb == oracle[n].rgb) << n;
     }
 }
 
