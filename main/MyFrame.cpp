@@ -1,6 +1,12 @@
 #include "main/MyFrame.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/slider.h>
@@ -15,6 +21,14 @@
 #include "main/StartupRules.h"
 #include "main/UpdateRunner.h"
 #include "main/WxPrompter.h"
+#include "layers/LayerManager.h"
+#include "layers/TimeLine.h"
+#include "model/VOManager.h"
+#include "player/Player.h"
+#include "player/PlayerContainer.h"
+#include "player/Strip.h"
+#include "project/Project.h"
+#include "videoio/decode.h"
 
 using namespace ombrelix;
 
@@ -35,7 +49,372 @@ wxMenuItem* NewItem(wxMenu* menu, int id, const wxString& text, const char* bitm
     return item;
 }
 
+// Project files are SQLite databases; anything else dropped is not tried as one, so an
+// unknown file gets one message.
+bool LooksLikeProjectFile(const wxString& path)
+{
+    static const char kHeader[] = "SQLite format 3";
+    char head[sizeof kHeader] = {};
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
+}
+
 }  // namespace
+
+// ---- the session's window side ------------------------------------------------------------
+
+// Carries the commands of one panel to the dispatcher with that panel as sender.
+class MyFrame::SenderHost : public PlayerHost {
+public:
+    SenderHost(MyFrame& f, CommandSender s) : frame(f), sender(s) {}
+    void DispatchCommand(int code, FrameCommandData& data) override { frame.DispatchCommand(code, data, sender); }
+    bool IsWorkerRunning() const override { return frame.IsWorkerRunning(); }
+    std::mutex* MediaLock() override { return frame.MediaLock(); }
+    void CheckViewItem(int id, bool checked) override { frame.CheckViewItem(id, checked); }
+    void UpdateMenusAndStatus() override { frame.UpdateMenusAndStatus(); }
+
+private:
+    MyFrame& frame;
+    CommandSender sender;
+};
+
+class MyFrame::LayerHost : public LayerPanelHost {
+public:
+    explicit LayerHost(MyFrame& f) : frame(f) {}
+    void DispatchCommand(int code, FrameCommandData& data) override
+    {
+        frame.DispatchCommand(code, data, CommandSender::LayerPanel);
+    }
+    bool IsWorkerRunning() const override { return frame.IsWorkerRunning(); }
+
+private:
+    MyFrame& frame;
+};
+
+// What the session reports, shown in the panels. FrameFetched and WorkerStopped also
+// come from the worker thread: only thread-safe calls are made there, the rest is
+// carried over to the GUI thread.
+class MyFrame::WindowView : public SessionView {
+public:
+    explicit WindowView(MyFrame& f) : frame(f) {}
+
+    bool MediaOpened(int kind, const std::string& path) override
+    {
+        EditorSession& s = *frame.session;
+        Player* player = frame.player;
+        PlayerContainer* panel = frame.playerContainer;
+        LayerManager* layers = frame.layerManager;
+        LinkModel();
+        if (player) {
+            player->SetMediaKind(kind);
+            bool opened = true;
+            if (kind == ombrelix::MEDIAKIND_VIDEO) {
+                {
+                    std::lock_guard<std::mutex> lock(s.MediaLock());
+                    decoderGetFrame(s.Decoder(), 0);
+                }
+                player->OpenVideo(s.mediaWidth, s.mediaHeight, s.VideoPicture(), s.Decoder());
+            } else if (kind == ombrelix::MEDIAKIND_SEQUENCE) {
+                opened = player->OpenSequence(W(s.GetSequenceFileName(0)));
+            } else {
+                opened = player->OpenImage(W(path));
+            }
+            if (!opened)
+                return false;
+            player->SetFrameCount(s.frameCount);
+            player->SetMediaPath(W(path));
+        }
+        if (layers) {
+            layers->SetFps(s.mediaFrameRate);
+            layers->SetFrameCount(s.frameCount);
+            layers->SetSelection(0, 0);
+            layers->SetTickSpacing(static_cast<int>(s.mediaFrameRate));
+            layers->EnableTools();
+        }
+        frame.SyncFromSession();
+        frame.imageOpen = kind == ombrelix::MEDIAKIND_IMAGE;
+        frame.videoOpen = kind != ombrelix::MEDIAKIND_IMAGE;
+        if (panel) {
+            panel->SetFrame(0, s.frameCount);
+            panel->EnablePanels(true);
+            if (kind == ombrelix::MEDIAKIND_IMAGE) {
+                panel->HideVideoBars();
+            } else {
+                panel->SetFrameCount(s.frameCount - 1);
+                panel->ShowVideoBars();
+            }
+        }
+        if (layers) {
+            if (kind == ombrelix::MEDIAKIND_IMAGE)
+                layers->HideTimeControls();
+            else
+                layers->ShowTimeControls();
+        }
+        if (wxMenuBar* bar = frame.GetMenuBar()) {
+            const char* label = kind == ombrelix::MEDIAKIND_VIDEO      ? "Export &video/image sequence..."
+                                : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Export &image sequence..."
+                                                             : "Export &image...";
+            bar->SetLabel(menu::ExportVideo, wxGetTranslation(label));
+        }
+        frame.LayoutPanels();
+        frame.EnableProjectMenus();
+        return true;
+    }
+
+    void LoadSequenceImage(const std::string& path) override
+    {
+        if (frame.player)
+            frame.player->LoadSequenceImage(W(path));
+    }
+
+    void FrameFetched(int frame_) override
+    {
+        if (frame.layerManager)
+            frame.layerManager->SetCurrentFrame(frame_);
+        if (frame.player)
+            frame.player->SetCurrentFrame(frame_);
+        if (wxThread::IsMain()) {
+            frame.currentFrame = frame_;
+            if (frame.playerContainer)
+                frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
+        } else {
+            frame.CallAfter([this, frame_] {
+                if (frame.playerContainer && frame.session->IsMediaOpen())
+                    frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
+            });
+        }
+    }
+
+    void LayerInserted(VO* layer, int id) override
+    {
+        LinkModel();
+        if (frame.layerManager && layer)
+            frame.layerManager->InsertLayer(layer, id);
+        ShowInfo(id);
+    }
+
+    void LayerRemoved(int id) override
+    {
+        if (frame.layerManager)
+            frame.layerManager->RemoveLayer(id);
+        if (frame.player)
+            frame.player->Refresh();
+    }
+
+    void LayerSelected(int id) override
+    {
+        if (frame.layerManager && id != -1 && frame.layerManager->GetSelectedObjectId() != id)
+            frame.layerManager->SelectLayer(id);
+        ShowInfo(id);
+    }
+
+    void RowsSwapped(int depth, int otherDepth) override
+    {
+        if (frame.layerManager)
+            frame.layerManager->SwapRows(depth, otherDepth);
+    }
+
+    void LayerChanged(int id) override
+    {
+        VOManager* model = frame.session->GetModel();
+        VO* layer = model ? model->FindLayer(id) : nullptr;
+        if (frame.layerManager && layer) {
+            frame.layerManager->SetLayerName(id, layer->name);
+            frame.layerManager->SetLayerHiddenLocked(id, layer->hidden, layer->locked);
+            if (LayerItem* row = frame.layerManager->FindLayer(id))
+                row->RefreshHeader();
+        }
+        if (id == frame.session->SelectedLayer())
+            ShowInfo(id);
+        Repaint();
+    }
+
+    void MasksChanged(int id) override
+    {
+        if (frame.layerManager) {
+            frame.layerManager->RefreshLayerRow(id);
+            frame.layerManager->Refresh(false);
+        }
+        Repaint();
+    }
+
+    void TimeSelectionChanged(int first, int last) override
+    {
+        if (frame.layerManager)
+            frame.layerManager->SetSelection(first, last);
+    }
+
+    void Repaint() override
+    {
+        if (frame.player)
+            frame.player->Refresh(false);
+    }
+
+    void DropSelectedMask() override
+    {
+        if (frame.player)
+            frame.player->selectedMask = nullptr;
+    }
+
+    std::unique_ptr<std::uint8_t[]> MakeThumbnail() override
+    {
+        return frame.player ? frame.player->MakeThumbnail() : nullptr;
+    }
+
+    void WorkerStarted(int) override
+    {
+        if (frame.layerManager) {
+            frame.layerManager->playing = true;
+            frame.layerManager->DisableLayerTools();
+        }
+        frame.SetStatusText(_("Playing"), 0);
+    }
+
+    void WorkerStopped() override
+    {
+        frame.CallAfter([this] {
+            if (frame.layerManager) {
+                frame.layerManager->playing = false;
+                frame.layerManager->UpdateLayerTools();
+                if (frame.layerManager->timeLine)
+                    frame.layerManager->timeLine->Refresh(false);
+            }
+            if (frame.playerContainer && frame.playerContainer->playButton)
+                frame.playerContainer->playButton->Reset();
+            frame.SetStatusText(wxString(), 0);
+            Repaint();
+        });
+    }
+
+    void FullScreen(bool on) override
+    {
+        Player* player = frame.player;
+        if (on) {
+            frame.fullScreenAuxFlag = player && player->GetAuxFlag();
+            if (frame.layerManager)
+                frame.dockManager.GetPane(frame.layerManager).Hide();
+            frame.dockManager.Update();
+            frame.ShowFullScreen(true, wxFULLSCREEN_ALL);
+            if (frame.fullScreenAuxFlag)
+                player->SetAuxFlag(false);
+        } else {
+            frame.ShowFullScreen(false, wxFULLSCREEN_ALL);
+            if (frame.layerManager)
+                frame.dockManager.GetPane(frame.layerManager).Show();
+            frame.dockManager.Update();
+            if (frame.fullScreenAuxFlag && player)
+                player->SetAuxFlag(true);
+        }
+    }
+
+    void VisibleRangeChanged() override
+    {
+        if (frame.playerContainer && frame.playerContainer->strip && frame.layerManager)
+            frame.playerContainer->strip->SetVisibleRange(frame.layerManager->GetFirstVisibleFrame(),
+                                                          frame.layerManager->GetLastVisibleFrame());
+    }
+
+    void ProjectClosing() override
+    {
+        if (Player* player = frame.player) {
+            player->selectedMask = nullptr;
+            player->CloseMedia();
+            player->SetModel(nullptr);
+            player->SetLayerBuffers(nullptr);
+        }
+        if (LayerManager* layers = frame.layerManager) {
+            layers->SetCurrentFrame(0);
+            layers->SetFrameCount(0);
+            layers->SetSelection(0, 0);
+            layers->ClearTimeFields();
+            layers->Reset();
+            layers->layerModel = nullptr;
+        }
+        if (frame.playerContainer)
+            frame.playerContainer->SetFrame(0, 0);
+    }
+
+    void ProjectClosed() override
+    {
+        frame.projectPath = W(frame.session->projectPath);
+        frame.SyncFromSession();
+        frame.DisableProjectUI();
+        frame.SetTitleText(wxString());
+        frame.SetStatusText(_("Open a video, a sequence image, an image or a project"), 0);
+        frame.SetStatusText(wxString(), 1);
+        if (PlayerContainer* panel = frame.playerContainer) {
+            panel->EnablePanels(false);
+            panel->HideToolPanes(true);
+        }
+    }
+
+    void CollectSettings(ProjectSettings& s) override
+    {
+        frame.CollectSettings();
+        s = frame.currentSettings;
+    }
+
+    void SaveConfig(bool closedOk) override
+    {
+        frame.projectPath = W(frame.session->projectPath);
+        frame.SaveConfig(closedOk);
+    }
+
+    void RecentAdded(int kind, const std::string& path) override
+    {
+        RecentFileList* list = kind == 0                  ? frame.recentProjects.get()
+                               : kind == ombrelix::MEDIAKIND_VIDEO  ? frame.recentVideos.get()
+                               : kind == ombrelix::MEDIAKIND_IMAGE  ? frame.recentImages.get()
+                                                          : frame.recentSequences.get();
+        if (list)
+            list->AddFileToHistory(W(path));
+    }
+
+    void TitleChanged() override
+    {
+        frame.projectPath = W(frame.session->projectPath);
+        frame.mediaFileName = W(frame.session->media.fileName);
+        frame.UpdateTitle();
+    }
+
+    bool SaveDisplayedImage(const std::string& path) override
+    {
+        Player* player = frame.player;
+        if (!player || player->displayFrame.empty())
+            return false;
+        wxImage image(player->frameWidth, player->frameHeight);
+        std::copy(player->displayFrame.begin(), player->displayFrame.end(), image.GetData());
+        wxLogNull quiet;
+        return image.SaveFile(W(path));
+    }
+
+private:
+    // The panels read the layer model the session holds now.
+    void LinkModel()
+    {
+        EditorSession& s = *frame.session;
+        if (frame.player) {
+            frame.player->SetModel(s.GetModel());
+            frame.player->SetLayerBuffers(s.GetBuffers());
+        }
+        if (frame.layerManager)
+            frame.layerManager->layerModel = s.GetModel();
+    }
+
+    void ShowInfo(int id)
+    {
+        PlayerContainer* panel = frame.playerContainer;
+        VOManager* model = frame.session->GetModel();
+        if (!panel || !model)
+            return;
+        panel->ShowLayerName(W(model->GetLayerName(id)));
+        panel->ShowLayerDescription(W(model->GetLayerDescription(id)));
+        panel->ShowLayerUrl(W(model->GetLayerUrl(id)));
+        panel->ShowLayerThumbnail(model->GetLayerThumbnail(id));
+    }
+
+    MyFrame& frame;
+};
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
@@ -107,6 +486,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_CHAR(MyFrame::OnChar)
     EVT_DROP_FILES(MyFrame::OnDropFiles)
     EVT_UPDATE_UI(menu::PasteImage, MyFrame::OnUpdatePaste)
+    EVT_UPDATE_UI(menu::Save, MyFrame::OnUpdateSave)
     EVT_MENU_RANGE(menu::RecentProjectFirst, menu::RecentProjectFirst + menu::RecentCount - 1, MyFrame::OnRecentProject)
     EVT_MENU_RANGE(menu::RecentVideoFirst, menu::RecentImageFirst + menu::RecentCount - 1, MyFrame::OnRecentMedia)
 wxEND_EVENT_TABLE()
@@ -145,11 +525,33 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
 
     BuildMenus();
 
-    // Stand-ins for the editing panel and the layer panel.
-    playerContainer = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "playerContainer");
+    session = std::make_unique<EditorSession>(*prompter, U(tempProjectPath));
+    ResetDefaultSettings();
+    sessionView = std::make_unique<WindowView>(*this);
+    session->SetView(sessionView.get());
+
+    // The editing panel with its canvas, then the layer panel; each sends its commands
+    // through its own entry so the dispatcher knows who sent them.
+    playerContainer = new PlayerContainer(this);
+    player = playerContainer->GetPlayer();
+    panelHost = std::make_unique<SenderHost>(*this, CommandSender::EditingPanel);
+    canvasHost = std::make_unique<SenderHost>(*this, CommandSender::Canvas);
+    playerContainer->SetMainFrame(panelHost.get());
+    if (player) {
+        player->SetMainFrame(canvasHost.get());
+        player->SetPrompter(prompter);
+    }
+    playerContainer->SetPrompter(prompter);
     imageOpen = false;
     Centre(wxBOTH);
-    layerManager = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(800, 150), wxTAB_TRAVERSAL, "layerManager");
+    layerManager = new LayerManager(this, wxSize(800, 150));
+    layerHost = std::make_unique<LayerHost>(*this);
+    layerManager->SetHost(layerHost.get());
+    layerManager->mainFrame = this;
+    if (!ownPrompter)
+        layerManager->SetPrompter(prompter);
+    layerManager->Bind(wxEVT_MOTION, &LayerManager::OnMouseMotion, layerManager);
+    playerContainer->SetLayerPanel(layerManager);
     layerManager->Bind(wxEVT_MENU, &MyFrame::PropagateLayerPanelMenu, this);
     ConnectKeyEvents(this);
 
@@ -188,6 +590,12 @@ MyFrame::~MyFrame()
 {
     // A check under way is cancelled before the window goes.
     updateRunner.reset();
+    // The worker ends and the project goes before the panels that show it.
+    if (session) {
+        session->JoinWorker();
+        session->SetView(nullptr);
+    }
+    session.reset();
     dockManager.UnInit();
     // The recent lists only refer to menus the menu bar still owns at this point.
     recentProjects.reset();
@@ -363,8 +771,34 @@ void MyFrame::StartUp(const wxString& file)
     Show(true);
     Refresh();
     Update();
-    // Opening the named project or offering recovery comes with project opening.
-    (void)file;
+    const std::string last = U(projectPath);
+    switch (decideStartup(U(file), previousRunClean, last, U(tempProjectPath), wxFileExists(projectPath))) {
+    case StartupAction::OpenNamedProject:
+        projectPath = file;
+        OpenProject(file);
+        break;
+    case StartupAction::OfferRecovery:
+        if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")),
+                               std::string(), false) == Prompter::Answer::Yes &&
+            OpenProject(projectPath) && projectPath == tempProjectPath &&
+            prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
+                               false) == Prompter::Answer::Yes)
+            SaveProjectAs();
+        break;
+    case StartupAction::OfferLastProject:
+        if (prompter->Question(U(_("Do you want to open the last saved project?")), std::string(), false) ==
+            Prompter::Answer::Yes)
+            OpenProject(projectPath);
+        break;
+    case StartupAction::Welcome:
+        prompter->Message(U(_("Open or drag a video or an image.\nFor an image sequence, open or drag any frame of the "
+                              "sequence.\nWhen your work is saved in a project, you will be able to open the project "
+                              "itself.")),
+                          "Message");
+        break;
+    case StartupAction::Nothing:
+        break;
+    }
 }
 
 bool MyFrame::CheckUpdate(std::function<void(int)> finished)
@@ -383,18 +817,93 @@ bool MyFrame::CheckUpdate(std::function<void(int)> finished)
 
 wxString MyFrame::GetSequenceFileName(int n) const
 {
-    return W(sequenceFileName(U(mediaDirectory), U(sequencePrefix), U(sequenceFormat), sequenceFirst, n,
-                              U(sequenceExtension)));
+    return session ? W(session->GetSequenceFileName(n)) : wxString();
 }
+
+wxPanel* MyFrame::GetEditingPanel() const { return playerContainer; }
+wxPanel* MyFrame::GetLayerPanel() const { return layerManager; }
+
+// ---- state --------------------------------------------------------------------------------
+
+void MyFrame::SyncFromSession()
+{
+    if (!session)
+        return;
+    const EditorSession& s = *session;
+    imageOpen = s.imageOpen;
+    videoOpen = s.videoOpen;
+    pastedImage = s.pastedImage;
+    currentFrame = s.currentFrame;
+    layerCount = s.layerCount;
+    nextLayerId = s.nextLayerId;
+    mediaKind = s.mediaKind;
+    frameCount = s.frameCount;
+    mediaWidth = s.mediaWidth;
+    mediaHeight = s.mediaHeight;
+    mediaFrameRate = s.mediaFrameRate;
+    mediaDirectory = W(s.media.directory);
+    mediaFileName = W(s.media.fileName);
+    mediaBaseName = W(s.media.baseName);
+    baseName = mediaBaseName;
+    sequencePrefix = W(s.sequence.prefix);
+    sequenceFormat = W(s.sequence.format);
+    sequenceExtension = W(s.sequence.extension);
+    sequenceFirst = static_cast<long>(s.sequence.first);
+    sequenceLast = static_cast<long>(s.sequence.last);
+    sequenceDigits = s.sequence.digits;
+    project = s.GetProject();
+    layerModel = s.GetModel();
+    layerBuffers = s.GetBuffers();
+    if (project)
+        projectPath = W(s.projectPath);
+}
+
+bool MyFrame::IsWorkerRunning() const
+{
+    return session && session->IsWorkerRunning();
+}
+
+std::mutex* MyFrame::MediaLock()
+{
+    return session ? &session->MediaLock() : nullptr;
+}
+
+void MyFrame::UpdateMenusAndStatus()
+{
+    // The panels ask from their own update handlers: only the menus are refreshed here.
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->UpdateMenus();
+}
+
+// ---- commands -------------------------------------------------------------------------
 
 void MyFrame::DispatchCommand(int code, FrameCommandData& data)
 {
-    (void)code;
-    (void)data;
-    // Every command acts on an open media; the commands themselves come with the
-    // canvas, the layer panel and the project.
-    if (!imageOpen && !videoOpen)
+    DispatchCommand(code, data, CommandSender::None);
+}
+
+void MyFrame::DispatchCommand(int code, FrameCommandData& data, CommandSender sender)
+{
+    if (!session)
         return;
+    session->Dispatch(code, data, sender);
+    if (wxThread::IsMain()) {
+        SyncFromSession();
+        if (code == FRAMECMD_PLAY_PAUSE && !session->IsWorkerRunning()) {
+            SetStatusText(wxString(), 0);
+            if (layerManager)
+                layerManager->playing = false;
+        }
+    }
+}
+
+int MyFrame::GoToFrame(int frame)
+{
+    if (!session)
+        return 0;
+    const int shown = session->GoToFrame(frame);
+    SyncFromSession();
+    return shown;
 }
 
 void MyFrame::CheckViewItem(int id, bool checked)
@@ -416,6 +925,26 @@ void MyFrame::ConnectKeyEvents(wxWindow* window)
         ConnectKeyEvents(child);
 }
 
+void MyFrame::SendPanelButton(int id)
+{
+    if (!playerContainer || (!imageOpen && !videoOpen))
+        return;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(this);
+    playerContainer->GetEventHandler()->ProcessEvent(event);
+}
+
+void MyFrame::SendPanelToggle(int id)
+{
+    if (!playerContainer || (!imageOpen && !videoOpen))
+        return;
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, id);
+    event.SetEventObject(this);
+    playerContainer->GetEventHandler()->ProcessEvent(event);
+}
+
+// ---- menus and title ------------------------------------------------------------------------
+
 void MyFrame::DisableProjectUI()
 {
     wxMenuBar* bar = GetMenuBar();
@@ -424,59 +953,283 @@ void MyFrame::DisableProjectUI()
     for (int id : {menu::Save, menu::SaveAs, menu::CloseProject, menu::ExportVideo, menu::ExportSwf, menu::ExportXml,
                    menu::ViewZoom, menu::ViewSurface, menu::ViewContour, menu::ViewVertex, menu::ViewFullScreen})
         bar->Enable(id, false);
+    if (playerContainer) {
+        for (wxTextCtrl* field : {playerContainer->nameField, playerContainer->descriptionField, playerContainer->urlField})
+            if (field) {
+                field->ChangeValue(wxString());
+                field->Enable(false);
+            }
+        playerContainer->ShowLayerThumbnail(nullptr);
+    }
 }
 
-int MyFrame::AskToSave()
+void MyFrame::EnableProjectMenus()
 {
-    // No project can be open yet, so nothing is asked.
-    CloseProject();
-    return 10;
-}
-
-void MyFrame::CloseProject()
-{
-    if (!imageOpen && !videoOpen)
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
         return;
-    projectPath = tempProjectPath;
-    DisableProjectUI();
-    imageOpen = videoOpen = false;
-    SetStatusText(_("Open a video, a sequence image, an image or a project"), 0);
-    SetStatusText(wxString(), 1);
+    for (int id : {menu::SaveAs, menu::CloseProject, menu::ExportSwf, menu::ExportXml, menu::ExportVideo,
+                   menu::ViewSurface, menu::ViewContour, menu::ViewVertex, menu::ViewZoom, menu::ViewFullScreen})
+        bar->Enable(id, true);
+    if (playerContainer)
+        for (wxTextCtrl* field : {playerContainer->nameField, playerContainer->descriptionField, playerContainer->urlField})
+            if (field)
+                field->Enable(true);
 }
+
+void MyFrame::UpdateTitle()
+{
+    SetTitle(_("Ombrelix") + _(" - ") + projectPath + " - " + mediaFileName);
+}
+
+void MyFrame::SetTitleText(const wxString& text)
+{
+    SetTitle(_("Ombrelix") + _(" - ") + text);
+}
+
+void MyFrame::LayoutPanels()
+{
+    wxSizeEvent empty;
+    OnSize(empty);
+    Layout();
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+void MyFrame::ResetDefaultSettings()
+{
+    defaultSettings = ProjectSettings();
+    defaultSettings.perspective.clear();
+    if (session)
+        session->defaultSettings = defaultSettings;
+}
+
+void MyFrame::ApplySettings()
+{
+    PlayerContainer* panel = playerContainer;
+    if (!panel || !player)
+        return;
+    const ProjectSettings& s = currentSettings;
+    wxCommandEvent none;
+    auto slide = [&](MySlider* slider, int value, void (PlayerContainer::*handler)(wxCommandEvent&)) {
+        if (!slider)
+            return;
+        slider->SetValue(value);
+        (panel->*handler)(none);
+    };
+    slide(panel->zoomSlider, s.zoomFactor, &PlayerContainer::OnZoomSlider);
+    slide(panel->surfaceSlider, s.alpha, &PlayerContainer::OnSurfaceSlider);
+    slide(panel->contourSlider, s.contourWidth, &PlayerContainer::OnContourSlider);
+    slide(panel->vertexSlider, s.vertexRadius, &PlayerContainer::OnVertexSlider);
+    slide(panel->brushSlider, s.brushRadius, &PlayerContainer::OnBrushSlider);
+    slide(panel->vertexRangeSlider, s.vertexHotRadius, &PlayerContainer::OnVertexRangeSlider);
+    slide(panel->scissorsSlider, s.scissorsRadius, &PlayerContainer::OnScissorsRangeSlider);
+    slide(panel->sensitivitySlider, s.wandSensitivity, &PlayerContainer::OnSensitivitySlider);
+    if (panel->trackingChoice) {
+        panel->trackingChoice->SetValue(s.trackingMode);
+        player->settings.trackingMode = panel->trackingChoice->GetValue();
+        player->trackingFirstStep = true;
+        player->Refresh(false);
+    }
+    player->pointerViewX = s.mouseX1;
+    player->pointerViewY = s.mouseY1;
+    player->pointerFrameX = static_cast<float>(s.mouseX2);
+    player->pointerFrameY = static_cast<float>(s.mouseY2);
+    GoToFrame(s.currentFrame);
+    // The saved layer was selected by the session when the project opened.
+    if (layerManager) {
+        layerManager->zoomSlider->SetValue(s.timelineZoom);
+        layerManager->OnZoomSlider(none);
+    }
+    if (!s.perspective.empty()) {
+        dockManager.LoadPerspective(W(s.perspective));
+        dockManager.Update();
+    }
+    static const int toggles[] = {118, 119, 117, 124, 123, 127, 128, 120};
+    const int tool = s.currentTool >= 0 && s.currentTool <= 7 ? s.currentTool : 2;
+    player->settings.currentTool = tool;
+    SendPanelToggle(toggles[tool]);
+    if (panel->zoomCheck) {
+        panel->zoomCheck->SetValue(s.zoomCheckBox != 0);
+        player->SetZoomOn(s.zoomCheckBox != 0);
+        CheckViewItem(menu::ViewZoom, s.zoomCheckBox != 0);
+    }
+    if (panel->surfaceCheck && panel->contourCheck && panel->vertexCheck) {
+        panel->surfaceCheck->SetValue(s.surfaceCheckBox != 0);
+        panel->contourCheck->SetValue(s.contourCheckBox != 0);
+        panel->vertexCheck->SetValue(s.vertexCheckBox != 0);
+        panel->OnDisplayCheckBox(none);
+    }
+}
+
+void MyFrame::CollectSettings()
+{
+    if (!player)
+        return;
+    ProjectSettings& s = currentSettings;
+    s.zoomFactor = player->GetZoomIndex();
+    s.alpha = player->GetAlphaPercent();
+    s.contourWidth = player->GetContourWidth();
+    s.vertexRadius = player->GetVertexRadius();
+    s.brushRadius = player->GetBrushRadius();
+    s.vertexHotRadius = player->settings.vertexHotRadius;
+    s.scissorsRadius = player->settings.scissorsRadius;
+    s.wandSensitivity = player->settings.wandSensitivity;
+    s.trackingMode = player->settings.trackingMode;
+    s.mouseX1 = player->pointerViewX;
+    s.mouseY1 = player->pointerViewY;
+    s.mouseX2 = static_cast<int>(player->pointerFrameX);
+    s.mouseY2 = static_cast<int>(player->pointerFrameY);
+    s.currentFrame = player->GetCurrentFrame();
+    s.currentLayer = layerManager ? layerManager->GetSelectedObjectId() : (session ? session->SelectedLayer() : -1);
+    if (layerManager && layerManager->zoomSlider)
+        s.timelineZoom = layerManager->zoomSlider->GetValue();
+    s.perspective = U(dockManager.SavePerspective());
+    s.currentTool = player->settings.currentTool;
+    s.zoomCheckBox = player->GetZoomOn() ? 1 : 0;
+    s.surfaceCheckBox = player->GetSurfaceOn() ? 1 : 0;
+    s.contourCheckBox = player->GetContourOn() ? 1 : 0;
+    s.vertexCheckBox = player->GetVertexOn() ? 1 : 0;
+}
+
+// ---- media and projects ---------------------------------------------------------------------
 
 bool MyFrame::CreateProjectFromMedia(int kind, const wxString& path)
 {
-    (void)kind;
-    (void)path;
-    return false;
+    if (!session)
+        return false;
+    wxBusyCursor busy;
+    session->defaultSettings = defaultSettings;
+    const bool ok = session->CreateProjectFromMedia(kind, U(path));
+    SyncFromSession();
+    if (ok) {
+        SetFocus();
+        SetStatusText(wxString(), 0);
+    }
+    return ok;
 }
 
 bool MyFrame::OpenProject(const wxString& path)
 {
-    (void)path;
-    return false;
+    if (!session)
+        return false;
+    session->defaultSettings = defaultSettings;
+    const bool ok = session->OpenProject(U(path));
+    SyncFromSession();
+    if (!ok) {
+        projectPath = path;
+        return false;
+    }
+    currentSettings = session->currentSettings;
+    ApplySettings();
+    UpdateTitle();
+    Layout();
+    return true;
+}
+
+int MyFrame::AskToSave()
+{
+    if (!session)
+        return SAVE_NOTHING_ASKED;
+    const int answer = session->AskToSave();
+    SyncFromSession();
+    return answer;
+}
+
+void MyFrame::CloseProject()
+{
+    if (!session)
+        return;
+    session->CloseProject();
+    SyncFromSession();
+}
+
+bool MyFrame::SaveProject()
+{
+    if (!session)
+        return false;
+    const bool ok = session->Save();
+    SyncFromSession();
+    UpdateMenusAndStatus();
+    return ok;
+}
+
+bool MyFrame::SaveProjectAs()
+{
+    if (!session)
+        return false;
+    const bool ok = session->SaveAs();
+    SyncFromSession();
+    UpdateMenusAndStatus();
+    return ok;
+}
+
+void MyFrame::ShowOpenFailure(int kind)
+{
+    const char* text = kind == ombrelix::MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                       : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                    : "Cannot open the image file";
+    prompter->Message(U(wxGetTranslation(text)), "Message");
+}
+
+bool MyFrame::OpenMediaFromDialog(int kind)
+{
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
+        return false;
+    const char* message = kind == ombrelix::MEDIAKIND_VIDEO      ? "Select video"
+                          : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Select any image of the sequence"
+                                                       : "Select image";
+    const char* filter =
+        kind == ombrelix::MEDIAKIND_VIDEO
+            ? "Video files (.avi, .divx, .flv, .m4v, .mkv, .mov, .mp4, .mpg, .mts, .ogg, .ogv, .vob)|*.avi;*.divx;*.flv;"
+              "*.m4v;*.mkv;*.mov;*.mp4;*.mpg;*.mts;*.ogg;*.ogv;*.vob"
+        : kind == ombrelix::MEDIAKIND_SEQUENCE
+            ? "Image sequence files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm"
+            : "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
+    std::string file;
+    if (!prompter->ChooseFile(U(wxGetTranslation(message)), U(wxGetTranslation(filter)), false, file) || file.empty())
+        return false;
+    openFilePath = W(file);
+    Update();
+    if (!CreateProjectFromMedia(kind, openFilePath)) {
+        ShowOpenFailure(kind);
+        return false;
+    }
+    if (kind == ombrelix::MEDIAKIND_IMAGE)
+        session->pastedImage = pastedImage = false;
+    return true;
 }
 
 // ---- window events ------------------------------------------------------------------
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
+    // The clean-close mark is written only once closing is certain.
+    if (session) {
+        if (session->AskToSaveKeepingOpen() == SAVE_ANSWER_CANCEL && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        if (session->GetProject())
+            projectPath = W(session->projectPath);
+    }
     SaveConfig(true);
-    if (AskToSave() == wxID_CANCEL && event.CanVeto()) {
-        event.Veto();
-        return;
+    if (session) {
+        session->CloseProject();
+        SyncFromSession();
     }
     dockManager.DetachPane(playerContainer);
     if (playerContainer) {
         playerContainer->Destroy();
         playerContainer = nullptr;
+        player = nullptr;
     }
     Destroy();
 }
 
 void MyFrame::OnExit(wxCommandEvent&)
 {
-    if (!worker)
+    if (!IsWorkerRunning())
         Close(true);
 }
 
@@ -489,6 +1242,16 @@ void MyFrame::OnSize(wxSizeEvent& event)
         mainFrameY = pos.y;
         mainFrameWidth = size.x;
         mainFrameHeight = size.y;
+    }
+    if (playerContainer && session) {
+        const int width = GetClientSize().x;
+        playerContainer->LayoutVideoBar(width);
+        if (player)
+            player->Relayout();
+        if (!IsWorkerRunning())
+            playerContainer->Refresh();
+        if (layerManager)
+            layerManager->UpdateVirtualSizes();
     }
     event.Skip();
 }
@@ -528,13 +1291,13 @@ void MyFrame::OnMouseWheel(wxMouseEvent&)
 
 void MyFrame::OnDropFiles(wxDropFilesEvent& event)
 {
-    if (AskToSave() == wxID_CANCEL)
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
         return;
     openFilePath = event.GetNumberOfFiles() > 0 ? event.GetFiles()[0] : wxString();
     if (!openFilePath.empty()) {
         if (CreateProjectFromMedia(0, openFilePath))
-            pastedImage = false;
-        else if (!OpenProject(openFilePath))
+            session->pastedImage = pastedImage = false;
+        else if (!LooksLikeProjectFile(openFilePath) || !OpenProject(openFilePath))
             prompter->Message(U(_("Cannot open the file")), "Message");
     }
     event.Skip();
@@ -550,6 +1313,12 @@ void MyFrame::OnUpdatePaste(wxUpdateUIEvent& event)
     event.Enable(canOpen);
 }
 
+void MyFrame::OnUpdateSave(wxUpdateUIEvent& event)
+{
+    // A save that failed leaves the project unsaved, so Save stays available.
+    event.Enable(session && session->ProjectUnsaved() && !session->IsWorkerRunning());
+}
+
 void MyFrame::PropagateLayerPanelMenu(wxCommandEvent& event)
 {
     event.ResumePropagation(wxEVENT_PROPAGATE_MAX);
@@ -557,26 +1326,145 @@ void MyFrame::PropagateLayerPanelMenu(wxCommandEvent& event)
 }
 
 // ---- menu commands ------------------------------------------------------------------
-// Opening, saving, exporting and editing are filled in with the project and the panels.
 
-void MyFrame::OnOpenImage(wxCommandEvent&) {}
-void MyFrame::OnOpenVideo(wxCommandEvent&) {}
-void MyFrame::OnOpenSequence(wxCommandEvent&) {}
-void MyFrame::OnOpenProject(wxCommandEvent&) {}
-void MyFrame::OnSave(wxCommandEvent&) {}
-void MyFrame::OnSaveAs(wxCommandEvent&) {}
+void MyFrame::OnOpenImage(wxCommandEvent&) { OpenMediaFromDialog(ombrelix::MEDIAKIND_IMAGE); }
+void MyFrame::OnOpenVideo(wxCommandEvent&) { OpenMediaFromDialog(ombrelix::MEDIAKIND_VIDEO); }
+void MyFrame::OnOpenSequence(wxCommandEvent&) { OpenMediaFromDialog(ombrelix::MEDIAKIND_SEQUENCE); }
+
+void MyFrame::OnOpenProject(wxCommandEvent&)
+{
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
+        return;
+    std::string file;
+    if (!prompter->ChooseFile(U(_("Select project")), U(_("Project files (.qvo)|*.qvo")), false, file) || file.empty())
+        return;
+    Update();
+    OpenProject(W(file));
+}
+
+void MyFrame::OnSave(wxCommandEvent&) { SaveProject(); }
+void MyFrame::OnSaveAs(wxCommandEvent&) { SaveProjectAs(); }
 void MyFrame::OnCloseProject(wxCommandEvent&) { AskToSave(); }
 void MyFrame::OnExportVideo(wxCommandEvent&) {}
 void MyFrame::OnExportSwf(wxCommandEvent&) {}
 void MyFrame::OnExportXml(wxCommandEvent&) {}
-void MyFrame::OnUndo(wxCommandEvent&) {}
-void MyFrame::OnRedo(wxCommandEvent&) {}
-void MyFrame::OnCopyView(wxCommandEvent&) {}
-void MyFrame::OnPasteImage(wxCommandEvent&) {}
-void MyFrame::OnPlayerCommand(wxCommandEvent&) {}
-void MyFrame::OnPanelCommand(wxCommandEvent&) {}
-void MyFrame::OnRecentProject(wxCommandEvent&) {}
-void MyFrame::OnRecentMedia(wxCommandEvent&) {}
+
+void MyFrame::OnUndo(wxCommandEvent&)
+{
+    if (!session)
+        return;
+    session->Undo();
+    SyncFromSession();
+    if (player)
+        player->Refresh(false);
+}
+
+void MyFrame::OnRedo(wxCommandEvent&)
+{
+    if (!session)
+        return;
+    session->Redo();
+    SyncFromSession();
+    if (player)
+        player->Refresh(false);
+}
+
+void MyFrame::OnCopyView(wxCommandEvent&)
+{
+    if (!player || player->displayFrame.empty() || !wxTheClipboard->Open())
+        return;
+    wxImage image(player->frameWidth, player->frameHeight);
+    std::copy(player->displayFrame.begin(), player->displayFrame.end(), image.GetData());
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+    wxTheClipboard->Close();
+}
+
+void MyFrame::OnPasteImage(wxCommandEvent&)
+{
+    const wxString target = wxFileName::GetTempDir() + "/ombrelix_paste.png";
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
+        return;
+    if (!wxTheClipboard->Open())
+        return;
+    if (wxTheClipboard->IsSupported(wxDF_BITMAP)) {
+        wxBusyCursor busy;
+        wxBitmapDataObject data;
+        wxTheClipboard->GetData(data);
+        wxLogNull quiet;
+        if (data.GetBitmap().ConvertToImage().SaveFile(target, wxBITMAP_TYPE_PNG) &&
+            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, target))
+            session->pastedImage = pastedImage = true;
+        wxRemoveFile(target);
+    } else if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
+        wxBusyCursor busy;
+        wxFileDataObject data;
+        wxTheClipboard->GetData(data);
+        if (!data.GetFilenames().empty() && CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, data.GetFilenames()[0]))
+            session->pastedImage = pastedImage = false;
+    } else {
+        prompter->Message(U(_("The object to be pasted is not an image")), "Message");
+    }
+    wxTheClipboard->Close();
+}
+
+void MyFrame::OnPlayerCommand(wxCommandEvent& event)
+{
+    if (player)
+        player->OnCommand(event);
+}
+
+void MyFrame::OnPanelCommand(wxCommandEvent& event)
+{
+    if (playerContainer)
+        playerContainer->OnCommand(event);
+}
+
+void MyFrame::OnRecentProject(wxCommandEvent& event)
+{
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
+        return;
+    const std::size_t entry = static_cast<std::size_t>(event.GetId() - menu::RecentProjectFirst);
+    const wxString path = recentProjects->GetHistoryFile(entry);
+    if (path.empty())
+        return;
+    Update();
+    if (!OpenProject(path)) {
+        prompter->Message(U(_("The project will be removed from the recent project list")), "Message");
+        recentProjects->RemoveFileFromHistory(entry);
+    }
+}
+
+void MyFrame::OnRecentMedia(wxCommandEvent& event)
+{
+    if (AskToSave() == SAVE_ANSWER_CANCEL)
+        return;
+    const int id = event.GetId();
+    int kind = ombrelix::MEDIAKIND_VIDEO;
+    RecentFileList* list = recentVideos.get();
+    int first = menu::RecentVideoFirst;
+    const char* removal = "The video will be removed from the recent video list";
+    if (id >= menu::RecentImageFirst) {
+        kind = ombrelix::MEDIAKIND_IMAGE;
+        list = recentImages.get();
+        first = menu::RecentImageFirst;
+        removal = "The image will be removed from the recent image list";
+    } else if (id >= menu::RecentSequenceFirst) {
+        kind = ombrelix::MEDIAKIND_SEQUENCE;
+        list = recentSequences.get();
+        first = menu::RecentSequenceFirst;
+        removal = "The sequence will be removed from the recent sequence list";
+    }
+    const std::size_t entry = static_cast<std::size_t>(id - first);
+    const wxString path = list->GetHistoryFile(entry);
+    if (path.empty())
+        return;
+    session->pastedImage = pastedImage = false;
+    Update();
+    if (!CreateProjectFromMedia(kind, path)) {
+        prompter->Message(U(wxGetTranslation(removal)), "Message");
+        list->RemoveFileFromHistory(entry);
+    }
+}
 
 void MyFrame::OnCheckUpdate(wxCommandEvent&)
 {

@@ -10,6 +10,7 @@
 #include <wx/sound.h>
 #include <wx/statusbr.h>
 
+#include "main/EditorSession.h"
 #include "main/MyManager.h"
 #include "main/RecentFileList.h"
 #include "main/ShellConfig.h"
@@ -18,7 +19,9 @@
 
 class DisplayThread;
 class LayerBufferSet;
+class LayerManager;
 class Player;
+class PlayerContainer;
 class WxPrompter;
 namespace ombrelix {
 class Project;
@@ -62,11 +65,35 @@ public:
     wxString GetSequenceFileName(int n) const;
 
     // Numbered commands of the panels, the journal replay, the export and the worker.
-    // Nothing happens while no media is open.
+    // Nothing happens while no media is open. The canvas, the editing panel and the
+    // layer panel each send through their own entry so the sender is known.
     void DispatchCommand(int code, ombrelix::FrameCommandData& data) override;
-    bool IsWorkerRunning() const override { return worker != nullptr; }
-    std::mutex* MediaLock() override { return &mediaSemaphore; }
+    void DispatchCommand(int code, ombrelix::FrameCommandData& data, ombrelix::CommandSender sender);
+    bool IsWorkerRunning() const override;
+    std::mutex* MediaLock() override;
     void CheckViewItem(int id, bool checked) override;
+    void UpdateMenusAndStatus() override;
+
+    // Media and projects (every question through the prompter).
+    bool CreateProjectFromMedia(int kind, const wxString& path);
+    bool OpenProject(const wxString& path);
+    // Shows the frame (clamped); returns the frame shown.
+    int GoToFrame(int frame);
+    bool SaveProject();
+    bool SaveProjectAs();
+    void UpdateTitle();
+    void SetTitleText(const wxString& text);
+    void EnableProjectMenus();
+    // Editor settings between the project and the panels.
+    void ResetDefaultSettings();
+    void ApplySettings();
+    void CollectSettings();
+    // A button or toggle of the editing panel, as a click on it (only with media open).
+    void SendPanelButton(int id);
+    void SendPanelToggle(int id);
+    ombrelix::EditorSession& Session() { return *session; }
+    PlayerContainer* GetPlayerContainer() const { return playerContainer; }
+    LayerManager* GetLayerManager() const { return layerManager; }
 
     // Routes key-down and character events of window and its children to this window
     // (sliders and text fields keep their keys).
@@ -77,6 +104,8 @@ public:
     // The save question; 10 when nothing was asked. Unless Cancel, the project is closed.
     int AskToSave();
     void CloseProject();
+    // Copies the session's state into the window's fields below.
+    void SyncFromSession();
 
     RecentFileList* GetRecentProjects() const { return recentProjects.get(); }
     RecentFileList* GetRecentVideos() const { return recentVideos.get(); }
@@ -85,9 +114,9 @@ public:
     MyManager& GetDockManager() { return dockManager; }
     ombrelix::Prompter& GetPrompter() { return *prompter; }
 
-    // Editing panel and layer panel (stand-ins until those panels exist).
-    wxPanel* GetEditingPanel() const { return playerContainer; }
-    wxPanel* GetLayerPanel() const { return layerManager; }
+    // Editing panel and layer panel.
+    wxPanel* GetEditingPanel() const;
+    wxPanel* GetLayerPanel() const;
 
     // Shared state of the main window.
     wxString tempProjectPath;
@@ -109,16 +138,17 @@ public:
     wxString baseName;  // media or project file last opened or saved, without folder and extension
     wxString mediaDirectory, mediaFileName, mediaBaseName;
     wxString sequencePrefix, sequenceFormat, sequenceExtension;
-    int sequenceFirst = 0;
-    DisplayThread* worker = nullptr;  // the worker thread while playing or tracking
+    long sequenceFirst = 0, sequenceLast = 0;
+    int sequenceDigits = 0;
     ombrelix::Project* project = nullptr;
     ombrelix::VOManager* layerModel = nullptr;
     LayerBufferSet* layerBuffers = nullptr;
     Player* player = nullptr;  // the editing panel's canvas
+    ombrelix::ProjectSettings defaultSettings;
+    ombrelix::ProjectSettings currentSettings;
 
-    // Serialise the GUI thread and the worker: every frame fetch, every continuous
-    // tracking step.
-    std::mutex mediaSemaphore;
+    // Serialises each continuous tracking step with the GUI thread (the media lock is
+    // the session's).
     std::mutex trackerSemaphore;
 
 private:
@@ -162,13 +192,18 @@ private:
     void OnMouseWheel(wxMouseEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnUpdateSave(wxUpdateUIEvent& event);
     void OnRecentProject(wxCommandEvent& event);
     void OnRecentMedia(wxCommandEvent& event);
     void PropagateLayerPanelMenu(wxCommandEvent& event);
 
-    // Opening files (filled by media and project opening).
-    bool CreateProjectFromMedia(int kind, const wxString& path);
-    bool OpenProject(const wxString& path);
+    class WindowView;
+    class SenderHost;
+    class LayerHost;
+    void ShowOpenFailure(int kind);
+    void ShowSelectedLayerInfo();
+    void LayoutPanels();
+    bool OpenMediaFromDialog(int kind);
 
     bool built = false;
     bool previousRunClean = true;
@@ -179,8 +214,13 @@ private:
 
     wxStatusBar* statusBar = nullptr;
     MyManager dockManager;
-    wxPanel* playerContainer = nullptr;
-    wxPanel* layerManager = nullptr;
+    PlayerContainer* playerContainer = nullptr;
+    LayerManager* layerManager = nullptr;
+    std::unique_ptr<ombrelix::EditorSession> session;
+    std::unique_ptr<WindowView> sessionView;
+    std::unique_ptr<SenderHost> canvasHost, panelHost;
+    std::unique_ptr<LayerHost> layerHost;
+    bool fullScreenAuxFlag = false;
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;

@@ -12,7 +12,8 @@ add_library(ombrelix_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MyFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecentFileList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WxPrompter.cpp)
-target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ombrelix_pages ${wxWidgets_LIBRARIES})
+target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ombrelix_session ombrelix_pages ombrelix_player ombrelix_layers
+                      ${wxWidgets_LIBRARIES})
 
 find_package(X11 REQUIRED)
 add_executable(ombrelix ${CMAKE_CURRENT_LIST_DIR}/ombrelix_main.cpp)

@@ -280,6 +280,10 @@ TEST_F(ShellWindow, CloseWritesCleanMarkAndUncleanEndIsDetected)
     Pump(3);
     EXPECT_EQ(ReadText(ConfigFile()).find("projectClosedSatus"), std::string::npos);
 
+    // The clean starts without a last project greeted the user; the unclean one with
+    // nothing to recover asks nothing.
+    EXPECT_EQ(prompter.Messages().size(), 2u);
+    prompter.shown.clear();
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString());
     EXPECT_FALSE(frame->PreviousRunEndedCleanly());
@@ -503,7 +507,11 @@ TEST_F(ShellWindow, UpdateOfferedOnceAndAcceptingEndsTheProgram)
     prompter.answers = {Prompter::Answer::No};
     ASSERT_TRUE(App().OnInit());
     MyFrame* frame = App().GetMainFrame();
-    waitFor([&] { return !prompter.shown.empty(); });
+    // The first start greets the user before the check answers.
+    waitFor([&] { return prompter.shown.size() >= 2; });
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text.rfind("Open or drag", 0), 0u);
+    prompter.shown.erase(prompter.shown.begin());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "question");
     EXPECT_EQ(prompter.shown[0].caption, "");
