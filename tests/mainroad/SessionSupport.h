@@ -96,6 +96,31 @@ struct SessionMedia {
     }
 };
 
+// The layer model as text: layers by id with their attributes, and their masks.
+inline std::string ModelSnapshot(const VOManager* model)
+{
+    std::ostringstream out;
+    if (!model)
+        return "no model";
+    std::vector<VO*> layers = model->GetLayers();
+    std::sort(layers.begin(), layers.end(), [](VO* a, VO* b) { return a->id < b->id; });
+    for (VO* l : layers) {
+        out << "layer " << l->id << " '" << l->name << "' '" << l->description << "' '" << l->url << "' rgb "
+            << int(l->red) << "," << int(l->green) << "," << int(l->blue) << " depth " << l->depth << " h"
+            << l->hidden << " l" << l->locked << "\n";
+        for (int f = 0; f < l->frameCount; ++f) {
+            const VOP* m = l->GetMask(f);
+            if (!m)
+                continue;
+            out << "  " << f << (m->interpolated ? " interp" : " key");
+            if (!m->interpolated && m->polygon)
+                out << " " << VertexText(*m->polygon);
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
 struct SessionHarness {
     TempDir dir{"ombrelix-mainroad"};
     TestPrompter prompter;
@@ -136,30 +161,7 @@ struct SessionHarness {
         session->Dispatch(code, data, sender);
     }
 
-    std::string Snapshot() const
-    {
-        std::ostringstream out;
-        VOManager* model = session->GetModel();
-        if (!model)
-            return "no model";
-        std::vector<VO*> layers = model->GetLayers();
-        std::sort(layers.begin(), layers.end(), [](VO* a, VO* b) { return a->id < b->id; });
-        for (VO* l : layers) {
-            out << "layer " << l->id << " '" << l->name << "' '" << l->description << "' '" << l->url << "' rgb "
-                << int(l->red) << "," << int(l->green) << "," << int(l->blue) << " depth " << l->depth << " h"
-                << l->hidden << " l" << l->locked << "\n";
-            for (int f = 0; f < l->frameCount; ++f) {
-                const VOP* m = l->GetMask(f);
-                if (!m)
-                    continue;
-                out << "  " << f << (m->interpolated ? " interp" : " key");
-                if (!m->interpolated && m->polygon)
-                    out << " " << VertexText(*m->polygon);
-                out << "\n";
-            }
-        }
-        return out.str();
-    }
+    std::string Snapshot() const { return ModelSnapshot(session->GetModel()); }
 };
 
 inline bool Exists(const std::string& path)

@@ -1,0 +1,326 @@
+// The main road through the main window, under a private X server and configuration
+// folder: media opened from the menus, frames, commands sent by the panels, undo and
+// redo from the menu, Save As, reopening, recovery after an unclean end, and the inputs
+// that must give a message and an empty window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/xrc/xmlres.h>
+
+#include "SessionSupport.h"
+#include "layers/LayerManager.h"
+#include "main/MenuIds.h"
+#include "main/MyApp.h"
+#include "main/MyFrame.h"
+#include "main/Resources.h"
+#include "main/ShellConfig.h"
+#include "player/Player.h"
+#include "player/PlayerContainer.h"
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+MyApp& App() { return *static_cast<MyApp*>(wxTheApp); }
+
+void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string bytes;
+    readFileBytes(path, bytes);
+    return bytes;
+}
+
+void Menu(MyFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+bool MenuEnabled(MyFrame* frame, int id)
+{
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return frame->GetMenuBar()->IsEnabled(id);
+}
+
+class MainRoadWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        wxInitAllImageHandlers();
+        wxXmlResource::Get()->InitAllHandlers();
+        InitXmlResource();
+    }
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        App().SetPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        Pump(3);
+        App().OnExit();
+        App().SetPrompter(nullptr);
+    }
+
+    MyFrame* NewFrame()
+    {
+        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString());
+        prompter.shown.clear();  // the welcome message of a first start
+        return frame;
+    }
+
+    std::string ConfigFile() const { return config.file("ombrelix/.ombrelix.cfg"); }
+    std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
+
+    // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
+    static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
+    {
+        Player* player = frame->player;
+        LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        float xy[] = {x, y, x + 20, y, x + 20, y + 20, x, y + 20};
+        frame->project->NewUndoStep();
+        player->SendNewMask(id, f, new VertexList(buffer, xy, 4), false, false);
+        player->SendMaskChanged(id, f, false, false);
+    }
+
+    SessionMedia& media = SessionMedia::Get();
+    TempDir config{"ombrelix-mainroad-config"};
+    TestPrompter prompter;
+};
+
+}  // namespace
+
+TEST_F(MainRoadWindow, OpeningFromTheMenusSetsUpTheWindow)
+{
+    struct Case {
+        const char* label;
+        int menuId;
+        std::string path;
+        int frames;
+        float rate;
+        bool video;
+    } cases[] = {
+        {"video", menu::OpenVideo, media.video, SessionMedia::kFrames, 25.0f, true},
+        {"sequence", menu::OpenSequence, media.sequenceFrame, 12, 25.0f, true},
+        {"image", menu::OpenImage, media.image, 1, 1.0f, false},
+    };
+    MyFrame* frame = NewFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.files = {c.path};
+        Menu(frame, c.menuId);
+        Pump();
+        EXPECT_TRUE(prompter.Messages().empty());
+        EXPECT_EQ(frame->frameCount, c.frames);
+        EXPECT_FLOAT_EQ(frame->mediaFrameRate, c.rate);
+        EXPECT_EQ(frame->videoOpen, c.video);
+        EXPECT_EQ(frame->imageOpen, !c.video);
+        EXPECT_EQ(frame->projectPath, TempProject());
+        EXPECT_NE(frame->GetTitle().Find(frame->mediaFileName), wxNOT_FOUND);
+        EXPECT_NE(frame->GetTitle().Find(TempProject()), wxNOT_FOUND);
+        EXPECT_TRUE(MenuEnabled(frame, menu::SaveAs));
+        EXPECT_TRUE(MenuEnabled(frame, menu::CloseProject));
+        EXPECT_TRUE(MenuEnabled(frame, menu::ViewSurface));
+        EXPECT_FALSE(MenuEnabled(frame, menu::Save));  // nothing to save yet
+        LayerManager* layers = frame->GetLayerManager();
+        ASSERT_EQ(layers->GetRowCount(), 1);
+        EXPECT_EQ(layers->GetItemAtRow(0)->GetName(), "Layer 1");
+        EXPECT_EQ(layers->GetSelectedObjectId(), 1);
+        EXPECT_TRUE(Exists(TempProject()));
+        const std::string cfg = ReadText(ConfigFile());
+        EXPECT_NE(cfg.find("lastProject=" + TempProject() + "\n"), std::string::npos) << cfg;
+        EXPECT_EQ(cfg.find("projectClosedSatus"), std::string::npos) << cfg;
+        EXPECT_EQ(frame->player->frameWidth, 160);
+
+        Menu(frame, menu::CloseProject);
+        EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), "Ombrelix - ");
+        EXPECT_FALSE(MenuEnabled(frame, menu::SaveAs));
+        EXPECT_EQ(layers->GetRowCount(), 0);
+        EXPECT_FALSE(Exists(TempProject()));
+    }
+}
+
+TEST_F(MainRoadWindow, GoToFrameShowsTheClampedFrame)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const int last = SessionMedia::kFrames - 1;
+    for (const auto& [asked, shown] : std::vector<std::pair<int, int>>{{-5, 0}, {9, 9}, {last + 10, last}}) {
+        EXPECT_EQ(frame->GoToFrame(asked), shown);
+        EXPECT_EQ(frame->currentFrame, shown);
+        EXPECT_EQ(frame->player->GetCurrentFrame(), shown);
+        EXPECT_EQ(ReadFrameIndex(frame->player->workingFrame.data(), 160, 120), shown) << "asked " << asked;
+    }
+    // The seek strip and the layer panel send the same command.
+    FrameCommandData data;
+    data.frame = 4;
+    frame->GetLayerManager()->SendGoToFrame(4);
+    EXPECT_EQ(frame->currentFrame, 4);
+    EXPECT_EQ(ReadFrameIndex(frame->player->workingFrame.data(), 160, 120), 4);
+}
+
+TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    DrawMask(frame, 1, 3, 10, 10);
+    layers->SendAddLayer();
+    ASSERT_EQ(layers->GetRowCount(), 2);
+    EXPECT_EQ(layers->GetSelectedObjectId(), 2);
+    DrawMask(frame, 2, 5, 60, 40);
+    const std::string edited = ModelSnapshot(frame->layerModel);
+    EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+
+    // A new mask sent by the layer panel is not the canvas's: nothing changes.
+    float xy[] = {1, 1, 9, 1, 9, 9};
+    FrameCommandData foreign;
+    foreign.layerId = 1;
+    foreign.frame = 8;
+    foreign.mask = new VertexList(frame->layerBuffers->Find(1), xy, 3);
+    layers->GetHost()->DispatchCommand(FRAMECMD_MASK_DRAWN, foreign);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+
+    Menu(frame, menu::Undo);
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(layers->GetRowCount(), 1);
+    Menu(frame, menu::Redo);
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    Menu(frame, menu::Redo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+
+    // A setting changed in the panel travels with the project.
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    panel->surfaceSlider->SetValue(53);
+    wxCommandEvent none;
+    panel->OnSurfaceSlider(none);
+    frame->GoToFrame(7);
+
+    const std::string saved = config.file("work.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_FALSE(MenuEnabled(frame, menu::Save));
+    EXPECT_NE(frame->GetTitle().Find(saved), wxNOT_FOUND);
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(prompter.shown.size() == 1u && prompter.shown[0].kind == "file");
+
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    EXPECT_EQ(frame->currentFrame, 7);
+    EXPECT_EQ(frame->player->GetAlphaPercent(), 53);
+    EXPECT_EQ(frame->player->settings.currentTool, TOOL_BRUSH);
+    EXPECT_EQ(layers->GetSelectedObjectId(), 2);
+    EXPECT_TRUE(prompter.Messages().empty());
+}
+
+TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    DrawMask(frame, 1, 6, 30, 30);
+    Menu(frame, menu::Undo);
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    // The window goes without its close handler, as when the program dies.
+    frame->Destroy();
+    Pump(3);
+    ASSERT_TRUE(Exists(TempProject()));
+
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_FALSE(frame->PreviousRunEndedCleanly());
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(prompter.shown[1].text, "Your project was not saved yet.\nDo you want to save it now?");
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+
+    // Closing the window: Cancel keeps everything and writes no clean-close mark.
+    const std::string before = ReadText(ConfigFile());
+    prompter.answers = {Prompter::Answer::Cancel};
+    DrawMask(frame, 1, 9, 40, 40);
+    EXPECT_FALSE(frame->Close());
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ReadText(ConfigFile()), before);
+    // No: the mark goes in and the temporary project with it, so nothing is offered.
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    const std::string cfg = ReadText(ConfigFile());
+    EXPECT_NE(cfg.find("projectClosedSatus=OK"), std::string::npos) << cfg;
+    EXPECT_FALSE(Exists(TempProject()));
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
+{
+    MyFrame* frame = NewFrame();
+    struct Case {
+        const char* label;
+        int menuId;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file"},
+        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file"},
+        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.files = {c.path};
+        Menu(frame, c.menuId);
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+        EXPECT_EQ(frame->project, nullptr);
+        EXPECT_FALSE(Exists(TempProject()));
+    }
+    // A dropped file that is neither media nor a project.
+    prompter.shown.clear();
+    auto* files = new wxString[1]{wxString::FromUTF8(media.text)};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+    frame->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+    EXPECT_TRUE(Exists(media.text));
+
+    // A damaged project file from the menu.
+    const std::string corrupt = config.file("corrupt.qvo");
+    std::ofstream(corrupt) << "not a project";
+    prompter.shown.clear();
+    prompter.files = {corrupt};
+    Menu(frame, menu::OpenProject);
+    EXPECT_EQ(prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+    EXPECT_TRUE(Exists(corrupt));
+}
