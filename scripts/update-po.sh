@@ -59,6 +59,33 @@ join_lines() {
   ' "$1" >"$1.joined" && mv "$1.joined" "$1"
 }
 
+# Checks what msgfmt does not: a translation keeps the text's line breaks, its leading and
+# trailing spaces, the accelerator after a tab, and a file filter's patterns ("Text|*.ext").
+check_forms() {
+  awk -v file="${2:-$1}" '
+    function fail(why) { printf "%s:%d: %s\n", file, NR, why; bad = 1 }
+    function count(s, pat,   n) { n = 0; while (match(s, pat)) { n++; s = substr(s, RSTART + RLENGTH) } return n }
+    function edge(s) { match(s, /^ */); l = RLENGTH; match(s, / *$/); return l ":" RLENGTH }
+    function after_tab(s,   i) { i = index(s, "\\t"); return i ? substr(s, i) : "" }
+    function patterns(s,   n, f, i, out) {
+      n = split(s, f, "|"); out = ""
+      if (n < 2) return ""
+      for (i = 2; i <= n; i += 2) out = out "|" f[i]
+      return n ":" out
+    }
+    /^msgid "/ { id = substr($0, 8, length($0) - 8); next }
+    /^msgstr "/ {
+      str = substr($0, 9, length($0) - 9)
+      if (id == "" || str == "") next
+      if (count(id, "\\\\n") != count(str, "\\\\n")) fail("line breaks differ")
+      if (edge(id) != edge(str)) fail("leading or trailing spaces differ")
+      if (after_tab(id) != after_tab(str)) fail("accelerator after the tab differs")
+      if (patterns(id) != patterns(str)) fail("file filter patterns differ")
+    }
+    END { exit bad }
+  ' "$1"
+}
+
 # The message ids of a catalog, one a line, without the header.
 list_ids() {
   [ -s "$1" ] || return 0
@@ -93,7 +120,8 @@ for lang in fr it en; do
   # English: every new text is its own translation.
   [ "$lang" != en ] || { msgen --no-wrap "$out" -o "$out.en" && mv "$out.en" "$out"; }
   join_lines "$out"
-  msgfmt -c -o /dev/null "$out"
+  msgfmt -c --check-accelerators='&' -o /dev/null "$out" || status=1
+  check_forms "$out" "$po (merged)" || status=1
   if ! same_apart_from_date "$po" "$out"; then
     if [ "$check" = 1 ]; then
       echo "update-po: $po is not up to date with the sources (run scripts/update-po.sh)" >&2
