@@ -1,6 +1,7 @@
 #include "main/EditorSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -56,6 +57,25 @@ const char* const kImageFilter =
     "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
 
 }  // namespace
+
+float RateMeter::Tick(std::uint64_t nowMs)
+{
+    if (nowMs != previous) {
+        sum += nowMs - previous;
+        ++count;
+    }
+    previous = nowMs;
+    if (calls % 8 != 7) {
+        ++calls;
+        return -1.0f;
+    }
+    ++calls;
+    const std::uint64_t average = count ? sum / count : 0;
+    sum = 0;
+    count = 0;
+    // With every call in one clock tick there is no interval to show.
+    return average ? 1000.0f / static_cast<float>(average) : 0.0f;
+}
 
 StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, const std::string& lastProject,
                             const std::string& tempProjectPath, bool lastProjectExists)
@@ -225,10 +245,12 @@ bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
         AddLayer();
         project->Commit(defaultSettings);
     }
-    if (videoOpen)
+    if (videoOpen) {
         GoToFrame(0);
-    else
+        view->ShowRate(0.0f);
+    } else {
         view->FrameFetched(0);
+    }
     view->SaveConfig(false);
     return true;
 }
@@ -672,10 +694,16 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         GoToFrame(data.frame);
         return;
     case FRAMECMD_PLAY_NEXT:
-        if (currentFrame < frameCount - 1)
+        if (currentFrame < frameCount - 1) {
             GoToFrame(currentFrame + 1);
-        else
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            const float rate = rateMeter.Tick(static_cast<std::uint64_t>(now.count()));
+            if (rate >= 0.0f)
+                view->ShowRate(rate);
+        } else {
             StopWorker();
+        }
         return;
     case FRAMECMD_PLAY_PAUSE:
         if (!videoOpen)

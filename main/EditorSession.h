@@ -68,6 +68,8 @@ public:
     virtual void WorkerStarted(int mode) {}
     virtual void WorkerStopped() {}
     virtual void FullScreen(bool on) {}
+    // The playback rate (0: none). Also from the worker.
+    virtual void ShowRate(float rate) {}
     virtual void VisibleRangeChanged() {}
     // The project is about to be released: panels drop their links to the layer model.
     virtual void ProjectClosing() {}
@@ -81,6 +83,21 @@ public:
     virtual void SaveConfig(bool closedOk) {}
     virtual void RecentAdded(int kind, const std::string& path) {}
     virtual void TitleChanged() {}
+};
+
+// The playback rate shown while playing: every eighth frame, the mean of the non-zero
+// intervals between frames (millisecond clock) as frames per second.
+class RateMeter {
+public:
+    // One played frame at clock reading nowMs. Returns the rate to show (0: none, when no
+    // interval was measured), or -1 on the frames between two displays.
+    float Tick(std::uint64_t nowMs);
+
+private:
+    std::uint64_t previous = 0;
+    std::uint64_t sum = 0;
+    unsigned count = 0;
+    std::uint8_t calls = 0;
 };
 
 // What the start-up does with the configuration it read.
@@ -217,6 +234,7 @@ private:
     std::atomic<bool> workerRunning{false};
     std::atomic<bool> workerStop{false};
     int workerMode = 0;
+    RateMeter rateMeter;
 };
 
 }

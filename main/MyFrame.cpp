@@ -307,6 +307,12 @@ public:
         }
     }
 
+    void ShowRate(float rate) override
+    {
+        if (frame.layerManager)
+            frame.layerManager->ShowFps(rate);
+    }
+
     void VisibleRangeChanged() override
     {
         if (frame.playerContainer && frame.playerContainer->strip && frame.layerManager)

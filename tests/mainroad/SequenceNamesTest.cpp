@@ -126,3 +126,29 @@ TEST(StartupChoice, FollowsTheConfigurationOfThePreviousRun)
     for (const Case& c : cases)
         EXPECT_EQ(decideStartup(c.file, c.closedOk, c.last, temp, c.exists), c.expected) << c.label;
 }
+
+TEST(RateMeter, ShowsTheMeanIntervalEveryEighthFrame)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::uint64_t> clock;  // readings of successive played frames
+        std::vector<float> shown;          // what each gives (-1: nothing)
+    } cases[] = {
+        // Intervals of 40 ms after the first reading (which counts from zero).
+        {"steady 25 per second",
+         {1000, 1040, 1080, 1120, 1160, 1200, 1240, 1280, 1320, 1360, 1400, 1440, 1480, 1520, 1560, 1600},
+         {-1, -1, -1, -1, -1, -1, -1, 1000.0f / 160, -1, -1, -1, -1, -1, -1, -1, 25.0f}},
+        // Calls in the same tick are not intervals (only the step from the first reading counts).
+        {"same tick", {50, 50, 50, 50, 50, 50, 50, 50}, {-1, -1, -1, -1, -1, -1, -1, 1000.0f / 50}},
+        // Eight calls within one tick show no rate.
+        {"mixed", {10, 10, 30, 30, 50, 50, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70},
+         {-1, -1, -1, -1, -1, -1, -1, 1000.0f / 17, -1, -1, -1, -1, -1, -1, -1, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RateMeter meter;
+        ASSERT_EQ(c.clock.size(), c.shown.size());
+        for (std::size_t i = 0; i < c.clock.size(); ++i)
+            EXPECT_FLOAT_EQ(meter.Tick(c.clock[i]), c.shown[i]) << "frame " << i;
+    }
+}
