@@ -112,6 +112,12 @@ int Player::GetSelectedLayer() const
     return layerManager ? layerManager->GetSelectedObjectId() : -1;
 }
 
+void Player::SetFrameCount(int count)
+{
+    frameCount = count;
+    exportSettings.SetFrameCount(count);
+}
+
 bool Player::WorkerRunning() const
 {
     return mainFrame && mainFrame->IsWorkerRunning();
@@ -238,6 +244,12 @@ void Player::SetZoomOn(bool on)
     settings.zoomOn = on;
     Relayout();
     RequestRepaint(false);
+}
+
+void Player::SetZoomAnchor(IntPoint pixel, IntPoint window)
+{
+    geometry.pointerPixel = pixel;
+    geometry.pointerWindow = window;
 }
 
 void Player::Pan(wxMouseEvent& event)
@@ -416,6 +428,7 @@ void Player::OpenVideo(int width, int height, const std::uint8_t* picture, void*
         std::lock_guard<std::mutex> lock(semaphore);
         frameWidth = width;
         frameHeight = height;
+        exportSettings.MediaOpened(MEDIAKIND_VIDEO, width, height);
         AllocateBuffers();
         decoderPicture = picture;
         decoderContext = context;
@@ -445,6 +458,7 @@ bool Player::OpenSequence(const wxString& path)
         std::lock_guard<std::mutex> lock(semaphore);
         frameWidth = w;
         frameHeight = h;
+        exportSettings.MediaOpened(MEDIAKIND_SEQUENCE, w, h);
         AllocateBuffers();
         frameImage = std::move(rgb);
         originalFrame = frameImage;
@@ -473,6 +487,7 @@ bool Player::OpenImage(const wxString& path)
         std::lock_guard<std::mutex> lock(semaphore);
         frameWidth = w;
         frameHeight = h;
+        imageExportSettings.ImageOpened(w, h);
         AllocateBuffers();
         frameImage = std::move(rgb);
         originalFrame = frameImage;
@@ -506,11 +521,13 @@ void Player::CloseMedia()
         frameImage.shrink_to_fit();
         viewPixels.clear();
         maskClipboard.reset();
+        eccStartMask.reset();   // bound to a work buffer that goes with the project
         selectedMask = nullptr;
         frameMasks.Reset();
         decoderPicture = nullptr;
         decoderContext = nullptr;
         frameCount = 0;
+        exportSettings.MediaClosed();
         videoOpen = false;
         imageOpen = false;
     }

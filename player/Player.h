@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportSettings.h"
 #include "player/FrameComposer.h"
 #include "player/FrameMasks.h"
 #include "player/ModelMaskSource.h"
@@ -62,7 +63,8 @@ public:
     void SetPrompter(ombrelix::Prompter* p) { prompter = p; }
     void SetMediaKind(int kind) { mediaKind = kind; }
     int GetMediaKind() const { return mediaKind; }
-    void SetFrameCount(int count) { frameCount = count; }
+    // The media's frame count; the export range becomes 1 .. count.
+    void SetFrameCount(int count);
     int GetFrameCount() const { return frameCount; }
     // The renderer of the effects display mode; without one the frame shows unchanged.
     void SetEffectsRenderer(std::function<void(Player&)> renderer) { effectsRenderer = std::move(renderer); }
@@ -98,6 +100,13 @@ public:
     int GetVertexRadius() const { return settings.vertexRadius; }
     int GetBrushRadius() const { return settings.brushRadius; }
     int GetCurrentFrame() const { return currentFrame; }
+    // The zoom anchor: the frame pixel (stored as mouseX1, mouseY1) under the window point
+    // (stored as mouseX2, mouseY2). Setting it takes effect at the next layout.
+    ombrelix::IntPoint GetPointerPixel() const { return geometry.pointerPixel; }
+    ombrelix::IntPoint GetPointerWindow() const { return geometry.pointerWindow; }
+    void SetZoomAnchor(ombrelix::IntPoint pixel, ombrelix::IntPoint window);
+    // Whether the frame point lies inside the frame.
+    bool IsInFrame(float x, float y) const { return geometry.IsInFrame(x, y); }
     const ombrelix::ViewGeometry& Geometry() const { return geometry; }
     ombrelix::ViewGeometry& Geometry() { return geometry; }
 
@@ -173,7 +182,15 @@ public:
     bool pointerInside = false;
     bool brushPreviewOnce = false;
     bool ctrlBoxArmed = true;
+    // Tracking state: a new run takes its reference frame difference at its first step;
+    // the Target tracker's patch side and centre; the outline a Rigid or Affine run
+    // started from (owned).
     bool trackingFirstStep = true;
+    int frameDifference = 0;
+    int previousFrameDifference = 0;
+    int mossePatchSide = 0;
+    ombrelix::IntPoint mosseCentre;
+    std::unique_ptr<VertexList> eccStartMask;
     float pointerFrameX = 0, pointerFrameY = 0;
     int pointerViewX = 0, pointerViewY = 0;
     float rotationCentreX = 0, rotationCentreY = 0;
@@ -187,6 +204,13 @@ public:
     wxString mediaPath;
     wxString mediaExtension;
     wxString mediaBasePath;
+
+    // Export choices kept between exports: opening media sets the output size and the
+    // source, the frame count sets the range, closing returns the range to 1 .. 0.
+    ombrelix::ExportSettings exportSettings;
+    ombrelix::ImageExportSettings imageExportSettings;
+    ombrelix::DialogPosition exportDialogPosition;
+    ombrelix::DialogPosition exportImageDialogPosition;
 
     std::mutex semaphore;   // frame buffers, mask array and view geometry
 

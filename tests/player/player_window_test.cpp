@@ -18,6 +18,7 @@
 #include "tests/fixtures/TempDir.h"
 #include "model/VOManager.h"
 #include "model/VertexList.h"
+#include "export/ExportSettings.h"
 #include "player/ControlGeometry.h"
 #include "player/DrawnControls.h"
 #include "player/PanelImage.h"
@@ -354,6 +355,94 @@ TEST_F(PanelFixture, BuiltWithItsIdsAndInitialStates)
     EXPECT_FLOAT_EQ(player->settings.alpha, 0.5f);
     EXPECT_EQ(player->settings.marginStyle, 2);
     EXPECT_EQ(player->frameMasks.Count(), 0);
+
+    // Tracking state of a new canvas: no run under way, no Target patch, no start outline.
+    EXPECT_TRUE(player->trackingFirstStep);
+    EXPECT_EQ(player->settings.trackingMode, 0);
+    for (int value : {player->frameDifference, player->previousFrameDifference, player->mossePatchSide,
+                      player->mosseCentre.x, player->mosseCentre.y})
+        EXPECT_EQ(value, 0);
+    EXPECT_EQ(player->eccStartMask, nullptr);
+    EXPECT_TRUE(player->exportDialogPosition.IsDefault());
+    EXPECT_TRUE(player->exportImageDialogPosition.IsDefault());
+}
+
+namespace {
+
+// The twelve export fields in their order, for whole-record comparisons.
+std::vector<int> Fields(const ExportSettings& e)
+{
+    return {e.firstFrame, e.lastFrame,  e.rangeFirst, e.rangeLast,   e.exportKind,   e.renderMode,
+            e.onlyFramesWithMasks, e.width, e.height, e.sourceWidth, e.sourceHeight, e.sourceKind};
+}
+
+}
+
+TEST_F(PanelFixture, ExportChoicesFollowMediaOpeningAndClosing)
+{
+    Player* player = panel->GetPlayer();
+    test::TempDir dir{"ombrelix-export-choices"};
+    ASSERT_TRUE(cv::imwrite(dir.file("seq0.png"), cv::Mat(30, 40, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_TRUE(cv::imwrite(dir.file("single.png"), cv::Mat(10, 20, CV_8UC3, cv::Scalar(4, 5, 6))));
+    std::vector<std::uint8_t> picture(80 * 60 * 3, 9);
+
+    // Open as the main window does: the media, then its frame count.
+    auto openVideo = [&](int w, int h, int count) {
+        player->SetMediaKind(MEDIAKIND_VIDEO);
+        player->OpenVideo(w, h, picture.data(), nullptr);
+        player->SetFrameCount(count);
+    };
+    auto openFile = [&](int kind, const char* name, int count) {
+        player->SetMediaKind(kind);
+        const wxString path = wxString::FromUTF8(dir.file(name));
+        ASSERT_TRUE(kind == MEDIAKIND_IMAGE ? player->OpenImage(path) : player->OpenSequence(path));
+        player->SetFrameCount(count);
+    };
+    // The export dialog's answers, which every later step must keep unless it names them.
+    auto answerDialog = [&] {
+        player->exportSettings.exportKind = EXPORTKIND_IMAGES;
+        player->exportSettings.renderMode = 2;
+        player->exportSettings.onlyFramesWithMasks = 1;
+        player->exportSettings.firstFrame = 5;
+        player->exportSettings.lastFrame = 9;
+        player->exportSettings.width = 32;
+        player->exportSettings.height = 24;
+        player->imageExportSettings.renderMode = 1;
+        player->imageExportSettings.width = 7;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<int> expected;   // first, last, rangeFirst, rangeLast, kind, render, only, w, h, sw, sh, source
+        std::vector<int> image;      // render, width, height
+    };
+    const Step steps[] = {
+        {"construction", [] {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0}},
+        {"open video", [&] { answerDialog(); openVideo(64, 48, 30); },
+         {1, 30, 1, 30, 1, 2, 1, 64, 48, 0, 0, MEDIAKIND_VIDEO}, {1, 7, 0}},
+        {"close", [&] { answerDialog(); player->CloseMedia(); },
+         {1, 0, 1, 0, 1, 2, 1, 32, 24, 0, 0, MEDIAKIND_VIDEO}, {1, 7, 0}},
+        {"open sequence", [&] { openFile(MEDIAKIND_SEQUENCE, "seq0.png", 7); },
+         {1, 7, 1, 7, 1, 2, 1, 40, 30, 0, 0, MEDIAKIND_SEQUENCE}, {1, 7, 0}},
+        {"open image over it", [&] { answerDialog(); openFile(MEDIAKIND_IMAGE, "single.png", 1); },
+         {1, 1, 1, 1, 1, 2, 1, 32, 24, 0, 0, MEDIAKIND_SEQUENCE}, {1, 20, 10}},
+        {"close, open another video", [&] { player->CloseMedia(); openVideo(80, 60, 12); },
+         {1, 12, 1, 12, 1, 2, 1, 80, 60, 0, 0, MEDIAKIND_VIDEO}, {1, 20, 10}},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        const ImageExportSettings& image = player->imageExportSettings;
+        EXPECT_EQ(Fields(player->exportSettings), step.expected) << step.what;
+        EXPECT_EQ((std::vector<int>{image.renderMode, image.width, image.height}), step.image) << step.what;
+        EXPECT_EQ(player->GetFrameCount(), step.expected[3]) << step.what;
+    }
+
+    // A Rigid or Affine start outline does not outlive the media and its work buffers.
+    player->eccStartMask = std::make_unique<VertexList>(1, nullptr);
+    player->CloseMedia();
+    EXPECT_EQ(player->eccStartMask, nullptr);
+    EXPECT_FALSE(player->IsMediaOpen());
 }
 
 TEST_F(PanelFixture, OptionHandlersFromTheControlsValues)
