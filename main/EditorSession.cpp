@@ -592,7 +592,7 @@ VO* EditorSession::AddLayerWithId(int id, int depth)
         return nullptr;
     buffers->Add(id);
     ++layerCount;
-    view->LayerInserted(layer, id);
+    view->LayerRecreated(layer, id);
     SelectLayer(id);
     return layer;
 }

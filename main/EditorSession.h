@@ -54,6 +54,8 @@ public:
     virtual void FrameFetched(int frame) {}
     // Layer rows and everything that shows the layers.
     virtual void LayerInserted(VO* layer, int id) {}
+    // A layer brought back by undo or redo at its old depth (layer->depth).
+    virtual void LayerRecreated(VO* layer, int id) { LayerInserted(layer, id); }
     virtual void LayerRemoved(int id) {}
     virtual void LayerSelected(int id) {}
     virtual void RowsSwapped(int depth, int otherDepth) {}

@@ -193,6 +193,28 @@ public:
         ShowInfo(id);
     }
 
+    void LayerRecreated(VO* layer, int id) override
+    {
+        LayerManager* layers = frame.layerManager;
+        if (!layers || !layer) {
+            ShowInfo(id);
+            return;
+        }
+        LinkModel();
+        // The row goes in last, then moves up to the depth the model gave the layer, so
+        // the rows stay in the model's order.
+        layers->DeselectAll();
+        if (LayerItem* bottom = layers->GetItemAtRow(layers->GetRowCount() - 1)) {
+            bottom->SetSelected(true);
+            layers->selectedItem = bottom;
+        }
+        layers->UpdateLayerTools();
+        layers->InsertLayer(layer, id);
+        for (int row = layers->GetRowCount() - 1; row > layer->depth; --row)
+            layers->SwapRows(row - 1, row);
+        ShowInfo(id);
+    }
+
     void LayerRemoved(int id) override
     {
         if (frame.layerManager)

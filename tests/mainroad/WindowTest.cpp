@@ -324,3 +324,54 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
     EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
     EXPECT_TRUE(Exists(corrupt));
 }
+
+TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    layers->SendAddLayer();
+    layers->SendAddLayer();
+    auto rowsFollowTheModel = [&] {
+        ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
+        for (int row = 0; row < layers->GetRowCount(); ++row)
+            EXPECT_EQ(frame->layerModel->GetLayerAtDepth(row), layers->GetObjectIdAtRow(row)) << "row " << row;
+    };
+    rowsFollowTheModel();
+    const std::string before = ModelSnapshot(frame->layerModel);
+
+    layers->SelectLayer(2);
+    FrameCommandData select;
+    select.layerId = 2;
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, select, CommandSender::LayerPanel);
+    layers->SendDeleteLayer();
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    rowsFollowTheModel();
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    rowsFollowTheModel();
+    Menu(frame, menu::Redo);
+    rowsFollowTheModel();
+    // Ids are not reused: the next layer continues after the highest one.
+    layers->SendAddLayer();
+    EXPECT_NE(frame->layerModel->FindLayer(4), nullptr);
+    rowsFollowTheModel();
+}
+
+TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    frame->Destroy();  // an unclean end: recovery would be offered without the argument
+    Pump(3);
+
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->projectPath, saved);
+}
