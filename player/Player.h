@@ -68,6 +68,9 @@ public:
     int GetFrameCount() const { return frameCount; }
     // The renderer of the effects display mode; without one the frame shows unchanged.
     void SetEffectsRenderer(std::function<void(Player&)> renderer) { effectsRenderer = std::move(renderer); }
+    // Renders the working frame with every visible layer's effects into the display and
+    // composite frames. Takes no lock: the paint calls it after releasing the canvas's.
+    void RenderEffects();
     // The selected layer id from the layer panel, -1 when none.
     int GetSelectedLayer() const;
     bool WorkerRunning() const;

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -724,6 +725,28 @@ TEST_F(CanvasFixture, TwoOverlappingMasksPaintedOnScreen)
     player->ComposeForPaint();
     EXPECT_EQ(Shown(110, 100), (std::vector<int>{100, 100, 100}));
     player->SetShowOriginal(false);
+
+    // Effects mode: without a renderer the frame is shown and exported untinted; with one,
+    // it runs outside the canvas lock and its picture is what the view shows.
+    player->SetDisplayMode(2);
+    std::fill(player->compositeFrame.begin(), player->compositeFrame.end(), 0);
+    player->ComposeForPaint();
+    EXPECT_EQ(Shown(110, 100), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(player->compositeFrame, player->workingFrame);
+    bool lockFree = false;
+    player->SetEffectsRenderer([&](Player& p) {
+        lockFree = p.semaphore.try_lock();
+        if (lockFree)
+            p.semaphore.unlock();
+        std::fill(p.displayFrame.begin(), p.displayFrame.end(), 7);
+    });
+    player->ComposeForPaint();
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(Shown(110, 100), (std::vector<int>{7, 7, 7}));
+    ASSERT_FALSE(player->ViewPixels().empty());
+    EXPECT_EQ(player->ViewPixels()[0], 7);
+    player->SetEffectsRenderer({});
+    player->SetDisplayMode(0);
 }
 
 TEST_F(CanvasFixture, ThumbnailSendersAndRotationFallback)
