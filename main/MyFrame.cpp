@@ -59,6 +59,26 @@ bool LooksLikeProjectFile(const wxString& path)
     return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
 }
 
+// Keeps the layer panel's drag handler off while a file dialog is up.
+class LayerDragPause {
+public:
+    explicit LayerDragPause(LayerManager* panel) : panel_(panel)
+    {
+        if (panel_)
+            panel_->Unbind(wxEVT_MOTION, &LayerManager::OnMouseMotion, panel_);
+    }
+    ~LayerDragPause()
+    {
+        if (panel_)
+            panel_->Bind(wxEVT_MOTION, &LayerManager::OnMouseMotion, panel_);
+    }
+    LayerDragPause(const LayerDragPause&) = delete;
+    LayerDragPause& operator=(const LayerDragPause&) = delete;
+
+private:
+    LayerManager* panel_;
+};
+
 }  // namespace
 
 // ---- the session's window side ------------------------------------------------------------
@@ -1186,6 +1206,7 @@ bool MyFrame::SaveProjectAs()
 {
     if (!session)
         return false;
+    LayerDragPause pause(layerManager);
     const bool ok = session->SaveAs();
     SyncFromSession();
     UpdateMenusAndStatus();
@@ -1214,6 +1235,7 @@ bool MyFrame::OpenMediaFromDialog(int kind)
         : kind == ombrelix::MEDIAKIND_SEQUENCE
             ? "Image sequence files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm"
             : "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
+    LayerDragPause pause(layerManager);
     std::string file;
     if (!prompter->ChooseFile(U(wxGetTranslation(message)), U(wxGetTranslation(filter)), false, file) || file.empty())
         return false;
@@ -1363,6 +1385,7 @@ void MyFrame::OnOpenProject(wxCommandEvent&)
 {
     if (AskToSave() == SAVE_ANSWER_CANCEL)
         return;
+    LayerDragPause pause(layerManager);
     std::string file;
     if (!prompter->ChooseFile(U(_("Select project")), U(_("Project files (.qvo)|*.qvo")), false, file) || file.empty())
         return;

@@ -375,3 +375,32 @@ TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_EQ(frame->projectPath, saved);
 }
+
+TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    FrameCommandData none;
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->IsWorkerRunning());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Playing");
+    for (int i = 0; i < 400 && frame->IsWorkerRunning(); ++i)
+        Pump(1);
+    Pump(3);
+    EXPECT_FALSE(frame->IsWorkerRunning());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");
+    EXPECT_EQ(frame->GoToFrame(frame->Session().currentFrame), SessionMedia::kFrames - 1);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), SessionMedia::kFrames - 1);
+
+    // Play again (from the first frame) and close the project, then the window, while it runs.
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->IsWorkerRunning());
+    Menu(frame, menu::CloseProject);
+    EXPECT_FALSE(frame->IsWorkerRunning());
+    EXPECT_FALSE(frame->videoOpen);
+    Pump(3);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+}
