@@ -266,6 +266,11 @@ void EditorSession::Wire()
 
 bool EditorSession::OpenProject(const std::string& path)
 {
+    // Callers have asked to save already; whatever is still open goes first.
+    if (IsMediaOpen())
+        CloseProject();
+    else if (project)
+        ReleaseProject(false);
     imageOpen = videoOpen = false;
     if (!FileExists(path)) {
         prompter.Message(T("Project cannot be found"), "Message");
