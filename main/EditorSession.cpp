@@ -77,6 +77,11 @@ float RateMeter::Tick(std::uint64_t nowMs)
     return average ? 1000.0f / static_cast<float>(average) : 0.0f;
 }
 
+bool SessionView::ImageSize(const std::string& path, int& width, int& height)
+{
+    return ImageFileSize(path, width, height);
+}
+
 StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, const std::string& lastProject,
                             const std::string& tempProjectPath, bool lastProjectExists)
 {
@@ -121,7 +126,7 @@ bool EditorSession::OpenMediaSource(int kind, const std::string& path)
     sequence = SequencePattern();
     int width = 0, height = 0;
     if (kind == MEDIAKIND_ANY || kind == MEDIAKIND_IMAGE || kind == MEDIAKIND_SEQUENCE) {
-        const bool isImage = ImageFileSize(path, width, height);
+        const bool isImage = FileExists(path) && view->ImageSize(path, width, height) && width > 0 && height > 0;
         if (!isImage && kind != MEDIAKIND_ANY)
             return false;
         if (isImage && kind == MEDIAKIND_ANY)

@@ -46,6 +46,9 @@ enum class CommandSender { None, Canvas, EditingPanel, LayerPanel, Strip, Window
 class SessionView {
 public:
     virtual ~SessionView() = default;
+    // Size of a picture file; false when it is not one. By default what OpenCV reads;
+    // the window adds the toolkit's formats (GIF and others).
+    virtual bool ImageSize(const std::string& path, int& width, int& height);
     // Media opened (kind 1 image, 2 video, 3 sequence) and sized; the canvas takes it.
     virtual bool MediaOpened(int kind, const std::string& path) { return true; }
     // A sequence frame is needed (called under the media lock); the canvas loads it.

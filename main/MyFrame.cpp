@@ -181,6 +181,13 @@ public:
         return true;
     }
 
+    bool ImageSize(const std::string& path, int& width, int& height) override
+    {
+        wxLogNull quiet;
+        Player::GetImageFileSize(W(path), width, height);
+        return width > 0 && height > 0;
+    }
+
     void LoadSequenceImage(const std::string& path) override
     {
         if (frame.player)

@@ -162,6 +162,22 @@ TEST_F(MainRoadWindow, OpeningFromTheMenusSetsUpTheWindow)
     }
 }
 
+TEST_F(MainRoadWindow, AGifOpensAsAnImage)
+{
+    // OpenCV reads no GIF; the toolkit does.
+    const std::string gif = config.file("still.gif");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(media.image) + " " + ShellQuote(gif))
+                              .c_str()),
+              0);
+    MyFrame* frame = NewFrame();
+    prompter.files = {gif};
+    Menu(frame, menu::OpenImage);
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_TRUE(frame->imageOpen);
+    EXPECT_EQ(frame->mediaWidth, 160);
+    EXPECT_EQ(frame->player->frameWidth, 160);
+}
+
 TEST_F(MainRoadWindow, GoToFrameShowsTheClampedFrame)
 {
     MyFrame* frame = NewFrame();
