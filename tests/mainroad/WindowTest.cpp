@@ -420,3 +420,30 @@ TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
     EXPECT_TRUE(frame->Close());
     Pump(3);
 }
+
+TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
+{
+    MyFrame* frame = NewFrame();
+    const std::string gone = config.file("gone.avi");
+    std::filesystem::copy_file(media.video, gone);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, gone));
+    ASSERT_EQ(frame->GetRecentVideos()->GetCount(), 1u);
+    Menu(frame, menu::CloseProject);
+
+    // An entry that still opens stays; one whose file went is removed with a message.
+    Menu(frame, menu::RecentVideoFirst);
+    EXPECT_TRUE(frame->videoOpen);
+    Menu(frame, menu::CloseProject);
+    std::filesystem::remove(gone);
+    Menu(frame, menu::RecentVideoFirst);
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list"});
+    EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 0u);
+
+    frame->GetRecentProjects()->AddFileToHistory(wxString::FromUTF8(config.file("missing.qvo")));
+    prompter.shown.clear();
+    Menu(frame, menu::RecentProjectFirst);
+    EXPECT_EQ(prompter.Messages(), (std::vector<std::string>{"Project cannot be found",
+                                                             "The project will be removed from the recent project list"}));
+    EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
+}
