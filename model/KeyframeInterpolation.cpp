@@ -193,68 +193,154 @@ Vertex WalkNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bes
     return best;
 }
 
+constexpr float kSmallCoordinate = 4194304.0f;   // 2^22: whole numbers and sums stay exact
+
 bool IsSmallInteger(float v)
 {
-    return std::fabs(v) < 4194304.0f && v == std::floor(v);
+    return std::fabs(v) < kSmallCoordinate && v == std::floor(v);
 }
 
-// The same result as WalkNearest, examining only the steps near g. After k steps along
-// the major axis the walk has moved floor((2 minor k + major) / (2 major)) steps along the
-// minor axis, so it never strays more than half a pixel from the straight line; steps
-// whose line point lies farther from g than the nearest candidate found plus that half
-// pixel cannot win. Exact when the start point has integer coordinates (the walk's
-// sums are then exact as well).
-Vertex FastNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bestD)
-{
-    if (!IsSmallInteger(a.x) || !IsSmallInteger(a.y))
-        return WalkNearest(a, g, b, bestD);
-    const float sx = a.x < b.x ? 1.0f : -1.0f;
-    const float sy = a.y < b.y ? 1.0f : -1.0f;
-    const long long dx = StepCount(a.x, b.x);
-    const long long dy = StepCount(a.y, b.y);
-    const bool xMajor = dy < dx;
-    const long long major = xMajor ? dx : dy;
-    const long long minor = xMajor ? dy : dx;
-    if (major <= 24)   // short edges: the plain walk is cheaper than finding the window
-        return WalkNearest(a, g, b, bestD);
-    auto point = [&](long long k) {
-        const long long m = (2 * minor * k + major) / (2 * major);
-        const float mk = static_cast<float>(k), mm = static_cast<float>(m);
-        return xMajor ? Vertex(a.x + sx * mk, a.y + sy * mm) : Vertex(a.x + sx * mm, a.y + sy * mk);
-    };
-    // g in the walk's frame: u along the major axis, v along the minor one.
-    const double u = xMajor ? (static_cast<double>(g.x) - a.x) * sx : (static_cast<double>(g.y) - a.y) * sy;
-    const double v = xMajor ? (static_cast<double>(g.y) - a.y) * sy : (static_cast<double>(g.x) - a.x) * sx;
-    const double slope = static_cast<double>(minor) / static_cast<double>(major);
-    const double c = 1.0 + slope * slope;
-    const double t = (u + v * slope) / c;
-    const double h2 = std::max(0.0, (u - t) * (u - t) + (v - t * slope) * (v - t * slope));
-    const long long k0 = std::clamp(static_cast<long long>(std::llround(std::clamp(t, -1.0, static_cast<double>(major) + 1.0))),
-                                    0LL, major);
-    const Vertex p0 = point(k0);
-    const double r = std::sqrt(static_cast<double>(SquaredDistance(p0.x, p0.y, g))) + 1.0;
-    const double reach = std::sqrt(std::max(0.0, r * r - h2) / c) + 1.0;
-    const long long lo = std::clamp(static_cast<long long>(std::floor(t - reach)), 0LL, major);
-    const long long hi = std::clamp(static_cast<long long>(std::ceil(t + reach)), 0LL, major);
-    Vertex best = point(lo);
-    bestD = SquaredDistance(best.x, best.y, g);
-    if (lo > 0) {
-        // The start point is the walk's first candidate; it stays the answer on a tie.
-        const float d0 = SquaredDistance(a.x, a.y, g);
-        if (d0 <= bestD) {
-            bestD = d0;
-            best = a;
+// One edge's walk, set up once for all the guide vertices that look at it. After k steps
+// along the major axis the walk has moved floor((2 minor k + major) / (2 major)) steps
+// along the minor axis, so it never strays more than half a pixel from the straight
+// segment between its start and its last point. From a start with integer coordinates
+// every candidate is exact, which lets the search look only at the steps near g.
+struct EdgeWalk {
+    float ax = 0, ay = 0;         // start
+    float bx = 0, by = 0;         // the edge's end vertex
+    float sx = 1, sy = 1;         // step directions
+    long long major = 0, minor = 0;
+    bool xMajor = false;
+    bool exact = false;           // integer start: window search and segment bound apply
+    float ex = 0, ey = 0;         // last point of the walk (exact walks)
+
+    EdgeWalk() = default;
+    EdgeWalk(const Vertex& a, const Vertex& b)
+        : ax(a.x), ay(a.y), bx(b.x), by(b.y), sx(a.x < b.x ? 1.0f : -1.0f), sy(a.y < b.y ? 1.0f : -1.0f)
+    {
+        const long long dx = StepCount(a.x, b.x);
+        const long long dy = StepCount(a.y, b.y);
+        xMajor = dy < dx;
+        major = xMajor ? dx : dy;
+        minor = xMajor ? dy : dx;
+        exact = IsSmallInteger(a.x) && IsSmallInteger(a.y);
+        if (exact) {
+            ex = a.x + sx * static_cast<float>(dx);
+            ey = a.y + sy * static_cast<float>(dy);
         }
     }
-    for (long long k = lo + 1; k <= hi; ++k) {
-        const Vertex p = point(k);
-        const float d = SquaredDistance(p.x, p.y, g);
+
+    // Squared distance from (gx, gy) to the segment the walk follows, or to the edge's box
+    // when the walk is not exact.
+    double Gap2(float gx, float gy) const
+    {
+        if (!exact) {
+            const float ox = std::max(std::max(std::min(ax, bx) - gx, gx - std::max(ax, bx)), 0.0f);
+            const float oy = std::max(std::max(std::min(ay, by) - gy, gy - std::max(ay, by)), 0.0f);
+            return static_cast<double>(ox * ox + oy * oy);
+        }
+        const double ux = static_cast<double>(gx) - ax, uy = static_cast<double>(gy) - ay;
+        const double dx = static_cast<double>(ex) - ax, dy = static_cast<double>(ey) - ay;
+        const double dot = ux * dx + uy * dy;
+        if (dot <= 0.0)
+            return ux * ux + uy * uy;
+        const double len2 = dx * dx + dy * dy;
+        if (dot >= len2) {
+            const double wx = ux - dx, wy = uy - dy;
+            return wx * wx + wy * wy;
+        }
+        const double cross = ux * dy - uy * dx;
+        return cross * cross / len2;
+    }
+
+    // True when no candidate of the walk can lie within r of a point whose gap is gap2
+    // (false when unsure, NaN included): exact candidates lie within half a pixel of the
+    // segment, the others inside the box.
+    bool Beyond(double gap2, float r) const
+    {
+        const double limit = exact ? static_cast<double>(r) + 0.501 : static_cast<double>(r);
+        return gap2 > limit * limit;
+    }
+};
+
+// Candidates k = lo..hi of an exact walk (the start point, k = 0, always one of them and
+// the winner of ties); the earliest of the nearest wins.
+template <bool XMajor>
+Vertex ScanWalk(const EdgeWalk& w, float gx, float gy, long long lo, long long hi, float& bestD)
+{
+    const float ax = w.ax, ay = w.ay;
+    float dx0 = ax - gx, dy0 = ay - gy;
+    Vertex best(ax, ay);
+    bestD = dx0 * dx0 + dy0 * dy0;
+    if (hi <= 0)
+        return best;
+    lo = std::max(lo, 1LL);
+    const long long twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
+    // Minor steps taken after lo major steps, and the remainder of the division.
+    const long long num = twoMinor * lo + w.major;
+    const long long q = num / twoMajor;
+    long long rem = num - q * twoMajor;
+    const float smaj = XMajor ? w.sx : w.sy, smin = XMajor ? w.sy : w.sx;
+    float pm = (XMajor ? ax : ay) + smaj * static_cast<float>(lo);
+    float pn = (XMajor ? ay : ax) + smin * static_cast<float>(q);
+    for (long long k = lo;; ++k) {
+        const float x = XMajor ? pm : pn, y = XMajor ? pn : pm;
+        const float ex = x - gx, ey = y - gy;
+        const float d = ex * ex + ey * ey;
         if (d < bestD) {
             bestD = d;
-            best = p;
+            best = Vertex(x, y);
+        }
+        if (k == hi)
+            break;
+        pm += smaj;
+        rem += twoMinor;
+        if (rem >= twoMajor) {
+            rem -= twoMajor;
+            pn += smin;
         }
     }
     return best;
+}
+
+// Short walks are scanned whole; longer ones only around the foot of g on the segment.
+constexpr long long kShortWalk = 12;
+
+// The same result as WalkNearest, examining only the steps that can win.
+Vertex Nearest(const EdgeWalk& w, float gx, float gy, float& bestD)
+{
+    if (!w.exact)
+        return WalkNearest(Vertex(w.ax, w.ay), Vertex(gx, gy), Vertex(w.bx, w.by), bestD);
+    if (!std::isfinite(gx) || !std::isfinite(gy)) {
+        // Every candidate is as far (or not a number): the start point.
+        const float ex = w.ax - gx, ey = w.ay - gy;
+        bestD = ex * ex + ey * ey;
+        return Vertex(w.ax, w.ay);
+    }
+    long long lo = 0, hi = w.major;
+    if (w.major > kShortWalk) {
+        // g in the walk's frame: u along the major axis, v along the minor one; t is the
+        // step of g's foot on the segment, h2 its squared distance from the line.
+        const double u = w.xMajor ? (static_cast<double>(gx) - w.ax) * w.sx : (static_cast<double>(gy) - w.ay) * w.sy;
+        const double v = w.xMajor ? (static_cast<double>(gy) - w.ay) * w.sy : (static_cast<double>(gx) - w.ax) * w.sx;
+        const double M = static_cast<double>(w.major), m = static_cast<double>(w.minor);
+        const double len2 = M * M + m * m;
+        const double t = std::clamp((u * M + v * m) * M / len2, -1.0, M + 1.0);
+        const double cross = u * m - v * M;
+        const double h2 = cross * cross / len2;
+        // The candidate nearest the foot bounds the distance to beat; a step whose line
+        // point lies farther than that plus half a pixel cannot win.
+        const long long k0 = std::clamp(static_cast<long long>(std::floor(t + 0.5)), 0LL, w.major);
+        const long long q0 = (2 * w.minor * k0 + w.major) / (2 * w.major);
+        const float x0 = w.xMajor ? w.ax + w.sx * static_cast<float>(k0) : w.ax + w.sx * static_cast<float>(q0);
+        const float y0 = w.xMajor ? w.ay + w.sy * static_cast<float>(q0) : w.ay + w.sy * static_cast<float>(k0);
+        const float ex = x0 - gx, ey = y0 - gy;
+        const double r = std::sqrt(static_cast<double>(ex * ex + ey * ey)) * 1.0001 + 1.0;
+        const double half = std::sqrt(std::max(0.0, r * r - h2) * (M * M) / len2) + 1.0;
+        lo = static_cast<long long>(std::max(0.0, std::floor(t - half)));
+        hi = static_cast<long long>(std::min(M, std::ceil(t + half)));
+    }
+    return w.xMajor ? ScanWalk<true>(w, gx, gy, lo, hi, bestD) : ScanWalk<false>(w, gx, gy, lo, hi, bestD);
 }
 
 }
@@ -262,7 +348,7 @@ Vertex FastNearest(const Vertex& a, const Vertex& g, const Vertex& b, float& bes
 Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b)
 {
     float d = 0.0f;
-    return FastNearest(a, g, b, d);
+    return Nearest(EdgeWalk(a, b), g.x, g.y, d);
 }
 
 void SimplifyPolygon(VertexList& polygon)
@@ -320,10 +406,11 @@ void SimplifyPolygon(VertexList& polygon)
 
 namespace {
 
-// A uniform grid over the plane, each cell listing the items whose box touches it.
-class CellGrid {
+// A uniform grid over the plane. Cells are found from coordinates; what they hold is up to
+// the two lists below.
+class GridFrame {
 public:
-    CellGrid(float x0, float y0, float x1, float y1)
+    GridFrame(float x0, float y0, float x1, float y1)
     {
         const float range = std::max(x1 - x0, y1 - y0);
         cell_ = std::max(16.0f, std::isfinite(range) ? range / 64.0f : 16.0f);
@@ -331,34 +418,24 @@ public:
         y0_ = std::isfinite(y0) ? y0 : 0.0f;
         cols_ = CellOf(x1, x0_) + 1;
         rows_ = CellOf(y1, y0_) + 1;
-        cells_.resize(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
     }
     float CellSize() const { return cell_; }
     int Cols() const { return cols_; }
     int Rows() const { return rows_; }
     int Col(float x) const { return std::min(CellOf(x, x0_), cols_ - 1); }
     int Row(float y) const { return std::min(CellOf(y, y0_), rows_ - 1); }
-    void Add(int item, float ax, float ay, float bx, float by)
-    {
-        const int c0 = Col(std::min(ax, bx)), c1 = Col(std::max(ax, bx));
-        const int r0 = Row(std::min(ay, by)), r1 = Row(std::max(ay, by));
-        for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
-            for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c)
-                cells_[Index(c, r)].push_back(item);
-    }
-    const std::vector<int>& At(int c, int r) const { return cells_[Index(c, r)]; }
     std::size_t Index(int c, int r) const
     {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
     }
-    std::size_t Count() const { return cells_.size(); }
-    // Distance from cell (c, r) to the box x0..x1, y0..y1 (0 when they meet).
-    float DistanceToBox(int c, int r, float bx0, float by0, float bx1, float by1) const
+    std::size_t Count() const { return static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_); }
+    // Squared distance from cell (c, r) to the box x0..x1, y0..y1 (0 when they meet).
+    float DistanceToBox2(int c, int r, float bx0, float by0, float bx1, float by1) const
     {
-        const float cx0 = x0_ + c * cell_, cy0 = y0_ + r * cell_;
+        const float cx0 = x0_ + static_cast<float>(c) * cell_, cy0 = y0_ + static_cast<float>(r) * cell_;
         const float ox = std::max(std::max(cx0 - bx1, bx0 - (cx0 + cell_)), 0.0f);
         const float oy = std::max(std::max(cy0 - by1, by0 - (cy0 + cell_)), 0.0f);
-        return std::sqrt(ox * ox + oy * oy);
+        return ox * ox + oy * oy;
     }
 
 private:
@@ -372,8 +449,44 @@ private:
     }
     float cell_ = 16.0f, x0_ = 0.0f, y0_ = 0.0f;
     int cols_ = 1, rows_ = 1;
-    std::vector<std::vector<int>> cells_;
 };
+
+// Items added to cells one at a time, each cell a chain in one shared pool, read back in
+// the order they were added.
+class CellChains {
+public:
+    explicit CellChains(std::size_t cells) : head_(cells, -1), tail_(cells, -1) {}
+    void Reserve(std::size_t n)
+    {
+        item_.reserve(n);
+        next_.reserve(n);
+    }
+    void Add(std::size_t cell, int item)
+    {
+        const int node = static_cast<int>(item_.size());
+        item_.push_back(item);
+        next_.push_back(-1);
+        if (tail_[cell] >= 0)
+            next_[static_cast<std::size_t>(tail_[cell])] = node;
+        else
+            head_[cell] = node;
+        tail_[cell] = node;
+    }
+    template <typename F>
+    void ForEach(std::size_t cell, F&& f) const
+    {
+        for (int n = head_[cell]; n >= 0; n = next_[static_cast<std::size_t>(n)])
+            f(item_[static_cast<std::size_t>(n)]);
+    }
+
+private:
+    std::vector<int> head_, tail_, item_, next_;
+};
+
+float Sq(float v)
+{
+    return v * v;
+}
 
 }
 
@@ -388,19 +501,34 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     // the edge (edge i runs from vertex i to vertex i + 1, the last one back to vertex 0).
     // The lowest edge index wins equal distances, as a walk over the edges in order that
     // keeps only strictly smaller distances would. Vertices keep an id for life; an edge is
-    // named by the id of its start vertex, and its index is that vertex's place in the list.
-    // After an insertion only the guide vertices near the split edge can change; they are
-    // found, and their edges searched, through grids of guide vertices and of edges.
+    // named by the id of its start vertex. The list is kept as links between ids, and each
+    // id carries a label that grows along the list, so that edges compare by place without
+    // renumbering the list after every insertion. After an insertion only the guide
+    // vertices near the split edge can change; they are found, and their edges searched,
+    // through grids of guide vertices and of edges.
     const auto M = static_cast<std::size_t>(m);
-    std::vector<Vertex> at(M);      // vertex position by id
-    std::vector<int> list;          // ids in list order
-    std::vector<int> indexOf(M);    // place of each id in the list
-    list.reserve(M);
+    std::vector<Vertex> at(M);          // vertex position by id
+    std::vector<int> next(M);           // the id that follows in the list (circular)
+    std::vector<long long> label(M);    // increasing along the list from `head`
+    std::vector<EdgeWalk> walk(M);      // the walk of the edge starting at each id
+    int head = 0;
     for (int i = 0; i < n0; ++i) {
         at[static_cast<std::size_t>(i)] = polygon[i];
-        list.push_back(i);
-        indexOf[static_cast<std::size_t>(i)] = i;
+        next[static_cast<std::size_t>(i)] = (i + 1) % n0;
     }
+    constexpr long long kLabelGap = 1LL << 24;
+    auto relabel = [&]() {
+        long long l = 0;
+        int id = head;
+        do {
+            label[static_cast<std::size_t>(id)] = l;
+            l += kLabelGap;
+            id = next[static_cast<std::size_t>(id)];
+        } while (id != head);
+    };
+    relabel();
+    for (int i = 0; i < n0; ++i)
+        walk[static_cast<std::size_t>(i)] = EdgeWalk(at[static_cast<std::size_t>(i)], at[static_cast<std::size_t>((i + 1) % n0)]);
     int nextId = n0;
     std::vector<float> gx(M), gy(M), bestD(M, FLT_MAX);
     std::vector<int> bestEdge(M, -1);   // edge id
@@ -423,49 +551,63 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
         grow(polygon[i].x, polygon[i].y);
     if (x0 > x1)
         x0 = y0 = x1 = y1 = 0.0f;
-    CellGrid edges(x0, y0, x1, y1);
-    CellGrid guides(x0, y0, x1, y1);
-    for (int i = 0; i < m; ++i)
-        guides.Add(i, gx[static_cast<std::size_t>(i)], gy[static_cast<std::size_t>(i)], gx[static_cast<std::size_t>(i)],
-                   gy[static_cast<std::size_t>(i)]);
-    auto endOf = [&](int id) {
-        const int idx = indexOf[static_cast<std::size_t>(id)];
-        return list[static_cast<std::size_t>(idx + 1) % list.size()];
-    };
+    const GridFrame grid(x0, y0, x1, y1);
+
+    // Guide vertices by cell, in index order within a cell; they never move.
+    std::vector<int> guideStart(grid.Count() + 1, 0), guideItems(M);
+    std::vector<std::size_t> guideCell(M);
+    for (std::size_t i = 0; i < M; ++i) {
+        guideCell[i] = grid.Index(grid.Col(gx[i]), grid.Row(gy[i]));
+        ++guideStart[guideCell[i] + 1];
+    }
+    for (std::size_t c = 0; c < grid.Count(); ++c)
+        guideStart[c + 1] += guideStart[c];
+    {
+        std::vector<int> fill(guideStart.begin(), guideStart.end() - 1);
+        for (std::size_t i = 0; i < M; ++i)
+            guideItems[static_cast<std::size_t>(fill[guideCell[i]]++)] = static_cast<int>(i);
+    }
+
+    // Edges by every cell their box touches. A split edge keeps its id for its first part,
+    // which lies inside the old box, where it is already listed.
+    CellChains edges(grid.Count());
+    edges.Reserve(M * 4);
     auto addEdge = [&](int id) {
         const Vertex& a = at[static_cast<std::size_t>(id)];
-        const Vertex& b = at[static_cast<std::size_t>(endOf(id))];
-        edges.Add(id, a.x, a.y, b.x, b.y);
+        const Vertex& b = at[static_cast<std::size_t>(next[static_cast<std::size_t>(id)])];
+        const int c0 = grid.Col(std::min(a.x, b.x)), c1 = grid.Col(std::max(a.x, b.x));
+        const int r0 = grid.Row(std::min(a.y, b.y)), r1 = grid.Row(std::max(a.y, b.y));
+        for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+            for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c)
+                edges.Add(grid.Index(c, r), id);
     };
     for (int i = 0; i < n0; ++i)
         addEdge(i);
 
-    // Every candidate of an edge lies in the box of its two ends, so an edge whose box is
-    // farther than the best distance so far can neither win nor tie.
-    auto boxDistance2 = [](float x, float y, const Vertex& a, const Vertex& b) {
-        const float ox = std::max(std::max(std::min(a.x, b.x) - x, x - std::max(a.x, b.x)), 0.0f);
-        const float oy = std::max(std::max(std::min(a.y, b.y) - y, y - std::max(a.y, b.y)), 0.0f);
-        return ox * ox + oy * oy;
-    };
+    // Margin on a best distance, so that pruning never drops a candidate that could tie.
     auto reach = [](float best) { return best * 1.0001f + 0.01f; };
-    auto consider = [&](std::size_t gi, int id) {
-        const Vertex& a = at[static_cast<std::size_t>(id)];
-        const Vertex& b = at[static_cast<std::size_t>(endOf(id))];
-        if (bestEdge[gi] >= 0) {
-            const float r = reach(bestD[gi]);
-            if (boxDistance2(gx[gi], gy[gi], a, b) > r * r)
-                return;
-        }
+    // Looks at one edge for guide vertex gi; a nearer point, or an equally near one on an
+    // earlier edge, replaces the best.
+    auto examine = [&](std::size_t gi, int id) {
         float d2 = 0.0f;
-        const Vertex q = FastNearest(a, Vertex(gx[gi], gy[gi]), b, d2);
+        const Vertex q = Nearest(walk[static_cast<std::size_t>(id)], gx[gi], gy[gi], d2);
         const float ex = std::fabs(gx[gi] - q.x), ey = std::fabs(gy[gi] - q.y);
         const float d = std::sqrt(ex * ex + ey * ey);
         if (bestEdge[gi] < 0 || d < bestD[gi] ||
-            (d == bestD[gi] && indexOf[static_cast<std::size_t>(id)] < indexOf[static_cast<std::size_t>(bestEdge[gi])])) {
+            (d == bestD[gi] && label[static_cast<std::size_t>(id)] < label[static_cast<std::size_t>(bestEdge[gi])])) {
             bestD[gi] = d;
             bestEdge[gi] = id;
             bestQ[gi] = q;
         }
+    };
+    // The same, passing over an edge that lies too far to win or tie.
+    auto consider = [&](std::size_t gi, int id) {
+        if (bestEdge[gi] >= 0) {
+            const EdgeWalk& w = walk[static_cast<std::size_t>(id)];
+            if (w.Beyond(w.Gap2(gx[gi], gy[gi]), reach(bestD[gi])))
+                return;
+        }
+        examine(gi, id);
     };
     // Searches the edge grid in rings of cells around the guide vertex until the ring is
     // farther than the best distance found.
@@ -473,27 +615,27 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     int stamp = 0;
     auto search = [&](std::size_t gi) {
         ++stamp;
-        const int c = edges.Col(gx[gi]), r = edges.Row(gy[gi]);
-        const int maxRing = std::max(edges.Cols(), edges.Rows());
+        const float px = gx[gi], py = gy[gi];
+        const int c = grid.Col(px), r = grid.Row(py);
+        const int maxRing = std::max(grid.Cols(), grid.Rows());
         for (int ring = 0; ring <= maxRing; ++ring) {
-            if (bestEdge[gi] >= 0 && static_cast<float>(ring - 1) * edges.CellSize() > reach(bestD[gi]))
+            if (bestEdge[gi] >= 0 && static_cast<float>(ring - 1) * grid.CellSize() > reach(bestD[gi]))
                 break;
             for (int rr = r - ring; rr <= r + ring; ++rr) {
-                if (rr < 0 || rr >= edges.Rows())
+                if (rr < 0 || rr >= grid.Rows())
                     continue;
                 const bool edgeRow = rr == r - ring || rr == r + ring;
                 for (int cc = c - ring; cc <= c + ring; cc += (edgeRow || ring == 0) ? 1 : 2 * ring) {
-                    if (cc < 0 || cc >= edges.Cols())
+                    if (cc < 0 || cc >= grid.Cols())
                         continue;
-                    if (bestEdge[gi] >= 0 &&
-                        edges.DistanceToBox(cc, rr, gx[gi], gy[gi], gx[gi], gy[gi]) > reach(bestD[gi]))
+                    if (bestEdge[gi] >= 0 && grid.DistanceToBox2(cc, rr, px, py, px, py) > Sq(reach(bestD[gi])))
                         continue;
-                    for (int id : edges.At(cc, rr)) {
+                    edges.ForEach(grid.Index(cc, rr), [&](int id) {
                         if (seen[static_cast<std::size_t>(id)] == stamp)
-                            continue;
+                            return;
                         seen[static_cast<std::size_t>(id)] = stamp;
                         consider(gi, id);
-                    }
+                    });
                 }
             }
         }
@@ -509,17 +651,11 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return bestD[static_cast<std::size_t>(a)] > bestD[static_cast<std::size_t>(b)];
     });
-    std::vector<std::uint8_t> moved(M, 0);
     std::vector<std::size_t> changed;
     auto reorder = [&]() {
-        if (changed.empty())
-            return;
         for (std::size_t gi : changed)
-            moved[gi] = 1;
-        order.erase(std::remove_if(order.begin(), order.end(), [&](int g) { return moved[static_cast<std::size_t>(g)] != 0; }),
-                    order.end());
+            order.erase(std::find(order.begin(), order.end(), static_cast<int>(gi)));
         for (std::size_t gi : changed) {
-            moved[gi] = 0;
             const auto pos = std::upper_bound(order.begin(), order.end(), bestD[gi],
                                               [&](float v, int g) { return v > bestD[static_cast<std::size_t>(g)]; });
             order.insert(pos, static_cast<int>(gi));
@@ -528,70 +664,100 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
 
     // The largest best distance of the guide vertices of each cell (infinite when one is
     // not a number), so that whole cells too far from a split edge are passed over.
-    std::vector<float> cellMax(guides.Count(), 0.0f);
-    auto refreshCell = [&](int cc, int rr) {
+    std::vector<float> cellMax(grid.Count(), 0.0f);
+    auto refreshCell = [&](std::size_t cell) {
         float mx = 0.0f;
-        for (int g : guides.At(cc, rr)) {
-            const float d = bestD[static_cast<std::size_t>(g)];
+        for (int i = guideStart[cell]; i < guideStart[cell + 1]; ++i) {
+            const float d = bestD[static_cast<std::size_t>(guideItems[static_cast<std::size_t>(i)])];
             mx = (d <= mx) ? mx : (std::isnan(d) ? FLT_MAX : d);
         }
-        cellMax[guides.Index(cc, rr)] = mx;
+        cellMax[cell] = mx;
     };
-    for (int rr = 0; rr < guides.Rows(); ++rr)
-        for (int cc = 0; cc < guides.Cols(); ++cc)
-            refreshCell(cc, rr);
+    for (std::size_t cell = 0; cell < grid.Count(); ++cell)
+        refreshCell(cell);
 
     const int passes = m - n0;
     for (int k = 0; k < passes; ++k) {
         const std::size_t chosen = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
         const int splitId = bestEdge[chosen];
-        const Vertex a = at[static_cast<std::size_t>(splitId)];
-        const Vertex b = at[static_cast<std::size_t>(endOf(splitId))];
-        const int n = static_cast<int>(list.size());
+        const auto split = static_cast<std::size_t>(splitId);
+        const int endId = next[split];
+        const Vertex a = at[split];
+        const Vertex b = at[static_cast<std::size_t>(endId)];
         // Insert just before the edge's end vertex: inside the list for an inner edge, at
         // the front for the closing edge.
-        const int e = indexOf[static_cast<std::size_t>(splitId)];
-        const int place = e == n - 1 ? 0 : e + 1;
         const int newId = nextId++;
-        at[static_cast<std::size_t>(newId)] = Vertex(bestQ[chosen].x, bestQ[chosen].y);
-        list.insert(list.begin() + place, newId);
-        for (int i = place; i <= n; ++i)
-            indexOf[static_cast<std::size_t>(list[static_cast<std::size_t>(i)])] = i;
-        // The split edge keeps its id for its first part (inside the old box, where it is
-        // already listed); the second part is the new vertex's edge.
+        const auto added = static_cast<std::size_t>(newId);
+        at[added] = Vertex(bestQ[chosen].x, bestQ[chosen].y);
+        next[split] = newId;
+        next[added] = endId;
+        if (endId == head) {
+            head = newId;
+            label[added] = label[static_cast<std::size_t>(endId)] - kLabelGap;
+            if (label[added] < -(1LL << 61))
+                relabel();
+        } else {
+            const long long lo = label[split], hi = label[static_cast<std::size_t>(endId)];
+            if (hi - lo < 2) {
+                label[added] = lo;   // placeholder, renumbered at once
+                relabel();
+            } else {
+                label[added] = lo + (hi - lo) / 2;
+            }
+        }
+        walk[split] = EdgeWalk(a, at[added]);
+        walk[added] = EdgeWalk(at[added], b);
         addEdge(newId);
 
         // Only guide vertices within the largest best distance of the old edge's box can
         // have had it as their nearest edge or be nearer to its parts.
         const float maxD = bestD[static_cast<std::size_t>(order[0])];
         const float r = std::isfinite(maxD) ? reach(maxD) : FLT_MAX;
-        const int c0 = guides.Col(std::min(a.x, b.x) - r), c1 = guides.Col(std::max(a.x, b.x) + r);
-        const int r0 = guides.Row(std::min(a.y, b.y) - r), r1 = guides.Row(std::max(a.y, b.y) + r);
+        const int c0 = grid.Col(std::min(a.x, b.x) - r), c1 = grid.Col(std::max(a.x, b.x) + r);
+        const int r0 = grid.Row(std::min(a.y, b.y) - r), r1 = grid.Row(std::max(a.y, b.y) + r);
         changed.clear();
         const float bx0 = std::min(a.x, b.x), bx1 = std::max(a.x, b.x);
         const float by0 = std::min(a.y, b.y), by1 = std::max(a.y, b.y);
+        const EdgeWalk& first = walk[split];
+        const EdgeWalk& second = walk[added];
         for (int rr = r0; rr <= r1; ++rr)
             for (int cc = c0; cc <= c1; ++cc) {
-                const float cm = cellMax[guides.Index(cc, rr)];
-                if (cm < FLT_MAX && guides.DistanceToBox(cc, rr, bx0, by0, bx1, by1) > reach(cm))
+                const std::size_t cell = grid.Index(cc, rr);
+                const float cm = cellMax[cell];
+                if (cm < FLT_MAX && grid.DistanceToBox2(cc, rr, bx0, by0, bx1, by1) > Sq(reach(cm)))
                     continue;
                 bool cellChanged = false;
-                for (int g : guides.At(cc, rr)) {
-                    const auto gi = static_cast<std::size_t>(g);
+                for (int i = guideStart[cell]; i < guideStart[cell + 1]; ++i) {
+                    const auto gi = static_cast<std::size_t>(guideItems[static_cast<std::size_t>(i)]);
                     const float before = bestD[gi];
+                    const double gap1 = first.Gap2(gx[gi], gy[gi]), gap2 = second.Gap2(gx[gi], gy[gi]);
                     if (bestEdge[gi] == splitId) {
                         // Every other edge was at least as far (and later on a tie), and
                         // the walk to the new vertex ends on the old nearest point: unless
                         // both parts came out farther, one of them is the nearest edge.
+                        // A part that cannot come within the old distance is passed over.
                         bestD[gi] = FLT_MAX;
                         bestEdge[gi] = -1;
-                        consider(gi, splitId);
-                        consider(gi, newId);
+                        const float rb = reach(before);
+                        const bool try1 = !first.Beyond(gap1, rb), try2 = !second.Beyond(gap2, rb);
+                        if (try1 && try2) {
+                            const bool firstNearer = !(gap2 < gap1);   // the old edge's part on a tie
+                            examine(gi, firstNearer ? splitId : newId);
+                            const EdgeWalk& other = firstNearer ? second : first;
+                            if (!other.Beyond(firstNearer ? gap2 : gap1, reach(bestD[gi])))
+                                examine(gi, firstNearer ? newId : splitId);
+                        } else if (try1) {
+                            examine(gi, splitId);
+                        } else if (try2) {
+                            examine(gi, newId);
+                        }
                         if (!(bestD[gi] <= before))
                             search(gi);
                     } else {
-                        consider(gi, splitId);
-                        consider(gi, newId);
+                        if (bestEdge[gi] < 0 || !first.Beyond(gap1, reach(bestD[gi])))
+                            examine(gi, splitId);
+                        if (bestEdge[gi] < 0 || !second.Beyond(gap2, reach(bestD[gi])))
+                            examine(gi, newId);
                     }
                     if (bestD[gi] != before) {
                         changed.push_back(gi);
@@ -599,13 +765,16 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                     }
                 }
                 if (cellChanged)
-                    refreshCell(cc, rr);
+                    refreshCell(cell);
             }
         reorder();
     }
     polygon.Clear();
-    for (int id : list)
+    int id = head;
+    do {
         polygon.Append(at[static_cast<std::size_t>(id)].x, at[static_cast<std::size_t>(id)].y);
+        id = next[static_cast<std::size_t>(id)];
+    } while (id != head);
 }
 
 std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& right, const VertexList& source)
@@ -614,16 +783,19 @@ std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& righ
     std::vector<std::pair<float, float>> out(static_cast<std::size_t>(n), {0.0f, 0.0f});
     if (n == 0 || right.GetCount() != n)
         return out;
+    const Vertex* r = right.Vertices().data();
+    const Vertex* v = source.Vertices().data();
     double best = FLT_MAX;
     int bestShift = 0;
     for (int s = 0; s < n; ++s) {
+        // Terms in the order i = 0 .. n - 1, pairing source i with right (s + i) mod n; the
+        // sum is abandoned once it exceeds the best complete one.
         double sum = 0.0;
         bool abandoned = false;
         for (int i = 0; i < n; ++i) {
-            const Vertex& r = right[(s + i) % n];
-            const Vertex& v = source[i];
-            const double dx = static_cast<double>(r.x) - v.x;
-            const double dy = static_cast<double>(r.y) - v.y;
+            const int j = i < n - s ? s + i : s + i - n;
+            const double dx = static_cast<double>(r[j].x) - v[i].x;
+            const double dy = static_cast<double>(r[j].y) - v[i].y;
             sum += dx * dx + dy * dy;
             if (sum > best) {
                 abandoned = true;
@@ -636,9 +808,9 @@ std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& righ
         }
     }
     for (int i = 0; i < n; ++i) {
-        const Vertex& r = right[(i + bestShift) % n];
-        const Vertex& v = source[i];
-        out[static_cast<std::size_t>(i)] = {r.x - v.x, r.y - v.y};
+        const Vertex& p = right[(i + bestShift) % n];
+        const Vertex& q = source[i];
+        out[static_cast<std::size_t>(i)] = {p.x - q.x, p.y - q.y};
     }
     return out;
 }
