@@ -227,39 +227,52 @@ struct EdgeWalk {
         if (exact) {
             ex = a.x + sx * static_cast<float>(dx);
             ey = a.y + sy * static_cast<float>(dy);
+            const double M = static_cast<double>(major), m = static_cast<double>(minor);
+            if (major > 0) {
+                inverseLength2 = 1.0 / (M * M + m * m);
+                stepLength2 = (M * M + m * m) / (M * M);
+                inverseStepLength2 = 1.0 / stepLength2;
+            }
         }
     }
 
-    // Squared distance from (gx, gy) to the segment the walk follows, or to the edge's box
-    // when the walk is not exact.
-    double Gap2(float gx, float gy) const
+    // Of the line through an exact walk, with M = major and m = minor steps:
+    double inverseLength2 = 0;        // 1 / (M^2 + m^2)
+    double stepLength2 = 1;           // squared length of one major step along the line
+    double inverseStepLength2 = 1;
+
+    // True when no candidate of the walk can lie within r of (gx, gy) (false when unsure,
+    // NaN included): exact candidates lie within half a pixel of the segment from the start
+    // to the walk's last point, the others inside the edge's box.
+    bool Beyond(float gx, float gy, float r) const
     {
         if (!exact) {
             const float ox = std::max(std::max(std::min(ax, bx) - gx, gx - std::max(ax, bx)), 0.0f);
             const float oy = std::max(std::max(std::min(ay, by) - gy, gy - std::max(ay, by)), 0.0f);
-            return static_cast<double>(ox * ox + oy * oy);
+            return ox * ox + oy * oy > r * r;
         }
+        const double limit = static_cast<double>(r) + 0.501;
+        const double limit2 = limit * limit;
         const double ux = static_cast<double>(gx) - ax, uy = static_cast<double>(gy) - ay;
         const double dx = static_cast<double>(ex) - ax, dy = static_cast<double>(ey) - ay;
         const double dot = ux * dx + uy * dy;
         if (dot <= 0.0)
-            return ux * ux + uy * uy;
+            return ux * ux + uy * uy > limit2;
         const double len2 = dx * dx + dy * dy;
         if (dot >= len2) {
             const double wx = ux - dx, wy = uy - dy;
-            return wx * wx + wy * wy;
+            return wx * wx + wy * wy > limit2;
         }
         const double cross = ux * dy - uy * dx;
-        return cross * cross / len2;
+        return cross * cross > limit2 * len2;
     }
 
-    // True when no candidate of the walk can lie within r of a point whose gap is gap2
-    // (false when unsure, NaN included): exact candidates lie within half a pixel of the
-    // segment, the others inside the box.
-    bool Beyond(double gap2, float r) const
+    // False only when (gx, gy) lies past the end of the edge, seen from its start.
+    bool Before(float gx, float gy) const
     {
-        const double limit = exact ? static_cast<double>(r) + 0.501 : static_cast<double>(r);
-        return gap2 > limit * limit;
+        const double ux = static_cast<double>(gx) - ax, uy = static_cast<double>(gy) - ay;
+        const double dx = static_cast<double>(bx) - ax, dy = static_cast<double>(by) - ay;
+        return !(ux * dx + uy * dy >= dx * dx + dy * dy);
     }
 };
 
@@ -269,38 +282,41 @@ template <bool XMajor>
 Vertex ScanWalk(const EdgeWalk& w, float gx, float gy, long long lo, long long hi, float& bestD)
 {
     const float ax = w.ax, ay = w.ay;
-    float dx0 = ax - gx, dy0 = ay - gy;
-    Vertex best(ax, ay);
-    bestD = dx0 * dx0 + dy0 * dy0;
-    if (hi <= 0)
-        return best;
-    lo = std::max(lo, 1LL);
-    const long long twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
-    // Minor steps taken after lo major steps, and the remainder of the division.
-    const long long num = twoMinor * lo + w.major;
-    const long long q = num / twoMajor;
-    long long rem = num - q * twoMajor;
-    const float smaj = XMajor ? w.sx : w.sy, smin = XMajor ? w.sy : w.sx;
-    float pm = (XMajor ? ax : ay) + smaj * static_cast<float>(lo);
-    float pn = (XMajor ? ay : ax) + smin * static_cast<float>(q);
-    for (long long k = lo;; ++k) {
-        const float x = XMajor ? pm : pn, y = XMajor ? pn : pm;
-        const float ex = x - gx, ey = y - gy;
-        const float d = ex * ex + ey * ey;
-        if (d < bestD) {
-            bestD = d;
-            best = Vertex(x, y);
-        }
-        if (k == hi)
-            break;
-        pm += smaj;
-        rem += twoMinor;
-        if (rem >= twoMajor) {
-            rem -= twoMajor;
-            pn += smin;
+    const float dx0 = ax - gx, dy0 = ay - gy;
+    float bestX = ax, bestY = ay;
+    float bd = dx0 * dx0 + dy0 * dy0;
+    if (hi > 0) {
+        lo = std::max(lo, 1LL);
+        const long long twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
+        // Minor steps taken after lo major steps, and the remainder of that division (the
+        // numerator stays below 2^42 and the divisor below 2^22, so the quotient in double
+        // precision floors exactly).
+        const long long num = twoMinor * lo + w.major;
+        const auto q = static_cast<long long>(static_cast<double>(num) / static_cast<double>(twoMajor));
+        long long rem = num - q * twoMajor;
+        const float smaj = XMajor ? w.sx : w.sy, smin = XMajor ? w.sy : w.sx;
+        float pm = (XMajor ? ax : ay) + smaj * static_cast<float>(lo);
+        float pn = (XMajor ? ay : ax) + smin * static_cast<float>(q);
+        for (long long k = lo;; ++k) {
+            const float x = XMajor ? pm : pn, y = XMajor ? pn : pm;
+            const float ex = x - gx, ey = y - gy;
+            const float d = ex * ex + ey * ey;
+            const bool better = d < bd;
+            bd = better ? d : bd;
+            bestX = better ? x : bestX;
+            bestY = better ? y : bestY;
+            if (k == hi)
+                break;
+            pm += smaj;
+            rem += twoMinor;
+            if (rem >= twoMajor) {
+                rem -= twoMajor;
+                pn += smin;
+            }
         }
     }
-    return best;
+    bestD = bd;
+    return Vertex(bestX, bestY);
 }
 
 // Short walks are scanned whole; longer ones only around the foot of g on the segment.
@@ -320,23 +336,22 @@ Vertex Nearest(const EdgeWalk& w, float gx, float gy, float& bestD)
     long long lo = 0, hi = w.major;
     if (w.major > kShortWalk) {
         // g in the walk's frame: u along the major axis, v along the minor one; t is the
-        // step of g's foot on the segment, h2 its squared distance from the line.
+        // step of g's foot on the line, h2 its squared distance from the line.
         const double u = w.xMajor ? (static_cast<double>(gx) - w.ax) * w.sx : (static_cast<double>(gy) - w.ay) * w.sy;
         const double v = w.xMajor ? (static_cast<double>(gy) - w.ay) * w.sy : (static_cast<double>(gx) - w.ax) * w.sx;
         const double M = static_cast<double>(w.major), m = static_cast<double>(w.minor);
-        const double len2 = M * M + m * m;
-        const double t = std::clamp((u * M + v * m) * M / len2, -1.0, M + 1.0);
+        const double c = w.stepLength2;
+        const double t = std::clamp((u * M + v * m) * M * w.inverseLength2, -1.0, M + 1.0);
         const double cross = u * m - v * M;
-        const double h2 = cross * cross / len2;
-        // The candidate nearest the foot bounds the distance to beat; a step whose line
-        // point lies farther than that plus half a pixel cannot win.
-        const long long k0 = std::clamp(static_cast<long long>(std::floor(t + 0.5)), 0LL, w.major);
-        const long long q0 = (2 * w.minor * k0 + w.major) / (2 * w.major);
-        const float x0 = w.xMajor ? w.ax + w.sx * static_cast<float>(k0) : w.ax + w.sx * static_cast<float>(q0);
-        const float y0 = w.xMajor ? w.ay + w.sy * static_cast<float>(q0) : w.ay + w.sy * static_cast<float>(k0);
-        const float ex = x0 - gx, ey = y0 - gy;
-        const double r = std::sqrt(static_cast<double>(ex * ex + ey * ey)) * 1.0001 + 1.0;
-        const double half = std::sqrt(std::max(0.0, r * r - h2) * (M * M) / len2) + 1.0;
+        const double h2 = cross * cross * w.inverseLength2;
+        // The candidate at the step nearest the foot lies within half a pixel of its line
+        // point, so the nearest candidate is within s + 0.5 of g; a step whose line point
+        // lies farther than that plus half a pixel cannot win or tie.
+        const double delta = std::min(std::max(t, 0.0), M) - t;
+        const double near = std::fabs(delta) + 0.5;   // steps from the foot to that step
+        const double s = std::sqrt(h2 + near * near * c);
+        const double r = s * 1.0001 + 1.001;
+        const double half = std::sqrt(std::max(0.0, r * r - h2) * w.inverseStepLength2) + 0.01;
         lo = static_cast<long long>(std::max(0.0, std::floor(t - half)));
         hi = static_cast<long long>(std::min(M, std::ceil(t + half)));
     }
@@ -591,8 +606,7 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     auto examine = [&](std::size_t gi, int id) {
         float d2 = 0.0f;
         const Vertex q = Nearest(walk[static_cast<std::size_t>(id)], gx[gi], gy[gi], d2);
-        const float ex = std::fabs(gx[gi] - q.x), ey = std::fabs(gy[gi] - q.y);
-        const float d = std::sqrt(ex * ex + ey * ey);
+        const float d = std::sqrt(d2);   // |g - q|, the squares summed in the same order
         if (bestEdge[gi] < 0 || d < bestD[gi] ||
             (d == bestD[gi] && label[static_cast<std::size_t>(id)] < label[static_cast<std::size_t>(bestEdge[gi])])) {
             bestD[gi] = d;
@@ -603,8 +617,7 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     // The same, passing over an edge that lies too far to win or tie.
     auto consider = [&](std::size_t gi, int id) {
         if (bestEdge[gi] >= 0) {
-            const EdgeWalk& w = walk[static_cast<std::size_t>(id)];
-            if (w.Beyond(w.Gap2(gx[gi], gy[gi]), reach(bestD[gi])))
+            if (walk[static_cast<std::size_t>(id)].Beyond(gx[gi], gy[gi], reach(bestD[gi])))
                 return;
         }
         examine(gi, id);
@@ -730,7 +743,7 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                 for (int i = guideStart[cell]; i < guideStart[cell + 1]; ++i) {
                     const auto gi = static_cast<std::size_t>(guideItems[static_cast<std::size_t>(i)]);
                     const float before = bestD[gi];
-                    const double gap1 = first.Gap2(gx[gi], gy[gi]), gap2 = second.Gap2(gx[gi], gy[gi]);
+                    const float px = gx[gi], py = gy[gi];
                     if (bestEdge[gi] == splitId) {
                         // Every other edge was at least as far (and later on a tie), and
                         // the walk to the new vertex ends on the old nearest point: unless
@@ -739,12 +752,12 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                         bestD[gi] = FLT_MAX;
                         bestEdge[gi] = -1;
                         const float rb = reach(before);
-                        const bool try1 = !first.Beyond(gap1, rb), try2 = !second.Beyond(gap2, rb);
+                        const bool try1 = !first.Beyond(px, py, rb), try2 = !second.Beyond(px, py, rb);
                         if (try1 && try2) {
-                            const bool firstNearer = !(gap2 < gap1);   // the old edge's part on a tie
+                            const bool firstNearer = first.Before(px, py);   // the old edge's part when unsure
                             examine(gi, firstNearer ? splitId : newId);
                             const EdgeWalk& other = firstNearer ? second : first;
-                            if (!other.Beyond(firstNearer ? gap2 : gap1, reach(bestD[gi])))
+                            if (!other.Beyond(px, py, reach(bestD[gi])))
                                 examine(gi, firstNearer ? newId : splitId);
                         } else if (try1) {
                             examine(gi, splitId);
@@ -754,9 +767,9 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                         if (!(bestD[gi] <= before))
                             search(gi);
                     } else {
-                        if (bestEdge[gi] < 0 || !first.Beyond(gap1, reach(bestD[gi])))
+                        if (bestEdge[gi] < 0 || !first.Beyond(px, py, reach(bestD[gi])))
                             examine(gi, splitId);
-                        if (bestEdge[gi] < 0 || !second.Beyond(gap2, reach(bestD[gi])))
+                        if (bestEdge[gi] < 0 || !second.Beyond(px, py, reach(bestD[gi])))
                             examine(gi, newId);
                     }
                     if (bestD[gi] != before) {
@@ -785,27 +798,43 @@ std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& righ
         return out;
     const Vertex* r = right.Vertices().data();
     const Vertex* v = source.Vertices().data();
+    // Terms in the order i = 0 .. n - 1, pairing source i with right (s + i) mod n. Shifts
+    // run four at a time, each with its own sum, so that the additions overlap; each sum
+    // is abandoned once it exceeds the best complete sum known when the four started. A
+    // sum only grows, so it exceeds the best one at the end exactly when it exceeds it at
+    // some term: the shifts are then judged in order as if run one by one.
     double best = FLT_MAX;
     int bestShift = 0;
-    for (int s = 0; s < n; ++s) {
-        // Terms in the order i = 0 .. n - 1, pairing source i with right (s + i) mod n; the
-        // sum is abandoned once it exceeds the best complete one.
-        double sum = 0.0;
-        bool abandoned = false;
-        for (int i = 0; i < n; ++i) {
-            const int j = i < n - s ? s + i : s + i - n;
-            const double dx = static_cast<double>(r[j].x) - v[i].x;
-            const double dy = static_cast<double>(r[j].y) - v[i].y;
-            sum += dx * dx + dy * dy;
-            if (sum > best) {
-                abandoned = true;
-                break;
+    auto term = [&](int s, int i) {
+        const int j = i < n - s ? s + i : s + i - n;
+        const double dx = static_cast<double>(r[j].x) - v[i].x;
+        const double dy = static_cast<double>(r[j].y) - v[i].y;
+        return dx * dx + dy * dy;
+    };
+    constexpr int kLanes = 4;
+    for (int s0 = 0; s0 < n; s0 += kLanes) {
+        const int lanes = std::min(kLanes, n - s0);
+        double sum[kLanes] = {0.0, 0.0, 0.0, 0.0};
+        bool over[kLanes] = {false, false, false, false};
+        for (int l = lanes; l < kLanes; ++l)
+            over[l] = true;
+        int running = lanes;
+        for (int i = 0; i < n && running > 0; ++i) {
+            for (int l = 0; l < lanes; ++l) {
+                if (over[l])
+                    continue;
+                sum[l] += term(s0 + l, i);
+                if (sum[l] > best) {
+                    over[l] = true;
+                    --running;
+                }
             }
         }
-        if (!abandoned && sum < best) {
-            best = sum;
-            bestShift = s;
-        }
+        for (int l = 0; l < lanes; ++l)
+            if (!over[l] && sum[l] < best) {
+                best = sum[l];
+                bestShift = s0 + l;
+            }
     }
     for (int i = 0; i < n; ++i) {
         const Vertex& p = right[(i + bestShift) % n];
