@@ -1072,6 +1072,8 @@ void MyFrame::ApplySettings()
         slider->SetValue(value);
         (panel->*handler)(none);
     };
+    // The zoom anchor first, so the zoom and the layout below show the saved part of the frame.
+    player->SetZoomAnchor(ombrelix::IntPoint{s.mouseX1, s.mouseY1}, ombrelix::IntPoint{s.mouseX2, s.mouseY2});
     slide(panel->zoomSlider, s.zoomFactor, &PlayerContainer::OnZoomSlider);
     slide(panel->surfaceSlider, s.alpha, &PlayerContainer::OnSurfaceSlider);
     slide(panel->contourSlider, s.contourWidth, &PlayerContainer::OnContourSlider);
@@ -1086,10 +1088,6 @@ void MyFrame::ApplySettings()
         player->trackingFirstStep = true;
         player->Refresh(false);
     }
-    player->pointerViewX = s.mouseX1;
-    player->pointerViewY = s.mouseY1;
-    player->pointerFrameX = static_cast<float>(s.mouseX2);
-    player->pointerFrameY = static_cast<float>(s.mouseY2);
     GoToFrame(s.currentFrame);
     // The saved layer was selected by the session when the project opened.
     if (layerManager) {
@@ -1131,10 +1129,11 @@ void MyFrame::CollectSettings()
     s.scissorsRadius = player->settings.scissorsRadius;
     s.wandSensitivity = player->settings.wandSensitivity;
     s.trackingMode = player->settings.trackingMode;
-    s.mouseX1 = player->pointerViewX;
-    s.mouseY1 = player->pointerViewY;
-    s.mouseX2 = static_cast<int>(player->pointerFrameX);
-    s.mouseY2 = static_cast<int>(player->pointerFrameY);
+    // The zoom anchor: the frame pixel under the window point.
+    s.mouseX1 = player->GetPointerPixel().x;
+    s.mouseY1 = player->GetPointerPixel().y;
+    s.mouseX2 = player->GetPointerWindow().x;
+    s.mouseY2 = player->GetPointerWindow().y;
     s.currentFrame = player->GetCurrentFrame();
     s.currentLayer = layerManager ? layerManager->GetSelectedObjectId() : (session ? session->SelectedLayer() : -1);
     if (layerManager && layerManager->zoomSlider)

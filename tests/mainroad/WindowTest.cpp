@@ -233,6 +233,8 @@ TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
     wxCommandEvent none;
     panel->OnSurfaceSlider(none);
     frame->GoToFrame(7);
+    // So does the zoom anchor: the frame pixel under a window point.
+    frame->player->SetZoomAnchor(IntPoint{30, 20}, IntPoint{100, 80});
 
     const std::string saved = config.file("work.qvo");
     prompter.files = {saved};
@@ -242,6 +244,7 @@ TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
     EXPECT_NE(frame->GetTitle().Find(saved), wxNOT_FOUND);
     Menu(frame, menu::CloseProject);
     EXPECT_TRUE(prompter.shown.size() == 1u && prompter.shown[0].kind == "file");
+    frame->player->SetZoomAnchor(IntPoint{0, 0}, IntPoint{0, 0});
 
     prompter.files = {saved};
     Menu(frame, menu::OpenProject);
@@ -250,6 +253,10 @@ TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
     EXPECT_EQ(layers->GetRowCount(), 2);
     EXPECT_EQ(frame->currentFrame, 7);
     EXPECT_EQ(frame->player->GetAlphaPercent(), 53);
+    EXPECT_EQ(frame->player->GetPointerPixel().x, 30);
+    EXPECT_EQ(frame->player->GetPointerPixel().y, 20);
+    EXPECT_EQ(frame->player->GetPointerWindow().x, 100);
+    EXPECT_EQ(frame->player->GetPointerWindow().y, 80);
     EXPECT_EQ(frame->player->settings.currentTool, TOOL_BRUSH);
     EXPECT_EQ(layers->GetSelectedObjectId(), 2);
     EXPECT_TRUE(prompter.Messages().empty());
