@@ -23,6 +23,9 @@ std::vector<std::tuple<std::string, double, std::string>>& ExtraFigures()
 
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes: the figure lines that follow must start at the beginning of a line.
+    CapturingReporter() : ConsoleReporter(OO_Tabular) {}
+
     std::map<std::string, Result> results;
 
     void ReportRuns(const std::vector<Run>& runs) override
