@@ -231,7 +231,7 @@ struct EdgeWalk {
             if (major > 0) {
                 inverseLength2 = 1.0 / (M * M + m * m);
                 stepLength2 = (M * M + m * m) / (M * M);
-                inverseStepLength2 = 1.0 / stepLength2;
+                inverseStepLength2 = M * M * inverseLength2;
             }
         }
     }
@@ -320,7 +320,7 @@ Vertex ScanWalk(const EdgeWalk& w, float gx, float gy, long long lo, long long h
 }
 
 // Short walks are scanned whole; longer ones only around the foot of g on the segment.
-constexpr long long kShortWalk = 12;
+constexpr long long kShortWalk = 24;
 
 // The same result as WalkNearest, examining only the steps that can win.
 Vertex Nearest(const EdgeWalk& w, float gx, float gy, float& bestD)

@@ -79,17 +79,32 @@ void PlainMatch(std::vector<Vertex>& p, const std::vector<Vertex>& guide)
 
 TEST(InterpolationEquivalenceTest, NearestPointMatchesTheWalk)
 {
+    // Short edges near small shapes, and long edges across a 1080p frame with guide points
+    // near and far from them, where only a few steps of the walk are examined.
+    struct Range {
+        int lo, hi;
+        int count;
+    };
+    const Range ranges[] = {{-60, 260, 20000}, {0, 1920, 20000}};
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> coord(-60, 260);
     std::uniform_real_distribution<float> frac(0.0f, 1.0f);
-    for (int i = 0; i < 20000; ++i) {
-        const Vertex a(static_cast<float>(coord(rng)), static_cast<float>(coord(rng)));
-        const Vertex b(static_cast<float>(coord(rng)) + (i % 3 == 0 ? frac(rng) : 0.0f), static_cast<float>(coord(rng)));
-        const Vertex g(coord(rng) + (i % 2 ? frac(rng) : 0.0f), coord(rng) + (i % 5 ? frac(rng) : 0.0f));
-        const Vertex want = WalkNearest(a, g, b);
-        const Vertex got = nearestPointOnSegment(a, g, b);
-        ASSERT_EQ(std::make_pair(got.x, got.y), std::make_pair(want.x, want.y))
-            << "a " << a.x << "," << a.y << " g " << g.x << "," << g.y << " b " << b.x << "," << b.y;
+    for (const Range& range : ranges) {
+        std::uniform_int_distribution<int> coord(range.lo, range.hi);
+        std::uniform_int_distribution<int> offset(-40, 40);
+        for (int i = 0; i < range.count; ++i) {
+            const Vertex a(static_cast<float>(coord(rng)), static_cast<float>(coord(rng)));
+            const Vertex b(static_cast<float>(coord(rng)) + (i % 3 == 0 ? frac(rng) : 0.0f), static_cast<float>(coord(rng)));
+            Vertex g(coord(rng) + (i % 2 ? frac(rng) : 0.0f), coord(rng) + (i % 5 ? frac(rng) : 0.0f));
+            if (i % 4 == 0) {   // near the edge
+                const float t = frac(rng);
+                g = Vertex(a.x + t * (b.x - a.x) + static_cast<float>(offset(rng)) + frac(rng),
+                           a.y + t * (b.y - a.y) + static_cast<float>(offset(rng)) * 0.25f + frac(rng));
+            }
+            const Vertex want = WalkNearest(a, g, b);
+            const Vertex got = nearestPointOnSegment(a, g, b);
+            ASSERT_EQ(std::make_pair(got.x, got.y), std::make_pair(want.x, want.y))
+                << "a " << a.x << "," << a.y << " g " << g.x << "," << g.y << " b " << b.x << "," << b.y;
+        }
     }
     // A start point off the pixel grid takes the walk itself.
     const Vertex a(0.5f, 0.25f), g(7.3f, 2.0f), b(20.0f, 4.0f);
