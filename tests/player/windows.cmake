@@ -1,4 +1,4 @@
 ombrelix_add_gtest(player_window_test
-  SOURCES gui_main.cpp player_window_test.cpp
-  LIBS ombrelix_player
+  SOURCES player_window_test.cpp
+  LIBS ombrelix_player ombrelix_guitest_main
   GUI OWNMAIN TIMEOUT 120)

@@ -1,16 +1,28 @@
-// Starts the toolkit for the window tests: log messages go to stderr, assertions fail
-// the test instead of showing a dialog, and the resource bundle is loaded.
+// Entry point of the window tests: starts the toolkit without a main window, sends log
+// messages to stderr and turns failed toolkit assertions into test failures (so no modal
+// box can hold a test), loads the image handlers and the resource bundle, and runs the
+// tests inside an active event loop (so posted calls can be delivered).
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/init.h>
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>
 
 #include "main/Resources.h"
 
 namespace {
+
+// The plain application object: no command-line parsing of its own (the test framework
+// has taken its arguments already).
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
 
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
@@ -23,12 +35,11 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
         return 1;
     }
-    wxTheApp->CallOnInit();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(FailOnAssert);
     wxInitAllImageHandlers();
