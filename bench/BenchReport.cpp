@@ -77,17 +77,17 @@ int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios)
     }
     for (const auto& [name, value, unit] : ExtraFigures())
         std::printf("figure: %s = %.4f %s\n", FigureName(name).c_str(), value, unit.c_str());
-    for (const RatioSpec& spec : ratios) {
-        auto ours = reporter.results.find(spec.ours);
-        auto peer = reporter.results.find(spec.peer);
+    for (const RatioSpec& want : ratios) {
+        auto ours = reporter.results.find(want.ours);
+        auto peer = reporter.results.find(want.peer);
         if (ours == reporter.results.end() || peer == reporter.results.end() ||
             ours->second.msPerIteration <= 0 || peer->second.msPerIteration <= 0) {
-            std::printf("ratio: %s = n/a (goal %s %g)\n", FigureName(spec.label).c_str(), spec.op.c_str(), spec.goal);
+            std::printf("ratio: %s = n/a (goal %s %g)\n", FigureName(want.label).c_str(), want.op.c_str(), want.goal);
             continue;
         }
-        const double ratio = spec.rate ? peer->second.msPerIteration / ours->second.msPerIteration
+        const double ratio = want.rate ? peer->second.msPerIteration / ours->second.msPerIteration
                                        : ours->second.msPerIteration / peer->second.msPerIteration;
-        std::printf("ratio: %s = %.3f (goal %s %g)\n", FigureName(spec.label).c_str(), ratio, spec.op.c_str(), spec.goal);
+        std::printf("ratio: %s = %.3f (goal %s %g)\n", FigureName(want.label).c_str(), ratio, want.op.c_str(), want.goal);
     }
     std::fflush(stdout);
     return 0;

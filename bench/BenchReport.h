@@ -20,7 +20,7 @@ struct RatioSpec {
 void AddFigure(const std::string& name, double value, const std::string& unit);
 
 // Runs the registered benchmarks, then prints one "figure:" line per benchmark (time per
-// iteration in ms, and items/s where set) and one "ratio:" line per spec.
+// iteration in ms, and items/s where set) and one "ratio:" line per comparison.
 int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios);
 
 }

@@ -70,11 +70,11 @@ struct SessionMedia {
 
     SessionMedia()
     {
-        VideoSpec spec;
-        spec.frames = kFrames;
+        VideoSpec recipe;
+        recipe.frames = kFrames;
         video = dir.file("clip.avi");
         std::string error;
-        if (!WriteVideo(video, spec, &error))
+        if (!WriteVideo(video, recipe, &error))
             ADD_FAILURE() << error;
         std::filesystem::create_directories(dir.path() / "seq");
         sequence = WriteSequence((dir.path() / "seq").string(), "shot_", ".png", 1, 12, 4, 160, 120);

@@ -97,13 +97,13 @@ struct ItemSpec {
     int checked;  // -1: not a check or radio item
 };
 
-void ExpectMenu(wxMenu* menu, const std::vector<ItemSpec>& spec)
+void ExpectMenu(wxMenu* menu, const std::vector<ItemSpec>& wanted)
 {
     const wxMenuItemList& items = menu->GetMenuItems();
-    ASSERT_EQ(items.size(), spec.size());
+    ASSERT_EQ(items.size(), wanted.size());
     std::size_t i = 0;
     for (wxMenuItem* item : items) {
-        const ItemSpec& s = spec[i++];
+        const ItemSpec& s = wanted[i++];
         SCOPED_TRACE(std::string("item ") + std::to_string(i) + " " + s.label);
         if (s.id == wxID_SEPARATOR) {
             EXPECT_TRUE(item->IsSeparator());

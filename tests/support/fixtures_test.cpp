@@ -33,15 +33,15 @@ TEST(MediaFixtures, WritesSequenceAndVideo)
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(std::filesystem::path(plain[1]).filename(), "p10.jpg");
 
-    VideoSpec spec;
-    spec.frames = 12;
+    VideoSpec recipe;
+    recipe.frames = 12;
     std::string error;
     const std::string path = dir.file("clip with space.avi");
-    ASSERT_TRUE(WriteVideo(path, spec, &error)) << error;
+    ASSERT_TRUE(WriteVideo(path, recipe, &error)) << error;
     cv::VideoCapture cap(path);
     ASSERT_TRUE(cap.isOpened());
     cv::Mat bgr, rgb;
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < recipe.frames; ++i) {
         ASSERT_TRUE(cap.read(bgr)) << i;
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
         EXPECT_EQ(ReadFrameIndex(rgb.data, rgb.cols, rgb.rows), i);
