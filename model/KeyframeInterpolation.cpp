@@ -292,7 +292,9 @@ Vertex ScanWalk(const EdgeWalk& w, float gx, float gy, long long lo, long long h
         // numerator stays below 2^42 and the divisor below 2^22, so the quotient in double
         // precision floors exactly).
         const long long num = twoMinor * lo + w.major;
-        const auto q = static_cast<long long>(static_cast<double>(num) / static_cast<double>(twoMajor));
+        // From the first step (minor <= major) the quotient is 0 or 1.
+        const auto q = lo == 1 ? static_cast<long long>(num >= twoMajor)
+                               : static_cast<long long>(static_cast<double>(num) / static_cast<double>(twoMajor));
         long long rem = num - q * twoMajor;
         const float smaj = XMajor ? w.sx : w.sy, smin = XMajor ? w.sy : w.sx;
         float pm = (XMajor ? ax : ay) + smaj * static_cast<float>(lo);
@@ -309,10 +311,11 @@ Vertex ScanWalk(const EdgeWalk& w, float gx, float gy, long long lo, long long h
                 break;
             pm += smaj;
             rem += twoMinor;
-            if (rem >= twoMajor) {
-                rem -= twoMajor;
-                pn += smin;
-            }
+            // The minor step taken without a branch: it goes either way about as often.
+            const bool step = rem >= twoMajor;
+            rem -= step ? twoMajor : 0;
+            const float stepped = pn + smin;
+            pn = step ? stepped : pn;
         }
     }
     bestD = bd;
@@ -624,9 +627,7 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
     };
     // Searches the edge grid in rings of cells around the guide vertex until the ring is
     // farther than the best distance found.
-    std::vector<int> seen(M, -1);
-    int stamp = 0;
-    auto search = [&](std::size_t gi) {
+    auto search = [&](std::size_t gi, std::vector<int>& seen, int& stamp) {
         ++stamp;
         const float px = gx[gi], py = gy[gi];
         const int c = grid.Col(px), r = grid.Row(py);
@@ -653,8 +654,10 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
             }
         }
     };
+    std::vector<int> seen(M, -1);
+    int stamp = 0;
     for (std::size_t gi = 0; gi < M; ++gi)
-        search(gi);
+        search(gi, seen, stamp);
 
     // The guide vertices by decreasing distance (ties in any order), kept sorted as
     // distances change: the changed ones are taken out and put back in their places.
@@ -765,7 +768,7 @@ void MatchVertexCount(VertexList& polygon, const VertexList& guide)
                             examine(gi, newId);
                         }
                         if (!(bestD[gi] <= before))
-                            search(gi);
+                            search(gi, seen, stamp);
                     } else {
                         if (bestEdge[gi] < 0 || !first.Beyond(px, py, reach(bestD[gi])))
                             examine(gi, splitId);
@@ -798,43 +801,73 @@ std::vector<std::pair<float, float>> ComputeDisplacements(const VertexList& righ
         return out;
     const Vertex* r = right.Vertices().data();
     const Vertex* v = source.Vertices().data();
-    // Terms in the order i = 0 .. n - 1, pairing source i with right (s + i) mod n. Shifts
-    // run four at a time, each with its own sum, so that the additions overlap; each sum
-    // is abandoned once it exceeds the best complete sum known when the four started. A
-    // sum only grows, so it exceeds the best one at the end exactly when it exceeds it at
-    // some term: the shifts are then judged in order as if run one by one.
-    double best = FLT_MAX;
-    int bestShift = 0;
-    auto term = [&](int s, int i) {
-        const int j = i < n - s ? s + i : s + i - n;
-        const double dx = static_cast<double>(r[j].x) - v[i].x;
-        const double dy = static_cast<double>(r[j].y) - v[i].y;
-        return dx * dx + dy * dy;
+    // Terms in the order i = 0 .. n - 1, pairing source i with right (s + i) mod n, summed
+    // in double precision. A sum only grows, so a shift whose partial sum exceeds a sum
+    // already complete cannot win and is abandoned; which shifts are abandoned, and when,
+    // does not change the winner: the smallest complete sum, the smallest shift on ties,
+    // among sums below the largest float.
+    const auto N = static_cast<std::size_t>(n);
+    std::vector<double> rx(2 * N), ry(2 * N), vx(N), vy(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        rx[i] = rx[i + N] = static_cast<double>(r[i].x);
+        ry[i] = ry[i + N] = static_cast<double>(r[i].y);
+        vx[i] = static_cast<double>(v[i].x);
+        vy[i] = static_cast<double>(v[i].y);
+    }
+    // The sum of one shift, given up (returning +infinity) once it exceeds `bound`; the
+    // bound is checked every few terms, which changes nothing but the work done.
+    auto shiftSum = [&](int s, double bound) {
+        const double* px = rx.data() + s;
+        const double* py = ry.data() + s;
+        double sum = 0.0;
+        constexpr int kChunk = 16;
+        for (int i0 = 0; i0 < n; i0 += kChunk) {
+            const int i1 = std::min(n, i0 + kChunk);
+            for (int i = i0; i < i1; ++i) {
+                const double dx = px[i] - vx[static_cast<std::size_t>(i)];
+                const double dy = py[i] - vy[static_cast<std::size_t>(i)];
+                sum += dx * dx + dy * dy;
+            }
+            if (sum > bound)
+                return HUGE_VAL;
+        }
+        return sum;
     };
-    constexpr int kLanes = 4;
-    for (int s0 = 0; s0 < n; s0 += kLanes) {
-        const int lanes = std::min(kLanes, n - s0);
-        double sum[kLanes] = {0.0, 0.0, 0.0, 0.0};
-        bool over[kLanes] = {false, false, false, false};
-        for (int l = lanes; l < kLanes; ++l)
-            over[l] = true;
-        int running = lanes;
-        for (int i = 0; i < n && running > 0; ++i) {
-            for (int l = 0; l < lanes; ++l) {
-                if (over[l])
-                    continue;
-                sum[l] += term(s0 + l, i);
-                if (sum[l] > best) {
-                    over[l] = true;
-                    --running;
-                }
+    // A likely winner summed first gives a tight bound from the start: the shift that
+    // pairs a few spread vertices best.
+    double seed = FLT_MAX;
+    int seedShift = 0;
+    {
+        const int probes = std::min(n, 8);
+        double guessCost = HUGE_VAL;
+        int guess = 0;
+        for (int s = 0; s < n; ++s) {
+            double c = 0.0;
+            for (int k = 0; k < probes; ++k) {
+                const auto i = static_cast<std::size_t>(static_cast<long long>(k) * n / probes);
+                const double dx = rx[i + static_cast<std::size_t>(s)] - vx[i];
+                const double dy = ry[i + static_cast<std::size_t>(s)] - vy[i];
+                c += dx * dx + dy * dy;
+            }
+            if (c < guessCost) {
+                guessCost = c;
+                guess = s;
             }
         }
-        for (int l = 0; l < lanes; ++l)
-            if (!over[l] && sum[l] < best) {
-                best = sum[l];
-                bestShift = s0 + l;
-            }
+        const double sum = shiftSum(guess, HUGE_VAL);
+        if (sum < seed) {
+            seed = sum;
+            seedShift = guess;
+        }
+    }
+    double best = seed;
+    int bestShift = seedShift;
+    for (int s = 0; s < n; ++s) {
+        const double sum = shiftSum(s, best);
+        if (sum < best || (sum == best && s < bestShift)) {
+            best = sum;
+            bestShift = s;
+        }
     }
     for (int i = 0; i < n; ++i) {
         const Vertex& p = right[(i + bestShift) % n];

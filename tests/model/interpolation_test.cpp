@@ -116,6 +116,26 @@ TEST(DisplacementTest, BestCyclicShiftSmallestOnTies)
         EXPECT_EQ(p, std::make_pair(0.0f, 0.0f));
 }
 
+TEST(DisplacementTest, EqualCostsKeepTheSmallestShiftWhenALaterOneLooksBetterAtFirst)
+{
+    // Every shift of this pair costs 8, but a sample of the even vertices alone favours the
+    // odd shifts: shift 0 must still win, so vertex i pairs with right vertex i.
+    Points zeros(16, {0.0f, 0.0f}), alternating;
+    for (int i = 0; i < 16; ++i)
+        alternating.emplace_back(i % 2 == 0 ? 1.0f : 0.0f, 0.0f);
+    const auto d = ComputeDisplacements(Make(alternating), Make(zeros));
+    ASSERT_EQ(d.size(), 16u);
+    for (std::size_t i = 0; i < d.size(); ++i)
+        EXPECT_EQ(d[i], std::make_pair(i % 2 == 0 ? 1.0f : 0.0f, 0.0f)) << i;
+    // One vertex that is not a number makes every cost not a number: shift 0 as well.
+    Points broken = zeros;
+    broken[0].first = NAN;
+    const auto e = ComputeDisplacements(Make(alternating), Make(broken));
+    ASSERT_EQ(e.size(), 16u);
+    EXPECT_EQ(e[2], std::make_pair(1.0f, 0.0f));
+    EXPECT_EQ(e[3], std::make_pair(0.0f, 0.0f));
+}
+
 TEST_F(InterpolationTest, SameShapeMovedGivesUniformDisplacement)
 {
     const Points square = {{20, 20}, {60, 20}, {60, 60}, {20, 60}};
