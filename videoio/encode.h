@@ -24,9 +24,10 @@ typedef struct EncodeSettings {
     int endIDSet;        /* non-zero: endID is a limit even when 0; zero: endID 0 = to the end */
 } EncodeSettings;
 
-/* Called once per written frame, with its number in props->frameID; may overwrite
-   props->rgbData (width * height * 3 bytes, source size). Only the RGB picture is filled
-   during an export (not props->yuvPlanes). A negative result stops. */
+/* Called once per written frame, in order, on the thread that called encodeVideo, with
+   its number in props->frameID; may overwrite props->rgbData (width * height * 3 bytes,
+   source size), whose address can change from call to call. Only the RGB picture is
+   filled during an export (not props->yuvPlanes). A negative result stops. */
 typedef int (*EncodeCallback)(MediaProperties* props, void* userData);
 
 int encodeVideo(const char* inFile, const char* outFile, EncodeSettings* settings,

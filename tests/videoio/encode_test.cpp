@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,9 +66,14 @@ Probe RunProbe(const std::string& path)
     return probe;
 }
 
-// Frame numbers the callback saw; it also stamps a new index on each frame when asked.
+// Frame numbers the callback saw, with the index the picture it was given carries and
+// whether it was called on another thread than the caller's; it also stamps a new index
+// on each frame when asked.
 struct CallbackLog {
     std::vector<int64_t> seen;
+    std::vector<int> pictures;
+    std::thread::id caller = std::this_thread::get_id();
+    bool otherThread = false;
     int stopAt = -1;
     int stopCode = -7;
     int paintOffset = 0; // non-zero: replace the picture by index frameID + offset
@@ -77,6 +83,8 @@ int LogFrame(MediaProperties* props, void* userData)
 {
     auto* log = static_cast<CallbackLog*>(userData);
     log->seen.push_back(props->frameID);
+    log->pictures.push_back(ReadFrameIndex(props->rgbData, props->width, props->height));
+    log->otherThread |= std::this_thread::get_id() != log->caller;
     if (log->stopAt >= 0 && props->frameID == log->stopAt)
         return log->stopCode;
     if (log->paintOffset) {
@@ -163,6 +171,9 @@ TEST_F(EncodeTest, WritesTheRequestedRange)
         for (int n = c.first; n < c.first + c.count; ++n)
             expected.push_back(n);
         EXPECT_EQ(log.seen, expected);
+        // Each call holds its own frame's picture, on the thread that asked for the export.
+        EXPECT_EQ(log.pictures, std::vector<int>(expected.begin(), expected.end()));
+        EXPECT_FALSE(log.otherThread);
 
         const Probe probe = RunProbe(out);
         EXPECT_EQ(probe.format, "avi");

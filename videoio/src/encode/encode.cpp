@@ -6,7 +6,13 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "videoio/simpleDecoder.h"
@@ -44,15 +50,30 @@ struct EncoderStream {
     }
 };
 
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// Pictures in flight between the stages of an export (reading, the callback, conversion,
+// encoding): enough to keep every stage busy while the others work.
+constexpr int kRgbPictures = 4;
+constexpr int kYuvPictures = 3;
+constexpr size_t kQueueLength = 32;
+// Bytes left after an RGB picture, as after the decoder's own (vector code may write a
+// little past the last row).
+constexpr size_t kPicturePadding = 64;
+
 struct EncodeContext {
     std::vector<EncoderStream*> encoders; // per source stream, null when not written
     EncoderStream* videoEncoder = nullptr;
     SimpleDecoderContext* decoder = nullptr;
     AVFormatContext* output = nullptr;
-    ScaledPicture scaler;
+    ScaledPicture toRgb;  // decoded frame -> RGB of the source size, as the decoder makes it
+    ScaledPicture scaler; // RGB -> YUV 4:2:0 of the output size
+    std::vector<FramePtr> rgbPictures; // source size, what the callback sees
+    std::vector<FramePtr> yuvPictures; // output size, what the encoder is given
     AVFrame* inputFrame = nullptr;
-    AVFrame* outputFrame = nullptr;
-    AVFrame* rgbFrame = nullptr; // wraps the props' RGB picture for the scaler
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     EncodeSettings* settings = nullptr;
@@ -70,15 +91,11 @@ struct EncodeContext {
             avformat_free_context(output);
         }
         av_frame_free(&inputFrame);
-        av_frame_free(&outputFrame);
-        av_frame_free(&rgbFrame);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
         simpleDecoderClose(&decoder);
     }
 };
-
-void NoFree(void*, uint8_t*) {}
 
 bool HasEnd(const EncodeSettings* s)
 {
@@ -322,37 +339,8 @@ int EncodeAudio(EncodeContext* ctx, EncoderStream* e, const AVFrame* in)
     return SendAudio(ctx, e, in == nullptr);
 }
 
-int EncodeVideoFrame(EncodeContext* ctx, int64_t n, EncodeCallback callback, void* userData)
-{
-    SimpleDecoderContext* sd = ctx->decoder;
-    // The callback works on the RGB picture; the YUV planes are not filled here.
-    int r = simpleDecoderConvertPictures(sd, ctx->inputFrame, n, 0);
-    if (r < 0)
-        return r;
-    if (callback) {
-        r = callback(sd->props, userData);
-        if (r < 0)
-            return Fail(r, "the export was stopped at frame " + std::to_string(n));
-    }
-    r = av_frame_make_writable(ctx->outputFrame);
-    if (r < 0)
-        return FailAv(r, "picture buffer");
-    uint8_t* planes[4] = {ctx->outputFrame->data[0], ctx->outputFrame->data[1], ctx->outputFrame->data[2], nullptr};
-    int lines[4] = {ctx->outputFrame->linesize[0], ctx->outputFrame->linesize[1], ctx->outputFrame->linesize[2], 0};
-    r = ctx->scaler.Scale(ctx->rgbFrame, planes, lines, ctx->settings->width, ctx->settings->height,
-                          AV_PIX_FMT_YUV420P);
-    if (r < 0)
-        return FailAv(r, "converting the picture");
-    EncoderStream* e = ctx->videoEncoder;
-    ctx->outputFrame->pts = e->packetCount++;
-    r = avcodec_send_frame(e->codecContext, ctx->outputFrame);
-    if (r < 0)
-        return FailAv(r, "encoding the video");
-    ++ctx->framesWritten;
-    return WritePackets(ctx, e);
-}
-
-int EncodeOpen(EncodeContext* ctx, const char* inFile, const char* outFile)
+// Opens the source and makes the pictures of the export.
+int EncodeOpenSource(EncodeContext* ctx, const char* inFile)
 {
     EncodeSettings* s = ctx->settings;
     int r = simpleDecoderOpen(&ctx->decoder, inFile);
@@ -374,27 +362,40 @@ int EncodeOpen(EncodeContext* ctx, const char* inFile, const char* outFile)
                                                                   : sd->videoStream->stream->codecpar->bit_rate;
 
     ctx->inputFrame = av_frame_alloc();
-    ctx->outputFrame = av_frame_alloc();
-    ctx->rgbFrame = av_frame_alloc();
     ctx->audioFrame = av_frame_alloc();
     ctx->packet = av_packet_alloc();
-    if (!ctx->inputFrame || !ctx->outputFrame || !ctx->rgbFrame || !ctx->audioFrame || !ctx->packet)
+    if (!ctx->inputFrame || !ctx->audioFrame || !ctx->packet)
         return Fail(AVERROR(ENOMEM), "out of memory");
-    ctx->outputFrame->width = s->width;
-    ctx->outputFrame->height = s->height;
-    ctx->outputFrame->format = AV_PIX_FMT_YUV420P;
-    if ((r = av_frame_get_buffer(ctx->outputFrame, 0)) < 0)
-        return FailAv(r, "picture buffer");
-    ctx->rgbFrame->buf[0] = av_buffer_create(p->rgbData, 1, NoFree, nullptr, 0);
-    if (!ctx->rgbFrame->buf[0])
-        return Fail(AVERROR(ENOMEM), "out of memory");
-    ctx->rgbFrame->data[0] = p->rgbData;
-    ctx->rgbFrame->linesize[0] = p->width * 3;
-    ctx->rgbFrame->width = p->width;
-    ctx->rgbFrame->height = p->height;
-    ctx->rgbFrame->format = AV_PIX_FMT_RGB24;
+    for (int i = 0; i < kRgbPictures; ++i) {
+        FramePtr f(av_frame_alloc());
+        if (!f || !(f->buf[0] = av_buffer_alloc(static_cast<size_t>(p->width) * p->height * 3 + kPicturePadding)))
+            return Fail(AVERROR(ENOMEM), "out of memory");
+        f->data[0] = f->buf[0]->data;
+        f->linesize[0] = p->width * 3;
+        f->width = p->width;
+        f->height = p->height;
+        f->format = AV_PIX_FMT_RGB24;
+        ctx->rgbPictures.push_back(std::move(f));
+    }
+    for (int i = 0; i < kYuvPictures; ++i) {
+        FramePtr f(av_frame_alloc());
+        if (!f)
+            return Fail(AVERROR(ENOMEM), "out of memory");
+        f->width = s->width;
+        f->height = s->height;
+        f->format = AV_PIX_FMT_YUV420P;
+        if ((r = av_frame_get_buffer(f.get(), 0)) < 0)
+            return FailAv(r, "picture buffer");
+        ctx->yuvPictures.push_back(std::move(f));
+    }
+    return 0;
+}
 
-    r = avformat_alloc_output_context2(&ctx->output, nullptr, "avi", outFile);
+// Makes the container and its encoders and writes the header.
+int EncodeOpenOutput(EncodeContext* ctx, const char* outFile)
+{
+    SimpleDecoderContext* sd = ctx->decoder;
+    int r = avformat_alloc_output_context2(&ctx->output, nullptr, "avi", outFile);
     if (r < 0 || !ctx->output)
         return FailAv(r < 0 ? r : -1, "cannot create the AVI container");
     ctx->encoders.assign(sd->nbStreams, nullptr);
@@ -422,6 +423,321 @@ int EncodeOpen(EncodeContext* ctx, const char* inFile, const char* outFile)
     if (r < 0)
         return FailAv(r, "cannot write the file header");
     ctx->headerWritten = true;
+    return 0;
+}
+
+// One step of an export, handed from stage to stage in the order the source gives them.
+struct Work {
+    enum Kind { kVideo, kAudio, kEnd };
+    Kind kind = kEnd;
+    int64_t frameID = 0;        // video: the source frame's number
+    AVFrame* picture = nullptr; // video: an RGB picture, later a YUV one (owned by their pools)
+    int stream = -1;            // audio: the source stream
+    FramePtr sound;             // audio: the decoded samples
+    int code = 0;               // end: 0 at the end of the range or of the source, else why not
+    std::string reason;
+};
+
+// The lock and wake-up shared by the queues of one export.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cancelled = false;      // a stage failed: every stage leaves at once
+    bool readingStopped = false; // nothing more is wanted from the source
+
+    void Cancel()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+        }
+        changed.notify_all();
+    }
+    void StopReading()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            readingStopped = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// A bounded queue between two stages. Push and Pop wait, and give false once the export is
+// cancelled (or, for the reading stage, once reading is stopped).
+template <typename T>
+class Channel {
+public:
+    Channel(Gate& gate, size_t capacity) : gate_(gate), capacity_(capacity) {}
+
+    bool Push(T item, bool reader = false)
+    {
+        std::unique_lock<std::mutex> lock(gate_.mutex);
+        gate_.changed.wait(lock, [&] { return items_.size() < capacity_ || Leave(reader); });
+        if (Leave(reader))
+            return false;
+        items_.push_back(std::move(item));
+        lock.unlock();
+        gate_.changed.notify_all();
+        return true;
+    }
+
+    bool Pop(T& item, bool reader = false)
+    {
+        std::unique_lock<std::mutex> lock(gate_.mutex);
+        gate_.changed.wait(lock, [&] { return !items_.empty() || Leave(reader); });
+        if (Leave(reader))
+            return false;
+        item = std::move(items_.front());
+        items_.pop_front();
+        lock.unlock();
+        gate_.changed.notify_all();
+        return true;
+    }
+
+private:
+    bool Leave(bool reader) const { return gate_.cancelled || (reader && gate_.readingStopped); }
+
+    Gate& gate_;
+    size_t capacity_;
+    std::deque<T> items_;
+};
+
+struct Failure {
+    int code = 0;
+    std::string reason;
+    // Keeps the failure just recorded on this thread (code from Fail or FailAv).
+    void Take(int failed)
+    {
+        code = failed;
+        reason = videoioLastError();
+    }
+};
+
+// The running export: the source is read and turned into RGB on one thread, the caller's
+// callback runs on the calling thread, the RGB picture becomes YUV on a third and the
+// encoders and the muxer work on a fourth. Each stage takes the steps in order.
+struct Export {
+    explicit Export(EncodeContext* c) : ctx(c) {}
+    ~Export()
+    {
+        gate.Cancel();
+        Join();
+    }
+    void Join()
+    {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    EncodeContext* ctx;
+    std::vector<std::thread> threads;
+    Gate gate;
+    Channel<Work> decoded{gate, kQueueLength};
+    Channel<Work> painted{gate, kQueueLength};
+    Channel<Work> converted{gate, kQueueLength};
+    Channel<AVFrame*> freeRgb{gate, kRgbPictures};
+    Channel<AVFrame*> freeYuv{gate, kYuvPictures};
+    Failure convertFailure; // the conversion stage
+    Failure encodeFailure;  // the encoding stage
+    Failure end;            // what the end step carried to the encoding stage
+};
+
+constexpr bool kReader = true;
+
+void ReadStage(Export* x)
+{
+    EncodeContext* ctx = x->ctx;
+    SimpleDecoderContext* sd = ctx->decoder;
+    const EncodeSettings* s = ctx->settings;
+    const MediaProperties* p = sd->props;
+    Work end;
+    for (;;) {
+        const int index = simpleDecoderRead(sd, SIMPLEDECODER_VIDEO | SIMPLEDECODER_AUDIO, ctx->inputFrame);
+        if (index < 0) {
+            if (index != AVERROR_EOF) { // a read error is not the end of the source
+                end.code = index;
+                end.reason = videoioLastError();
+            }
+            break;
+        }
+        Work w;
+        if (sd->streams[index] == sd->videoStream) {
+            const int64_t n = ctx->frameCount++;
+            if (n < s->startID) {
+                av_frame_unref(ctx->inputFrame);
+                continue;
+            }
+            if (HasEnd(s) && n > s->endID)
+                break;
+            AVFrame* rgb = nullptr;
+            if (!x->freeRgb.Pop(rgb, kReader))
+                break;
+            uint8_t* planes[4] = {rgb->data[0], nullptr, nullptr, nullptr};
+            const int lines[4] = {rgb->linesize[0], 0, 0, 0};
+            // Frames outside the range are never converted.
+            const int r = ctx->toRgb.Scale(ctx->inputFrame, planes, lines, p->width, p->height, AV_PIX_FMT_RGB24);
+            av_frame_unref(ctx->inputFrame);
+            if (r < 0) {
+                end.code = FailAv(r, "converting the picture");
+                end.reason = videoioLastError();
+                break;
+            }
+            w.kind = Work::kVideo;
+            w.frameID = n;
+            w.picture = rgb;
+        } else if (ctx->frameCount >= s->startID) {
+            // Every audio stream the source decodes gets an encoder, or the open fails.
+            w.kind = Work::kAudio;
+            w.stream = index;
+            w.sound.reset(av_frame_alloc());
+            if (!w.sound) {
+                end.code = Fail(AVERROR(ENOMEM), "out of memory");
+                end.reason = videoioLastError();
+                break;
+            }
+            av_frame_move_ref(w.sound.get(), ctx->inputFrame);
+        } else {
+            av_frame_unref(ctx->inputFrame);
+            continue;
+        }
+        if (!x->decoded.Push(std::move(w), kReader))
+            break;
+    }
+    av_frame_unref(ctx->inputFrame);
+    x->decoded.Push(std::move(end), kReader);
+}
+
+// Runs on the calling thread: the callback sees each frame in place in props, in order.
+void PaintStage(Export* x, EncodeCallback callback, void* userData)
+{
+    MediaProperties* p = x->ctx->decoder->props;
+    uint8_t* const ownPicture = p->rgbData;
+    Work w;
+    while (x->decoded.Pop(w)) {
+        const bool last = w.kind == Work::kEnd;
+        if (w.kind == Work::kVideo) {
+            p->frameID = w.frameID;
+            if (callback) {
+                p->rgbData = w.picture->data[0];
+                const int r = callback(p, userData);
+                p->rgbData = ownPicture;
+                if (r < 0) {
+                    // What came before is still written; nothing more is read.
+                    x->gate.StopReading();
+                    Work stop;
+                    stop.code = Fail(r, "the export was stopped at frame " + std::to_string(w.frameID));
+                    stop.reason = videoioLastError();
+                    x->painted.Push(std::move(stop));
+                    return;
+                }
+            }
+        }
+        if (!x->painted.Push(std::move(w)) || last)
+            return;
+    }
+}
+
+void ConvertStage(Export* x)
+{
+    const EncodeSettings* s = x->ctx->settings;
+    Work w;
+    while (x->painted.Pop(w)) {
+        const bool last = w.kind == Work::kEnd;
+        if (w.kind == Work::kVideo) {
+            AVFrame* yuv = nullptr;
+            if (!x->freeYuv.Pop(yuv))
+                return;
+            int r = av_frame_make_writable(yuv);
+            if (r < 0) {
+                r = FailAv(r, "picture buffer");
+            } else {
+                uint8_t* planes[4] = {yuv->data[0], yuv->data[1], yuv->data[2], nullptr};
+                const int lines[4] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2], 0};
+                r = x->ctx->scaler.Scale(w.picture, planes, lines, s->width, s->height, AV_PIX_FMT_YUV420P);
+                if (r < 0)
+                    r = FailAv(r, "converting the picture");
+            }
+            x->freeRgb.Push(w.picture);
+            w.picture = yuv;
+            if (r < 0) {
+                x->convertFailure.Take(r);
+                x->gate.Cancel();
+                return;
+            }
+        }
+        if (!x->converted.Push(std::move(w)) || last)
+            return;
+    }
+}
+
+void EncodeStage(Export* x)
+{
+    EncodeContext* ctx = x->ctx;
+    Work w;
+    while (x->converted.Pop(w)) {
+        int r = 0;
+        if (w.kind == Work::kVideo) {
+            EncoderStream* e = ctx->videoEncoder;
+            w.picture->pts = e->packetCount++;
+            r = avcodec_send_frame(e->codecContext, w.picture);
+            if (r < 0) {
+                r = FailAv(r, "encoding the video");
+            } else {
+                ++ctx->framesWritten;
+                r = WritePackets(ctx, e);
+            }
+            // Taking the packets out lets the encoder release the picture.
+            x->freeYuv.Push(w.picture);
+        } else if (w.kind == Work::kAudio) {
+            if (EncoderStream* e = ctx->encoders[w.stream])
+                r = EncodeAudio(ctx, e, w.sound.get());
+        } else {
+            x->end.code = w.code;
+            x->end.reason = std::move(w.reason);
+            return;
+        }
+        if (r < 0) {
+            x->encodeFailure.Take(r);
+            x->gate.Cancel();
+            return;
+        }
+    }
+}
+
+// Starts reading the source, which may go on while the output is being opened.
+int StartReading(Export* x)
+{
+    for (const FramePtr& f : x->ctx->rgbPictures)
+        x->freeRgb.Push(f.get());
+    for (const FramePtr& f : x->ctx->yuvPictures)
+        x->freeYuv.Push(f.get());
+    try {
+        x->threads.emplace_back(ReadStage, x);
+    } catch (const std::system_error&) {
+        return Fail(AVERROR(EAGAIN), "cannot start the export's threads");
+    }
+    return 0;
+}
+
+// Runs the frame loop to its end; 0 when the range or the source ended, else the first
+// failure in the order of the source (an encoding failure comes before anything read
+// after it).
+int RunExport(Export* x, EncodeCallback callback, void* userData)
+{
+    try {
+        x->threads.emplace_back(ConvertStage, x);
+        x->threads.emplace_back(EncodeStage, x);
+    } catch (const std::system_error&) {
+        x->gate.Cancel();
+        x->Join();
+        return Fail(AVERROR(EAGAIN), "cannot start the export's threads");
+    }
+    PaintStage(x, callback, userData);
+    x->Join();
+    for (const Failure* f : {&x->encodeFailure, &x->convertFailure, &x->end})
+        if (f->code < 0)
+            return Fail(f->code, f->reason);
     return 0;
 }
 
@@ -463,34 +779,16 @@ extern "C" int encodeVideo(const char* inFile, const char* outFile, EncodeSettin
                                          " comes after the last frame " + std::to_string(settings->endID));
     EncodeContext ctx;
     ctx.settings = settings;
-    int r = EncodeOpen(&ctx, inFile, outFile);
+    int r = EncodeOpenSource(&ctx, inFile);
     if (r < 0)
         return r;
-    SimpleDecoderContext* sd = ctx.decoder;
-    int result = 0;
-    for (;;) {
-        const int index = simpleDecoderRead(sd, SIMPLEDECODER_VIDEO | SIMPLEDECODER_AUDIO, ctx.inputFrame);
-        if (index < 0) {
-            if (index != AVERROR_EOF)
-                result = index; // a read error is not the end of the source
-            break;
-        }
-        if (sd->streams[index] == sd->videoStream) {
-            const int64_t n = ctx.frameCount++;
-            if (n >= settings->startID) {
-                if (HasEnd(settings) && n > settings->endID)
-                    break;
-                result = EncodeVideoFrame(&ctx, n, callback, userData);
-            }
-        } else if (EncoderStream* e = ctx.encoders[index]) {
-            if (ctx.frameCount >= settings->startID)
-                result = EncodeAudio(&ctx, e, ctx.inputFrame);
-        }
-        av_frame_unref(ctx.inputFrame);
-        if (result < 0)
-            break;
-    }
-    av_frame_unref(ctx.inputFrame);
+    Export x(&ctx);
+    r = StartReading(&x);
+    if (r >= 0)
+        r = EncodeOpenOutput(&ctx, outFile);
+    if (r < 0)
+        return r; // the reading stops when x goes
+    int result = RunExport(&x, callback, userData);
     const int finish = EncodeFinish(&ctx);
     if (result == 0)
         result = finish;
