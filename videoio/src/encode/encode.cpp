@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -638,9 +639,34 @@ void PaintStage(Export* x, EncodeCallback callback, void* userData)
     }
 }
 
+// While the first frames are being decoded, maps the pictures' memory in and sets the YUV
+// conversion up, so that the first frames wait for neither; then hands the pictures out.
+bool WarmUp(Export* x)
+{
+    EncodeContext* ctx = x->ctx;
+    const EncodeSettings* s = ctx->settings;
+    const std::vector<FramePtr>& rgb = ctx->rgbPictures;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        std::memset(rgb[i]->data[0], 0, rgb[i]->buf[0]->size);
+        if (i + 1 < rgb.size() && !x->freeRgb.Push(rgb[i].get()))
+            return false;
+    }
+    for (const FramePtr& yuv : ctx->yuvPictures) {
+        uint8_t* planes[4] = {yuv->data[0], yuv->data[1], yuv->data[2], nullptr};
+        const int lines[4] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2], 0};
+        // Nothing of this picture is kept; a conversion that fails fails again on a frame.
+        ctx->scaler.Scale(rgb.back().get(), planes, lines, s->width, s->height, AV_PIX_FMT_YUV420P);
+        if (!x->freeYuv.Push(yuv.get()))
+            return false;
+    }
+    return x->freeRgb.Push(rgb.back().get());
+}
+
 void ConvertStage(Export* x)
 {
     const EncodeSettings* s = x->ctx->settings;
+    if (!WarmUp(x))
+        return;
     Work w;
     while (x->painted.Pop(w)) {
         const bool last = w.kind == Work::kEnd;
@@ -705,15 +731,13 @@ void EncodeStage(Export* x)
     }
 }
 
-// Starts reading the source, which may go on while the output is being opened.
+// Starts reading and converting the source, which may go on while the output is being
+// opened.
 int StartReading(Export* x)
 {
-    for (const FramePtr& f : x->ctx->rgbPictures)
-        x->freeRgb.Push(f.get());
-    for (const FramePtr& f : x->ctx->yuvPictures)
-        x->freeYuv.Push(f.get());
     try {
         x->threads.emplace_back(ReadStage, x);
+        x->threads.emplace_back(ConvertStage, x);
     } catch (const std::system_error&) {
         return Fail(AVERROR(EAGAIN), "cannot start the export's threads");
     }
@@ -726,7 +750,6 @@ int StartReading(Export* x)
 int RunExport(Export* x, EncodeCallback callback, void* userData)
 {
     try {
-        x->threads.emplace_back(ConvertStage, x);
         x->threads.emplace_back(EncodeStage, x);
     } catch (const std::system_error&) {
         x->gate.Cancel();
