@@ -87,8 +87,9 @@ TEST_F(MatrixTest, OpensWithSizeCountAndRate)
         EXPECT_EQ(p->width, f.width);
         EXPECT_EQ(p->height, f.height);
         EXPECT_EQ(p->nbFrames, f.frames);
-        if (f.rateNum > 0)
+        if (f.rateNum > 0) {
             EXPECT_NEAR(p->frameRate, static_cast<double>(f.rateNum) / f.rateDen, 1e-3);
+        }
         EXPECT_EQ(dc->fromPackets != 0, kPacketIndexed.at(f.name));
         // Opening leaves frame 0 in the pictures.
         EXPECT_EQ(dc->currentID, 0);
@@ -198,9 +199,9 @@ TEST_F(MatrixTest, RefusesFramesOutsideTheVideo)
 TEST_F(MatrixTest, NonAsciiPath)
 {
     const std::string path = dir_->file("vidéo ünïcode 視頻.mkv");
-    VideoSpec spec;
-    spec.frames = 12;
-    ASSERT_TRUE(WriteVideo(path, spec));
+    VideoSpec recipe;
+    recipe.frames = 12;
+    ASSERT_TRUE(WriteVideo(path, recipe));
     Decoder dc = Open(path);
     ASSERT_TRUE(dc);
     EXPECT_EQ(dc->props->nbFrames, 12);
@@ -215,8 +216,9 @@ TEST_F(MatrixTest, RepeatedOpenAndCloseLeavesNothingBehind)
     for (int i = 0; i < 100; ++i) {
         DecodeContext* dc = nullptr;
         ASSERT_EQ(decoderOpen(&dc, f.path.c_str(), 0), 0) << i;
-        if (i % 10 == 0)
+        if (i % 10 == 0) {
             ASSERT_EQ(decoderGetFrame(dc, f.frames - 1), f.frames - 1);
+        }
         EXPECT_EQ(decoderClose(&dc), 0);
         EXPECT_EQ(dc, nullptr);
     }

@@ -155,7 +155,8 @@ TEST_F(EncodeTest, WritesTheRequestedRange)
         const VideoFixture& f = Fixture(c.source);
         SCOPED_TRACE(c.source + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
         // The name's extension does not change the container.
-        const std::string out = dir_->file("range" + std::to_string(i++) + (i % 2 ? ".avi" : ".mp4"));
+        const std::string out = dir_->file("range" + std::to_string(i) + (i % 2 ? ".mp4" : ".avi"));
+        ++i;
         EncodeSettings settings{};
         settings.gopSize = 12;
         settings.startID = c.start;
@@ -184,8 +185,9 @@ TEST_F(EncodeTest, WritesTheRequestedRange)
         EXPECT_EQ(video->at("has_b_frames"), "0");
         EXPECT_EQ(probe.Stream("audio") != nullptr, f.audio);
         std::vector<int> indices(expected.begin(), expected.end());
-        if (c.count > 1) // a single frame is a picture, not a video, to the reader
+        if (c.count > 1) { // a single frame is a picture, not a video, to the reader
             EXPECT_EQ(ReadBackIndices(out), indices);
+        }
     }
 }
 

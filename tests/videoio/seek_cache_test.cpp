@@ -45,8 +45,9 @@ TEST(SeekTable, RefusesStampsThatDoNotIncrease)
         int check;
     } cases[] = {{0, 6, 0}, {3, 5, 0}, {3, 4, 0}, {-1, 9, 0}, {3, 6, 1}};
     for (const Case& c : cases) {
-        if (c.key >= 0)
+        if (c.key >= 0) {
             EXPECT_EQ(seekTableCheck(table, c.key, c.stamp), c.check) << c.key << " " << c.stamp;
+        }
         EXPECT_EQ(seekTableAdd(table, c.key, c.stamp) == 0, c.check == 1) << c.key << " " << c.stamp;
     }
     EXPECT_EQ(table->size, 2);
@@ -73,8 +74,9 @@ TEST(FrameCache, KeepsTheLastFramesBySlot)
     for (int64_t id = 0; id < 8; ++id) {
         AVFrame* f = frameCacheFind(cache, id);
         EXPECT_EQ(f != nullptr, id >= 2 && id <= 5) << id;
-        if (f)
+        if (f) {
             EXPECT_EQ(f->width, id + 100);
+        }
     }
     // A released acquisition changes nothing.
     frameCacheAcquire(cache, 9);
