@@ -10,6 +10,7 @@
 #include "main/Resources.h"
 #include "main/Translations.h"
 #include "main/WxPrompter.h"
+#include "model/Translatable.h"
 
 using namespace ombrelix;
 
@@ -61,6 +62,11 @@ void MyApp::SetUpLanguage()
     case InterfaceLanguage::Italian: id = wxLANGUAGE_ITALIAN; break;
     default: break;
     }
+    // Texts kept in the window-free libraries (layer names, effect labels) are looked up
+    // in the same catalog.
+    ombrelix::SetTextTranslator([](const char* english) {
+        return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
+    });
     if (!LoadMessageCatalogs(id)) {
         const wxLanguageInfo* info = id == wxLANGUAGE_UNKNOWN ? nullptr : wxLocale::GetLanguageInfo(id);
         wxLogError(_("Couldn't find/load the 'ombrelix' catalog for locale '%s'."),

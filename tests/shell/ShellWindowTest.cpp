@@ -19,6 +19,7 @@
 #include "main/DesktopLauncher.h"
 #include "main/MenuIds.h"
 #include "main/MyApp.h"
+#include "model/Translatable.h"
 #include "main/MyFrame.h"
 #include "main/Resources.h"
 #include "main/ShellConfig.h"
@@ -356,13 +357,14 @@ TEST_F(ShellWindow, LanguageTxtPicksTheCatalog)
         const char* file;  // content of Language.txt, null for no file
         InterfaceLanguage language;
         const char* editTitle;
+        const char* layerName;  // the model's texts follow the same catalog
     } cases[] = {
-        {nullptr, InterfaceLanguage::Undetermined, "&Edit"},
-        {"FR\n", InterfaceLanguage::Undetermined, "&Edit"},
-        {"\x01garbage", InterfaceLanguage::Undetermined, "&Edit"},
-        {"fr\n", InterfaceLanguage::French, "&\xC3\x89" "dition"},
-        {"  it", InterfaceLanguage::Italian, "&Modifica"},
-        {"en", InterfaceLanguage::English, "&Edit"},
+        {nullptr, InterfaceLanguage::Undetermined, "&Edit", "Layer %d"},
+        {"FR\n", InterfaceLanguage::Undetermined, "&Edit", "Layer %d"},
+        {"\x01garbage", InterfaceLanguage::Undetermined, "&Edit", "Layer %d"},
+        {"fr\n", InterfaceLanguage::French, "&\xC3\x89" "dition", "Calque %d"},
+        {"  it", InterfaceLanguage::Italian, "&Modifica", "Livello %d"},
+        {"en", InterfaceLanguage::English, "&Edit", "Layer %d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "(no file)");
@@ -372,6 +374,7 @@ TEST_F(ShellWindow, LanguageTxtPicksTheCatalog)
         ASSERT_TRUE(App().OnInit());
         EXPECT_EQ(App().GetLanguage(), c.language);
         EXPECT_EQ(App().GetMainFrame()->GetMenuBar()->GetMenuLabel(1).utf8_string(), c.editTitle);
+        EXPECT_EQ(ombrelix::TranslateText("Layer %d"), c.layerName);
         App().GetMainFrame()->Destroy();
         Pump(2);
     }
