@@ -173,6 +173,28 @@ void SetText(BDD_Connexion& db, const char* sql, int id, const std::string& text
     st.Run();
 }
 
+// The single integer a query answers (0 when it answers no row).
+int QueryInt(BDD_Connexion& db, const char* sql)
+{
+    Statement st(db, sql);
+    return st.Step() ? st.ColumnInt(0) : 0;
+}
+
+// Runs a statement that takes no parameter.
+void RunPlain(BDD_Connexion& db, const char* sql)
+{
+    Statement st(db, sql);
+    st.Run();
+}
+
+// Runs a statement whose only parameter is an id.
+void RunForId(BDD_Connexion& db, const char* sql, int id)
+{
+    Statement st(db, sql);
+    st.Bind(1, id);
+    st.Run();
+}
+
 void SetInt(BDD_Connexion& db, const char* sql, int id, int value)
 {
     Statement st(db, sql);
@@ -237,30 +259,25 @@ void BDD_VO::SetDepth(int id, int depth)
 void BDD_VO::Delete(int id)
 {
     static const char* const sql = "DELETE FROM VO WHERE id = ?1;";
-    Statement st(db_, sql);
-    st.Bind(1, id);
-    st.Run();
+    RunForId(db_, sql, id);
 }
 
 int BDD_VO::Count()
 {
     static const char* const sql = "SELECT count(*) FROM VO;";
-    Statement st(db_, sql);
-    return st.Step() ? st.ColumnInt(0) : 0;
+    return QueryInt(db_, sql);
 }
 
 int BDD_VO::MaxId()
 {
     static const char* const sql = "SELECT max(id) FROM VO;";
-    Statement st(db_, sql);
-    return st.Step() ? st.ColumnInt(0) : 0;
+    return QueryInt(db_, sql);
 }
 
 void BDD_VO::ClearEffects()
 {
     static const char* const sql = "UPDATE VO SET effects = '';";
-    Statement st(db_, sql);
-    st.Run();
+    RunPlain(db_, sql);
 }
 
 // ---------------------------------------------------------------- VOP
@@ -389,38 +406,31 @@ bool BDD_HISTORY::Read(int id, HistoryRow& row)
 void BDD_HISTORY::Delete(int id)
 {
     static const char* const sql = "DELETE FROM HISTORY WHERE id = ?1;";
-    Statement st(db_, sql);
-    st.Bind(1, id);
-    st.Run();
+    RunForId(db_, sql, id);
 }
 
 void BDD_HISTORY::DeleteAbove(int id)
 {
     static const char* const sql = "DELETE FROM HISTORY WHERE id > ?1;";
-    Statement st(db_, sql);
-    st.Bind(1, id);
-    st.Run();
+    RunForId(db_, sql, id);
 }
 
 int BDD_HISTORY::Count()
 {
     static const char* const sql = "SELECT count(*) FROM HISTORY;";
-    Statement st(db_, sql);
-    return st.Step() ? st.ColumnInt(0) : 0;
+    return QueryInt(db_, sql);
 }
 
 int BDD_HISTORY::MaxId()
 {
     static const char* const sql = "SELECT max(id) FROM HISTORY;";
-    Statement st(db_, sql);
-    return st.Step() ? st.ColumnInt(0) : 0;
+    return QueryInt(db_, sql);
 }
 
 void BDD_HISTORY::Clear()
 {
     static const char* const sql = "DELETE FROM HISTORY;";
-    Statement st(db_, sql);
-    st.Run();
+    RunPlain(db_, sql);
 }
 
 }
