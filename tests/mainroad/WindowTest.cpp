@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
+#include "tests/shell/WindowTestSupport.h"
 #include "layers/LayerManager.h"
 #include "main/MenuIds.h"
 #include "main/MyApp.h"
@@ -29,24 +30,7 @@ using namespace ombrelix::test;
 
 namespace {
 
-MyApp& App() { return *static_cast<MyApp*>(wxTheApp); }
 
-void Pump(int rounds = 5)
-{
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::string bytes;
-    readFileBytes(path, bytes);
-    return bytes;
-}
 
 void Menu(MyFrame* frame, int id)
 {
@@ -60,27 +44,8 @@ bool MenuEnabled(MyFrame* frame, int id)
     return frame->GetMenuBar()->IsEnabled(id);
 }
 
-class MainRoadWindow : public testing::Test {
+class MainRoadWindow : public MainWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        wxInitAllImageHandlers();
-        wxXmlResource::Get()->InitAllHandlers();
-        InitXmlResource();
-    }
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        App().SetPrompter(&prompter);
-    }
-    void TearDown() override
-    {
-        for (wxWindow* w : wxTopLevelWindows)
-            w->Destroy();
-        Pump(3);
-        App().OnExit();
-        App().SetPrompter(nullptr);
-    }
 
     MyFrame* NewFrame()
     {
@@ -90,7 +55,6 @@ protected:
         return frame;
     }
 
-    std::string ConfigFile() const { return config.file("ombrelix/.ombrelix.cfg"); }
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
     // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
@@ -105,8 +69,6 @@ protected:
     }
 
     SessionMedia& media = SessionMedia::Get();
-    TempDir config{"ombrelix-mainroad-config"};
-    TestPrompter prompter;
 };
 
 }  // namespace

@@ -27,23 +27,15 @@
 #include "tests/fixtures/TempDir.h"
 #include "tests/pages/LoopbackServer.h"
 #include "tests/shell/TestPrompter.h"
+#include "tests/shell/WindowTestSupport.h"
 
 using namespace ombrelix;
+using test::App;
+using test::Pump;
+using test::ReadText;
 
 namespace {
 
-MyApp& App() { return *static_cast<MyApp*>(wxTheApp); }
-
-// Lets the toolkit draw and run deferred deletions.
-void Pump(int rounds = 20)
-{
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 std::size_t TopWindowCount()
 {
@@ -54,42 +46,9 @@ std::size_t TopWindowCount()
     return n;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::string bytes;
-    readFileBytes(path, bytes);
-    return bytes;
-}
 
 // Each test gets its own configuration folder.
-class ShellWindow : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // What the start-up does before it builds the window.
-        wxInitAllImageHandlers();
-        wxXmlResource::Get()->InitAllHandlers();
-        InitXmlResource();
-    }
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        App().SetPrompter(&prompter);
-    }
-    void TearDown() override
-    {
-        for (wxWindow* w : wxTopLevelWindows)
-            w->Destroy();
-        Pump(3);
-        App().OnExit();  // as at the end of the program: the instance lock goes
-        App().SetPrompter(nullptr);
-    }
-
-    std::string ConfigFile() const { return config.file("ombrelix/.ombrelix.cfg"); }
-
-    test::TempDir config{"ombrelix-shell-config"};
-    TestPrompter prompter;
-};
+class ShellWindow : public test::MainWindowTest {};
 
 struct ItemSpec {
     int id;  // wxID_SEPARATOR for a separator, wxID_ANY for a submenu (matched by label)
