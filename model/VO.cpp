@@ -92,7 +92,6 @@ void VOP::SetPolygon(VertexList* p)
 
 VO::VO(int frameCount_) : frameCount(std::max(0, frameCount_))
 {
-    masks.resize(static_cast<std::size_t>(frameCount));
     for (const EffectRecord& record : EffectRecords()) {
         if (record.id < 0 || record.id >= EFFECT_COUNT)
             continue;
@@ -127,9 +126,9 @@ VO::~VO() = default;
 
 VOP* VO::GetMask(int f) const
 {
-    if (f < 0 || f >= static_cast<int>(masks.size()))
+    if (f < 0 || f >= frameCount)
         return nullptr;
-    return masks[static_cast<std::size_t>(f)].get();
+    return masks.Get(f);
 }
 
 std::string VO::BuildEffectSettingsText()

@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "effects/EffectCatalogue.h"
+#include "model/FrameMaskStore.h"
 #include "model/KeyframeInterpolation.h"
 #include "model/VertexList.h"
 
@@ -119,7 +120,7 @@ public:
     bool locked = false;
     bool hidden = false;
     int frameCount = 0;
-    std::vector<std::unique_ptr<VOP>> masks;    // one entry per frame, null for none
+    FrameMaskStore masks;                       // the frames holding a mask, and their masks
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;

@@ -183,10 +183,8 @@ void VOManager::DeleteLayer(int id, bool record)
 
     // Every mask goes through the journal, a locked layer's too, so that undo brings
     // them all back.
-    for (int f = 0; f < frameCount; ++f) {
-        VOP* mask = layer->GetMask(f);
-        if (!mask)
-            continue;
+    for (int f = layer->masks.Next(-1); f >= 0; f = layer->masks.Next(f)) {
+        VOP* mask = layer->masks.Get(f);
         RememberPolygon(mask->polygon);
         DeleteMaskOf(*layer, f, record, false, false);
     }
@@ -203,9 +201,8 @@ void VOManager::DeleteLayer(int id, bool record)
             project->RecordThumbnail(id, layer->thumbnail.get(), layer->thumbnail.get());
         project->RecordLayerDeleted(id, n - 1);
     }
-    for (int f = 0; f < frameCount; ++f)
-        if (layer->GetMask(f))
-            DestroyMask(*layer, f);
+    for (int f = layer->masks.Next(-1); f >= 0; f = layer->masks.Next(f))
+        DestroyMask(*layer, f);
     layer->spans.clear();
     layers.erase(std::find_if(layers.begin(), layers.end(), [&](const auto& l) { return l.get() == layer; }));
 }
@@ -450,10 +447,7 @@ int VOManager::PreviousMaskFrame(int id, int f) const
     const VO* l = FindLayer(id);
     if (!l)
         return -1;
-    for (int i = std::min(f, frameCount) - 1; i >= 0; --i)
-        if (l->GetMask(i))
-            return i;
-    return -1;
+    return l->masks.Previous(std::min(f, frameCount));
 }
 
 int VOManager::NextMaskFrame(int id, int f) const
@@ -461,10 +455,8 @@ int VOManager::NextMaskFrame(int id, int f) const
     const VO* l = FindLayer(id);
     if (!l)
         return -1;
-    for (int i = std::max(f + 1, 0); i < frameCount; ++i)
-        if (l->GetMask(i))
-            return i;
-    return -1;
+    const int next = l->masks.Next(std::max(f, -1));
+    return next < frameCount ? next : -1;
 }
 
 void VOManager::GetMaskRange(int id, int first, int last, int& firstMask, int& lastMask) const
@@ -477,16 +469,13 @@ void VOManager::GetMaskRange(int id, int first, int last, int& firstMask, int& l
         std::swap(first, last);
     first = std::max(first, 0);
     last = std::min(last, frameCount - 1);
-    for (int i = first; i <= last; ++i)
-        if (l->GetMask(i)) {
-            firstMask = i;
-            break;
-        }
-    for (int i = last; i >= first; --i)
-        if (l->GetMask(i)) {
-            lastMask = i;
-            break;
-        }
+    if (first > last)
+        return;
+    const int from = l->masks.Next(first - 1);
+    if (from < 0 || from > last)
+        return;
+    firstMask = from;
+    lastMask = l->masks.Previous(last + 1);
 }
 
 int VOManager::CountFrameMasks(int f) const
@@ -589,7 +578,7 @@ void VOManager::DestroyMask(VO& layer, int f)
         return;
     if (hasRemembered && !m->interpolated && rememberedFrom == m->polygon)
         RememberPolygon(nullptr);
-    layer.masks[static_cast<std::size_t>(f)].reset();
+    layer.masks.Reset(f);
 }
 
 VOP* VOManager::AddKeyMask(int id, int f, VertexList* polygon, bool record)
@@ -602,7 +591,7 @@ VOP* VOManager::AddKeyMask(int id, int f, VertexList* polygon, bool record)
     auto mask = std::make_unique<VOP>(layer, f, id, owned.release());
     mask->depth = depth;
     VOP* added = mask.get();
-    layer->masks[static_cast<std::size_t>(f)] = std::move(mask);
+    layer->masks.Set(f, std::move(mask));
     if (record && project)
         project->RecordMaskCreated(id, f, added->polygon->buffer);
     return added;
@@ -619,7 +608,7 @@ VOP* VOManager::AddInterpolatedMask(int id, int f, KeyframeInterpolation* span)
     mask->interpolated = true;
     mask->depth = depth;
     VOP* added = mask.get();
-    layer->masks[static_cast<std::size_t>(f)] = std::move(mask);
+    layer->masks.Set(f, std::move(mask));
     return added;
 }
 
@@ -781,10 +770,8 @@ void VOManager::DeleteMasks(int id, int first, int last)
             project->RecordInterpolation(id, first, s->firstFrame, s->secondFrame, false, false, false);
         DropSpan(*layer, s);
     }
-    for (int f = first; f <= last; ++f) {
-        VOP* mask = layer->GetMask(f);
-        if (!mask)
-            continue;
+    for (int f = layer->masks.Next(first - 1); f >= 0 && f <= last; f = layer->masks.Next(f)) {
+        VOP* mask = layer->masks.Get(f);
         RememberPolygon(mask->polygon);
         DeleteMaskOf(*layer, f, true, f != first, f != last);
     }
@@ -822,9 +809,8 @@ KeyframeInterpolation* VOManager::Interpolate(int id, int f, int first, int last
     VO* layer = FindLayer(id);
     if (!layer || !ValidFrame(first) || !ValidFrame(last) || last < first + 2)
         return nullptr;
-    for (int i = first + 1; i < last; ++i)
-        if (layer->GetMask(i))
-            return nullptr;
+    if (const int inside = layer->masks.Next(first); inside >= 0 && inside < last)
+        return nullptr;
     const VOP* left = layer->GetMask(first);
     const VOP* right = layer->GetMask(last);
     if (!left || !right || left->spanStart || right->spanEnd)

@@ -5,6 +5,7 @@ target_link_libraries(ombrelix_version PUBLIC ombrelix_common)
 
 # Layers, their masks per frame, interpolation spans and the layer model.
 add_library(ombrelix_model STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/FrameMaskStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyframeInterpolation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Translatable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VO.cpp

@@ -37,7 +37,8 @@ TEST(VOTest, NewLayer)
     EXPECT_EQ(Enabled(vo), std::vector<int>{EFFECT_NEON});
     // What is applied is what is stored.
     EXPECT_EQ(vo.effectSettings, "22|0|10|2|0|100||");
-    ASSERT_EQ(vo.masks.size(), 12u);
+    EXPECT_EQ(vo.frameCount, 12);
+    EXPECT_TRUE(vo.masks.Empty());
     for (int f = 0; f < 12; ++f)
         EXPECT_EQ(vo.GetMask(f), nullptr);
     EXPECT_EQ(vo.GetMask(-1), nullptr);
@@ -47,7 +48,7 @@ TEST(VOTest, NewLayer)
     EXPECT_EQ(vo.slots[EFFECT_BLUR].params[7].label, "Blur radius");
     EXPECT_EQ(vo.slots[EFFECT_BLUR].params[7].value, 10);
     EXPECT_EQ(vo.slots[EFFECT_TEXT].params[2].text, "0;-37;0;0;0;700;0;0;0;0;3;2;1;66;Buxton Sketch");
-    EXPECT_EQ(VO(-3).masks.size(), 0u);
+    EXPECT_EQ(VO(-3).frameCount, 0);
 }
 
 TEST(VOTest, ParseSettingsText)
