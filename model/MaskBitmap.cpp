@@ -177,21 +177,17 @@ void VertexList::SetMaskBytes(const std::uint8_t* bytes)
     Load(*buffer);
 }
 
-void VertexList::FillMask()
+void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
 {
-    if (painting || vertices_.empty() || !HasBitmap(buffer)) {
-        return;
-    }
     // Every vertex is filled, however long the polygon, so the bitmap always matches the
     // stored polygon. The point array is reused from call to call.
-    cv::Mat& m = buffer->maskImage;
     const double x0 = -kClipMargin, y0 = -kClipMargin;
     const double x1 = m.cols + kClipMargin, y1 = m.rows + kClipMargin;
     thread_local std::vector<cv::Point> points;
     points.clear();
-    points.reserve(vertices_.size());
+    points.reserve(vertices.size());
     bool far = false;
-    for (const Vertex& v : vertices_) {
+    for (const Vertex& v : vertices) {
         const cv::Point p(RoundCoordinate(v.x), RoundCoordinate(v.y));
         far = far || p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1;
         points.push_back(p);
@@ -206,12 +202,19 @@ void VertexList::FillMask()
     }
     m.setTo(0);
     if (points.empty()) {
-        Store(*buffer);
         return;
     }
     const cv::Point* pts = points.data();
     const int npts = static_cast<int>(points.size());
     cv::fillPoly(m, &pts, &npts, 1, cv::Scalar(255), cv::LINE_8, 0);
+}
+
+void VertexList::FillMask()
+{
+    if (painting || vertices_.empty() || !HasBitmap(buffer)) {
+        return;
+    }
+    FillPolygonMask(vertices_, buffer->maskImage);
     Store(*buffer);
 }
 

@@ -1,0 +1,152 @@
+// The Rigid and Affine methods: a known motion of a textured object over ten frames is
+// recovered within 1.5 pixels; the template and the failure rules.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "TrackingFixtures.h"
+#include "model/VertexList.h"
+#include "tracking/EccTracker.h"
+#include "tracking/LayerBuffer.h"
+#include "tracking/TrackingStep.h"
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+const cv::Point2f kCentre(140, 110);
+constexpr float kRadius = 45;
+
+// Frame k: a textured disc moved by motion(k) about its centre over a static, lower
+// contrast background.
+struct Scene {
+    cv::Mat background, object, objectMask;
+    Scene()
+    {
+        Texture(kW, kH, 21, 3.0).convertTo(background, CV_8U, 0.4, 80);
+        object = Texture(kW, kH, 22, 3.0);
+        objectMask = cv::Mat::zeros(kH, kW, CV_8U);
+        cv::circle(objectMask, kCentre, static_cast<int>(kRadius), cv::Scalar(255), cv::FILLED);
+    }
+    cv::Mat Render(const cv::Matx23d& motion) const
+    {
+        cv::Mat obj, mask;
+        cv::warpAffine(object, obj, motion, object.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        cv::warpAffine(objectMask, mask, motion, object.size(), cv::INTER_LINEAR);
+        cv::Mat out = background.clone();
+        obj.copyTo(out, mask > 127);
+        return out;
+    }
+};
+
+cv::Matx23d Rigid(int k)
+{
+    cv::Matx23d m = cv::getRotationMatrix2D(kCentre, 1.0 * k, 1.0);
+    m(0, 2) += 2.0 * k;
+    m(1, 2) += 1.0 * k;
+    return m;
+}
+
+cv::Matx23d Sheared(int k)
+{
+    // Shear about the centre, then a translation.
+    const double sx = 0.012 * k, sy = 0.008 * k;
+    cv::Matx23d m(1, sx, 0, sy, 1, 0);
+    m(0, 2) = kCentre.x - (kCentre.x + sx * kCentre.y) + 1.5 * k;
+    m(1, 2) = kCentre.y - (sy * kCentre.x + kCentre.y) - 1.0 * k;
+    return m;
+}
+
+double WorstError(const VertexList& found, const VertexList& start, const cv::Matx23d& m)
+{
+    double worst = 0;
+    for (int i = 0; i < start.GetCount(); ++i) {
+        const double x = m(0, 0) * start[i].x + m(0, 1) * start[i].y + m(0, 2);
+        const double y = m(1, 0) * start[i].x + m(1, 1) * start[i].y + m(1, 2);
+        worst = std::max(worst, std::hypot(found[i].x - x, found[i].y - y));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(EccTracker, RecoversRigidAndAffineMotionOverTenFrames)
+{
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    struct Case {
+        const char* name;
+        int mode;
+        cv::Matx23d (*motion)(int);
+    };
+    const Scene scene;
+    LayerBuffer buffer(kW, kH);
+    for (const Case& c : {Case{"rigid", TRACKING_RIGID, Rigid}, Case{"affine", TRACKING_AFFINE, Sheared}}) {
+        TrackingStep step(kW, kH);
+        const VertexList start = Disc(kCentre.x, kCentre.y, kRadius - 2, 32);
+        Frame prev(scene.Render(c.motion(0)));
+        ASSERT_TRUE(step.StartRun(c.mode, prev.rgb.data(), start)) << c.name;
+        VertexList current = start;
+        for (int k = 1; k <= 10; ++k) {
+            Frame cur(scene.Render(c.motion(k)));
+            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
+            ASSERT_TRUE(r.Tracked()) << c.name << " frame " << k;
+            ASSERT_EQ(r.polygon->GetCount(), start.GetCount());
+            EXPECT_LE(WorstError(*r.polygon, start, c.motion(k)), 1.5) << c.name << " frame " << k;
+            current = *r.polygon;
+            prev = cur;
+        }
+    }
+}
+
+TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
+{
+    const cv::Mat grey = Texture(kW, kH, 30);
+    const std::vector<std::uint8_t> rgb = RgbOf(grey);
+    cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
+    cv::rectangle(mask, cv::Rect(10, 200, 20, 30), cv::Scalar(255), cv::FILLED);
+    BoundingBox box;
+    box.xMin = 10;
+    box.yMin = 200;
+    box.xMax = 29;
+    box.yMax = 229;
+    EccTracker ecc(kW, kH);
+    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_EUCLIDEAN, box));
+    EXPECT_EQ(ecc.TemplateBox().xMin, 0);
+    EXPECT_EQ(ecc.TemplateBox().yMin, 160);
+    EXPECT_EQ(ecc.TemplateBox().xMax, 69);
+    EXPECT_EQ(ecc.TemplateBox().yMax, kH - 1);
+    const cv::Mat& t = ecc.Template();
+    ASSERT_EQ(t.size(), cv::Size(70, kH - 160));
+    EXPECT_EQ(t.at<std::uint8_t>(0, 0), 128);                             // outside the mask
+    EXPECT_EQ(t.at<std::uint8_t>(45, 15), grey.at<std::uint8_t>(205, 15)); // inside
+    EXPECT_FALSE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_HOMOGRAPHY, box));
+}
+
+TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
+{
+    const cv::Mat grey = Texture(kW, kH, 31);
+    const std::vector<std::uint8_t> rgb = RgbOf(grey);
+    cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
+    cv::circle(mask, cv::Point(160, 120), 30, cv::Scalar(255), cv::FILLED);
+    const BoundingBox box{130, 90, 150, 190};
+    EccTracker ecc(kW, kH);
+    cv::Mat transform;
+    float t[2], s[2];
+    EXPECT_FALSE(ecc.Track(grey.ptr<std::uint8_t>(), transform, t, s));   // no run started
+    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_AFFINE, box));
+    const BoundingBox before = ecc.SearchBox();
+    const std::vector<std::uint8_t> flat(kW * kH, 90);
+    EXPECT_FALSE(ecc.Track(flat.data(), transform, t, s));
+    EXPECT_EQ(ecc.SearchBox().xMin, before.xMin);
+    EXPECT_EQ(ecc.SearchBox().yMax, before.yMax);
+    // The first alignment after the start searches where the template was cut.
+    ASSERT_TRUE(ecc.Track(grey.ptr<std::uint8_t>(), transform, t, s));
+    EXPECT_EQ(t[0], s[0]);
+    EXPECT_EQ(t[1], s[1]);
+}

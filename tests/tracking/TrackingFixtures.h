@@ -1,0 +1,101 @@
+#pragma once
+// Small synthetic scenes for the tracker tests: textured grey frames, their planes, and
+// polygons of known shape.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "model/VertexList.h"
+#include "tracking/Tracker.h"
+
+namespace ombrelix::test {
+
+// A smooth random texture, 8 bits, one channel (blurred noise stretched to 0..255).
+inline cv::Mat Texture(int width, int height, int seed, double sigma = 2.0)
+{
+    cv::Mat noise(height, width, CV_32F);
+    cv::RNG rng(static_cast<std::uint64_t>(seed));
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), sigma);
+    cv::Mat grey;
+    cv::normalize(noise, grey, 0, 255, cv::NORM_MINMAX, CV_8U);
+    return grey;
+}
+
+// Grey to packed RGB (R = G = B), so the mean of R, G, B equals the plane.
+inline std::vector<std::uint8_t> RgbOf(const cv::Mat& grey)
+{
+    cv::Mat rgb;
+    cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
+    return std::vector<std::uint8_t>(rgb.datastart, rgb.dataend);
+}
+
+// One frame as a step reads it: packed RGB and three packed planes (the chroma planes
+// flat 128 unless given).
+struct Frame {
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> planes[3];
+
+    Frame() = default;
+    explicit Frame(const cv::Mat& grey)
+    {
+        rgb = RgbOf(grey);
+        const cv::Mat g = grey.isContinuous() ? grey : grey.clone();
+        planes[0].assign(g.datastart, g.dataend);
+        planes[1].assign(planes[0].size(), 128);
+        planes[2].assign(planes[0].size(), 128);
+    }
+    // From an RGB picture: plane 0 the luma, planes 1 and 2 the chroma.
+    static Frame FromRgb(const cv::Mat& rgbImage)
+    {
+        Frame f;
+        f.rgb.assign(rgbImage.datastart, rgbImage.dataend);
+        cv::Mat yuv;
+        cv::cvtColor(rgbImage, yuv, cv::COLOR_RGB2YUV);
+        std::vector<cv::Mat> p;
+        cv::split(yuv, p);
+        for (int i = 0; i < 3; ++i)
+            f.planes[i].assign(p[i].datastart, p[i].dataend);
+        return f;
+    }
+};
+
+inline TrackingFrames FramesOf(const Frame& prev, const Frame& cur, int width, int height)
+{
+    TrackingFrames f;
+    f.width = width;
+    f.height = height;
+    f.rgbCur = cur.rgb.data();
+    for (int i = 0; i < 3; ++i) {
+        f.prevPlanes[i] = prev.planes[i].data();
+        f.curPlanes[i] = cur.planes[i].data();
+    }
+    return f;
+}
+
+// Axis-aligned rectangle polygon with corners (x0, y0) and (x1, y1).
+inline VertexList Box(float x0, float y0, float x1, float y1, int id = 1)
+{
+    VertexList v(id, nullptr);
+    v.Append(x0, y0);
+    v.Append(x1, y0);
+    v.Append(x1, y1);
+    v.Append(x0, y1);
+    return v;
+}
+
+// Regular polygon of n corners around (cx, cy).
+inline VertexList Disc(float cx, float cy, float r, int n = 24, int id = 1)
+{
+    VertexList v(id, nullptr);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        v.Append(static_cast<float>(cx + r * std::cos(a)), static_cast<float>(cy + r * std::sin(a)));
+    }
+    return v;
+}
+
+}

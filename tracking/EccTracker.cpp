@@ -1,0 +1,145 @@
+#include "tracking/EccTracker.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "model/VertexList.h"
+
+namespace ombrelix {
+
+std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, int height)
+{
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> grey(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int sum = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2];
+        grey[i] = static_cast<std::uint8_t>(static_cast<int>(sum / 3.0));
+    }
+    return grey;
+}
+
+EccTracker::EccTracker(int width, int height, double eps) : frameWidth(width), frameHeight(height), epsilon(eps) {}
+
+bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int type, BoundingBox box)
+{
+    ready = false;
+    templateMat.release();
+    maskRoiMat.release();
+    if (type != cv::MOTION_EUCLIDEAN && type != cv::MOTION_AFFINE) {
+        return false;
+    }
+    const int W = frameWidth, H = frameHeight;
+    std::vector<std::uint8_t> grey = greyFromRgbMean(rgb, W, H);
+    const std::size_t n = grey.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (mask[i] != 255) {
+            grey[i] = 128;
+        }
+    }
+    motionType = type;
+    templateBox.xMin = std::clamp(box.xMin - kMargin, 0, W - 1);
+    templateBox.yMin = std::clamp(box.yMin - kMargin, 0, H - 1);
+    templateBox.xMax = std::clamp(box.xMax + kMargin, 0, W - 1);
+    templateBox.yMax = std::clamp(box.yMax + kMargin, 0, H - 1);
+    searchBox = templateBox;
+    const cv::Rect rect(templateBox.xMin, templateBox.yMin, templateBox.xMax - templateBox.xMin + 1,
+                        templateBox.yMax - templateBox.yMin + 1);
+    if (rect.width <= 0 || rect.height <= 0) {
+        return false;
+    }
+    cv::Mat(H, W, CV_8UC1, grey.data())(rect).copyTo(templateMat);
+    cv::Mat(H, W, CV_8UC1, const_cast<std::uint8_t*>(mask))(rect).copyTo(maskRoiMat);
+    ready = true;
+    return true;
+}
+
+bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
+{
+    if (!ready) {
+        return false;
+    }
+    const cv::Rect region(searchBox.xMin, searchBox.yMin, searchBox.xMax - searchBox.xMin + 1,
+                          searchBox.yMax - searchBox.yMin + 1);
+    if (region.width <= 0 || region.height <= 0) {
+        return false;
+    }
+    const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(plane0))(region);
+    cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+    double rho = -1.0;
+    try {
+        rho = cv::findTransformECC(search, templateMat, warp, motionType,
+                                   cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, kIterations,
+                                                    epsilon),
+                                   cv::noArray(), kGaussianFilterSize);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (rho == -1.0) {
+        return false;
+    }
+    // The start mask follows the warp; its box gives the next search region.
+    cv::Mat warped;
+    cv::warpAffine(maskRoiMat, warped, warp, region.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    int mx0 = warped.cols, my0 = warped.rows, mx1 = -1, my1 = -1;
+    for (int y = 0; y < warped.rows; ++y) {
+        const std::uint8_t* row = warped.ptr<std::uint8_t>(y);
+        for (int x = 0; x < warped.cols; ++x) {
+            if (row[x] == 255) {
+                mx0 = std::min(mx0, x);
+                mx1 = std::max(mx1, x);
+                my0 = std::min(my0, y);
+                my1 = std::max(my1, y);
+            }
+        }
+    }
+    if (mx1 < 0) {
+        return false;   // the mask left the search region: no place to search next
+    }
+    cv::invertAffineTransform(warp, transform);
+    templateOrigin[0] = static_cast<float>(templateBox.xMin);
+    templateOrigin[1] = static_cast<float>(templateBox.yMin);
+    searchOrigin[0] = static_cast<float>(searchBox.xMin);
+    searchOrigin[1] = static_cast<float>(searchBox.yMin);
+    BoundingBox next;
+    next.xMin = std::max(searchBox.xMin + mx0 - kMargin, 0);
+    next.yMin = std::max(searchBox.yMin + my0 - kMargin, 0);
+    next.xMax = std::min(searchBox.xMin + mx1 + kMargin, frameWidth - 1);
+    next.yMax = std::min(searchBox.yMin + my1 + kMargin, frameHeight - 1);
+    searchBox = next;
+    return true;
+}
+
+bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object, int mode)
+{
+    eccStartMask.reset();
+    const int type = mode == 2 ? cv::MOTION_EUCLIDEAN : mode == 3 ? cv::MOTION_AFFINE : -1;
+    if (!object.mask.isContinuous() ||
+        !Init(rgbShown, object.mask.ptr<std::uint8_t>(), type, object.polygon.GetBoundingBox())) {
+        return false;
+    }
+    eccStartMask = std::make_unique<VertexList>(nullptr, object.polygon);
+    return true;
+}
+
+bool EccTracker::Step(const TrackingFrames& frames, const TrackedObject&, VertexList& out)
+{
+    if (!eccStartMask) {
+        return false;
+    }
+    cv::Mat transform;
+    float t[2], s[2];
+    if (!Track(frames.curPlanes[0], transform, t, s)) {
+        return false;
+    }
+    VertexList moved(out.buffer, *eccStartMask);
+    moved.Translate(-t[0], -t[1]);
+    moved.ApplyAffine(cv::Matx23f(transform));
+    moved.Translate(s[0], s[1]);
+    out = std::move(moved);
+    return true;
+}
+
+}
