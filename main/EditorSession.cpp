@@ -115,7 +115,25 @@ void EditorSession::SetView(SessionView* v)
 
 bool EditorSession::ProjectUnsaved() const
 {
-    return project && !project->saved();
+    return project && (recovered || !project->saved());
+}
+
+void EditorSession::KeepSettings()
+{
+    if (!project || !settingsShown || !IsMediaOpen() || IsWorkerRunning())
+        return;
+    ProjectSettings shown = currentSettings;
+    view->CollectSettings(shown);
+    // The pointer fields follow every mouse move; they are stored with the next real change.
+    ProjectSettings compared = shown;
+    compared.mouseX1 = keptSettings.mouseX1;
+    compared.mouseX2 = keptSettings.mouseX2;
+    compared.mouseY1 = keptSettings.mouseY1;
+    compared.mouseY2 = keptSettings.mouseY2;
+    if (compared == keptSettings)
+        return;
+    if (project->StoreSettings(shown))
+        keptSettings = shown;
 }
 
 // ---- media --------------------------------------------------------------------------
@@ -248,7 +266,14 @@ bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
 
     if (newProject) {
         AddLayer();
-        project->Commit(defaultSettings);
+        // The new project keeps the settings its panels show (they keep theirs between
+        // projects), so what is saved is what the user sees.
+        currentSettings = defaultSettings;
+        view->CollectSettings(currentSettings);
+        currentSettings.currentFrame = 0;
+        project->Commit(currentSettings);
+        keptSettings = currentSettings;
+        settingsShown = true;
     }
     if (videoOpen) {
         GoToFrame(0);
@@ -359,6 +384,12 @@ bool EditorSession::OpenProject(const std::string& path)
         return false;
     }
 
+    // Reopening the temporary project means a crash is being recovered: that work is
+    // in no file of the user's yet.
+    recovered = path == tempProjectPath;
+    keptSettings = currentSettings;
+    settingsShown = false;
+
     // The saved frame and layer.
     GoToFrame(currentSettings.currentFrame);
     int layer = currentSettings.currentLayer;
@@ -372,7 +403,7 @@ bool EditorSession::OpenProject(const std::string& path)
 
 int EditorSession::AskToSaveKeepingOpen()
 {
-    if (!project || project->saved())
+    if (!ProjectUnsaved())
         return SAVE_NOTHING_ASKED;
     std::string text;
     if (projectPath != tempProjectPath) {
@@ -421,8 +452,10 @@ bool EditorSession::SaveProject(const std::string& path)
     prompter.Busy(T("Saving project..."));
     const bool ok = project->Commit(currentSettings);
     prompter.Busy(std::string());
-    if (ok)
+    if (ok) {
         projectPath = path;
+        keptSettings = currentSettings;
+    }
     return ok;
 }
 
@@ -464,6 +497,8 @@ bool EditorSession::SaveAs()
     if (ok) {
         projectPath = file;
         project->ClearHistory();
+        recovered = false;
+        keptSettings = currentSettings;
         view->RecentAdded(0, file);
     }
     view->TitleChanged();
@@ -497,6 +532,8 @@ void EditorSession::ReleaseProject(bool deleteTempFile)
     layerCount = 0;
     imageOpen = videoOpen = false;
     sequence = SequencePattern();
+    recovered = false;
+    settingsShown = false;
 }
 
 void EditorSession::CloseProject()

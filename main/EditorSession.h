@@ -145,6 +145,12 @@ public:
     void CloseProject();
     // After a failed load: releases the project without deleting its file.
     void DiscardProject();
+    // The panels now show the open project's settings (after they were applied, or for a
+    // new project at once); from then on KeepSettings may store what they show.
+    void SetSettingsShown(bool shown) { settingsShown = shown; }
+    // Stores the settings the panels show in the project file when they changed, so a
+    // crash brings the project back as it was shown (GUI thread; not while playing).
+    void KeepSettings();
 
     // --- Frames -------------------------------------------------------------------------
     // Clamps, fetches the frame under the media lock and tells the view.
@@ -233,6 +239,11 @@ private:
     std::unique_ptr<ModelCommandApplier> applier;
     int selectedLayer = -1;
     bool keepTempFile = false;  // the temporary file failed to load: never deleted
+    // The temporary project was reopened after a crash: its work is in no file of the
+    // user's until it is saved or discarded.
+    bool recovered = false;
+    bool settingsShown = false;
+    ProjectSettings keptSettings;
     int selectionFirst = 0, selectionLast = 0;
 
     std::thread worker;

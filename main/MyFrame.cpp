@@ -503,6 +503,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_CLOSE(MyFrame::OnClose)
     EVT_SIZE(MyFrame::OnSize)
     EVT_MOVE(MyFrame::OnMove)
+    EVT_IDLE(MyFrame::OnIdle)
     EVT_MENU(menu::MaskLoad, MyFrame::OnPlayerCommand)
     EVT_MENU(0, MyFrame::OnPlayerCommand)
     EVT_MENU(1, MyFrame::OnPlayerCommand)
@@ -1176,6 +1177,7 @@ bool MyFrame::OpenProject(const wxString& path)
     }
     currentSettings = session->currentSettings;
     ApplySettings();
+    session->SetSettingsShown(true);
     UpdateTitle();
     Layout();
     return true;
@@ -1260,19 +1262,30 @@ bool MyFrame::OpenMediaFromDialog(int kind)
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
-    // The clean-close mark is written only once closing is certain.
+    // The clean-close mark is written only once the project is saved or dropped.
+    bool keepForRecovery = false;
     if (session) {
-        if (session->AskToSaveKeepingOpen() == SAVE_ANSWER_CANCEL && event.CanVeto()) {
-            event.Veto();
-            return;
+        if (session->AskToSaveKeepingOpen() == SAVE_ANSWER_CANCEL) {
+            if (event.CanVeto()) {
+                event.Veto();
+                return;
+            }
+            // A close that cannot be refused (the desktop session ends): the work stays in
+            // its file and the next start offers to recover it.
+            keepForRecovery = true;
         }
         if (session->GetProject())
             projectPath = W(session->projectPath);
     }
-    SaveConfig(true);
-    if (session) {
-        session->CloseProject();
-        SyncFromSession();
+    if (keepForRecovery) {
+        session->JoinWorker();
+        SaveConfig(false);
+    } else {
+        SaveConfig(true);
+        if (session) {
+            session->CloseProject();
+            SyncFromSession();
+        }
     }
     dockManager.DetachPane(playerContainer);
     if (playerContainer) {
@@ -1285,8 +1298,16 @@ void MyFrame::OnClose(wxCloseEvent& event)
 
 void MyFrame::OnExit(wxCommandEvent&)
 {
+    // Not forced: the save question's Cancel keeps the window open.
     if (!IsWorkerRunning())
-        Close(true);
+        Close(false);
+}
+
+void MyFrame::OnIdle(wxIdleEvent& event)
+{
+    if (session)
+        session->KeepSettings();
+    event.Skip();
 }
 
 void MyFrame::OnSize(wxSizeEvent& event)

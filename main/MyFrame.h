@@ -184,6 +184,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void OnPlayerCommand(wxCommandEvent& event);
     void OnPanelCommand(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);

@@ -415,7 +415,8 @@ void PlayerContainer::OnContourSlider(wxCommandEvent&)
 void PlayerContainer::OnVertexSlider(wxCommandEvent&)
 {
     const int value = vertexSlider->GetValue();
-    vertexSlider->SetValueText(Number(value + 1));
+    // The radius itself, as at construction and as the project stores it.
+    vertexSlider->SetValueText(Number(value));
     if (!player)
         return;
     player->SetVertexRadius(value);

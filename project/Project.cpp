@@ -913,6 +913,23 @@ bool Project::Commit(const ProjectSettings& settings)
     return CommitLocked(settings);
 }
 
+bool Project::StoreSettings(const ProjectSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_)
+        return false;
+    try {
+        Transaction tx(*db_);
+        for (const SettingKey& k : SettingKeys())
+            tables_->misc.Set(k.key, SettingValue(settings, k));
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        return false;
+    }
+    storedSettings_ = settings;
+    return true;
+}
+
 bool Project::RecoverJournal()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -79,6 +79,10 @@ public:
     // and false is returned. After success the original file no longer holds the
     // unsaved journal.
     bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
+    // Rewrites the settings rows alone (the journal and the tables stay as they are), so
+    // that a project recovered after a crash comes back as it was shown. False when the
+    // file cannot be written; nothing is reported.
+    bool StoreSettings(const ProjectSettings& settings);
     // Applies a journal that a stopped program left in the file, up to the undo position
     // it had; true when there was nothing to do or it was applied.
     bool RecoverJournal();

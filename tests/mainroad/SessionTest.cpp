@@ -264,6 +264,49 @@ TEST_F(SessionTest, CommandsUndoRedoSaveAsAndReopenKeepTheModel)
     EXPECT_TRUE(h.prompter.Messages().empty());
 }
 
+TEST_F(SessionTest, WhatThePanelsShowIsKeptForRecovery)
+{
+    auto stored = [&](const char* key) {
+        const auto v = Query(h.TempProject(), std::string("SELECT value FROM Misc WHERE key = '") + key + "';");
+        return v.empty() ? std::string("none") : v[0];
+    };
+    // A new project stores the panels' settings, not the defaults they may differ from.
+    ProjectSettings shown;
+    shown.trackingMode = 0;
+    shown.vertexRadius = 5;
+    h.view.settingsToSave = &shown;
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(stored("trackingMode"), "0");
+    EXPECT_EQ(stored("vertexRadius"), "5");
+
+    // Later changes go to the file when the window is idle; a pointer move alone does not.
+    h.DrawMask(1, 3, 10, 10);
+    shown.mouseX1 = 40;
+    S().KeepSettings();
+    EXPECT_EQ(stored("mouseX1"), "0");
+    shown.currentFrame = 11;
+    S().KeepSettings();
+    EXPECT_EQ(stored("currentFrame"), "11");
+    EXPECT_EQ(stored("mouseX1"), "40");
+    const std::string expected = h.Snapshot();
+
+    // After a crash the recovered project shows the same and counts as unsaved.
+    h.Reset();
+    ASSERT_TRUE(S().OpenProject(h.TempProject()));
+    EXPECT_EQ(h.Snapshot(), expected);
+    EXPECT_EQ(S().currentSettings.currentFrame, 11);
+    EXPECT_EQ(S().currentFrame, 11);
+    EXPECT_EQ(S().currentSettings.trackingMode, 0);
+    EXPECT_TRUE(S().ProjectUnsaved());
+    h.prompter.shown.clear();
+    h.prompter.answers = {Prompter::Answer::Cancel};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+    EXPECT_EQ(h.prompter.shown.size(), 1u);
+    EXPECT_TRUE(S().IsMediaOpen());
+    EXPECT_TRUE(Exists(h.TempProject()));
+    h.view.settingsToSave = nullptr;
+}
+
 TEST_F(SessionTest, DeletingMasksOverSeveralFramesAsksFirst)
 {
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));

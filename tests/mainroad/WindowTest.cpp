@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -42,6 +43,12 @@ bool MenuEnabled(MyFrame* frame, int id)
 {
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     return frame->GetMenuBar()->IsEnabled(id);
+}
+
+// The window is still up: neither destroyed nor waiting to be.
+bool StillOpen(MyFrame* frame)
+{
+    return wxTopLevelWindows.Find(frame) && !wxPendingDelete.Member(frame) && frame->IsShown();
 }
 
 class MainRoadWindow : public MainWindowTest {
@@ -266,6 +273,99 @@ TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString());
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string config = ReadText(ConfigFile());
+    struct Case {
+        const char* label;
+        std::deque<Prompter::Answer> answers;
+    } cases[] = {
+        {"Cancel", {Prompter::Answer::Cancel}},
+        {"Yes, then no file chosen", {Prompter::Answer::Yes}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.answers = c.answers;
+        Menu(frame, wxID_EXIT);
+        Pump(2);
+        ASSERT_TRUE(StillOpen(frame));
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, "Do you want to save your project?");
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_NE(frame->project, nullptr);
+        EXPECT_TRUE(Exists(TempProject()));
+        EXPECT_EQ(ReadText(ConfigFile()), config);  // no clean-close mark
+    }
+    // No: the work is dropped, the mark goes in and the window closes.
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, wxID_EXIT);
+    EXPECT_FALSE(StillOpen(frame));
+    Pump(3);
+    EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
+    EXPECT_FALSE(Exists(TempProject()));
+}
+
+TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    DrawMask(frame, 1, 2, 10, 10);
+    frame->GoToFrame(17);
+    panel->vertexSlider->SetValue(5);
+    wxCommandEvent none;
+    panel->OnVertexSlider(none);
+    const int method = panel->trackingChoice->GetValue();
+    const wxString vertexText = panel->vertexSlider->GetValueText();
+    Pump(2);  // the window is idle once: what it shows is in the file
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    frame->Destroy();  // the program dies
+    Pump(3);
+
+    // Recovered, and not saved when asked the first time.
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_TRUE(frame->videoOpen);
+    panel = frame->GetPlayerContainer();
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    EXPECT_EQ(frame->currentFrame, 17);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), 17);
+    EXPECT_EQ(panel->trackingChoice->GetValue(), method);
+    EXPECT_EQ(frame->player->settings.trackingMode, method);
+    EXPECT_EQ(panel->vertexSlider->GetValueText(), vertexText);
+    EXPECT_EQ(frame->player->GetVertexRadius(), 5);
+    EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+
+    // Leaving asks again; Cancel keeps all of it.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Cancel};
+    Menu(frame, wxID_EXIT);
+    Pump(2);
+    ASSERT_TRUE(StillOpen(frame));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to save your project?");
+    EXPECT_TRUE(Exists(TempProject()));
+
+    // Yes saves it under a name before the window goes.
+    const std::string saved = config.file("recovered.qvo");
+    prompter.answers = {Prompter::Answer::Yes};
+    prompter.files = {saved};
+    Menu(frame, wxID_EXIT);
+    EXPECT_FALSE(StillOpen(frame));
+    Pump(3);
+    ASSERT_TRUE(Exists(saved));
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    EXPECT_EQ(frame->currentFrame, 17);
 }
 
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)

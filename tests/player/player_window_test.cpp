@@ -449,10 +449,11 @@ TEST_F(PanelFixture, ExportChoicesFollowMediaOpeningAndClosing)
 TEST_F(PanelFixture, OptionHandlersFromTheControlsValues)
 {
     Player* player = panel->GetPlayer();
-    // The vertex slider shows its value + 1 after a change and turns the markers on.
+    // The vertex slider shows the radius it sets (as it does before any change) and turns
+    // the markers on.
     panel->vertexSlider->SetValue(3);
     panel->OnVertexSlider(empty);
-    EXPECT_EQ(panel->vertexSlider->GetValueText(), "4");
+    EXPECT_EQ(panel->vertexSlider->GetValueText(), "3");
     EXPECT_TRUE(player->GetVertexOn());
     EXPECT_TRUE(panel->vertexCheck->GetValue());
 
