@@ -5,12 +5,14 @@
 #include "model/MaskBitmap.h"
 #include "model/VertexList.h"
 #include "tracking/EccTracker.h"
+#include "tracking/GrabCutTracker.h"
 #include "tracking/TargetTracker.h"
 
 namespace ombrelix {
 
 TrackerSet::TrackerSet(int width, int height)
-    : eccTracker(std::make_unique<EccTracker>(width, height, 0.001)),
+    : grabCutTracker(std::make_unique<GrabCutTracker>(width, height)),
+      eccTracker(std::make_unique<EccTracker>(width, height, 0.001)),
       mosseTracker(std::make_unique<TargetTracker>())
 {
 }

@@ -5,5 +5,7 @@ add_library(ombrelix_trackers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TargetTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EccTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaskTracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlockMatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GrabCutTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackingStep.cpp)
 target_link_libraries(ombrelix_trackers PUBLIC ombrelix_common ombrelix_geometry ombrelix_kernels ombrelix_buffers)

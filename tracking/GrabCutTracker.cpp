@@ -1,0 +1,194 @@
+#include "tracking/GrabCutTracker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+namespace ombrelix {
+
+namespace {
+
+// GrabCut fits a mixture of this many colour clusters to each side; with fewer pixels
+// on a side it cannot start.
+constexpr int kGrabCutMinSamples = 5;
+
+void CopyCrop(const std::uint8_t* src, int srcWidth, int x0, int y0, int w, int h, int channels, std::uint8_t* dst)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * channels;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(dst + static_cast<std::size_t>(y) * rowBytes,
+                    src + (static_cast<std::size_t>(y0 + y) * srcWidth + x0) * channels, rowBytes);
+    }
+}
+
+void CopyBlock(const std::uint8_t* src, int sr, int sc, std::uint8_t* dst, int dr, int dc, int w, int b)
+{
+    for (int a = 0; a < b; ++a) {
+        std::memcpy(dst + static_cast<std::size_t>(dr + a) * w + dc, src + static_cast<std::size_t>(sr + a) * w + sc,
+                    static_cast<std::size_t>(b));
+    }
+}
+
+} // namespace
+
+void makeTrimap(std::uint8_t* mask, int w, int h)
+{
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    cv::Mat m(h, w, CV_8UC1, mask);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+    cv::Mat eroded, dilated, band;
+    cv::erode(m, eroded, element, cv::Point(-1, -1), 2, cv::BORDER_REPLICATE);
+    cv::dilate(m, dilated, element, cv::Point(-1, -1), 2, cv::BORDER_REPLICATE);
+    cv::bitwise_xor(eroded, dilated, band);
+    dilated.setTo(128, band);
+    dilated.copyTo(m);
+}
+
+GrabCutTracker::GrabCutTracker(int w, int h) : MaskTracker(w, h)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    outMask.assign(n, 0);
+    for (auto* b : {&prevLumaCrop, &curLumaCrop, &prevMaskCrop, &workMask, &resultMask, &movedMask}) {
+        b->assign(n, 0);
+    }
+    rgbCrop.assign(3 * n, 0);
+}
+
+void GrabCutTracker::GetBlockBox(const std::uint8_t* mask, int& xMin, int& xMax, int& yMin, int& yMax) const
+{
+    const int B = kBlockSize;
+    xMin = width;
+    xMax = 0;
+    yMin = height;
+    yMax = 0;
+    for (int by = 0; by + B <= height; by += B) {
+        for (int bx = 0; bx + B <= width; bx += B) {
+            bool occupied = false;
+            for (int a = 0; a < B && !occupied; ++a) {
+                const std::uint8_t* row = mask + static_cast<std::size_t>(by + a) * width + bx;
+                for (int b = 0; b < B; ++b) {
+                    if (row[b] != 0) {
+                        occupied = true;
+                        break;
+                    }
+                }
+            }
+            if (occupied) {
+                xMin = std::min(xMin, bx);
+                xMax = std::max(xMax, bx + B - 1);
+                yMin = std::min(yMin, by);
+                yMax = std::max(yMax, by + B - 1);
+            }
+        }
+    }
+    xMin = std::max(xMin - kSearchRange, 0);
+    yMin = std::max(yMin - kSearchRange, 0);
+    xMax = std::min(xMax + kSearchRange - 1, width - 1);
+    yMax = std::min(yMax + kSearchRange - 1, height - 1);
+}
+
+const std::uint8_t* GrabCutTracker::Track(const std::uint8_t* rgbCur, const std::uint8_t* const prevPlanes[3],
+                                          const std::uint8_t* const curPlanes[3], const std::uint8_t* prevMask)
+{
+    std::fill(outMask.begin(), outMask.end(), 0);
+    int xMin, xMax, yMin, yMax;
+    GetBlockBox(prevMask, xMin, xMax, yMin, yMax);
+    const int cropW = xMax - xMin + 1, cropH = yMax - yMin + 1;
+    // An empty mask leaves the box inverted; a crop of no width has nothing to carry.
+    if (cropW <= 0 || cropH <= 0 || cropW > width || cropH > height || xMin < 0 || yMin < 0 || xMax >= width ||
+        yMax >= height) {
+        return outMask.data();
+    }
+    CopyCrop(prevPlanes[0], width, xMin, yMin, cropW, cropH, 1, prevLumaCrop.data());
+    CopyCrop(curPlanes[0], width, xMin, yMin, cropW, cropH, 1, curLumaCrop.data());
+    CopyCrop(rgbCur, width, xMin, yMin, cropW, cropH, 3, rgbCrop.data());
+    CopyCrop(prevMask, width, xMin, yMin, cropW, cropH, 1, prevMaskCrop.data());
+    const std::uint8_t* result =
+        Segment(prevMaskCrop.data(), prevLumaCrop.data(), curLumaCrop.data(), rgbCrop.data(), cropW, cropH);
+    for (int y = 0; y < cropH; ++y) {
+        std::memcpy(outMask.data() + static_cast<std::size_t>(yMin + y) * width + xMin,
+                    result + static_cast<std::size_t>(y) * cropW, static_cast<std::size_t>(cropW));
+    }
+    return outMask.data();
+}
+
+const std::uint8_t* GrabCutTracker::TrackMask(const TrackingFrames& frames, const std::uint8_t* prevMask)
+{
+    return Track(frames.rgbCur, frames.prevPlanes, frames.curPlanes, prevMask);
+}
+
+const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, const std::uint8_t* prevLuma,
+                                            const std::uint8_t* curLuma, const std::uint8_t* rgb, int w, int h)
+{
+    const int B = kBlockSize, half = B / 2;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::fill(workMask.begin(), workMask.begin() + static_cast<std::ptrdiff_t>(n), 0);
+    if (matcher.Initialize(prevLuma, curLuma, w, h)) {
+        // Every grid block of the current frame takes the mask where its content was.
+        for (int row = 0; row <= h - B; row += B) {
+            for (int col = 0; col <= w - B; col += B) {
+                int r, c;
+                if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums)) {
+                    CopyBlock(prevMaskCrop, r, c, workMask.data(), row, col, w, B);
+                }
+            }
+        }
+        // Blocks centred on the previous outline are stamped where their content went.
+        for (int i = 0; i <= h - B; ++i) {
+            for (int j = 0; j <= w - B; ++j) {
+                const int cy = i + half, cx = j + half;
+                if (prevMaskCrop[static_cast<std::size_t>(cy) * w + cx] != 255) {
+                    continue;
+                }
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int y = cy + dy, x = cx + dx;
+                        if ((dy || dx) && y >= 0 && y < h && x >= 0 && x < w &&
+                            prevMaskCrop[static_cast<std::size_t>(y) * w + x] == 0) {
+                            edge = true;
+                            break;
+                        }
+                    }
+                }
+                int r, c;
+                if (edge && matcher.MatchBlock(i, j, r, c, matcher.prevSums, matcher.curSums)) {
+                    CopyBlock(prevMaskCrop, i, j, workMask.data(), r, c, w, B);
+                }
+            }
+        }
+        matcher.Release();
+    }
+    std::copy(workMask.begin(), workMask.begin() + static_cast<std::ptrdiff_t>(n), movedMask.begin());
+    makeTrimap(workMask.data(), w, h);
+    int sure = 0, outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t v = workMask[i];
+        if (v == 0) {
+            workMask[i] = cv::GC_BGD;
+            ++outside;
+        } else if (v == 255) {
+            workMask[i] = cv::GC_FGD;
+            ++sure;
+        } else {
+            workMask[i] = cv::GC_PR_FGD;
+        }
+    }
+    cv::Mat labels(h, w, CV_8UC1, workMask.data());
+    // GrabCut needs pixels of both sides; without them the trimap stands as it is.
+    if (sure >= kGrabCutMinSamples && outside >= kGrabCutMinSamples) {
+        const cv::Mat colours(h, w, CV_8UC3, const_cast<std::uint8_t*>(rgb));
+        cv::Mat bgdModel, fgdModel;
+        cv::grabCut(colours, labels, cv::Rect(), bgdModel, fgdModel, 2, cv::GC_INIT_WITH_MASK);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t v = workMask[i];
+        resultMask[i] = (v == cv::GC_FGD || v == cv::GC_PR_FGD) ? 255 : 0;
+    }
+    return resultMask.data();
+}
+
+}
