@@ -16,6 +16,7 @@ PACKAGES=(
   libx11-dev
   xvfb xauth xdotool
   ffmpeg
+  python3-yaswfp libxml2-utils
 )
 
 missing=()
