@@ -16,19 +16,24 @@ namespace {
 
 std::string Text(const MemorySink& sink) { return std::string(sink.data.begin(), sink.data.end()); }
 
+XmlVideo Video(int width, int height, int length, float fps, const std::string& file)
+{
+    XmlVideo v;
+    v.width = width;
+    v.height = height;
+    v.length = length;
+    v.fps = fps;
+    v.file = file;
+    return v;
+}
+
 }  // namespace
 
 TEST(XmlWriter, DocumentForOneLayerAndOneMask)
 {
     MemorySink sink;
     XmlWriter writer(sink);
-    XmlVideo video;
-    video.width = 720;
-    video.height = 576;
-    video.length = 10;
-    video.fps = 25.0f;
-    video.file = "/videos/clip.avi";
-    writer.Begin(video);
+    writer.Begin(Video(720, 576, 10, 25.0f, "/videos/clip.avi"));
     XmlLayer layer;
     layer.number = 1;
     layer.depth = 0;
@@ -92,13 +97,7 @@ TEST(XmlWriter, XmllintAcceptsHostileTexts)
     OutputFile file;
     ASSERT_TRUE(file.Open(path));
     XmlWriter writer(file);
-    XmlVideo video;
-    video.width = 64;
-    video.height = 48;
-    video.length = 2;
-    video.fps = 29.97f;
-    video.file = "/tmp/a&b <c>/clip\x01.avi";
-    writer.Begin(video);
+    writer.Begin(Video(64, 48, 2, 29.97f, "/tmp/a&b <c>/clip\x01.avi"));
     XmlLayer layer;
     layer.number = 1;
     layer.name = std::string("</name><x>\0\x02]]>", 15);
