@@ -829,29 +829,13 @@ void Player::ComposeForPaint()
         }
     }
     if (effects) {
-        // The renderer reads the working frame and writes the display frame; the worker
-        // never copies frames while a paint runs (it hands frames to the GUI thread).
+        // The renderer takes the canvas lock itself.
         RenderEffects();
         std::lock_guard<std::mutex> lock(semaphore);
         if (displayImage && displayImage->GetData() != displayFrame.data())
             displayImage = std::make_unique<wxImage>(frameWidth, frameHeight, displayFrame.data(), true);
         ScaleView();
     }
-}
-
-void Player::RenderEffects()
-{
-    if (effectsRenderer) {
-        effectsRenderer(*this);
-        return;
-    }
-    // Without a renderer the frame is shown and exported as it is.
-    if (workingFrame.empty())
-        return;
-    if (displayFrame.size() == workingFrame.size())
-        std::copy(workingFrame.begin(), workingFrame.end(), displayFrame.begin());
-    if (compositeFrame.size() == workingFrame.size())
-        std::copy(workingFrame.begin(), workingFrame.end(), compositeFrame.begin());
 }
 
 wxColour Player::SelectedLayerColour() const

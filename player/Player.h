@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/FrameRenderer.h"
+#include "effects/OverlayPainter.h"
 #include "export/ExportSettings.h"
 #include "player/FrameComposer.h"
 #include "player/FrameMasks.h"
@@ -30,6 +32,8 @@ class VertexList;
 class LayerBufferSet;
 
 namespace ombrelix {
+class FrameRenderer;
+class OverlayPainter;
 class PlayerHost;
 struct FrameCommandData;
 class Prompter;
@@ -66,11 +70,18 @@ public:
     // The media's frame count; the export range becomes 1 .. count.
     void SetFrameCount(int count);
     int GetFrameCount() const { return frameCount; }
-    // The renderer of the effects display mode; without one the frame shows unchanged.
+    // Replaces the renderer of the effects display mode (tests); an empty one restores
+    // the program's.
     void SetEffectsRenderer(std::function<void(Player&)> renderer) { effectsRenderer = std::move(renderer); }
-    // Renders the working frame with every visible layer's effects into the display and
-    // composite frames. Takes no lock: the paint calls it after releasing the canvas's.
+    // The three renderings of the current frame and the masks LoadFrameMasks loaded for
+    // it, each leaving the frame in compositeFrame: with every visible layer's effects
+    // (also into displayFrame), with the masks laid over the original frame (displayFrame
+    // and the weight map hold the overlay), or the masks alone on black. Each holds the
+    // canvas lock while it works, so call them without holding it. An effect that fails
+    // is switched off at once and reported after the rendering.
     void RenderEffects();
+    void RenderMaskOverlay();
+    void RenderMasksOnly();
     // The selected layer id from the layer panel, -1 when none.
     int GetSelectedLayer() const;
     bool WorkerRunning() const;
@@ -259,6 +270,13 @@ private:
     ombrelix::PlayerHost* mainFrame = nullptr;
     ombrelix::Prompter* prompter = nullptr;
     std::function<void(Player&)> effectsRenderer;
+    // The renderers' state, the overlays' drawing, and the effects that failed during the
+    // last rendering (layer id, effect id), reported once it is done.
+    std::unique_ptr<ombrelix::FrameRenderer> frameRenderer;
+    std::unique_ptr<ombrelix::OverlayPainter> overlayPainter;
+    std::vector<std::pair<int, int>> failedEffects;
+    ombrelix::RenderInput FrameInput(const std::vector<std::uint8_t>& frame) const;
+    void ReportFailedEffects();
     const std::uint8_t* decoderPicture = nullptr;
     void* decoderContext = nullptr;
     std::vector<std::uint8_t> frameImage;      // the loaded image file (image, sequence)

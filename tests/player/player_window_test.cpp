@@ -727,14 +727,18 @@ TEST_F(CanvasFixture, TwoOverlappingMasksPaintedOnScreen)
     EXPECT_EQ(Shown(110, 100), (std::vector<int>{100, 100, 100}));
     player->SetShowOriginal(false);
 
-    // Effects mode: without a renderer the frame is shown and exported untinted; with one,
-    // it runs outside the canvas lock and its picture is what the view shows.
+    // Effects mode: a layer without pixel effects leaves the frame shown and exported
+    // untinted; a renderer runs under the canvas lock (so the worker cannot change the
+    // frame under it) and its picture is what the view shows.
     player->SetDisplayMode(2);
+    for (int id : {1, 2})
+        for (EffectSlot& slot : model->FindLayer(id)->slots)
+            slot.enabled = 0;
     std::fill(player->compositeFrame.begin(), player->compositeFrame.end(), 0);
     player->ComposeForPaint();
     EXPECT_EQ(Shown(110, 100), (std::vector<int>{100, 100, 100}));
     EXPECT_EQ(player->compositeFrame, player->workingFrame);
-    bool lockFree = false;
+    bool lockFree = true;
     player->SetEffectsRenderer([&](Player& p) {
         lockFree = p.semaphore.try_lock();
         if (lockFree)
@@ -742,7 +746,7 @@ TEST_F(CanvasFixture, TwoOverlappingMasksPaintedOnScreen)
         std::fill(p.displayFrame.begin(), p.displayFrame.end(), 7);
     });
     player->ComposeForPaint();
-    EXPECT_TRUE(lockFree);
+    EXPECT_FALSE(lockFree);
     EXPECT_EQ(Shown(110, 100), (std::vector<int>{7, 7, 7}));
     ASSERT_FALSE(player->ViewPixels().empty());
     EXPECT_EQ(player->ViewPixels()[0], 7);

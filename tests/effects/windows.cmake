@@ -1,0 +1,4 @@
+ombrelix_add_gtest(effects_window_test
+  SOURCES WxOverlayPainterTest.cpp
+  LIBS ombrelix_effects_draw ombrelix_guitest_main
+  GUI OWNMAIN TIMEOUT 120)
