@@ -13,6 +13,7 @@
 #include <wx/thread.h>
 
 #include "layers/Header.h"
+#include "layers/TimeScale.h"
 #include "layers/TimeLine.h"
 #include "layers/vopDisplay.h"
 #include "main/Resources.h"
@@ -33,6 +34,10 @@ wxBEGIN_EVENT_TABLE(LayerManager, wxPanel)
     EVT_TOOL(LAYER_TOOL_ZOOM_IN, LayerManager::OnZoomInTool)
     EVT_TOOL(LAYER_TOOL_ZOOM_OUT, LayerManager::OnZoomOutTool)
     EVT_TEXT_ENTER(LAYER_TEXT_CURRENT_FRAME, LayerManager::OnFrameTextEnter)
+    EVT_TEXT_ENTER(LAYER_TEXT_HOURS, LayerManager::OnHoursTextEnter)
+    EVT_TEXT_ENTER(LAYER_TEXT_MINUTES, LayerManager::OnMinutesTextEnter)
+    EVT_TEXT_ENTER(LAYER_TEXT_SECONDS, LayerManager::OnSecondsTextEnter)
+    EVT_TEXT_ENTER(LAYER_TEXT_FRAMES, LayerManager::OnFramesTextEnter)
     EVT_LEFT_UP(LayerManager::OnLeftUp)
     EVT_PAINT(LayerManager::OnPaint)
     EVT_ERASE_BACKGROUND(LayerManager::OnEraseBackground)
@@ -152,6 +157,7 @@ LayerManager::LayerManager(wxWindow* parent, const wxSize& size)
     layerDisplay = new class layerDisplay(leftPanel, wxSize(255, 205));
     timeLine = new TimeLine(this, rightPanel, wxPoint(0, 0), wxSize(800, kRulerHeight));
     vopDisplay = new class vopDisplay(this, rightPanel, wxSize(800, 205));
+    vopDisplay->SetZoom(static_cast<int>(zoom));
 
     zoomToolBar = new wxAuiToolBar(leftPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 20),
                                    wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
@@ -288,10 +294,9 @@ void LayerManager::ApplyZoomTools(bool enabled)
 
 void LayerManager::CursorMoved(int, int current)
 {
+    // Only the old and the new column of the rows and the ruler repaint.
     vopDisplay->SetCursorFrame(current);
     timeLine->SetCursorFrame(current);
-    timeLine->Refresh(false);
-    timeLine->Update();
     vopDisplay->ScrollToCursor();
     ShowFrameTime(current);
 }
@@ -336,37 +341,30 @@ void LayerManager::ShowFps(float rate)
 
 void LayerManager::ShowFrameTime(int n)
 {
-    currentFrameText->ChangeValue(frameCount != 0 ? wxString::Format("%ld/%ld", static_cast<long>(n) + 1,
-                                                                     static_cast<long>(frameCount))
-                                                  : wxString("-/-"));
-    const int whole = static_cast<int>(fps);
-    if (frameCount != 0 && fps != 0.0f && whole != 0) {
-        const float f = static_cast<float>(n);
-        hoursText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / (fps * 3600.0f)) % 60));
-        minutesText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / (fps * 60.0f)) % 60));
-        secondsText->ChangeValue(wxString::Format("%02d", static_cast<int>(f / fps) % 60));
-        framesText->ChangeValue(wxString::Format("%02d", n % whole));
-    } else {
-        for (wxTextCtrl* t : {hoursText, minutesText, secondsText, framesText})
-            t->ChangeValue("--");
-    }
+    const timescale::TimeFieldTexts t = timescale::FormatTimeFields(n, frameCount, fps);
+    currentFrameText->ChangeValue(t.current);
+    hoursText->ChangeValue(t.hours);
+    minutesText->ChangeValue(t.minutes);
+    secondsText->ChangeValue(t.seconds);
+    framesText->ChangeValue(t.frames);
 }
 
 void LayerManager::SetFrameCount(int c)
 {
     frameCount = std::max(0, c);
     vopDisplay->SetFrameCount(frameCount);
-    vopDisplay->SetZoom(zoom);
-    timeLine->SetFrameCount(frameCount, zoom);
-    const int whole = static_cast<int>(fps);
-    if (fps != 0.0f && frameCount != 0 && whole != 0) {
-        const float f = static_cast<float>(frameCount);
-        totalHours = static_cast<int>(f / (fps * 3600.0f)) % 60;
-        totalMinutes = static_cast<int>(f / (fps * 60.0f)) % 60;
-        totalSeconds = static_cast<int>(f / fps) % 60;
-        totalFrames = frameCount % whole;
+    vopDisplay->SetZoom(static_cast<int>(zoom));
+    timeLine->SetFrameCount(frameCount, static_cast<int>(zoom));
+    timescale::Duration total{totalHours, totalMinutes, totalSeconds, totalFrames};
+    if (timescale::ComputeDuration(frameCount, fps, total)) {
+        totalHours = total.hours;
+        totalMinutes = total.minutes;
+        totalSeconds = total.seconds;
+        totalFrames = total.frames;
     }
     UpdateVirtualSizes();
+    timeLine->Refresh(false);
+    vopDisplay->Refresh(false);
 }
 
 void LayerManager::ClearTimeFields()
@@ -416,8 +414,8 @@ void LayerManager::OnZoomSlider(wxCommandEvent&)
     fitMode = false;
     zoom = static_cast<float>(v);
     UpdateVirtualSizes();
-    timeLine->SetZoom(zoom);
-    vopDisplay->SetZoom(zoom);
+    timeLine->SetZoom(v);
+    vopDisplay->SetZoom(v);
     vopDisplay->CentreOnCursor();
     timeLine->Refresh(false);
     vopDisplay->Refresh(false);
@@ -432,9 +430,8 @@ void LayerManager::FitToWidth()
     zoom = 0.0f;
     UpdateVirtualSizes();
     zoomSlider->Refresh(false);
-    vopDisplay->SetZoom(0.0f);
-    timeLine->SetSize(vopDisplay->GetSize().x, timeLine->GetSize().y);
-    timeLine->SetZoom(0.0f);
+    vopDisplay->SetZoom(0);
+    timeLine->SetZoom(0);
     timeLine->Refresh(false);
     vopDisplay->Refresh(false);
 }
@@ -442,16 +439,13 @@ void LayerManager::FitToWidth()
 void LayerManager::UpdateVirtualSizes()
 {
     const int p = vopDisplay->GetViewStart().x;
-    const int step = std::max(1, static_cast<int>(3.0f * zoom));
-    vopDisplay->SetScrollRate(step, kLayerRowHeight);
-    if (zoom != 0.0f) {
-        vopDisplay->SetVirtualSize(static_cast<int>(frameCount * 3.0f * zoom), rowCount * kLayerRowHeight);
+    const timescale::VirtualSizes v =
+        timescale::ComputeVirtualSizes(static_cast<int>(zoom), frameCount, rowCount, vopDisplay->GetClientSize().x);
+    vopDisplay->SetScrollRate(v.stepX, kLayerRowHeight);
+    vopDisplay->SetVirtualSize(v.rowsWidth, v.rowsHeight);
+    if (zoom != 0.0f)
         vopDisplay->Scroll(p, -1);
-    } else {
-        vopDisplay->SetVirtualSize(vopDisplay->GetClientSize().x, rowCount * kLayerRowHeight);
-    }
-    timeLine->SetScrollRate(step, 0);
-    timeLine->SetVirtualSize(static_cast<int>(frameCount * 3.0f * zoom), kRulerHeight);
+    // The ruler is not scrolled itself: it draws from the rows' first visible frame.
 }
 
 int LayerManager::GetFirstVisibleFrame() const
@@ -474,7 +468,6 @@ void LayerManager::SetTickSpacing(int frames)
 {
     LayerListModel::SetTickSpacing(frames);
     timeLine->SetTickSpacing(frames);
-    vopDisplay->SetTickSpacing(frames);
 }
 
 void LayerManager::Reset()
@@ -527,12 +520,44 @@ void LayerManager::SeekFrame(int b)
 
 void LayerManager::OnFrameTextEnter(wxCommandEvent&)
 {
-    const int a = std::atoi(currentFrameText->GetValue().ToStdString().c_str());
-    const int b = a - 1;
-    if (b >= 0 && b < frameCount)
+    const int b = timescale::FrameFromFrameText(currentFrameText->GetValue().ToStdString(), frameCount);
+    if (b >= 0)
         SeekFrame(b);
     else
         ShowFrameTime(currentFrame);
+}
+
+void LayerManager::SeekFromTimeFields(int which)
+{
+    auto number = [](wxTextCtrl* t) { return std::atoi(t->GetValue().ToStdString().c_str()); };
+    const timescale::Duration total{totalHours, totalMinutes, totalSeconds, totalFrames};
+    const int value = timescale::FrameFromTimeFields(static_cast<timescale::TimeField>(which), number(hoursText),
+                                                     number(minutesText), number(secondsText), number(framesText),
+                                                     total, fps, frameCount);
+    if (value >= 0)
+        SeekFrame(value);
+    else
+        ShowFrameTime(currentFrame);
+}
+
+void LayerManager::OnHoursTextEnter(wxCommandEvent&)
+{
+    SeekFromTimeFields(static_cast<int>(timescale::TimeField::Hours));
+}
+
+void LayerManager::OnMinutesTextEnter(wxCommandEvent&)
+{
+    SeekFromTimeFields(static_cast<int>(timescale::TimeField::Minutes));
+}
+
+void LayerManager::OnSecondsTextEnter(wxCommandEvent&)
+{
+    SeekFromTimeFields(static_cast<int>(timescale::TimeField::Seconds));
+}
+
+void LayerManager::OnFramesTextEnter(wxCommandEvent&)
+{
+    SeekFromTimeFields(static_cast<int>(timescale::TimeField::Frames));
 }
 
 // --- Layer tools -------------------------------------------------------------------------
@@ -591,7 +616,7 @@ void LayerManager::OnMouseMotion(wxMouseEvent& event)
     event.Skip();
     if (!event.Dragging() || !event.LeftIsDown())
         return;
-    DragTo(event.GetX(), vopDisplay->GetViewStart().x, GetPixelsPerFrame());
+    DragTo(event.GetX(), vopDisplay->GetFirstVisibleFrame(), GetPixelsPerFrame());
 }
 
 void LayerManager::OnLeftUp(wxMouseEvent& event)

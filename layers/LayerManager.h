@@ -116,6 +116,12 @@ private:
     void OnZoomInTool(wxCommandEvent& event);
     void OnZoomOutTool(wxCommandEvent& event);
     void OnFrameTextEnter(wxCommandEvent& event);
+    void OnHoursTextEnter(wxCommandEvent& event);
+    void OnMinutesTextEnter(wxCommandEvent& event);
+    void OnSecondsTextEnter(wxCommandEvent& event);
+    void OnFramesTextEnter(wxCommandEvent& event);
+    // Enter in one of the four time fields (a timescale::TimeField).
+    void SeekFromTimeFields(int field);
     void OnLeftUp(wxMouseEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}

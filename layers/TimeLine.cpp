@@ -1,87 +1,188 @@
 #include "layers/TimeLine.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/intl.h>
 
 #include "layers/LayerManager.h"
+#include "layers/vopDisplay.h"
 
-TimeLine::TimeLine(LayerManager* manager_, wxWindow* parent, const wxPoint& pos, const wxSize& size)
-    : wxScrolledWindow(parent, wxID_ANY, pos, size, wxBORDER_NONE, "timeLine"), manager(manager_)
+using namespace ombrelix;
+namespace ts = ombrelix::timescale;
+
+wxBEGIN_EVENT_TABLE(TimeLine, wxWindow)
+    EVT_SIZE(TimeLine::OnSize)
+    EVT_LEFT_DOWN(TimeLine::OnLeftDown)
+    EVT_LEFT_UP(TimeLine::OnLeftUp)
+    EVT_MOTION(TimeLine::OnMouseMotion)
+    EVT_MOUSE_CAPTURE_LOST(TimeLine::OnCaptureLost)
+    EVT_PAINT(TimeLine::OnPaint)
+    EVT_ERASE_BACKGROUND(TimeLine::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr int kLabelX = 4;
+constexpr int kLabelY = 7;
+constexpr int kShortTick = 3;
+const wxColour kLightGrey(192, 192, 192);
+// The indicator as a light blue over the light grey would leave it when laid over it
+// with a logical AND: (180, 180, 255) gives (128, 128, 192), its blue outline (0, 0, 192).
+const wxColour kIndicatorFill(128, 128, 192);
+const wxColour kIndicatorEdge(0, 0, 192);
+
+}
+
+TimeLine::TimeLine(LayerManager* panel_, wxWindow* parent, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, LAYER_RULER, pos, size, wxBORDER_NONE, "panel"), panel(panel_)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(-1, size.y));
-    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    Bind(wxEVT_PAINT, &TimeLine::OnPaint, this);
-    Bind(wxEVT_ERASE_BACKGROUND, &TimeLine::OnEraseBackground, this);
-    Bind(wxEVT_LEFT_DOWN, &TimeLine::OnLeftDown, this);
+    SetCursor(wxCursor(wxCURSOR_HAND));
 }
 
-void TimeLine::SetFrameCount(int count, float zoom_)
+int TimeLine::FirstFrame() const
+{
+    return zoom == 0 || !panel->vopDisplay ? 0 : panel->vopDisplay->GetFirstVisibleFrame();
+}
+
+int TimeLine::RowsClientWidth() const
+{
+    return panel->vopDisplay ? panel->vopDisplay->GetClientSize().x : GetClientSize().x;
+}
+
+int TimeLine::FrameX(int frame) const
+{
+    return ts::FrameX(frame, FirstFrame(), frameWidth.exact);
+}
+
+int TimeLine::FrameAt(int x) const
+{
+    return ts::FrameUnderX(static_cast<float>(x), FirstFrame(), frameWidth.exact, frameCount);
+}
+
+void TimeLine::SetFrameCount(int count, int zoom_)
 {
     frameCount = std::max(0, count);
-    zoom = zoom_;
-    Refresh(false);
+    labelMode = ts::LabelModeFor(frameCount);
+    SetZoom(zoom_);
 }
 
-void TimeLine::SetZoom(float zoom_)
+void TimeLine::SetZoom(int zoom_)
 {
-    zoom = zoom_;
-    Refresh(false);
+    zoom = std::max(0, zoom_);
+    frameWidth = ts::ZoomFrameWidth(zoom, RowsClientWidth(), frameCount, frameWidth, ts::Rounding::Down);
 }
 
 void TimeLine::SetCursorFrame(int frame)
 {
-    cursorFrame = frame;
+    previousFrame = currentFrame;
+    currentFrame = frame;
+    const int height = GetClientSize().y;
+    RefreshRect(wxRect(FrameX(previousFrame), 0, frameWidth.whole + 1, height), false);
+    RefreshRect(wxRect(FrameX(currentFrame), 0, frameWidth.whole + 1, height), false);
+    Update();
 }
 
-double TimeLine::PixelsPerFrame() const
+void TimeLine::OnSize(wxSizeEvent& event)
 {
-    if (zoom == 0.0f)
-        return frameCount > 0 ? static_cast<double>(GetClientSize().x) / frameCount : 0.0;
-    return 3.0 * zoom;
+    event.Skip();
+    if (zoom == 0 && frameCount > 0)
+        frameWidth = ts::ZoomFrameWidth(0, RowsClientWidth(), frameCount, frameWidth, ts::Rounding::Down);
+    Refresh(false);
 }
+
+// --- Mouse -------------------------------------------------------------------------------
 
 void TimeLine::OnLeftDown(wxMouseEvent& event)
 {
-    event.Skip();
-    if (manager->IsWorkerRunning())
+    if (panel->IsWorkerRunning() || frameCount == 0)
         return;
-    manager->rulerDrag = true;
+    // Drags past either end of the ruler keep coming here.
+    if (!HasCapture())
+        CaptureMouse();
+    const int frame = FrameAt(event.GetX());
+    panel->rulerDrag = true;
+    panel->SendGoToFrame(frame);
 }
+
+void TimeLine::OnLeftUp(wxMouseEvent&)
+{
+    if (HasCapture())
+        ReleaseMouse();
+    panel->rulerDrag = false;
+}
+
+void TimeLine::OnMouseMotion(wxMouseEvent& event)
+{
+    if (panel->IsWorkerRunning() || !event.Dragging() || !event.LeftIsDown())
+        return;
+    const int frame = FrameAt(event.GetX());
+    if (frame < 0 || frame == currentFrame)
+        return;
+    if (panel->rulerDrag)
+        panel->SetSelection(frame, frame);
+    else
+        panel->SetSelectionEnd(frame);
+    panel->SendGoToFrame(frame);
+}
+
+// --- Painting ----------------------------------------------------------------------------
 
 void TimeLine::OnPaint(wxPaintEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
+    wxPaintDC dc(this);
+    if (!dc.IsOk())
+        return;
+    Draw(dc, GetUpdateRegion().GetBox());
+}
+
+void TimeLine::Draw(wxDC& dc, const wxRect& box)
+{
     const wxSize size = GetClientSize();
-    dc.SetBackground(wxBrush(wxColour(38, 38, 38)));
-    dc.Clear();
-    if (manager->timeControlsHidden || frameCount <= 0)
+    dc.SetPen(wxPen(kLightGrey));
+    dc.SetBrush(wxBrush(kLightGrey));
+    dc.DrawRectangle(box);
+    if (panel->frameCount == 0 || panel->timeControlsHidden || frameCount <= 0)
         return;
-    const double ppf = PixelsPerFrame();
-    if (!(ppf > 0.0))
+
+    // The indicator first: the ticks and labels over it stay black.
+    const int cursorX = FrameX(currentFrame);
+    if (frameWidth.exact <= 1.0f) {
+        dc.SetPen(wxPen(kIndicatorEdge));
+        dc.DrawLine(cursorX, 0, cursorX, size.y - 1);
+        dc.DrawLine(cursorX + 1, 0, cursorX + 1, size.y - 1);
+    } else {
+        dc.SetPen(wxPen(kIndicatorEdge));
+        dc.SetBrush(wxBrush(kIndicatorFill));
+        dc.DrawRectangle(cursorX, 0, frameWidth.whole + 1, size.y);
+    }
+
+    wxFont font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false);
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetPen(*wxBLACK_PEN);
+    if (panel->fitMode || zoom == 0) {
+        dc.DrawText(wxString::FromUTF8(ts::FormatRulerTime(0, fps, labelMode)), kLabelX, kLabelY);
+        const wxString total = labelMode == ts::TimeLabelMode::FrameNumber
+                                   ? _("frameCount")
+                                   : wxString::FromUTF8(ts::FormatRulerTime(frameCount, fps, labelMode));
+        dc.DrawText(total, size.x - ts::TotalLabelOffset(labelMode), kLabelY);
         return;
-    const int first = zoom == 0.0f ? 0 : GetViewStart().x;
-    const int visible = static_cast<int>(size.x / ppf) + 2;
-    const int last = std::min(frameCount - 1, first + visible);
+    }
     const int spacing = std::max(1, tickSpacing);
-    dc.SetPen(wxPen(wxColour(160, 160, 160)));
-    dc.SetTextForeground(wxColour(0, 189, 241));
-    dc.SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    const int first = FrameAt(box.x);
+    const int last = FrameAt(box.x + box.width - 1);
     for (int f = first; f <= last; ++f) {
-        const int x = static_cast<int>((f - first) * ppf);
-        if (f % spacing == 0) {
-            dc.DrawLine(x, size.y - 12, x, size.y);
-            dc.DrawText(wxString::Format("%d", f + 1), x + 2, 1);
-        } else if (ppf >= 3.0) {
-            dc.DrawLine(x, size.y - 4, x, size.y);
-        }
+        const int x = FrameX(f);
+        if (f % spacing == 0)
+            dc.DrawLine(x, 0, x, size.y);
+        dc.DrawLine(x, size.y - kShortTick, x, size.y);
     }
-    if (cursorFrame >= first && cursorFrame <= last) {
-        const int x = static_cast<int>((cursorFrame - first) * ppf);
-        dc.SetPen(wxPen(wxColour(255, 60, 60)));
-        dc.SetBrush(wxBrush(wxColour(255, 60, 60)));
-        dc.DrawRectangle(x, 0, std::max(2, static_cast<int>(ppf)), size.y);
-    }
+    // Labels from a little before the area, so that one whose tick lies just left of it
+    // still reaches in.
+    const int from = std::max(0, first - ts::LabelLeadIn(labelMode, zoom * 3));
+    for (int f = (from + spacing - 1) / spacing * spacing; f <= last; f += spacing)
+        dc.DrawText(wxString::FromUTF8(ts::FormatRulerTime(f, fps, labelMode)), FrameX(f) + kLabelX, kLabelY);
 }

@@ -1,35 +1,58 @@
 #pragma once
-// The time ruler over the mask rows: ticks every frame, long ticks with labels every
-// tickSpacing frames, and the cursor. A press on it starts a ruler drag, which the layer
-// panel's motion handler follows.
+// The time ruler over the mask rows: a short tick per frame, a long tick and a time label
+// every tickSpacing frames and the cursor indicator; in fit mode the start time and the
+// duration only. It follows the mask rows' horizontal scroll position. A press seeks and
+// starts a ruler drag, which keeps seeking with a single-frame selection.
 
-#include <wx/scrolwin.h>
+#include <wx/window.h>
+
+#include "layers/TimeScale.h"
 
 class LayerManager;
 
-class TimeLine : public wxScrolledWindow {
+class TimeLine : public wxWindow {
 public:
-    TimeLine(LayerManager* manager, wxWindow* parent, const wxPoint& pos, const wxSize& size);
+    TimeLine(LayerManager* panel, wxWindow* parent, const wxPoint& pos, const wxSize& size);
 
-    void SetFrameCount(int count, float zoom);
-    // 0 is fit mode.
-    void SetZoom(float zoom);
+    void SetFrameCount(int count, int zoom);
+    // 0 is fit mode: the mask rows' client width divided by the frame count per frame.
+    void SetZoom(int zoom);
     void SetTickSpacing(int frames) { tickSpacing = frames; }
+    // Moves the indicator; repaints the old and the new column at once.
     void SetCursorFrame(int frame);
-    int GetCursorFrame() const { return cursorFrame; }
+    int GetCursorFrame() const { return currentFrame; }
+    ombrelix::timescale::TimeLabelMode GetLabelMode() const { return labelMode; }
+    float GetFrameWidth() const { return frameWidth.exact; }
+    int GetFrameWidthPx() const { return frameWidth.whole; }
+    // Left edge of a frame and the frame under a client x (-1 with no frames).
+    int FrameX(int frame) const;
+    int FrameAt(int x) const;
+
+    // Draws the part of the ruler inside `box` (client coordinates).
+    void Draw(wxDC& dc, const wxRect& box);
 
     // Frame rate of the labels; written by the main window when it opens media.
-    float fps = 1.0f;
+    float fps = 25.0f;
 
 private:
+    void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMouseMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent&) {}
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
-    void OnLeftDown(wxMouseEvent& event);
-    double PixelsPerFrame() const;
+    int FirstFrame() const;
+    int RowsClientWidth() const;
 
-    LayerManager* manager;
-    int frameCount = 0;
-    float zoom = 3.0f;
+    LayerManager* panel;
     int tickSpacing = 25;
-    int cursorFrame = 0;
+    ombrelix::timescale::TimeLabelMode labelMode = ombrelix::timescale::TimeLabelMode::SecondsFrame;
+    ombrelix::timescale::FrameWidth frameWidth;
+    int zoom = 0;
+    int frameCount = 0;
+    int previousFrame = 0;
+    int currentFrame = 0;
+
+    wxDECLARE_EVENT_TABLE();
 };

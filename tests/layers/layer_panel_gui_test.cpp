@@ -307,7 +307,9 @@ TEST_F(LayerPanelTest, TimeFieldsShowTheFrame)
     const Case cases[] = {
         {25.0f, 1000, "1001/100000", "00", "00", "40", "00"},
         {25.0f, 90000, "90001/100000", "01", "00", "00", "00"},
-        {29.97f, 100, "101/100000", "00", "00", "03", "13"},
+        // Second 3 begins at frame 90: frame 100 is its tenth (not 100 mod 29, which two
+        // frames of a second can share).
+        {29.97f, 100, "101/100000", "00", "00", "03", "10"},
         {0.0f, 10, "11/100000", "--", "--", "--", "--"},
     };
     Load(1);
