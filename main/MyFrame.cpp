@@ -149,6 +149,7 @@ public:
             layers->SetFrameCount(s.frameCount);
             layers->SetSelection(0, 0);
             layers->SetTickSpacing(static_cast<int>(s.mediaFrameRate));
+            layers->ShowFps(s.mediaFrameRate);
             layers->EnableTools();
         }
         frame.SyncFromSession();
