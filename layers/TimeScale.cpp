@@ -26,9 +26,7 @@ bool UsableRate(float fps)
 
 const VOP* MaskAt(const VO& layer, int f)
 {
-    if (f < 0 || f >= static_cast<int>(layer.masks.size()))
-        return nullptr;
-    return layer.masks[static_cast<size_t>(f)].get();
+    return layer.masks.Get(f);
 }
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -320,37 +318,25 @@ int TotalLabelOffset(TimeLabelMode mode)
 void SplitRuns(const VO& layer, int first, int last, std::vector<MaskRun>& runs)
 {
     runs.clear();
-    const int size = static_cast<int>(layer.masks.size());
-    const auto* masks = layer.masks.data();
-    for (int f = std::max(0, first); f <= last;) {
-        MaskRun run;
-        run.start = f;
-        if (f >= size) {
-            run.count = last - f + 1;
-            runs.push_back(run);
-            break;
-        }
-        const VOP* m = masks[f].get();
-        run.kind = !m ? RunKind::Empty : m->interpolated ? RunKind::Interpolated : RunKind::Key;
-        int g = f + 1;
-        const int end = std::min(last, size - 1);
-        if (run.kind == RunKind::Empty) {
-            while (g <= end && !masks[g])
-                ++g;
-        } else {
-            const bool interpolated = run.kind == RunKind::Interpolated;
-            while (g <= end && masks[g] && masks[g]->interpolated == interpolated)
-                ++g;
-        }
-        run.count = g - f;
-        // Frames past the layer's end extend an empty run.
-        if (g > end && end < last && run.kind == RunKind::Empty) {
-            run.count = last - f + 1;
-            g = last + 1;
-        }
-        runs.push_back(run);
-        f = g;
-    }
+    first = std::max(0, first);
+    if (last < first)
+        return;
+    // Walks the masks of the range in order; the gaps between them are the empty runs.
+    int next = first;  // first frame not yet in a run
+    auto add = [&](int start, int count, RunKind kind) {
+        if (!runs.empty() && runs.back().kind == kind && runs.back().start + runs.back().count == start)
+            runs.back().count += count;
+        else
+            runs.push_back({start, count, kind});
+    };
+    layer.masks.ForEach(first, last, [&](int f, const VOP* m) {
+        if (f > next)
+            add(next, f - next, RunKind::Empty);
+        add(f, 1, m->interpolated ? RunKind::Interpolated : RunKind::Key);
+        next = f + 1;
+    });
+    if (next <= last)
+        add(next, last - next + 1, RunKind::Empty);
 }
 
 void ComposeRow(const std::vector<MaskRun>& runs, const RowStyle& style, int x0, int x1, RowPixels& out)
@@ -368,7 +354,12 @@ void ComposeRow(const std::vector<MaskRun>& runs, const RowStyle& style, int x0,
     const float w = style.width.exact;
     for (const MaskRun& run : runs) {
         const int left = FrameX(run.start, style.firstFrame, w);
-        const int width = RunWidth(run.count, w, style.width.whole);
+        // A run at least a pixel wide ends where the next one begins (its exact width
+        // rounded either way), so that the same frames always cover the same pixels
+        // whatever frame a repaint starts from.
+        int width = RunWidth(run.count, w, style.width.whole);
+        if (static_cast<float>(run.count) * w >= 1.0f)
+            width = FrameX(run.start + run.count, style.firstFrame, w) - left;
         switch (run.kind) {
         case RunKind::Key:
         case RunKind::Empty: {

@@ -47,7 +47,9 @@ void FillRect(wxDC& dc, const wxColour& colour, int x, int y, int w, int h)
 {
     if (w <= 0 || h <= 0)
         return;
-    dc.SetPen(wxPen(colour));
+    // Filled without an outline: the toolkit's outline of a rectangle may straddle pixel
+    // edges and blend with the neighbours.
+    dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(colour));
     dc.DrawRectangle(x, y, w, h);
 }
@@ -595,29 +597,27 @@ void vopDisplay::DrawCurrentCellBox(wxDC& dc, int row)
     const int x0 = FrameX(c);
     const int x1 = FrameX(c + 1);
     const int y = (row - GetFirstVisibleRow()) * kLayerRowHeight;
-    dc.SetPen(wxPen(kCursorBlue));
-    dc.DrawLine(x0 + 1, y, x0 + 1, y + 25);
-    dc.DrawLine(x1 - 1, y, x1 - 1, y + 25);
-    dc.DrawLine(x0, y, x1 + 1, y);
-    dc.DrawLine(x0, y + 24, x1, y + 24);
+    FillRect(dc, kCursorBlue, x0 + 1, y, 1, 25);
+    FillRect(dc, kCursorBlue, x1 - 1, y, 1, 25);
+    FillRect(dc, kCursorBlue, x0, y, x1 + 1 - x0, 1);
+    FillRect(dc, kCursorBlue, x0, y + 24, x1 - x0, 1);
 }
 
 void vopDisplay::DrawGrid(wxDC& dc, int firstFrame, int lastFrame, int firstRow, int lastRow)
 {
-    dc.SetPen(wxPen(kLightGrey));
     const int x0 = FrameX(firstFrame);
     const int x1 = FrameX(lastFrame + 1);
     const int top = (firstRow - GetFirstVisibleRow()) * kLayerRowHeight;
     const int rows = lastRow - firstRow + 1;
     for (int k = 0; k <= rows; ++k) {
         const int y = top - 1 + kLayerRowHeight * k;
-        dc.DrawLine(x0, y, x1, y);
+        FillRect(dc, kLightGrey, x0, y, x1 - x0, 1);
     }
     if (zoom <= 0)
         return;
     const int bottom = top + rows * kLayerRowHeight - 1;
     for (int x = x0; x < x1; x += frameWidth.whole)
-        dc.DrawLine(x, top, x, bottom);
+        FillRect(dc, kLightGrey, x, top, 1, bottom - top);
 }
 
 void vopDisplay::DrawCursor(wxDC& dc)
@@ -626,8 +626,7 @@ void vopDisplay::DrawCursor(wxDC& dc)
     const int px = frameWidth.whole;
     const int lastRow = GetLastVisibleRow();
     const int yb = (lastRow - GetFirstVisibleRow()) * kLayerRowHeight + 25;
-    dc.SetPen(wxPen(kCursorBlue));
-    auto vertical = [&](int at) { dc.DrawLine(at, 0, at, yb + 1); };
+    auto vertical = [&](int at) { FillRect(dc, kCursorBlue, at, 0, 1, yb + 1); };
     vertical(x);
     vertical(x + 1);
     if (zoom > 0) {
@@ -638,5 +637,5 @@ void vopDisplay::DrawCursor(wxDC& dc)
         vertical(x + px - 2);
     }
     if (lastRow == rowCount - 1 && rowCount > 0)
-        dc.DrawLine(x, yb, x + px, yb);
+        FillRect(dc, kCursorBlue, x, yb, px, 1);
 }

@@ -38,6 +38,30 @@ public:
     int Previous(int f) const;
     // The frames holding a mask, in increasing order.
     std::vector<int> Frames() const;
+    // Calls visit(frame, mask) for every frame of first .. last holding a mask, in
+    // increasing order, without a search per frame.
+    template <class Visit>
+    void ForEach(int first, int last, Visit visit) const
+    {
+        if (last < first || last < 0)
+            return;
+        first = first < 0 ? 0 : first;
+        for (auto it = blocks_.lower_bound(first >> kBlockBits); it != blocks_.end(); ++it) {
+            const int base = it->first << kBlockBits;
+            if (base > last)
+                return;
+            std::uint64_t used = it->second.used;
+            if (base < first)
+                used &= ~std::uint64_t{0} << (first - base);
+            while (used) {
+                const int i = __builtin_ctzll(used);
+                used &= used - 1;
+                if (base + i > last)
+                    return;
+                visit(base + i, static_cast<const VOP*>(it->second.masks[static_cast<std::size_t>(i)].get()));
+            }
+        }
+    }
 
 private:
     static constexpr int kBlockBits = 6;

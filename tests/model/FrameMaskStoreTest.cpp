@@ -82,6 +82,25 @@ TEST(FrameMaskStore, FramesAndTheirNeighboursAcrossBlocks)
         }
     }
 
+    // The masks of a range in order, across blocks.
+    struct Range {
+        int first, last;
+        std::vector<int> visited;
+    };
+    const Range ranges[] = {
+        {0, 127, {0, 63, 64, 127}}, {1, 127, {63, 64, 127}}, {64, 64, {64}},     {65, 126, {}},
+        {-5, 0, {0}},               {129, 999, {}},          {128, 2000000000, {128, 1000, 99999999}},
+        {10, 5, {}},                {-9, -1, {}},
+    };
+    for (const Range& r : ranges) {
+        std::vector<int> visited;
+        store.ForEach(r.first, r.last, [&](int f, const VOP* m) {
+            EXPECT_EQ(m->frame, f);
+            visited.push_back(f);
+        });
+        EXPECT_EQ(visited, r.visited) << r.first << ".." << r.last;
+    }
+
     // Emptying a block drops it; the neighbours skip it.
     store.Reset(127);
     store.Reset(64);
