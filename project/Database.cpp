@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ombrelix {
 
@@ -78,6 +79,8 @@ Statement& Statement::BindNull(int index)
 
 bool Statement::Step()
 {
+    if (!sqlite3_stmt_readonly(stmt_))
+        db_->BeforeWrite();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -171,9 +174,66 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_extended_result_codes(h, 1);
-    // Each write reaches the operating system before the call returns, so it survives a
-    // killed process; not waiting for the disk keeps the many small journal writes fast.
-    sqlite3_exec(h, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+    // Each commit is on the disk before a later one can be: a power cut loses at most the
+    // last commits, never the file. The write-ahead log keeps this cheap.
+    sqlite3_exec(h, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    // The log is folded into the file at each save and at closing (Checkpoint), when the
+    // user waits anyway; in between only a log grown past 256 MiB of pages is folded, so
+    // a long tracking run is not held up by the disk.
+    sqlite3_exec(h, "PRAGMA wal_autocheckpoint = 65536;", nullptr, nullptr, nullptr);
+    journalMode_ = JournalPragma("PRAGMA journal_mode;");   // a file left in the log's mode by a stopped program
+}
+
+BDD_Connexion::JournalMode BDD_Connexion::JournalPragma(const char* sql)
+{
+    std::string mode;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle_, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        if (const unsigned char* t = sqlite3_column_text(st, 0))
+            mode = reinterpret_cast<const char*>(t);
+    }
+    sqlite3_finalize(st);
+    return mode == "wal" ? JournalMode::WriteAheadLog : JournalMode::Rollback;
+}
+
+namespace {
+
+// The log and its index are new files beside the file: a folder that takes no new files
+// rules the log out before SQLite is asked.
+bool FolderTakesFiles(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}
+
+void BDD_Connexion::UseWriteAheadLog()
+{
+    logWanted_ = journalMode_ != JournalMode::WriteAheadLog;
+}
+
+void BDD_Connexion::BeforeWrite()
+{
+    if (!logWanted_ || !handle_ || sqlite3_get_autocommit(handle_) == 0)
+        return;
+    logWanted_ = false;   // one try: the fallback stays for the connection's life
+    if (!FolderTakesFiles(path_))
+        return;
+    // SQLite answers with the mode it keeps: it refuses the log where the file system
+    // has no shared memory.
+    journalMode_ = JournalPragma("PRAGMA journal_mode = WAL;");
+    if (journalMode_ != JournalMode::WriteAheadLog)
+        return;
+    // Shared memory that cannot be mapped after all shows at the first read: back to the
+    // rollback journal then.
+    sqlite3_stmt* st = nullptr;
+    const bool readable = sqlite3_prepare_v2(handle_, "PRAGMA schema_version;", -1, &st, nullptr) == SQLITE_OK &&
+                          sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!readable)
+        journalMode_ = JournalPragma("PRAGMA journal_mode = DELETE;");
 }
 
 BDD_Connexion::~BDD_Connexion()
@@ -191,6 +251,16 @@ void BDD_Connexion::FinalizeCache()
 void BDD_Connexion::Close()
 {
     FinalizeCache();
+    if (handle_ && journalMode_ == JournalMode::WriteAheadLog) {
+        // Everything into the file, then back to the classic journal; should another
+        // connection hold the file, the log stays and the next opening replays it.
+        if (sqlite3_get_autocommit(handle_) == 0)
+            sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        txDepth_ = 0;
+        Checkpoint();
+        JournalPragma("PRAGMA journal_mode = DELETE;");
+    }
+    journalMode_ = JournalMode::Rollback;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
     txDepth_ = 0;
@@ -259,10 +329,17 @@ void BDD_Connexion::Vacuum()
         sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
 }
 
+void BDD_Connexion::Checkpoint()
+{
+    if (handle_ && txDepth_ == 0 && journalMode_ == JournalMode::WriteAheadLog)
+        sqlite3_exec(handle_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+}
+
 void BDD_Connexion::ExecuteScript(const std::string& script)
 {
     if (!handle_)
         throw BDD_MyException::ErreurRequete("no connection");
+    BeforeWrite();
     const char* p = script.c_str();
     while (p && *p) {
         sqlite3_stmt* stmt = nullptr;
@@ -303,6 +380,7 @@ void BDD_Connexion::Begin()
     if (!handle_)
         throw BDD_MyException::ErreurRequete("no connection");
     if (txDepth_ == 0) {
+        BeforeWrite();
         char* err = nullptr;
         const int rc = sqlite3_exec(handle_, "BEGIN IMMEDIATE;", nullptr, nullptr, &err);
         sqlite3_free(err);

@@ -100,14 +100,31 @@ public:
         CreateNew,  // the file must not exist; it is created empty
         Existing,   // the file must exist; nothing is created
     };
+    // How committed writes reach the file.
+    enum class JournalMode {
+        Rollback,        // the classic rollback journal beside the file while writing
+        WriteAheadLog,   // commits go to a log beside the file, copied in at a checkpoint
+    };
 
     // Opens the file at a UTF-8 path. Throws BDD_MyException::ErreurConnexion when the
-    // file cannot be opened in that mode.
+    // file cannot be opened in that mode. Every commit is made durable in the order it
+    // was made (synchronous writes "normal"), in whatever journal mode the file has.
     BDD_Connexion(const std::string& utf8Path, Mode mode);
     ~BDD_Connexion();
     BDD_Connexion(const BDD_Connexion&) = delete;
     BDD_Connexion& operator=(const BDD_Connexion&) = delete;
 
+    // From the next write on, the file uses the write-ahead log, which keeps it whole
+    // through a power cut at a fraction of the cost of syncing a rollback journal. Where
+    // the log cannot be made (its name taken by something that is not a file, a folder
+    // that cannot be written, a file system without shared memory) the connection stays
+    // on the rollback journal. Called once the file is known to be a project; a file
+    // that is only read is left exactly as it was.
+    void UseWriteAheadLog();
+    JournalMode journalMode() const { return journalMode_; }
+
+    // Closing checkpoints the log and puts the file back on the rollback journal, so the
+    // file left on disk has the classic format and nothing beside it.
     void Close();
     void CloseIfOpen();
     bool IsOpen() const { return handle_ != nullptr; }
@@ -117,6 +134,9 @@ public:
 
     // Compacts the file; the outcome is not looked at.
     void Vacuum();
+    // Folds the write-ahead log into the file and empties it (nothing in the rollback
+    // journal's mode); the outcome is not looked at.
+    void Checkpoint();
 
     // Runs a script of our own (the schema) statement by statement; the first failing
     // statement stops it and is thrown as ErreurRequete.
@@ -145,8 +165,15 @@ private:
     void FinalizeCache();
     [[noreturn]] void Fail(int rc) const;
 
+    // Runs a journal-mode pragma and returns the mode SQLite reports after it.
+    JournalMode JournalPragma(const char* sql);
+    // Called before anything is written: makes the switch to the log asked for.
+    void BeforeWrite();
+    bool logWanted_ = false;
+
     sqlite3* handle_ = nullptr;
     std::string path_;
+    JournalMode journalMode_ = JournalMode::Rollback;
     int txDepth_ = 0;
     bool txFailed_ = false;
     struct CacheEntry {

@@ -37,6 +37,15 @@ bool IsWritableFile(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+// A write-ahead log with content beside the file: its connection could not fold it into
+// the file when it closed, so a copy of the file alone would miss those commits.
+bool LogLeftBeside(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
 HistoryRow Row(int type, int vo)
 {
     HistoryRow r;
@@ -62,6 +71,7 @@ Project::Project(Prompter& prompter, int frames, int w, int h, int kind, float r
         Report(kMsgCannotConnect);
         return;
     }
+    db_->UseWriteAheadLog();
     try {
         Transaction tx(*db_);
         db_->ExecuteScript(FindResource("data/sql/structure.sql").str());
@@ -128,6 +138,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
+    db_->UseWriteAheadLog();
 
     for (const auto& kv : misc) {
         if (kv.first == kVersionKey) {
@@ -164,6 +175,14 @@ bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
         return false;
     }
     tables_ = std::make_unique<Tables>(*db_);
+    return true;
+}
+
+bool Project::Reconnect(const std::string& path)
+{
+    if (!Connect(path, BDD_Connexion::Mode::Existing))
+        return false;
+    db_->UseWriteAheadLog();
     return true;
 }
 
@@ -902,6 +921,7 @@ bool Project::CommitLocked(const ProjectSettings& settings)
     stepPending_ = false;
     saved_ = true;
     db_->Vacuum();
+    db_->Checkpoint();
     if (skipped)
         Report(kMsgSkippedRecords);
     return true;
@@ -972,15 +992,17 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, c
     const std::string part = to + ".part";
     auto restore = [&]() {
         std::error_code ignored;
-        fs::remove(part, ignored);
-        if (!Connect(from, BDD_Connexion::Mode::Existing))
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(part + suffix, ignored);
+        if (!Reconnect(from))
             Report(kMsgCannotConnect);
     };
 
+    // Closing folds the log into the file, so the copy below holds every commit.
     tables_.reset();
     db_.reset();
     fs::remove(part, ec);
-    if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
+    if (LogLeftBeside(from) || !fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
         Report(kMsgSaveAsFailed);
         restore();
         return false;
@@ -995,7 +1017,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, c
         lastRowType_ = lastType;
         saved_ = wasSaved;
     };
-    if (!Connect(part, BDD_Connexion::Mode::Existing)) {
+    if (!Reconnect(part)) {
         Report(kMsgSaveAsFailed);
         restore();
         return false;
@@ -1006,7 +1028,10 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, c
     }
     tables_.reset();
     db_.reset();
-    fs::rename(part, to, ec);
+    if (!LogLeftBeside(part))
+        fs::rename(part, to, ec);
+    else
+        ec = std::make_error_code(std::errc::device_or_resource_busy);
     if (ec) {
         Report(kMsgSaveAsFailed);
         restoreJournal();
@@ -1022,7 +1047,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, c
         tx.Commit();
     } catch (const BDD_MyException::Erreur&) {
     }
-    if (!Connect(to, BDD_Connexion::Mode::Existing)) {
+    if (!Reconnect(to)) {
         Report(kMsgCannotConnect);
         return false;
     }

@@ -158,6 +158,8 @@ private:
     };
 
     bool Connect(const std::string& path, BDD_Connexion::Mode mode);
+    // Connects again to a file known to be a project, in the write-ahead log's mode.
+    bool Reconnect(const std::string& path);
     void Report(const std::string& text);
     void ReportFileProblem();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one

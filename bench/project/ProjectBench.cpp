@@ -1,5 +1,6 @@
-// The project file's costs: journaling one tracked frame against raw prepared inserts of
-// the same rows, saving a long track's journal, and loading a layer with many key masks
+// The project file's costs: journaling one tracked frame (in the write-ahead log, and in
+// the rollback journal where the log is refused) against raw prepared inserts of the
+// same rows, saving a long track's journal, and loading a layer with many key masks
 // (which must grow linearly with their number).
 
 #include "bench/BenchReport.h"
@@ -79,7 +80,30 @@ void BM_JournalTrackedFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same six rows through raw prepared INSERTs, one transaction per frame.
+// The same where the file system gives no shared memory: SQLite refuses the write-ahead
+// log and the journal stays on the rollback journal with synchronous writes.
+void BM_JournalTrackedFrameFallback(benchmark::State& state)
+{
+    sqlite3_vfs* standard = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1);
+    {
+        test::TempDir dir("ombrelix-bench");
+        SilentPrompter p;
+        auto project = NewProject(p, dir.file("fallback.oms"), 1000000);
+        const std::string text = PolygonText(1000, 0);
+        int frame = 0;
+        for (auto _ : state)
+            JournalTrackedFrame(*project, frame++, text);
+        if (project->Connection()->journalMode() != BDD_Connexion::JournalMode::Rollback)
+            state.SkipWithError("the write-ahead log was not refused");
+    }
+    sqlite3_vfs_register(standard, 1);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same six rows through raw prepared INSERTs, one transaction per frame, on the
+// rollback journal without waiting for the disk: what the journal cost before it was
+// made safe against a power cut.
 void BM_RawInsertTrackedFrame(benchmark::State& state)
 {
     test::TempDir dir("ombrelix-bench");
@@ -202,6 +226,7 @@ BENCHMARK(BM_LoadLayerMasks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecon
 }
 
 BENCHMARK(BM_JournalTrackedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalTrackedFrameFallback)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInsertTrackedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTrackJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -209,7 +234,7 @@ int main(int argc, char** argv)
 {
     return ombrelix::bench::RunAndReport(
         argc, argv,
-        {{"journal_per_tracked_frame_vs_raw_inserts", "BM_JournalTrackedFrame", "BM_RawInsertTrackedFrame", "<=", 2.0},
+        {{"journal_per_tracked_frame_vs_raw_inserts", "BM_JournalTrackedFrame", "BM_RawInsertTrackedFrame", "<=", 1.0},
          {"load_20000_vs_2000_masks", "BM_LoadLayerMasks/20000/iterations:3", "BM_LoadLayerMasks/2000/iterations:3",
           "<=", 12.0}});
 }

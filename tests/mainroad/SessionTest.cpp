@@ -150,6 +150,7 @@ TEST_F(SessionTest, InputsThatAreNotMediaLeaveTheWindowEmpty)
         EditorSession other(h.prompter, h.dir.file("other.qvo"));
         ASSERT_TRUE(other.CreateProjectFromMedia(1, media.image));
         other.projectPath = project;
+        other.GetProject()->Close();   // the file whole, its log folded in
         std::filesystem::copy_file(h.dir.file("other.qvo"), project);
     }
     struct Case {

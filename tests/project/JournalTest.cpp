@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -337,11 +338,17 @@ TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
     EXPECT_EQ(project->historyTop(), 4);
     EXPECT_TRUE(project->IsConnected());
 
+    // An edit in the log, not yet in the file: the copy must hold it all the same.
+    project->NewUndoStep();
+    project->RecordDescription(1, "", "in the log");
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    EXPECT_GT(fs::file_size(path + "-wal"), 0u);
     const std::string target = dir.file("projet \xC3\xA9t\xC3\xA9 \xE2\x9C\x93.oms");
     ASSERT_TRUE(Exec(target, "CREATE TABLE junk (x);"));  // replaced
     ASSERT_TRUE(project->SaveAs(ProjectSettings{}, path, target));
     EXPECT_EQ(project->path(), target);
     EXPECT_EQ(Query(target, "SELECT caption FROM VO;"), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(Query(target, "SELECT description FROM VO;"), std::vector<std::string>{"in the log"});
     EXPECT_EQ(Query(target, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
     // The original keeps its last save and no longer holds the unsaved journal.
     EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
@@ -396,4 +403,88 @@ TEST_F(JournalFixture, ReplayedMaskRecordsOutsideTheMediaAreSkippedWithOneMessag
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0], "Some records of the project file were not valid and were skipped");
     EXPECT_EQ(project->historyCursor(), 3);
+}
+
+namespace {
+
+// Bytes 18 and 19 of a database file: 1 and 1 for the rollback journal, 2 and 2 for the
+// write-ahead log.
+std::string FormatBytes(const std::string& path)
+{
+    const std::string bytes = FileBytes(path);
+    if (bytes.size() < 20)
+        return "short file";
+    return std::to_string(static_cast<int>(bytes[18])) + "," + std::to_string(static_cast<int>(bytes[19]));
+}
+
+// What the sqlite3 command line prints for a query on the file (its exit status last).
+std::string CommandLine(const std::string& path, const std::string& sql)
+{
+    const std::string command = "sqlite3 -readonly '" + path + "' '" + sql + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return "cannot run sqlite3";
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    return out + "exit " + std::to_string(::pclose(pipe));
+}
+
+}
+
+TEST_F(JournalFixture, EditsGoToTheLogAndACleanCloseLeavesTheClassicFileAlone)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "in the log");
+    EXPECT_EQ(project->Connection()->journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+    EXPECT_EQ(FormatBytes(path), "2,2");
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    EXPECT_GT(fs::file_size(path + "-wal"), 0u);
+
+    project->Close();
+    EXPECT_EQ(FormatBytes(path), "1,1");
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+    // Every table reads: a count and a clean exit.
+    const std::pair<const char*, const char*> counts[] = {{"I_Frame", "0"}, {"VIDEO", "1"}, {"MISC", "23"},
+                                                           {"VO", "1"},      {"VOP", "0"},   {"HISTORY", "4"}};
+    for (const auto& [table, count] : counts)
+        EXPECT_EQ(CommandLine(path, std::string("SELECT count(*) FROM ") + table + ";"), std::string(count) + "\nexit 0");
+    EXPECT_EQ(CommandLine(path, "SELECT caption FROM VO;"), "Layer 1\nexit 0");
+    EXPECT_EQ(CommandLine(path, "PRAGMA journal_mode;"), "delete\nexit 0");
+}
+
+TEST(JournalModes, WhereTheLogCannotBeMadeTheRollbackJournalIsKept)
+{
+    // SQLite refuses the log where the file system gives no shared memory.
+    sqlite3_vfs* standard = sqlite3_vfs_find(nullptr);
+    ASSERT_EQ(sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1), SQLITE_OK);
+    TempDir dir;
+    const std::string path = dir.file("fallback.oms");
+    RecordingPrompter prompter;
+    {
+        Project project(prompter, 100, 64, 48, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, path, "/m/c.avi", "c.avi");
+        project.NewUndoStep();
+        project.RecordLayerCreated(1, "Layer 1", 0, 0);
+        project.NewUndoStep();
+        project.RecordName(1, "Layer 1", "journaled");
+        EXPECT_EQ(project.Connection()->journalMode(), BDD_Connexion::JournalMode::Rollback);
+        EXPECT_EQ(FormatBytes(path), "1,1");
+        EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"8"});
+    }
+    {
+        ProjectSettings s;
+        Project reopened(prompter, s, path);
+        ASSERT_TRUE(reopened.RecoverJournal());
+        EXPECT_EQ(reopened.Connection()->journalMode(), BDD_Connexion::JournalMode::Rollback);
+    }
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"journaled"});
+    EXPECT_EQ(FormatBytes(path), "1,1");
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_TRUE(prompter.messages.empty());
+    sqlite3_vfs_register(standard, 1);
 }

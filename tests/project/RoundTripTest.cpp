@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,9 @@ TEST(Durability, AKilledProcessIsRecoveredExactly)
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_FALSE(snap.empty());
     snap.pop_back();
+    // The edits were left in the write-ahead log beside the file.
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    EXPECT_GT(std::filesystem::file_size(path + "-wal"), 0u);
 
     ModelHarness next;
     EXPECT_EQ(next.Open(path), 3);
