@@ -68,7 +68,9 @@ void JournalTrackedFrame(Project& project, int frame, const std::string& text)
     project.RecordMaskChanged(1, frame, 1, "0,0", 1000, text, false, false);
 }
 
-void BM_JournalTrackedFrame(benchmark::State& state)
+// Journals tracked frames into a new project for as long as the state runs; returns the
+// journal mode the project ended in.
+BDD_Connexion::JournalMode JournalFrames(benchmark::State& state)
 {
     test::TempDir dir("ombrelix-bench");
     SilentPrompter p;
@@ -78,6 +80,13 @@ void BM_JournalTrackedFrame(benchmark::State& state)
     for (auto _ : state)
         JournalTrackedFrame(*project, frame++, text);
     state.SetItemsProcessed(state.iterations());
+    return project->Connection()->journalMode();
+}
+
+void BM_JournalTrackedFrame(benchmark::State& state)
+{
+    if (JournalFrames(state) != BDD_Connexion::JournalMode::WriteAheadLog)
+        state.SkipWithError("the write-ahead log was refused");
 }
 
 // The same where the file system gives no shared memory: SQLite refuses the write-ahead
@@ -86,19 +95,10 @@ void BM_JournalTrackedFrameFallback(benchmark::State& state)
 {
     sqlite3_vfs* standard = sqlite3_vfs_find(nullptr);
     sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1);
-    {
-        test::TempDir dir("ombrelix-bench");
-        SilentPrompter p;
-        auto project = NewProject(p, dir.file("fallback.oms"), 1000000);
-        const std::string text = PolygonText(1000, 0);
-        int frame = 0;
-        for (auto _ : state)
-            JournalTrackedFrame(*project, frame++, text);
-        if (project->Connection()->journalMode() != BDD_Connexion::JournalMode::Rollback)
-            state.SkipWithError("the write-ahead log was not refused");
-    }
+    const BDD_Connexion::JournalMode mode = JournalFrames(state);
     sqlite3_vfs_register(standard, 1);
-    state.SetItemsProcessed(state.iterations());
+    if (mode != BDD_Connexion::JournalMode::Rollback)
+        state.SkipWithError("the write-ahead log was not refused");
 }
 
 // The same six rows through raw prepared INSERTs, one transaction per frame, on the
