@@ -46,9 +46,11 @@ void Load(LayerBuffer& b)
     copyBufferToImage(b.maskBytes.data(), b.maskImage);
 }
 
+// Stores the mask image as the mask; it may now be non-zero anywhere.
 void Store(LayerBuffer& b)
 {
     copyImageToBuffer(b.maskImage, b.maskBytes.data());
+    b.MaskChanged();
 }
 
 cv::Mat EllipseElement()
@@ -164,6 +166,8 @@ VertexList::VertexList(LayerBuffer* buf) : buffer(buf)
         buffer->strokeCanvas.setTo(0);
         std::fill(buffer->maskBytes.begin(), buffer->maskBytes.end(), 0);
         std::fill(buffer->strokeBytes.begin(), buffer->strokeBytes.end(), 0);
+        buffer->maskExtent = cv::Rect();
+        buffer->paintExtent = cv::Rect();
     }
     painting = true;
 }
@@ -174,10 +178,15 @@ void VertexList::SetMaskBytes(const std::uint8_t* bytes)
         return;
     }
     std::memmove(buffer->maskBytes.data(), bytes, buffer->maskBytes.size());
+    buffer->MaskChanged();
     Load(*buffer);
 }
 
-void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
+namespace {
+
+// Fills the polygon into m (255 inside) after clearing `stale`, the part of m that may
+// hold non-zero bytes; returns the part the fill lies in (one pixel of margin kept).
+cv::Rect FillPolygonInto(const std::vector<Vertex>& vertices, cv::Mat& m, const cv::Rect& stale)
 {
     // Every vertex is filled, however long the polygon, so the bitmap always matches the
     // stored polygon. The point array is reused from call to call.
@@ -200,13 +209,28 @@ void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
             points.emplace_back(RoundCoordinate(p.x), RoundCoordinate(p.y));
         }
     }
-    m.setTo(0);
+    const cv::Rect frame(0, 0, m.cols, m.rows);
+    const cv::Rect clear = stale & frame;
+    if (clear == frame) {
+        m.setTo(0);
+    } else if (!clear.empty()) {
+        m(clear).setTo(0);
+    }
     if (points.empty()) {
-        return;
+        return cv::Rect();
     }
     const cv::Point* pts = points.data();
     const int npts = static_cast<int>(points.size());
     cv::fillPoly(m, &pts, &npts, 1, cv::Scalar(255), cv::LINE_8, 0);
+    const cv::Rect box = cv::boundingRect(points);
+    return cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2) & frame;
+}
+
+} // namespace
+
+void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
+{
+    FillPolygonInto(vertices, m, cv::Rect(0, 0, m.cols, m.rows));
 }
 
 void VertexList::FillMask()
@@ -214,8 +238,10 @@ void VertexList::FillMask()
     if (painting || vertices_.empty() || !HasBitmap(buffer)) {
         return;
     }
-    FillPolygonMask(vertices_, buffer->maskImage);
+    // Only what the previous fill covered needs clearing.
+    const cv::Rect filled = FillPolygonInto(vertices_, buffer->maskImage, buffer->maskExtent);
     Store(*buffer);
+    buffer->maskExtent = filled;
 }
 
 bool VertexList::ExtractContour()
@@ -264,8 +290,11 @@ int VertexList::KeepLargestRegion()
         return 0;
     }
     Load(*buffer);
+    // The region kept (holes filled) lies inside the mask as it was.
+    const cv::Rect extent = buffer->maskExtent;
     const int area = selectLargestRegion(buffer->maskImage, buffer->maskImage);
     Store(*buffer);
+    buffer->maskExtent = extent;
     return area;
 }
 
@@ -336,7 +365,9 @@ void VertexList::StrokeLine(int thickness, float x, float y, int value)
         const cv::Point to(PaintCoordinate(x), PaintCoordinate(y));
         const int t = std::clamp(thickness, 1, 32767);
         cv::line(buffer->paintCanvas, from, to, cv::Scalar(value), t, cv::LINE_8);
+        buffer->PaintCanvasChanged();
         copyImageToBuffer(buffer->paintCanvas, buffer->maskBytes.data());
+        buffer->MaskChanged();
         cv::line(buffer->strokeCanvas, from, to, cv::Scalar(value), t, cv::LINE_8);
         copyImageToBuffer(buffer->strokeCanvas, buffer->strokeBytes.data());
     }
@@ -372,7 +403,9 @@ void VertexList::PaintShape(bool ellipse, bool erase, float x1, float y1, float 
     };
     copyBufferToImage(buffer->maskBytes.data(), buffer->paintCanvas);
     draw(buffer->paintCanvas);
+    buffer->PaintCanvasChanged();
     copyImageToBuffer(buffer->paintCanvas, buffer->maskBytes.data());
+    buffer->MaskChanged();
     draw(buffer->strokeCanvas);
     copyImageToBuffer(buffer->strokeCanvas, buffer->strokeBytes.data());
 }

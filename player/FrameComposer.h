@@ -6,8 +6,8 @@
 namespace ombrelix {
 
 // One layer's surface as the paint sees it: its mask bitmap (frame size, 255 inside)
-// and the colour it is tinted with. rowFirst..rowLast (inclusive) bound the rows where
-// the mask can be inside; the whole frame when unknown.
+// and the colour it is tinted with. rowFirst..rowLast and colFirst..colLast (inclusive)
+// bound where the mask can be inside; the whole frame when unknown.
 struct SurfaceLayer {
     const std::uint8_t* maskBytes = nullptr;
     std::uint8_t red = 0;
@@ -15,6 +15,8 @@ struct SurfaceLayer {
     std::uint8_t blue = 0;
     int rowFirst = 0;
     int rowLast = -1;   // -1: the last row of the frame
+    int colFirst = 0;
+    int colLast = -1;   // -1: the last column of the frame
 };
 
 // What the canvas shows: 0 masks tinted, 1 everything outside the selected mask tinted,

@@ -26,19 +26,23 @@ void CollectSurfaces(const FrameMaskSet& masks, const VertexList* selected, int 
         LayerBuffer* buffer = mask->buffer;
         if (buffer->maskBytes.size() < pixels)
             continue;
-        if (toolsIdle && buffer->paintCanvas.isContinuous() && buffer->paintCanvas.total() == pixels &&
-            buffer->paintCanvas.elemSize() == 1)
-            std::memcpy(buffer->paintCanvas.data, buffer->maskBytes.data(), pixels);
+        if (toolsIdle)
+            buffer->CopyMaskToPaintCanvas();
         SurfaceLayer layer;
         layer.maskBytes = buffer->maskBytes.data();
         layer.red = static_cast<std::uint8_t>(mask->red);
         layer.green = static_cast<std::uint8_t>(mask->green);
         layer.blue = static_cast<std::uint8_t>(mask->blue);
-        if (toolsIdle && !mask->IsEmpty()) {
-            // A bitmap filled from its polygon has no inside pixel beyond its rows.
-            const BoundingBox box = mask->GetBoundingBox();
-            layer.rowFirst = std::max(box.yMin - 1, 0);
-            layer.rowLast = std::min(box.yMax + 1, frameHeight - 1);
+        // The mask is known to be empty outside its extent.
+        const cv::Rect extent = buffer->maskExtent & cv::Rect(0, 0, frameWidth, frameHeight);
+        if (extent.empty()) {
+            layer.rowFirst = 1;   // no row: nothing to tint (the focus mode tints all around)
+            layer.rowLast = 0;
+        } else {
+            layer.rowFirst = extent.y;
+            layer.rowLast = extent.y + extent.height - 1;
+            layer.colFirst = extent.x;
+            layer.colLast = extent.x + extent.width - 1;
         }
         out.push_back(layer);
     }

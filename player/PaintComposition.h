@@ -12,9 +12,9 @@ class FrameMaskSet;
 class ViewGeometry;
 
 // The surfaces one paint tints: every loaded mask that is not hidden (in display mode 0)
-// or only the selected one (other modes), in drawing order. While the tools are idle
-// each surface is bounded to its polygon's rows, and its bitmap is copied into its
-// layer's paint canvas so that a stroke starts from the current mask.
+// or only the selected one (other modes), in drawing order. Each surface is bounded to
+// the part of the frame its bitmap can cover; while the tools are idle its bitmap is
+// copied into its layer's paint canvas so that a stroke starts from the current mask.
 void CollectSurfaces(const FrameMaskSet& masks, const VertexList* selected, int displayMode, bool toolsIdle,
                      int frameWidth, int frameHeight, std::vector<SurfaceLayer>& out);
 

@@ -23,6 +23,20 @@ void LayerBuffer::Reset(int width, int height)
         maskImage = cv::Mat(h, w, CV_8UC1);
     }
     contourPoints.clear();
+    maskExtent = cv::Rect();
+    paintExtent = cv::Rect();
+}
+
+void LayerBuffer::CopyMaskToPaintCanvas()
+{
+    const cv::Rect frame = Frame();
+    if (paintCanvas.size() != maskImage.size() || paintCanvas.type() != maskImage.type())
+        return;
+    // Outside both extents both bitmaps are zero already.
+    const cv::Rect part = (maskExtent | paintExtent) & frame;
+    if (!part.empty())
+        maskImage(part).copyTo(paintCanvas(part));
+    paintExtent = maskExtent & frame;
 }
 
 LayerBufferSet::LayerBufferSet(int w, int h)

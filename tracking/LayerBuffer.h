@@ -29,6 +29,20 @@ public:
     std::vector<std::uint8_t> strokeBytes;   // W*H: the packed bytes of strokeCanvas
     cv::Mat maskImage;                  // W x H, 8 bits: the mask as an image
     std::vector<std::uint8_t> maskBytes;     // W*H: the mask, 255 inside, 0 outside
+    // Where the bitmaps may hold non-zero bytes: maskBytes (and maskImage) are 0 outside
+    // maskExtent, paintCanvas is 0 outside paintExtent. A polygon fill then clears only
+    // what the previous fill covered, and the canvas copies the mask into the paint
+    // canvas over these rectangles instead of the whole frame. The mask operations of
+    // VertexList keep them up to date; code that writes one of these bitmaps any other
+    // way must call MaskChanged() or PaintCanvasChanged() afterwards.
+    cv::Rect maskExtent;
+    cv::Rect paintExtent;
+    void MaskChanged() { maskExtent = Frame(); }
+    void PaintCanvasChanged() { paintExtent = Frame(); }
+    cv::Rect Frame() const { return cv::Rect(0, 0, maskImage.cols, maskImage.rows); }
+    // Makes paintCanvas a copy of the mask (the whole frame; only the extents are copied).
+    void CopyMaskToPaintCanvas();
+
     // Points of the last extracted contour. It grows as needed (and keeps its room
     // for the next extraction), so an outline of any length fits.
     std::vector<cv::Point2f> contourPoints;

@@ -1,7 +1,7 @@
 // One paint of a 1080p frame: the frame's masks loaded from the layer model (interpolated
 // masks evaluated, bitmaps filled), the composition (clear, tint, blend) and the scaling
-// of the frame into a 1280 x 720 view; against the same composition with plain OpenCV
-// calls on the same polygons.
+// of the frame into a 1280 x 720 view; against a direct OpenCV composition of the same
+// polygons.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -131,19 +131,21 @@ void BM_OpenCvPaint(benchmark::State& state)
         colours.emplace_back(e.red, e.green, e.blue);
     }
     const cv::Mat src(kHeight, kWidth, CV_8UC3, scene.source.data());
-    cv::Mat mask(kHeight, kWidth, CV_8UC1), any(kHeight, kWidth, CV_8UC1), tint, blended, out, view;
+    // The direct way: every polygon filled straight into one tint image and one coverage
+    // image, one blend where anything is covered, one resize.
+    cv::Mat tint(kHeight, kWidth, CV_8UC3), cover(kHeight, kWidth, CV_8UC1), blended, out, view;
     for (auto _ : state) {
-        tint = cv::Mat::zeros(kHeight, kWidth, CV_8UC3);
-        any.setTo(0);
+        tint.setTo(0);
+        cover.setTo(0);
         for (size_t i = 0; i < polygons.size(); ++i) {
-            mask.setTo(0);
-            cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{polygons[i]}, cv::Scalar(255));
-            tint.setTo(colours[i], mask);
-            any.setTo(255, mask);
+            const cv::Point* pts = polygons[i].data();
+            const int n = static_cast<int>(polygons[i].size());
+            cv::fillPoly(tint, &pts, &n, 1, colours[i], cv::LINE_8);
+            cv::fillPoly(cover, &pts, &n, 1, cv::Scalar(255), cv::LINE_8);
         }
         cv::addWeighted(src, 0.5, tint, 0.5, 0.0, blended);
         src.copyTo(out);
-        blended.copyTo(out, any);
+        blended.copyTo(out, cover);
         cv::resize(out, view, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
         benchmark::DoNotOptimize(view.data);
     }
@@ -159,6 +161,6 @@ int main(int argc, char** argv)
     std::vector<bench::RatioSpec> ratios;
     for (const char* n : {"1", "8", "32"})
         ratios.push_back({std::string("canvas paint 1080p ") + n + " layers vs OpenCV",
-                          std::string("BM_CanvasPaint/") + n, std::string("BM_OpenCvPaint/") + n, "<=", 1.5});
+                          std::string("BM_CanvasPaint/") + n, std::string("BM_OpenCvPaint/") + n, "<=", 1.3});
     return bench::RunAndReport(argc, argv, ratios);
 }

@@ -2,6 +2,7 @@
 // loading of a frame's masks, the thumbnail, the mask import and the drawn controls'
 // geometry.
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "player/ControlGeometry.h"
 #include "player/FrameComposer.h"
 #include "player/FrameMasks.h"
+#include "player/PaintComposition.h"
 #include "player/PlayerState.h"
 #include "player/Thumbnail.h"
 #include "player/ViewGeometry.h"
@@ -257,6 +259,30 @@ TEST(FrameComposer, SurfacesOffPlainAndRowBounds)
     EXPECT_EQ(t.Pixel(7), (std::vector<int>{100, 100, 100}));
 }
 
+// Weights change from pixel to pixel in any pattern; the blend reads them in runs.
+TEST(FrameComposer, BlendFollowsEveryPixelsWeight)
+{
+    const std::vector<float> weight = {0.5f, 0, -0.0f, 0.25f, 0.25f, 0.25f, 0.5f, 0, 1, 1, 0.25f, 0, 0, 0.75f, 0.75f};
+    const int n = static_cast<int>(weight.size());
+    std::vector<std::uint8_t> source(3 * n), tint(3 * n);
+    for (int k = 0; k < 3 * n; ++k) {
+        source[k] = static_cast<std::uint8_t>(17 + 13 * k);
+        tint[k] = static_cast<std::uint8_t>(250 - 11 * k);
+    }
+    FrameComposer c(n, 1);
+    for (const auto& [start, end] : std::vector<std::pair<int, int>>{{0, n}, {1, n - 1}, {2, 3}, {3, 10}}) {
+        std::vector<std::uint8_t> display = tint;
+        c.Blend(display.data(), source.data(), weight.data(), start, end);
+        for (int i = 0; i < n; ++i)
+            for (int k = 3 * i; k < 3 * i + 3; ++k) {
+                const bool inRange = i >= start && i < end;
+                const int expected = inRange ? static_cast<int>(source[k] * (1 - weight[i]) + tint[k] * weight[i])
+                                             : tint[k];
+                EXPECT_EQ(display[k], expected) << "range " << start << ".." << end << ", byte " << k;
+            }
+    }
+}
+
 // --- Loading a frame's masks ------------------------------------------------------------
 
 namespace {
@@ -401,6 +427,96 @@ TEST_F(MaskFixture, MoreMasksThanSlotsKeepsTheTopLayers)
     EXPECT_EQ(set[0]->GetObjectId(), 5);
     EXPECT_EQ(set[FrameMaskSet::kCapacity - 1]->GetObjectId(), FrameMaskSet::kCapacity + 4);
     EXPECT_NE(set.Selected(), nullptr);
+}
+
+// The paint works only where each layer's bitmap can be set; what it shows must be what a
+// composition of freshly filled bitmaps over the whole frame shows.
+TEST_F(MaskFixture, ComposedFrameMatchesAWholeFrameComposition)
+{
+    auto polygon = [&](int id, std::vector<float> xy) {
+        auto v = std::make_unique<VertexList>(id, buffers.Add(id));
+        for (std::size_t k = 0; k + 1 < xy.size(); k += 2)
+            v->Append(xy[k], xy[k + 1]);
+        lists.push_back(std::move(v));
+        return lists.back().get();
+    };
+    // Frame 1: a large mask on layer 1. Frame 2: layer 1 small, layer 2 over it, layer 3
+    // partly outside the frame, layer 4 hidden.
+    VertexList* large = polygon(1, {0, 0, 19, 1, 18, 9, 1, 8});
+    VertexList* small = polygon(1, {12, 2, 17, 2, 17, 6, 12, 6});
+    VertexList* over = polygon(2, {10, 4, 15, 1, 16, 8});
+    VertexList* outside = polygon(3, {-6, -3, 4, 2, 3, 14, -2, 9});
+    VertexList* hidden = polygon(4, {5, 5, 9, 5, 9, 9});
+    for (int id = 1; id <= 4; ++id)
+        Layer(id, false, id == 4);
+    model.frames[1] = {{large, 200, 10, 10}};
+    model.frames[2] = {{small, 200, 10, 10}, {over, 10, 200, 10}, {outside, 10, 10, 200}, {hidden, 90, 90, 90}};
+    const std::vector<VertexList*> shown = {small, over, outside};
+
+    std::vector<std::uint8_t> source(W * H * 3);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    std::vector<float> weight(W * H, 0.0f);
+    std::vector<std::uint8_t> display(W * H * 3);
+    std::vector<SurfaceLayer> surfaces;
+    FrameComposer composer(W, H);
+    FrameMaskSet set;
+    set.Load(model, 1, 1);
+    CollectSurfaces(set, set.Selected(), DISPLAY_MASK_OVERLAY, true, W, H, surfaces);
+    // A brush stroke across the frame on layer 2 while frame 1 is shown.
+    over->PaintStroke(3, 19, 9);
+
+    auto freshMask = [&](const VertexList* v) {
+        cv::Mat m = cv::Mat::zeros(H, W, CV_8UC1);
+        std::vector<cv::Point> pts;
+        for (const Vertex& p : *v)
+            pts.emplace_back(RoundCoordinate(p.x), RoundCoordinate(p.y));
+        cv::fillPoly(m, std::vector<std::vector<cv::Point>>{pts}, cv::Scalar(255));
+        return m;
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        int selected;
+        int start, end;
+    } cases[] = {
+        {"whole frame", DISPLAY_MASK_OVERLAY, 1, 0, W * H},
+        {"range cut inside rows", DISPLAY_MASK_OVERLAY, 1, 2 * W + 7, 6 * W + 13},
+        {"range above the lower rows", DISPLAY_MASK_OVERLAY, 1, 0, 3 * W},
+        {"range below every mask", DISPLAY_MASK_OVERLAY, 1, 9 * W, W * H},
+        {"focus", DISPLAY_FOCUS, 2, W + 3, 8 * W},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.Load(model, 2, c.selected);
+        CollectSurfaces(set, set.Selected(), c.mode, true, W, H, surfaces);
+        composer.Compose(display.data(), source.data(), weight.data(), surfaces, c.mode, 0.5f, true, c.start,
+                         c.end);
+
+        std::vector<std::uint8_t> expected(W * H * 3, 0);
+        std::vector<float> w(W * H, 0.0f);
+        for (const VertexList* v : shown) {
+            const cv::Mat m = freshMask(v);
+            // The bitmap kept for the tools: the fill of this frame's polygon, nothing else.
+            ASSERT_EQ(cv::countNonZero(m != cv::Mat(H, W, CV_8UC1, v->buffer->maskBytes.data())), 0);
+            ASSERT_EQ(cv::countNonZero(m != v->buffer->paintCanvas), 0);
+            if (c.mode == DISPLAY_FOCUS && v->GetObjectId() != c.selected)
+                continue;
+            for (int i = c.start; i < c.end; ++i) {
+                const bool inside = m.data[i] == 255;
+                if (inside == (c.mode == DISPLAY_MASK_OVERLAY)) {
+                    expected[3 * i] = static_cast<std::uint8_t>(v->red);
+                    expected[3 * i + 1] = static_cast<std::uint8_t>(v->green);
+                    expected[3 * i + 2] = static_cast<std::uint8_t>(v->blue);
+                    w[i] = 0.5f;
+                }
+            }
+        }
+        for (int i = c.start; i < c.end; ++i)
+            for (int k = 3 * i; k < 3 * i + 3; ++k)
+                expected[k] = static_cast<std::uint8_t>(static_cast<int>(source[k] * (1 - w[i]) + expected[k] * w[i]));
+        EXPECT_TRUE(display == expected);
+    }
 }
 
 // --- Thumbnail and imported masks -------------------------------------------------------
