@@ -19,7 +19,10 @@ typedef struct MediaProperties {
     char fileName[256];
     int64_t frameID;        /* number of the frame held below, counted from 0 */
     uint8_t* rgbData;       /* packed R, G, B, width * 3 bytes per row, no padding */
-    uint8_t* yuvPlanes[3];  /* full-size Y, U, V planes, width bytes per row each */
+    uint8_t* yuvPlanes[3];  /* full-size Y, U, V planes, width bytes per row each; filled
+                               on request only (decoderGetFramePlanes) */
+    int64_t planesFrameID;  /* frame the planes hold; -1 when they hold none of the frame
+                               in rgbData */
 } MediaProperties;
 
 /* Text of the last failure of a library call on the calling thread ("" when none). */

@@ -60,8 +60,21 @@ typedef struct DecodeContext {
 void registerCodecs(void);
 
 int decoderOpen(DecodeContext** dc, const char* fileName, char quick);
+/* Fetch a frame by number (decoderNextFrame: the one after the frame held) into
+   props->rgbData; props->frameID := its number. Only the RGB picture is made: the YUV
+   planes of the frame are made when asked for, by decoderGetFramePlanes. Return the
+   frame's number, or negative (decoderNextFrame: -1 after the last frame). */
 int64_t decoderGetFrame(DecodeContext* dc, int64_t frameID);
 int64_t decoderNextFrame(DecodeContext* dc);
+/* The Y, U, V planes of frame frameID: full size (YUV 4:4:4), width bytes per row each,
+   converted from the same decoded picture as its RGB bytes. When frameID is not the frame
+   held it is fetched first, exactly as decoderGetFrame does (rgbData changes too); the
+   planes are then made once per fetched frame, so asking again for the frame held costs
+   nothing. planes, when not NULL, receives props->yuvPlanes. The planes belong to the
+   decoder and keep this frame until another frame's planes are asked for: a caller that
+   needs two frames' planes at once (tracking from one frame to the next) copies the first.
+   Returns frameID, or negative on failure. */
+int64_t decoderGetFramePlanes(DecodeContext* dc, int64_t frameID, uint8_t* planes[3]);
 int decoderClose(DecodeContext** dc);
 int buildSeekTable(DecodeContext* dc, char quick);
 

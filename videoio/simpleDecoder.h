@@ -63,9 +63,14 @@ int simpleDecoderSeek(SimpleDecoderContext* sd, int64_t timestamp);
 int simpleDecoderRewind(SimpleDecoderContext* sd);
 /* Fills the RGB and YUV pictures of props from frame; props->frameID := frameID. */
 int simpleDecoderConvert(SimpleDecoderContext* sd, const struct AVFrame* frame, int64_t frameID);
-/* Same, the YUV planes only when withPlanes is non-zero. */
+/* Same, the YUV planes only when withPlanes is non-zero. Without them the decoded picture
+   is kept (a reference, no copy), so that simpleDecoderConvertPlanes can make them later;
+   props->planesFrameID says whether they were made. */
 int simpleDecoderConvertPictures(SimpleDecoderContext* sd, const struct AVFrame* frame, int64_t frameID,
                                  int withPlanes);
+/* Fills the YUV planes of props from the picture last converted to RGB, unless they
+   already hold it; props->planesFrameID := props->frameID. */
+int simpleDecoderConvertPlanes(SimpleDecoderContext* sd);
 double rationalToDouble(int num, int den);
 
 #ifdef __cplusplus

@@ -91,32 +91,23 @@ void BM_RandomAccess_OpenCV(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Both sides of the sequential decode are processes started the same way, so that process
+// start and probing count alike: ours reads every frame through the library, ffmpeg
+// decodes every frame to RGB24 (bicubic, as ours) into the null muxer. Neither decodes
+// the sound; both decode with their default threads (one per core).
 void BM_Sequential_Ours(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        DecodeContext* dc = nullptr;
-        if (decoderOpen(&dc, gPath.c_str(), 0) < 0) {
-            state.SkipWithError(videoioLastError());
-            return;
-        }
-        state.ResumeTiming();
-        int64_t frames = 1;
-        while (decoderNextFrame(dc) >= 0)
-            ++frames;
-        state.PauseTiming();
-        if (frames != kFrames)
-            state.SkipWithError("frames missing");
-        decoderClose(&dc);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        if (!RunQuiet(ShellQuote(OMBRELIX_SEQUENTIAL_RGB_TOOL) + " " + ShellQuote(gPath) + " " +
+                      std::to_string(kFrames)))
+            state.SkipWithError("the sequential reader failed");
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
 void BM_Sequential_FFmpeg(benchmark::State& state)
 {
     for (auto _ : state)
-        if (!RunQuiet("ffmpeg -nostdin -i " + ShellQuote(gPath) + " -pix_fmt rgb24 -f null -"))
+        if (!RunQuiet("ffmpeg -nostdin -i " + ShellQuote(gPath) + " -an -pix_fmt rgb24 -f null -"))
             state.SkipWithError("ffmpeg failed");
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
@@ -185,8 +176,8 @@ void BM_Reencode_FFmpeg(benchmark::State& state)
 
 BENCHMARK(BM_RandomAccess_Ours)->Iterations(80)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomAccess_OpenCV)->Iterations(80)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sequential_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sequential_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sequential_Ours)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sequential_FFmpeg)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_Ours)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open_FullDecode)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reencode_Ours)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -219,8 +210,8 @@ int main(int argc, char** argv)
         argc, argv,
         {RatioSpec{"random_access_speedup_vs_VideoCapture", "BM_RandomAccess_Ours/iterations:80/real_time",
                    "BM_RandomAccess_OpenCV/iterations:80/real_time", ">=", 1.3, true},
-         RatioSpec{"sequential_rgb_rate_vs_ffmpeg", "BM_Sequential_Ours/iterations:1/real_time",
-                   "BM_Sequential_FFmpeg/iterations:1/real_time", ">=", 0.8, true},
+         RatioSpec{"sequential_rgb_rate_vs_ffmpeg", "BM_Sequential_Ours/iterations:3/real_time",
+                   "BM_Sequential_FFmpeg/iterations:3/real_time", ">=", 0.9, true},
          RatioSpec{"open_speedup_vs_full_decode", "BM_Open_Ours/iterations:3/real_time",
                    "BM_Open_FullDecode/iterations:1/real_time", ">=", 5, true},
          RatioSpec{"reencode_rate_vs_ffmpeg", "BM_Reencode_Ours/iterations:2/real_time",

@@ -15,7 +15,10 @@
 #include "tests/fixtures/TempDir.h"
 #include "videoio/decode.h"
 
-extern "C" int videoioHeaderProbe(void);
+extern "C" {
+#include <libavutil/frame.h>
+int videoioHeaderProbe(void);
+}
 
 using namespace ombrelix::test;
 
@@ -26,14 +29,44 @@ struct Picture {
     std::vector<uint8_t> yuv;
 };
 
-Picture Capture(const MediaProperties* p)
+Picture Capture(const MediaProperties* p, uint8_t* const planes[3])
 {
     const size_t area = static_cast<size_t>(p->width) * p->height;
     Picture pic;
     pic.rgb.assign(p->rgbData, p->rgbData + area * 3);
-    for (int i = 0; i < 3; ++i)
-        pic.yuv.insert(pic.yuv.end(), p->yuvPlanes[i], p->yuvPlanes[i] + area);
+    for (int i = 0; planes && i < 3; ++i)
+        pic.yuv.insert(pic.yuv.end(), planes[i], planes[i] + area);
     return pic;
+}
+
+// The frame held with its planes, asked for after the fetch.
+Picture Capture(DecodeContext* dc)
+{
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    const int64_t n = dc->props->frameID;
+    EXPECT_EQ(decoderGetFramePlanes(dc, n, planes), n) << videoioLastError();
+    return Capture(dc->props, planes[0] ? planes : nullptr);
+}
+
+// Every picture of the file with both pictures made as it is decoded, in decoding order
+// (the frames' own order for these files).
+std::vector<Picture> EagerPictures(const std::string& path)
+{
+    std::vector<Picture> out;
+    SimpleDecoderContext* sd = nullptr;
+    EXPECT_GE(simpleDecoderOpen(&sd, path.c_str()), 0) << videoioLastError();
+    if (!sd)
+        return out;
+    AVFrame* f = av_frame_alloc();
+    while (simpleDecoderRead(sd, SIMPLEDECODER_VIDEO, f) >= 0) {
+        EXPECT_EQ(simpleDecoderConvert(sd, f, static_cast<int64_t>(out.size())), 0);
+        EXPECT_EQ(sd->props->planesFrameID, static_cast<int64_t>(out.size()));
+        out.push_back(Capture(sd->props, sd->props->yuvPlanes));
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+    simpleDecoderClose(&sd);
+    return out;
 }
 
 struct Closer {
@@ -98,26 +131,30 @@ TEST_F(MatrixTest, OpensWithSizeCountAndRate)
     }
 }
 
+// Frames come as RGB; their planes are made when asked for and must be those that
+// converting both pictures at every decode gave.
 TEST_F(MatrixTest, AnyOrderGivesTheSequentialFrames)
 {
     std::mt19937 random(1234);
     for (const VideoFixture& f : matrix_) {
         SCOPED_TRACE(f.name);
-        std::vector<Picture> oracle;
+        const std::vector<Picture> oracle = EagerPictures(f.path);
+        ASSERT_EQ(oracle.size(), static_cast<size_t>(f.frames));
         {
             Decoder dc = Open(f.path);
             ASSERT_TRUE(dc);
-            oracle.push_back(Capture(dc->props));
-            int64_t n;
-            while ((n = decoderNextFrame(dc.get())) >= 0) {
-                ASSERT_EQ(n, static_cast<int64_t>(oracle.size()));
-                oracle.push_back(Capture(dc->props));
+            int64_t expected = 0;
+            for (int64_t n = 0; n >= 0; n = decoderNextFrame(dc.get())) {
+                ASSERT_EQ(n, expected++);
+                const Picture got = Capture(dc.get());
+                ASSERT_TRUE(got.rgb == oracle[n].rgb) << "sequential RGB of frame " << n;
+                ASSERT_TRUE(got.yuv == oracle[n].yuv) << "sequential YUV of frame " << n;
             }
+            EXPECT_EQ(expected, f.frames);
             // At the last frame the next frame is refused and the pictures stay.
             EXPECT_EQ(decoderNextFrame(dc.get()), -1);
             EXPECT_EQ(dc->props->frameID, f.frames - 1);
         }
-        ASSERT_EQ(oracle.size(), static_cast<size_t>(f.frames));
         for (int i = 0; i < f.frames; ++i)
             ASSERT_EQ(ReadFrameIndex(oracle[i].rgb.data(), f.width, f.height), i) << "frame " << i;
 
@@ -134,11 +171,24 @@ TEST_F(MatrixTest, AnyOrderGivesTheSequentialFrames)
         ASSERT_TRUE(dc);
         for (int64_t n : order) {
             ASSERT_EQ(decoderGetFrame(dc.get(), n), n) << videoioLastError();
-            const Picture got = Capture(dc->props);
+            const Picture got = Capture(dc.get());
             ASSERT_TRUE(got.rgb == oracle[n].rgb) << "RGB of frame " << n;
             ASSERT_TRUE(got.yuv == oracle[n].yuv) << "YUV of frame " << n;
             ASSERT_EQ(dc->props->frameID, n);
         }
+
+        // From the frame cache, with planes asked for late or twice: frames 11 and 10 were
+        // decoded on the way to 12; each plane request is the frame held at that moment.
+        uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        ASSERT_EQ(decoderGetFramePlanes(dc.get(), 20, planes), 20) << videoioLastError();
+        ASSERT_EQ(decoderGetFrame(dc.get(), 12), 12);
+        ASSERT_EQ(decoderGetFrame(dc.get(), 11), 11);
+        EXPECT_TRUE(Capture(dc.get()).yuv == oracle[11].yuv) << "planes of a cached frame fetched as RGB";
+        EXPECT_TRUE(Capture(dc.get()).yuv == oracle[11].yuv) << "planes asked twice";
+        ASSERT_EQ(decoderGetFramePlanes(dc.get(), 10, planes), 10) << videoioLastError();
+        EXPECT_TRUE(Capture(dc->props, planes).rgb == oracle[10].rgb) << "fetched with its planes";
+        EXPECT_TRUE(Capture(dc->props, planes).yuv == oracle[10].yuv) << "fetched with its planes";
+        EXPECT_EQ(dc->currentID, 10);
     }
 }
 
@@ -167,7 +217,7 @@ TEST_F(MatrixTest, SkipsAPacketTheDecoderRefuses)
         Decoder dc = Open(damaged);
         ASSERT_TRUE(dc);
         do {
-            oracle.push_back(Capture(dc->props));
+            oracle.push_back(Capture(dc.get()));
             shown.push_back(ReadFrameIndex(dc->props->rgbData, f.width, f.height));
         } while (decoderNextFrame(dc.get()) >= 0);
         EXPECT_EQ(dc->props->nbFrames, static_cast<int64_t>(oracle.size()));
@@ -180,7 +230,7 @@ TEST_F(MatrixTest, SkipsAPacketTheDecoderRefuses)
     ASSERT_TRUE(dc);
     for (int64_t n = static_cast<int64_t>(oracle.size()) - 1; n >= 0; n -= 4) {
         ASSERT_EQ(decoderGetFrame(dc.get(), n), n) << videoioLastError();
-        EXPECT_TRUE(Capture(dc->props).rgb == oracle[n].rgb) << n;
+        EXPECT_TRUE(Capture(dc.get()).rgb == oracle[n].rgb) << n;
     }
 }
 

@@ -402,10 +402,29 @@ int64_t decoderGetFrame(DecodeContext* dc, int64_t frameID)
         if (!frame)
             return Fail(-1, "decoded frame lost");
     }
-    const int r = simpleDecoderConvert(dc->decoder, frame, frameID);
+    // Only the RGB picture: the planes are made when someone asks for them.
+    const int r = simpleDecoderConvertPictures(dc->decoder, frame, frameID, 0);
     if (r < 0)
         return r;
     dc->currentID = frameID;
+    return frameID;
+}
+
+int64_t decoderGetFramePlanes(DecodeContext* dc, int64_t frameID, uint8_t* planes[3])
+{
+    if (!dc || !dc->props)
+        return Fail(-EINVAL, "dc != NULL");
+    if (frameID != dc->currentID || dc->props->frameID != frameID) {
+        const int64_t got = decoderGetFrame(dc, frameID);
+        if (got < 0)
+            return got;
+    }
+    const int r = simpleDecoderConvertPlanes(dc->decoder);
+    if (r < 0)
+        return r;
+    if (planes)
+        for (int i = 0; i < 3; ++i)
+            planes[i] = dc->props->yuvPlanes[i];
     return frameID;
 }
 

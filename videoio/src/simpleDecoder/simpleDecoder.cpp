@@ -29,6 +29,7 @@ constexpr size_t kPicturePadding = 64;
 struct SimpleDecoderInternal {
     ScaledPicture rgb;
     ScaledPicture yuv;
+    AVFrame* converted = nullptr; // the picture last converted to RGB (a reference)
     unsigned drainIndex = 0;
     int readError = 0;
     int64_t videoPackets = 0; // video packets read since the start of the file
@@ -241,7 +242,9 @@ int simpleDecoderOpen(SimpleDecoderContext** sdOut, const char* fileName)
     sd->props = static_cast<MediaProperties*>(av_mallocz(sizeof(MediaProperties)));
     auto* extra = new (std::nothrow) SimpleDecoderInternal;
     sd->internal = extra;
-    if (!sd->packet || !sd->path || !sd->props || !extra) {
+    if (extra)
+        extra->converted = av_frame_alloc();
+    if (!sd->packet || !sd->path || !sd->props || !extra || !extra->converted) {
         simpleDecoderClose(&sd);
         return Fail(AVERROR(ENOMEM), "out of memory");
     }
@@ -276,6 +279,8 @@ int simpleDecoderOpen(SimpleDecoderContext** sdOut, const char* fileName)
     }
     for (int i = 0; i < 3; ++i)
         p->yuvPlanes[i] = yuv + i * (area + kPicturePadding);
+    p->frameID = -1;
+    p->planesFrameID = -1;
     if (sd->mediaType == MEDIATYPE_SEQUENCE)
         simpleDecoderCloseInput(sd);
     *sdOut = sd;
@@ -289,6 +294,8 @@ void simpleDecoderClose(SimpleDecoderContext** sdp)
     SimpleDecoderContext* sd = *sdp;
     simpleDecoderCloseInput(sd);
     av_packet_free(&sd->packet);
+    if (sd->internal)
+        av_frame_free(&sd->internal->converted);
     delete sd->internal;
     sd->internal = nullptr;
     if (sd->props) {
@@ -444,6 +451,9 @@ int simpleDecoderConvertPictures(SimpleDecoderContext* sd, const AVFrame* frame,
     int rgbLines[4] = {p->width * 3, 0, 0, 0};
     uint8_t* yuvPlanes[4] = {p->yuvPlanes[0], p->yuvPlanes[1], p->yuvPlanes[2], nullptr};
     int yuvLines[4] = {p->width, p->width, p->width, 0};
+    // From here on the planes no longer hold the frame in the RGB picture.
+    p->planesFrameID = -1;
+    av_frame_unref(x->converted);
     int r = 0;
     if (withPlanes && static_cast<long long>(p->width) * p->height >= 640 * 360) {
         // The two pictures are independent: make them side by side.
@@ -463,6 +473,33 @@ int simpleDecoderConvertPictures(SimpleDecoderContext* sd, const AVFrame* frame,
     if (r < 0)
         return FailAv(r, "converting the picture");
     p->frameID = frameID;
+    if (withPlanes) {
+        p->planesFrameID = frameID;
+    } else {
+        // Keep the decoded picture (its buffers are shared, not copied) for the planes.
+        r = av_frame_ref(x->converted, frame);
+        if (r < 0)
+            return FailAv(r, "keeping the picture");
+    }
+    return 0;
+}
+
+int simpleDecoderConvertPlanes(SimpleDecoderContext* sd)
+{
+    if (!sd || !sd->props || !sd->internal)
+        return Fail(AVERROR(EINVAL), "sd != NULL");
+    MediaProperties* p = sd->props;
+    SimpleDecoderInternal* x = Extra(sd);
+    if (p->planesFrameID >= 0 && p->planesFrameID == p->frameID)
+        return 0;
+    if (!x->converted->buf[0])
+        return Fail(AVERROR(EINVAL), "no picture was converted");
+    uint8_t* yuvPlanes[4] = {p->yuvPlanes[0], p->yuvPlanes[1], p->yuvPlanes[2], nullptr};
+    const int yuvLines[4] = {p->width, p->width, p->width, 0};
+    const int r = x->yuv.Scale(x->converted, yuvPlanes, yuvLines, p->width, p->height, AV_PIX_FMT_YUV444P);
+    if (r < 0)
+        return FailAv(r, "converting the picture");
+    p->planesFrameID = p->frameID;
     return 0;
 }
 
