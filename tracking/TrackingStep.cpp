@@ -6,12 +6,14 @@
 #include "model/VertexList.h"
 #include "tracking/EccTracker.h"
 #include "tracking/GrabCutTracker.h"
+#include "tracking/PyramidTracker.h"
 #include "tracking/TargetTracker.h"
 
 namespace ombrelix {
 
 TrackerSet::TrackerSet(int width, int height)
-    : grabCutTracker(std::make_unique<GrabCutTracker>(width, height)),
+    : pyramidTracker(std::make_unique<PyramidTracker>(width, height)),
+      grabCutTracker(std::make_unique<GrabCutTracker>(width, height)),
       eccTracker(std::make_unique<EccTracker>(width, height, 0.001)),
       mosseTracker(std::make_unique<TargetTracker>())
 {

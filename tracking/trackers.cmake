@@ -7,5 +7,12 @@ add_library(ombrelix_trackers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MaskTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockMatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GrabCutTracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphPyramid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PyramidTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackingStep.cpp)
 target_link_libraries(ombrelix_trackers PUBLIC ombrelix_common ombrelix_geometry ombrelix_kernels ombrelix_buffers)
+# The region tracker's loops run on OpenMP threads.
+if(NOT OpenMP_CXX_FOUND)
+  message(FATAL_ERROR "The trackers need OpenMP (GCC's libgomp)")
+endif()
+target_link_libraries(ombrelix_trackers PUBLIC OpenMP::OpenMP_CXX)

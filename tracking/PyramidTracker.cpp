@@ -1,0 +1,147 @@
+#include "tracking/PyramidTracker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+namespace ombrelix {
+
+namespace {
+constexpr int kParallelMinimum = GraphPyramid::kParallelMinimum;
+}
+
+void removeBand(std::uint8_t* seedMap, int w, int h)
+{
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    cv::Mat s(h, w, CV_8UC1, seedMap);
+    const cv::Mat inside = s > 10;
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+    cv::Mat eroded, dilated;
+    cv::erode(inside, eroded, element, cv::Point(-1, -1), 2, cv::BORDER_REPLICATE);
+    cv::dilate(inside, dilated, element, cv::Point(-1, -1), 2, cv::BORDER_REPLICATE);
+    s.setTo(0, dilated & ~eroded);
+}
+
+PyramidTracker::PyramidTracker(int w, int h) : MaskTracker(w, h)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    outMask.assign(n, 0);
+    maskCodes.assign(n, 0);
+    for (auto* b : {&prevLumaCrop, &curLumaCrop, &curUCrop, &curVCrop, &prevMaskCrop, &resultCrop}) {
+        b->assign(n, 0);
+    }
+}
+
+const std::vector<std::uint8_t>& PyramidTracker::MoveMask(const std::uint8_t* prevMask, const std::uint8_t* prevLuma,
+                                                          const std::uint8_t* curLuma, int w, int h)
+{
+    const int B = kBlockSize;
+    seed.assign(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)), 0);
+    if (!matcher.Initialize(prevLuma, curLuma, w, h, true)) {
+        std::fill(seed.begin(), seed.end(), kOutside);
+        return seed;
+    }
+    std::uint8_t* s = seed.data();
+    const int blockRows = h >= B ? (h - B) / B + 1 : 0;
+    // Each block row writes its own rows of the seed; the pyramids are only read.
+#pragma omp parallel for schedule(static)
+    for (int br = 0; br < blockRows; ++br) {
+        const int row = br * B;
+        for (int col = 0; col <= w - B; col += B) {
+            int r, c;
+            if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums)) {
+                for (int a = 0; a < B; ++a) {
+                    std::memcpy(s + static_cast<std::size_t>(row + a) * w + col,
+                                prevMask + static_cast<std::size_t>(r + a) * w + c, static_cast<std::size_t>(B));
+                }
+            }
+        }
+    }
+    matcher.Release();
+    removeBand(s, w, h);
+    return seed;
+}
+
+const std::uint8_t* PyramidTracker::Track(const std::uint8_t* const prevPlanes[3],
+                                          const std::uint8_t* const curPlanes[3], const std::uint8_t* prevMask)
+{
+    const int W = width, H = height;
+    const int n = W * H;
+    // The caller's mask is only read: the codes go into a copy.
+    std::uint8_t* codes = maskCodes.data();
+    std::uint8_t* out = outMask.data();
+#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    for (int i = 0; i < n; ++i) {
+        codes[i] = prevMask[i] == 255 ? kInside : kOutside;
+        out[i] = kOutside;
+    }
+    // The crop: the occupied whole grid blocks, grown by the search range.
+    const int B = kBlockSize;
+    int xMin = W, xMax = 0, yMin = H, yMax = 0;
+    for (int by = 0; by + B <= H; by += B) {
+        for (int bx = 0; bx + B <= W; bx += B) {
+            bool occupied = false;
+            for (int a = 0; a < B && !occupied; ++a) {
+                const std::uint8_t* row = codes + static_cast<std::size_t>(by + a) * W + bx;
+                occupied = std::any_of(row, row + B, [](std::uint8_t v) { return v != kOutside; });
+            }
+            if (occupied) {
+                xMin = std::min(xMin, bx);
+                xMax = std::max(xMax, bx + B - 1);
+                yMin = std::min(yMin, by);
+                yMax = std::max(yMax, by + B - 1);
+            }
+        }
+    }
+    xMin = std::max(xMin - kSearchRange, 0);
+    yMin = std::max(yMin - kSearchRange, 0);
+    xMax = std::min(xMax + kSearchRange - 1, W - 1);
+    yMax = std::min(yMax + kSearchRange - 1, H - 1);
+    const int cw = xMax - xMin, ch = yMax - yMin;
+    cropX = xMin;
+    cropY = yMin;
+    cropWidth = cropHeight = 0;
+    if (cw <= 0 || ch <= 0 || cw >= W || ch >= H || xMin < 0 || yMin < 0 || xMax >= W || yMax >= H) {
+        std::fill(outMask.begin(), outMask.end(), 0);
+        return outMask.data();
+    }
+    cropWidth = cw;
+    cropHeight = ch;
+#pragma omp parallel for schedule(static) if (ch * cw >= kParallelMinimum)
+    for (int y = 0; y < ch; ++y) {
+        const std::size_t from = static_cast<std::size_t>(yMin + y) * W + xMin;
+        const std::size_t to = static_cast<std::size_t>(y) * cw;
+        std::memcpy(prevLumaCrop.data() + to, prevPlanes[0] + from, static_cast<std::size_t>(cw));
+        std::memcpy(curLumaCrop.data() + to, curPlanes[0] + from, static_cast<std::size_t>(cw));
+        std::memcpy(curUCrop.data() + to, curPlanes[1] + from, static_cast<std::size_t>(cw));
+        std::memcpy(curVCrop.data() + to, curPlanes[2] + from, static_cast<std::size_t>(cw));
+        std::memcpy(prevMaskCrop.data() + to, codes + from, static_cast<std::size_t>(cw));
+    }
+    MoveMask(prevMaskCrop.data(), prevLumaCrop.data(), curLumaCrop.data(), cw, ch);
+    pyramid.SetInput(cw, ch, curLumaCrop.data(), curUCrop.data(), curVCrop.data());
+    pyramid.BuildBaseLabels(seed.data());
+    pyramid.BuildLocalPyramid();
+    pyramid.LabelUndecidedRegions();
+    pyramid.ExtractMask(resultCrop.data());
+    pyramid.Reset();
+#pragma omp parallel for schedule(static) if (ch * cw >= kParallelMinimum)
+    for (int y = 0; y < ch; ++y) {
+        std::memcpy(out + static_cast<std::size_t>(yMin + y) * W + xMin, resultCrop.data() + static_cast<std::size_t>(y) * cw,
+                    static_cast<std::size_t>(cw));
+    }
+#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    for (int i = 0; i < n; ++i) {
+        out[i] = out[i] == kOutside ? 0 : 255;
+    }
+    return outMask.data();
+}
+
+const std::uint8_t* PyramidTracker::TrackMask(const TrackingFrames& frames, const std::uint8_t* prevMask)
+{
+    return Track(frames.prevPlanes, frames.curPlanes, prevMask);
+}
+
+}
