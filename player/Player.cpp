@@ -719,7 +719,10 @@ bool Player::ImportMaskFromFile(const wxString& path)
 {
     if (!IsMediaOpen())
         return false;
+    // The mask goes to the selected layer; with none there is nothing to import into.
     const int selectedLayer = GetSelectedLayer();
+    if (selectedLayer == -1 || !layerBuffers || !layerBuffers->Find(selectedLayer))
+        return false;
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
     if (!LoadImageFile(path, rgb, w, h))
@@ -728,14 +731,15 @@ bool Player::ImportMaskFromFile(const wxString& path)
     std::vector<std::uint8_t> mask = ImportedMaskBytes(picture, frameWidth, frameHeight);
     if (mask.empty())
         return false;
+    // The import is one undo step of its own, whether or not the frame had a mask.
+    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
+        journal->NewUndoStep();
     if (selectedMask) {
         if (voManager)
             voManager->RememberPolygon(selectedMask);
         DeleteMasksAndReload(currentFrame);
     }
-    LayerBuffer* buffer = layerBuffers ? layerBuffers->Find(selectedLayer) : nullptr;
-    if (!buffer && layerBuffers)
-        buffer = layerBuffers->Add(selectedLayer);
+    LayerBuffer* buffer = layerBuffers->Find(selectedLayer);
     auto created = std::make_unique<VertexList>(buffer, mask.data());
     created->SetObjectId(selectedLayer);
     created->KeepLargestRegion();

@@ -368,6 +368,40 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     EXPECT_EQ(frame->currentFrame, 17);
 }
 
+TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string before = ModelSnapshot(frame->layerModel);
+    // A black square on white paper.
+    wxImage page(frame->mediaWidth, frame->mediaHeight);
+    page.SetRGB(wxRect(0, 0, frame->mediaWidth, frame->mediaHeight), 255, 255, 255);
+    page.SetRGB(wxRect(20, 20, 30, 30), 0, 0, 0);
+    const std::string drawing = config.file("drawing.png");
+    ASSERT_TRUE(page.SaveFile(wxString::FromUTF8(drawing), wxBITMAP_TYPE_PNG));
+
+    // Into a frame without a mask: undo takes back the import and nothing before it.
+    frame->GoToFrame(5);
+    prompter.files = {drawing};
+    Menu(frame, menu::MaskLoad);
+    ASSERT_NE(frame->layerModel->GetMaskPolygon(1, 5), nullptr);
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    Menu(frame, menu::Redo);
+    EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 5), nullptr);
+
+    // With no layer selected the command does nothing.
+    Menu(frame, menu::Undo);
+    frame->GetLayerManager()->DeselectAll();
+    frame->GoToFrame(7);
+    prompter.files = {drawing};
+    Menu(frame, menu::MaskLoad);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    EXPECT_EQ(frame->layerBuffers->Find(-1), nullptr);
+    EXPECT_TRUE(prompter.Messages().empty());
+}
+
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
 {
     MyFrame* frame = NewFrame();
