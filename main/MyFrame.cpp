@@ -7,7 +7,6 @@
 #include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/filename.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -17,6 +16,7 @@
 #include "main/DesktopLauncher.h"
 #include "main/HtmlDialog.h"
 #include "main/MenuIds.h"
+#include "main/PrivateTempFile.h"
 #include "main/Resources.h"
 #include "main/StartupRules.h"
 #include "main/UpdateRunner.h"
@@ -1460,7 +1460,6 @@ void MyFrame::OnCopyView(wxCommandEvent&)
 
 void MyFrame::OnPasteImage(wxCommandEvent&)
 {
-    const wxString target = wxFileName::GetTempDir() + "/ombrelix_paste.png";
     if (AskToSave() == SAVE_ANSWER_CANCEL)
         return;
     if (!wxTheClipboard->Open())
@@ -1470,10 +1469,12 @@ void MyFrame::OnPasteImage(wxCommandEvent&)
         wxBitmapDataObject data;
         wxTheClipboard->GetData(data);
         wxLogNull quiet;
-        if (data.GetBitmap().ConvertToImage().SaveFile(target, wxBITMAP_TYPE_PNG) &&
-            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, target))
+        // The picture passes through a file only this user can reach, gone afterwards.
+        const PrivateTempFile target("paste.png", U(wxFileName::GetTempDir()));
+        if (target.IsOk() &&
+            data.GetBitmap().ConvertToImage().SaveFile(W(target.Path()), wxBITMAP_TYPE_PNG) &&
+            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, W(target.Path())))
             session->pastedImage = pastedImage = true;
-        wxRemoveFile(target);
     } else if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
         wxBusyCursor busy;
         wxFileDataObject data;

@@ -4,13 +4,18 @@
 // that must give a message and an empty window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
@@ -400,6 +405,42 @@ TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
     EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
     EXPECT_EQ(frame->layerBuffers->Find(-1), nullptr);
     EXPECT_TRUE(prompter.Messages().empty());
+}
+
+TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
+{
+    // Another user's link where a shared, fixed name would be.
+    TempDir shared("ombrelix-shared-tmp");
+    const std::string victim = shared.file("victim.txt");
+    std::ofstream(victim) << "keep";
+    const std::string planted = shared.file("ombrelix_paste.png");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", shared.path().c_str(), 1);
+
+    MyFrame* frame = NewFrame();
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 30, 30);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+    wxTheClipboard->Close();
+    Menu(frame, menu::PasteImage);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    EXPECT_TRUE(frame->imageOpen);
+    EXPECT_TRUE(frame->pastedImage);
+    EXPECT_EQ(frame->mediaWidth, 64);
+    EXPECT_EQ(ReadText(victim), "keep");
+    // Nothing is left behind: only the planted link and its target remain.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(shared.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ombrelix_paste.png", "victim.txt"}));
 }
 
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)

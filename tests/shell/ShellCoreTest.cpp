@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "main/PrivateTempFile.h"
 #include "main/RecentList.h"
 #include "main/ShellConfig.h"
 #include "main/StartupRules.h"
@@ -332,4 +333,40 @@ TEST(StartupRules, SequenceFileName)
         EXPECT_EQ(sequenceFileName("/m", "img_", c.format, c.first, c.n, ".png"), c.expected);
     }
     EXPECT_EQ(sequenceFileName("/m/", "f", "%02d", 0, 3, ".jpg"), "/m/f03.jpg");
+}
+
+// ---- private temporary files ------------------------------------------------------
+
+TEST(PrivateTempFile, OnlyTheUserReachesItAndItGoesAfterUse)
+{
+    test::TempDir tmp("ombrelix-private");
+    const std::string dir = tmp.path().string();
+    std::string first, second, folder;
+    {
+        PrivateTempFile a("paste.png", dir);
+        PrivateTempFile b("paste.png", dir);
+        ASSERT_TRUE(a.IsOk());
+        ASSERT_TRUE(b.IsOk());
+        first = a.Path();
+        second = b.Path();
+        folder = a.Folder();
+        EXPECT_NE(first, second);  // each use gets its own folder
+        EXPECT_EQ(first.rfind(dir + "/", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(::lstat(a.Folder().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(::lstat(first.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    struct stat st {};
+    EXPECT_NE(::lstat(first.c_str(), &st), 0);
+    EXPECT_NE(::lstat(second.c_str(), &st), 0);
+    EXPECT_NE(::lstat(folder.c_str(), &st), 0);
+
+    // Names that would leave the folder, and a folder that cannot be made, give nothing.
+    for (const char* name : {"", "../paste.png", "a/b.png"})
+        EXPECT_FALSE(PrivateTempFile(name, dir).IsOk()) << name;
+    EXPECT_FALSE(PrivateTempFile("paste.png", tmp.file("missing/deeper")).IsOk());
 }
