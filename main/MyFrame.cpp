@@ -161,7 +161,8 @@ public:
             if (kind == ombrelix::MEDIAKIND_IMAGE) {
                 panel->HideVideoBars();
             } else {
-                panel->SetFrameCount(s.frameCount - 1);
+                // The strip spans every frame, so its last pixel is the last frame.
+                panel->SetFrameCount(s.frameCount);
                 panel->ShowVideoBars();
             }
         }

@@ -30,6 +30,7 @@
 #include "main/ShellConfig.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
+#include "player/Strip.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -441,6 +442,32 @@ TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"ombrelix_paste.png", "victim.txt"}));
+}
+
+TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    Strip* strip = frame->GetPlayerContainer()->strip;
+    const int width = strip->GetClientSize().GetWidth();
+    ASSERT_GT(width, SessionMedia::kFrames);
+    auto click = [&](int x) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.m_x = x;
+        down.m_y = 20;
+        down.m_leftDown = true;
+        down.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(down);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.m_x = x;
+        up.m_y = 20;
+        strip->GetEventHandler()->ProcessEvent(up);
+        return frame->currentFrame;
+    };
+    EXPECT_EQ(click(width - 1), SessionMedia::kFrames - 1);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), SessionMedia::kFrames - 1);
+    EXPECT_EQ(click(0), 0);
+    EXPECT_EQ(click(width / 2), SessionMedia::kFrames / 2);
 }
 
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
