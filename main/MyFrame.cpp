@@ -832,8 +832,7 @@ void MyFrame::StartUp(const wxString& file)
     const std::string last = U(projectPath);
     switch (decideStartup(U(file), previousRunClean, last, U(tempProjectPath), wxFileExists(projectPath))) {
     case StartupAction::OpenNamedProject:
-        projectPath = file;
-        OpenProject(file);
+        OpenGivenFile(file);
         break;
     case StartupAction::OfferRecovery:
         if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")),
@@ -1373,13 +1372,26 @@ void MyFrame::OnDropFiles(wxDropFilesEvent& event)
     if (AskToSave() == SAVE_ANSWER_CANCEL)
         return;
     openFilePath = event.GetNumberOfFiles() > 0 ? event.GetFiles()[0] : wxString();
-    if (!openFilePath.empty()) {
-        if (CreateProjectFromMedia(0, openFilePath))
-            session->pastedImage = pastedImage = false;
-        else if (!LooksLikeProjectFile(openFilePath) || !OpenProject(openFilePath))
-            prompter->Message(U(_("Cannot open the file")), "Message");
-    }
+    if (!openFilePath.empty())
+        OpenGivenFile(openFilePath);
     event.Skip();
+}
+
+void MyFrame::OpenGivenFile(const wxString& file)
+{
+    wxFileName name(file);
+    name.MakeAbsolute();
+    const wxString path = name.GetFullPath();
+    // A project file starts with SQLite's header; anything else is tried as media.
+    if (LooksLikeProjectFile(path)) {
+        projectPath = path;
+        OpenProject(path);
+        return;
+    }
+    if (CreateProjectFromMedia(0, path))
+        session->pastedImage = pastedImage = false;
+    else
+        prompter->Message(U(_("Cannot open the file")), "Message");
 }
 
 void MyFrame::OnUpdatePaste(wxUpdateUIEvent& event)

@@ -205,6 +205,9 @@ private:
     void ShowSelectedLayerInfo();
     void LayoutPanels();
     bool OpenMediaFromDialog(int kind);
+    // A file named on the command line or dropped on the window: opened as a project or
+    // as media, with one message when it is neither.
+    void OpenGivenFile(const wxString& file);
 
     bool built = false;
     bool previousRunClean = true;

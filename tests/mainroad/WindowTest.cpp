@@ -563,6 +563,38 @@ TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
     EXPECT_EQ(frame->projectPath, saved);
 }
 
+TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
+{
+    const std::filesystem::path video(media.video);
+    const std::filesystem::path here = std::filesystem::current_path();
+    struct Case {
+        const char* label;
+        std::string argument;
+        std::vector<std::string> messages;
+        bool opens;
+    } cases[] = {
+        {"a video", media.video, {}, true},
+        {"a video named from its folder", video.filename().string(), {}, true},
+        {"neither media nor a project", media.text, {"Cannot open the file"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::current_path(video.parent_path());
+        prompter.shown.clear();
+        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString::FromUTF8(c.argument));
+        std::filesystem::current_path(here);
+        EXPECT_EQ(prompter.Messages(), c.messages);
+        EXPECT_EQ(frame->videoOpen, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(frame->Session().mediaPath, media.video);
+            EXPECT_EQ(frame->projectPath, TempProject());
+        }
+        frame->Destroy();
+        Pump(3);
+    }
+}
+
 TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
 {
     MyFrame* frame = NewFrame();
