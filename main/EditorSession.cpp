@@ -403,6 +403,23 @@ bool EditorSession::OpenProject(const std::string& path)
 
 int EditorSession::AskToSaveKeepingOpen()
 {
+    const int answer = AskSaveQuestion();
+    if (answer == SAVE_ANSWER_NO)
+        project->ClearHistory();
+    return answer;
+}
+
+void EditorSession::CloseAfterAnswer(int answer)
+{
+    if (answer == SAVE_ANSWER_CANCEL)
+        return;
+    if (answer == SAVE_ANSWER_NO && project)
+        project->ClearHistory();
+    CloseProject();
+}
+
+int EditorSession::AskSaveQuestion()
+{
     if (!ProjectUnsaved())
         return SAVE_NOTHING_ASKED;
     std::string text;
@@ -423,7 +440,6 @@ int EditorSession::AskToSaveKeepingOpen()
             return SAVE_ANSWER_CANCEL;
         return SAVE_ANSWER_YES;
     }
-    project->ClearHistory();
     return SAVE_ANSWER_NO;
 }
 

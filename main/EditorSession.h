@@ -139,6 +139,11 @@ public:
     int AskToSave();
     // The same question without closing afterwards (the caller closes).
     int AskToSaveKeepingOpen();
+    // The question alone: Yes saves (a save that fails or is cancelled gives Cancel), No
+    // drops nothing yet. For a command that may still be cancelled after the answer (a
+    // file chooser): CloseAfterAnswer then drops the unsaved edits on No and closes.
+    int AskSaveQuestion();
+    void CloseAfterAnswer(int answer);
     bool Save();
     bool SaveAs();
     bool SaveProject(const std::string& path);

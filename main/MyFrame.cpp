@@ -1230,10 +1230,24 @@ void MyFrame::ShowOpenFailure(int kind)
     prompter->Message(U(wxGetTranslation(text)), "Message");
 }
 
+bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file)
+{
+    const int answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
+    SyncFromSession();
+    if (answer == SAVE_ANSWER_CANCEL)
+        return false;
+    LayerDragPause pause(layerManager);
+    if (!prompter->ChooseFile(U(title), U(filter), false, file) || file.empty())
+        return false;  // the open project stays as it was
+    if (session) {
+        session->CloseAfterAnswer(answer);
+        SyncFromSession();
+    }
+    return true;
+}
+
 bool MyFrame::OpenMediaFromDialog(int kind)
 {
-    if (AskToSave() == SAVE_ANSWER_CANCEL)
-        return false;
     const char* message = kind == ombrelix::MEDIAKIND_VIDEO      ? "Select video"
                           : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Select any image of the sequence"
                                                        : "Select image";
@@ -1244,9 +1258,8 @@ bool MyFrame::OpenMediaFromDialog(int kind)
         : kind == ombrelix::MEDIAKIND_SEQUENCE
             ? "Image sequence files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm"
             : "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
-    LayerDragPause pause(layerManager);
     std::string file;
-    if (!prompter->ChooseFile(U(wxGetTranslation(message)), U(wxGetTranslation(filter)), false, file) || file.empty())
+    if (!ChooseFileToReplaceProject(wxGetTranslation(message), wxGetTranslation(filter), file))
         return false;
     openFilePath = W(file);
     Update();
@@ -1424,11 +1437,8 @@ void MyFrame::OnOpenSequence(wxCommandEvent&) { OpenMediaFromDialog(ombrelix::ME
 
 void MyFrame::OnOpenProject(wxCommandEvent&)
 {
-    if (AskToSave() == SAVE_ANSWER_CANCEL)
-        return;
-    LayerDragPause pause(layerManager);
     std::string file;
-    if (!prompter->ChooseFile(U(_("Select project")), U(_("Project files (.qvo)|*.qvo")), false, file) || file.empty())
+    if (!ChooseFileToReplaceProject(_("Select project"), _("Project files (.qvo)|*.qvo"), file))
         return;
     Update();
     OpenProject(W(file));

@@ -205,6 +205,9 @@ private:
     void ShowSelectedLayerInfo();
     void LayoutPanels();
     bool OpenMediaFromDialog(int kind);
+    // The save question, then the file chooser: the open project is closed only once a
+    // file was chosen. False when either was cancelled.
+    bool ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file);
     // A file named on the command line or dropped on the window: opened as a project or
     // as media, with one message when it is neither.
     void OpenGivenFile(const wxString& file);

@@ -374,6 +374,51 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     EXPECT_EQ(frame->currentFrame, 17);
 }
 
+TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
+{
+    MyFrame* frame = NewFrame();
+    const std::string project = config.file("kept.qvo");
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    prompter.files = {project};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    int maskFrame = 3;
+    for (int id : {menu::OpenVideo, menu::OpenImage, menu::OpenSequence, menu::OpenProject}) {
+        SCOPED_TRACE(id);
+        DrawMask(frame, 1, maskFrame++, 10, 10);
+        const std::string shown = ModelSnapshot(frame->layerModel);
+        const wxString title = frame->GetTitle();
+        // No to saving, then no file chosen: nothing is dropped or closed.
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        Menu(frame, id);
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[1].kind, "file");
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+        // Undo still reaches the edit: its journal was kept.
+        Menu(frame, menu::Undo);
+        EXPECT_NE(ModelSnapshot(frame->layerModel), shown);
+        Menu(frame, menu::Redo);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        // Saved meanwhile with Yes, then no file chosen: still open, now saved.
+        prompter.answers = {Prompter::Answer::Yes};
+        Menu(frame, id);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, project);
+        EXPECT_FALSE(MenuEnabled(frame, menu::Save));
+    }
+    // A file chosen after No: the edit is dropped and the other file opens.
+    DrawMask(frame, 1, 9, 10, 10);
+    prompter.answers = {Prompter::Answer::No};
+    prompter.files = {project};
+    Menu(frame, menu::OpenProject);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->layerModel->GetMaskPolygon(1, 9), nullptr);
+    EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 6), nullptr);
+}
+
 TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
 {
     MyFrame* frame = NewFrame();
