@@ -14,9 +14,26 @@ WebLauncher& Current()
     return launcher;
 }
 
+bool DesktopApplication(const wxString& path) { return wxLaunchDefaultApplication(path); }
+
+DocumentLauncher& CurrentDocumentLauncher()
+{
+    static DocumentLauncher launcher = DesktopApplication;
+    return launcher;
+}
+
 }
 
 bool OpenWebAddress(const wxString& address) { return Current()(address); }
+
+bool OpenDocument(const wxString& path) { return CurrentDocumentLauncher()(path); }
+
+DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher)
+{
+    DocumentLauncher previous = CurrentDocumentLauncher();
+    CurrentDocumentLauncher() = launcher ? std::move(launcher) : DocumentLauncher(DesktopApplication);
+    return previous;
+}
 
 WebLauncher SetWebLauncher(WebLauncher launcher)
 {

@@ -3,8 +3,9 @@
 
 #include <functional>
 
-// Hands web and mail addresses to the desktop (browser, mail program). Everything that
-// opens an address goes through OpenWebAddress, whose launcher tests replace.
+// Hands web and mail addresses to the desktop (browser, mail program), and files to the
+// application the desktop opens them with. Everything that opens an address goes through
+// OpenWebAddress, every file through OpenDocument; tests replace both launchers.
 namespace ombrelix {
 
 using WebLauncher = std::function<bool(const wxString& address)>;
@@ -15,6 +16,15 @@ bool OpenWebAddress(const wxString& address);
 // Replaces the launcher and returns the previous one; an empty launcher restores the
 // desktop's.
 WebLauncher SetWebLauncher(WebLauncher launcher);
+
+using DocumentLauncher = std::function<bool(const wxString& path)>;
+
+// Opens the file with the current launcher (by default the desktop's application for it).
+bool OpenDocument(const wxString& path);
+
+// Replaces the document launcher and returns the previous one; an empty launcher restores
+// the desktop's.
+DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher);
 
 // True for the targets the desktop handles: "http://", "https://" and "mailto:" exactly
 // (case matters: "HTTP://..." is not one of them).

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "export/ExportJob.h"
+#include "export/LayerExportCommands.h"
 #include "export/SwfExporter.h"
 #include "export/XmlExporter.h"
 #include "model/KeyframeInterpolation.h"
 #include "model/VOManager.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/shell/TestPrompter.h"
 #include "tracking/LayerBuffer.h"
 
 using namespace ombrelix;
@@ -215,4 +217,64 @@ TEST_F(LayerExport, XmlOfALayerWithoutMasks)
     ExportJob job(nowhere, nullptr, nullptr);
     EXPECT_EQ(job.Run({0, 9, false}), ExportOutcome::Failed);
     EXPECT_EQ(job.Error().kind, ExportError::CannotCreate);
+}
+
+// The menu commands: the file question, the one question before replacing files, and
+// one message when the files cannot be made.
+TEST_F(LayerExport, SwfCommandAsksOnceBeforeReplacingFiles)
+{
+    Layer(1, 1, 2, 3);
+    Layer(2, 4, 5, 6);
+    Key(1, 0, {1, 1, 9, 1, 5, 7});
+    const std::string chosen = dir.file("clip.swf");
+    const std::string first = dir.file("clip-layer_1.swf"), second = dir.file("clip-layer_2.swf");
+    std::ofstream(first) << "old";
+
+    TestPrompter prompter;
+    prompter.files = {chosen};
+    prompter.answers = {Prompter::Answer::No};
+    ExportLayersAsSwf(prompter, model, "clip", 0.5f);
+    ASSERT_EQ(prompter.shown.size(), 2u);  // the file, then one question
+    EXPECT_EQ(prompter.shown[1].kind, "question");
+    EXPECT_NE(prompter.shown[1].text.find(first), std::string::npos);
+    EXPECT_EQ(ReadFile(first), "old");
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    prompter.shown.clear();
+    prompter.files = {chosen};
+    prompter.answers = {Prompter::Answer::Yes};
+    ExportLayersAsSwf(prompter, model, "clip", 0.5f);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(ParseSwf(first).problems.empty());
+    EXPECT_TRUE(ParseSwf(second).problems.empty());
+    EXPECT_FALSE(std::filesystem::exists(chosen));  // the name chosen is only the base
+
+    // Fresh names: no question.
+    prompter.shown.clear();
+    prompter.files = {dir.file("other")};  // no extension: the name is the base
+    ExportLayersAsSwf(prompter, model, "clip", 0.5f);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other-layer_2.swf")));
+}
+
+TEST_F(LayerExport, CommandsReportFilesTheyCannotMake)
+{
+    Layer(1, 1, 2, 3);
+    TestPrompter prompter;
+    prompter.files = {dir.file("missing/clip.swf")};
+    ExportLayersAsSwf(prompter, model, "clip", 0.5f);
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_NE(prompter.Messages()[0].find(dir.file("missing/clip-layer_1.swf")), std::string::npos);
+
+    prompter.shown.clear();
+    prompter.files = {dir.file("missing/clip.xml")};
+    ExportLayersAsXml(prompter, model, "clip", "/v/clip.avi");
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_NE(prompter.Messages()[0].find(dir.file("missing/clip.xml")), std::string::npos);
+
+    prompter.shown.clear();
+    prompter.files = {dir.file("clip.xml")};
+    ExportLayersAsXml(prompter, model, "clip", "/v/clip.avi");
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_EQ(XmlLintProblems(dir.file("clip.xml")), "");
 }

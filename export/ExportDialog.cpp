@@ -1,0 +1,145 @@
+#include "export/ExportDialog.h"
+
+#include <wx/button.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "export/LinkedSizeFields.h"
+
+namespace ombrelix {
+
+namespace {
+
+wxSpinCtrl* AddField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value)
+{
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+    auto* field = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxSP_ARROW_KEYS, 1, std::max(max, 1), value);
+    grid->Add(field, 0, wxEXPAND);
+    return field;
+}
+
+}  // namespace
+
+ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoint& position,
+                           const ExportSettings& settings)
+    : wxDialog(parent, wxID_ANY, title, position),
+      sourceWidth(settings.sourceWidth),
+      sourceHeight(settings.sourceHeight),
+      rangeLast(settings.rangeLast)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    const wxString kinds[] = {_("Video"), settings.sourceKind == 1 ? _("Image") : _("Image sequence")};
+    exportAs = new wxRadioBox(this, wxID_ANY, _("Export as"), wxDefaultPosition, wxDefaultSize, 2, kinds, 1,
+                              wxRA_SPECIFY_COLS);
+    const wxString modes[] = {_("With effects"), _("Original + mask overlay"), _("Masks only")};
+    rendering = new wxRadioBox(this, wxID_ANY, _("Rendering"), wxDefaultPosition, wxDefaultSize, 3, modes, 1,
+                               wxRA_SPECIFY_COLS);
+    const wxString frames[] = {_("Frames with or without masks"), _("Only frames with masks")};
+    select = new wxRadioBox(this, wxID_ANY, _("Select"), wxDefaultPosition, wxDefaultSize, 2, frames, 1,
+                            wxRA_SPECIFY_COLS);
+    for (wxRadioBox* box : {exportAs, rendering, select})
+        top->Add(box, 0, wxEXPAND | wxALL, 5);
+
+    auto* grid = new wxFlexGridSizer(2, 5, 8);
+    grid->AddGrowableCol(1);
+    fromFrame = AddField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame);
+    toFrame = AddField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame);
+    widthField = AddField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
+    heightField = AddField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
+    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+
+    problem = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    problem->SetForegroundColour(*wxRED);
+    top->Add(problem, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    problem->Hide();
+
+    auto* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(new wxButton(this, wxID_OK, _("OK")));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
+    buttons->Realize();
+    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);
+    SetSizerAndFit(top);
+
+    sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,
+                                                  AspectRatio(settings.sourceWidth, settings.sourceHeight));
+    exportAs->Bind(wxEVT_RADIOBOX, &ExportDialog::OnExportAsChanged, this);
+    fromFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
+    toFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
+    Bind(wxEVT_BUTTON, &ExportDialog::OnOk, this, wxID_OK);
+}
+
+ExportDialog::~ExportDialog() = default;
+
+void ExportDialog::ShowChoices(const ExportChoices& c)
+{
+    choices = c;
+    rendering->SetSelection(c.renderMode);
+    exportAs->Enable(0, c.videoEnabled);
+    exportAs->SetSelection(c.exportKind);
+    select->SetSelection(c.select);
+    select->Enable(1, c.onlyMasksEnabled);
+    if (!c.selectEnabled)
+        select->Disable();
+}
+
+void ExportDialog::SetChoices(const ExportSettings& settings) { ShowChoices(InitialChoices(settings)); }
+
+void ExportDialog::OnExportAsChanged(wxCommandEvent&)
+{
+    ExportChoices c = choices;
+    c.select = select->GetSelection();
+    ExportKindChanged(c, exportAs->GetSelection());
+    ShowChoices(c);
+}
+
+void ExportDialog::OnRangeChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    if (problem->IsShown())
+        ShowProblem(wxEmptyString);
+}
+
+void ExportDialog::ShowProblem(const wxString& text)
+{
+    problem->SetLabel(text);
+    problem->Show(!text.empty());
+    Layout();
+    GetSizer()->SetSizeHints(this);
+}
+
+bool ExportDialog::Accept()
+{
+    if (!OutputSizeAccepted(widthField->GetValue(), heightField->GetValue(), sourceWidth, sourceHeight)) {
+        sizeLink->Set(sourceWidth, sourceHeight);
+        widthField->SetFocus();
+        return false;
+    }
+    if (!RangeAccepted(fromFrame->GetValue(), toFrame->GetValue(), rangeLast)) {
+        ShowProblem(_("The first frame must not come after the last frame."));
+        fromFrame->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+void ExportDialog::OnOk(wxCommandEvent&)
+{
+    if (Accept())
+        EndModal(wxID_OK);
+}
+
+void ExportDialog::ReadChoices(ExportSettings& settings) const
+{
+    settings.exportKind = exportAs->GetSelection();
+    settings.renderMode = rendering->GetSelection();
+    settings.onlyFramesWithMasks = select->GetSelection();
+    settings.firstFrame = fromFrame->GetValue();
+    settings.lastFrame = toFrame->GetValue();
+    settings.width = widthField->GetValue();
+    settings.height = heightField->GetValue();
+}
+
+}

@@ -1,0 +1,29 @@
+#include "export/ExportMessages.h"
+
+#include "project/Prompter.h"
+
+namespace ombrelix {
+
+std::string ExportFailureMessage(const ExportError& error, const std::string& headline, Prompter& prompter)
+{
+    std::string reason;
+    switch (error.kind) {
+    case ExportError::None: return headline;
+    case ExportError::CannotCreate: reason = prompter.Translate("The file cannot be created:"); break;
+    case ExportError::CannotWrite: reason = prompter.Translate("The file cannot be written:"); break;
+    case ExportError::CannotClose: reason = prompter.Translate("The file cannot be completed:"); break;
+    case ExportError::TooManyFrames:
+        reason = prompter.Translate("An SWF animation holds at most 65535 frames; this media has more.");
+        break;
+    case ExportError::EncoderFailed: reason = prompter.Translate("The video could not be encoded:"); break;
+    case ExportError::RenderFailed: reason = prompter.Translate("A frame could not be rendered:"); break;
+    }
+    std::string text = headline + "\n\n" + reason;
+    if (!error.file.empty() && error.kind != ExportError::TooManyFrames)
+        text += "\n" + error.file;
+    if (!error.detail.empty())
+        text += "\n(" + error.detail + ")";
+    return text;
+}
+
+}
