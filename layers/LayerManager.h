@@ -57,6 +57,7 @@ public:
     int GetFirstVisibleFrame() const override;
     int GetLastVisibleFrame() const override;
     int GetSelectedObjectId() const override { return LayerListModel::GetSelectedObjectId(); }
+    void GetSelectionRange(int& first, int& last) const override { LayerListModel::GetSelectionRange(first, last); }
     void SetFps(float rate);
     void SetTickSpacing(int frames);
     void Reset();

@@ -13,6 +13,7 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include "export/LayerExportCommands.h"
 #include "main/DesktopLauncher.h"
 #include "main/HtmlDialog.h"
 #include "main/MenuIds.h"
@@ -436,13 +437,7 @@ public:
 
     bool SaveDisplayedImage(const std::string& path) override
     {
-        Player* player = frame.player;
-        if (!player || player->displayFrame.empty())
-            return false;
-        wxImage image(player->frameWidth, player->frameHeight);
-        std::copy(player->displayFrame.begin(), player->displayFrame.end(), image.GetData());
-        wxLogNull quiet;
-        return image.SaveFile(W(path));
+        return frame.player && frame.player->SaveDisplayedImage(W(path));
     }
 
 private:
@@ -1447,9 +1442,44 @@ void MyFrame::OnOpenProject(wxCommandEvent&)
 void MyFrame::OnSave(wxCommandEvent&) { SaveProject(); }
 void MyFrame::OnSaveAs(wxCommandEvent&) { SaveProjectAs(); }
 void MyFrame::OnCloseProject(wxCommandEvent&) { AskToSave(); }
-void MyFrame::OnExportVideo(wxCommandEvent&) {}
-void MyFrame::OnExportSwf(wxCommandEvent&) {}
-void MyFrame::OnExportXml(wxCommandEvent&) {}
+void MyFrame::OnExportVideo(wxCommandEvent&)
+{
+    if (!player || !session || session->IsWorkerRunning())
+        return;
+    LayerDragPause pause(layerManager);
+    if (mediaKind == ombrelix::MEDIAKIND_IMAGE)
+        player->ExportImage();
+    else
+        player->Export();
+}
+
+void MyFrame::OnExportSwf(wxCommandEvent&)
+{
+    if (!session || !session->GetModel())
+        return;
+    LayerDragPause pause(layerManager);
+    ombrelix::ExportLayersAsSwf(*prompter, *session->GetModel(), U(baseName), player ? player->settings.alpha : 0.5f);
+    ShowCurrentMasks();
+}
+
+void MyFrame::OnExportXml(wxCommandEvent&)
+{
+    if (!session || !session->GetModel())
+        return;
+    LayerDragPause pause(layerManager);
+    ombrelix::ExportLayersAsXml(*prompter, *session->GetModel(), U(baseName), session->mediaPath);
+    ShowCurrentMasks();
+}
+
+// The layer exports evaluate every interpolated mask on every frame: the canvas takes its
+// own frame's masks back.
+void MyFrame::ShowCurrentMasks()
+{
+    if (!player || !player->IsMediaOpen())
+        return;
+    player->LoadFrameMasks(player->GetCurrentFrame());
+    player->Refresh(false);
+}
 
 void MyFrame::OnUndo(wxCommandEvent&)
 {
@@ -1473,12 +1503,8 @@ void MyFrame::OnRedo(wxCommandEvent&)
 
 void MyFrame::OnCopyView(wxCommandEvent&)
 {
-    if (!player || player->displayFrame.empty() || !wxTheClipboard->Open())
-        return;
-    wxImage image(player->frameWidth, player->frameHeight);
-    std::copy(player->displayFrame.begin(), player->displayFrame.end(), image.GetData());
-    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
-    wxTheClipboard->Close();
+    if (player)
+        player->CopyViewToClipboard();
 }
 
 void MyFrame::OnPasteImage(wxCommandEvent&)

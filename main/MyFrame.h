@@ -168,6 +168,7 @@ private:
     void OnExportVideo(wxCommandEvent& event);
     void OnExportSwf(wxCommandEvent& event);
     void OnExportXml(wxCommandEvent& event);
+    void ShowCurrentMasks();
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCheckUpdate(wxCommandEvent& event);

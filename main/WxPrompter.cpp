@@ -1,6 +1,7 @@
 #include "main/WxPrompter.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
@@ -35,7 +36,18 @@ ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const s
 bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path)
 {
     const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(nullptr, W(title), wxString(), wxString(), W(wildcard), style);
+    // A path given on the way in is the proposed file: its folder, its name, and the
+    // filter of its extension.
+    const wxFileName proposed(W(path));
+    wxFileDialog dialog(nullptr, W(title), proposed.GetPath(), proposed.GetFullName(), W(wildcard), style);
+    if (proposed.HasExt()) {
+        const wxArrayString parts = wxSplit(W(wildcard), '|');
+        for (size_t i = 1; i < parts.size(); i += 2)
+            if (parts[i].Lower() == "*." + proposed.GetExt().Lower()) {
+                dialog.SetFilterIndex(static_cast<int>(i / 2));
+                break;
+            }
+    }
     if (dialog.ShowModal() != wxID_OK)
         return false;
     path = U(dialog.GetPath());

@@ -33,6 +33,8 @@ class SelectedLayerSource {
 public:
     virtual ~SelectedLayerSource() = default;
     virtual int GetSelectedObjectId() const = 0;
+    // The time line's frame selection, ordered (both ends equal for a single frame).
+    virtual void GetSelectionRange(int& first, int& last) const { first = last = 0; }
 };
 
 // The masks of the frame the canvas shows, in drawing order (deepest first), and the

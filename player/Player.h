@@ -167,6 +167,22 @@ public:
     // Hands the parent a press of the brush tool button.
     void SelectBrushTool();
 
+    // --- Export (player/PlayerExport.cpp) --------------------------------------------
+    // The export command of a video or an image sequence: dialog, file, export.
+    void Export();
+    // Re-encodes the source into outFile with the rendered frames of the range; 0 when
+    // done, 1 when the user stopped it, negative after a failure (already reported).
+    int ExportVideo(const wxString& outFile);
+    // One image per frame of the range, named after path; back to the frame shown after.
+    void ExportSequence(const wxString& path);
+    // The export command of a single image, and its writing of the frame shown.
+    void ExportImage();
+    void ExportFrameImage(const wxString& path);
+    // Saves the frame as composed on the canvas; false (and a message) on failure.
+    bool SaveDisplayedImage(const wxString& path);
+    // Puts what the canvas shows, at its zoom, on the clipboard.
+    void CopyViewToClipboard();
+
     // --- Frame buffers (packed RGB, frameWidth x frameHeight) -------------------------
     int frameWidth = 0;
     int frameHeight = 0;

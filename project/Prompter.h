@@ -18,7 +18,7 @@ public:
     // noLabel, when not empty, replace the buttons' texts (for example "Reset"/"Abort").
     virtual Answer Question(const std::string& text, const std::string& caption, bool allowCancel,
                             const std::string& yesLabel = std::string(), const std::string& noLabel = std::string()) = 0;
-    // A file chooser; false when cancelled.
+    // A file chooser; false when cancelled. A path given in `path` is the one proposed.
     virtual bool ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path) = 0;
     // A text entry; false when cancelled.
     virtual bool EnterText(const std::string& title, const std::string& prompt, std::string& text) = 0;
