@@ -295,8 +295,7 @@ void ImageExporter::Abort()
     // over are written whole.
     StopWorkers(failedFrame_ >= 0);
     if (failedFrame_ >= 0) {
-        if (!error_)
-            error_ = failure_;
+        error_ = failure_;  // the earliest frame that failed, now that every worker is done
         RemoveAfterFailure();
     }
     std::sort(done_.begin(), done_.end());

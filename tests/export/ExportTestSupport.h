@@ -7,9 +7,44 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/fixtures/MediaFixtures.h"
 
 namespace ombrelix::test {
+
+// A folder in which no file can be created: a folder without write permission inside
+// parent, or, for root (whom permissions do not stop), the process file system.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& parent)
+    {
+        if (geteuid() == 0) {
+            path_ = "/proc";
+            return;
+        }
+        path_ = parent + "/locked";
+        std::filesystem::create_directory(path_);
+        chmod(path_.c_str(), 0555);
+    }
+    ~UnwritableFolder()
+    {
+        if (path_ != "/proc") {
+            chmod(path_.c_str(), 0755);
+            std::filesystem::remove_all(path_);
+        }
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
 
 // Output and exit status of a shell command.
 struct CommandResult {

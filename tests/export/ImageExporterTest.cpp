@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -188,18 +185,15 @@ TEST(ImageExport, FailuresStopWithNothingHalfWritten)
         EXPECT_EQ(r.error.file, dir.file("clip_000001."));
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
-    if (geteuid() != 0) {
+    {
         SCOPED_TRACE("a read-only folder");
-        const std::string locked = dir.file("locked");
-        fs::create_directory(locked);
-        chmod(locked.c_str(), 0555);
-        const Outcome r = Export(Sequence(locked + "/clip.png"), source, {0, 5, false});
-        chmod(locked.c_str(), 0755);
+        UnwritableFolder locked(dir.path().string());
+        const Outcome r = Export(Sequence(locked.file("clip.png")), source, {0, 5, false});
         EXPECT_EQ(r.outcome, ExportOutcome::Failed);
         EXPECT_EQ(r.error.kind, ExportError::CannotCreate);
-        EXPECT_EQ(r.error.file, locked + "/clip_000001.png");
-        EXPECT_TRUE(fs::is_empty(locked));
-        fs::remove(locked);
+        EXPECT_EQ(r.error.file, locked.file("clip_000001.png"));
+        for (int f = 0; f < 6; ++f)
+            EXPECT_FALSE(fs::exists(SequenceFileName(locked.file("clip.png"), f)));
     }
     {
         SCOPED_TRACE("a frame that cannot be saved in the middle of the range");

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "export/ExportJob.h"
@@ -142,17 +140,15 @@ TEST_F(LayerExport, SwfRefusalsAndFailures)
         EXPECT_EQ(job.Error().kind, ExportError::TooManyFrames);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
-    if (geteuid() != 0) {
+    {
         SCOPED_TRACE("a folder that takes no file");
-        const std::string locked = dir.file("locked");
-        std::filesystem::create_directory(locked);
-        chmod(locked.c_str(), 0555);
-        SwfExporter exporter(model, locked + "/clip", 128);
+        UnwritableFolder locked(dir.path().string());
+        SwfExporter exporter(model, locked.file("clip"), 128);
         ExportJob job(exporter, nullptr, nullptr);
         EXPECT_EQ(job.Run({0, 9, false}), ExportOutcome::Failed);
         EXPECT_EQ(job.Error().kind, ExportError::CannotCreate);
-        EXPECT_EQ(job.Error().file, locked + "/clip-layer_1.swf");
-        chmod(locked.c_str(), 0755);
+        EXPECT_EQ(job.Error().file, locked.file("clip-layer_1.swf"));
+        EXPECT_FALSE(std::filesystem::exists(locked.file("clip-layer_1.swf")));
     }
     {
         SCOPED_TRACE("a missing folder");

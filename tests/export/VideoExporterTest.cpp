@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "export/ExportJob.h"
@@ -144,17 +141,15 @@ TEST_F(VideoExport, StoppedHalfWayLeavesNoFile)
 
 TEST_F(VideoExport, FailuresAreReportedAndLeaveNoFile)
 {
-    if (geteuid() != 0) {
+    {
         SCOPED_TRACE("a read-only folder");
-        const std::string locked = dir_->file("locked");
-        fs::create_directory(locked);
-        chmod(locked.c_str(), 0555);
-        const Result r = Export(locked + "/out.avi", 0, 3);
-        chmod(locked.c_str(), 0755);
+        UnwritableFolder locked(dir_->path().string());
+        const Result r = Export(locked.file("out.avi"), 0, 3);
         EXPECT_EQ(r.outcome, ExportOutcome::Failed);
         EXPECT_EQ(r.error.kind, ExportError::CannotCreate);
-        EXPECT_EQ(r.error.file, locked + "/out.avi");
-        EXPECT_TRUE(fs::is_empty(locked));
+        EXPECT_EQ(r.error.file, locked.file("out.avi"));
+        EXPECT_FALSE(fs::exists(locked.file("out.avi")));
+        EXPECT_FALSE(fs::exists(VideoExporter::PartialName(locked.file("out.avi"))));
     }
     {
         SCOPED_TRACE("a missing folder");
