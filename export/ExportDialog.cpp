@@ -1,27 +1,14 @@
 #include "export/ExportDialog.h"
 
-#include <wx/button.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "export/DialogParts.h"
 #include "export/LinkedSizeFields.h"
 
 namespace ombrelix {
-
-namespace {
-
-wxSpinCtrl* AddField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value)
-{
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-    auto* field = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxSP_ARROW_KEYS, 1, std::max(max, 1), value);
-    grid->Add(field, 0, wxEXPAND);
-    return field;
-}
-
-}  // namespace
 
 ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoint& position,
                            const ExportSettings& settings)
@@ -45,10 +32,10 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    fromFrame = AddField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame);
-    toFrame = AddField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame);
-    widthField = AddField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
-    heightField = AddField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
+    fromFrame = AddNumberField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame);
+    toFrame = AddNumberField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame);
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     problem = new wxStaticText(this, wxID_ANY, wxEmptyString);
@@ -56,11 +43,7 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
     top->Add(problem, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     problem->Hide();
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, _("OK")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
-    buttons->Realize();
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);
+    AddOkCancel(this, top);
     SetSizerAndFit(top);
 
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,

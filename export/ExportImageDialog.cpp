@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include <wx/button.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
-#include <wx/stattext.h>
 
+#include "export/DialogParts.h"
 #include "export/ExportRules.h"
 #include "export/LinkedSizeFields.h"
 
@@ -26,22 +25,11 @@ ExportImageDialog::ExportImageDialog(wxWindow* parent, const wxString& title, co
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    auto field = [&](const wxString& label, int max, int value) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-        auto* spin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                    1, std::max(max, 1), value);
-        grid->Add(spin, 0, wxEXPAND);
-        return spin;
-    };
-    widthField = field(_("Width"), 10 * settings.sourceWidth, settings.width);
-    heightField = field(_("Height"), 10 * settings.sourceHeight, settings.height);
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, _("OK")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
-    buttons->Realize();
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);
+    AddOkCancel(this, top);
     SetSizerAndFit(top);
 
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,

@@ -1,6 +1,7 @@
 # The export's windows: the two dialogs, the progress dialog, and the toolkit's encoders
 # for the image types the export does not write itself.
 add_library(ombrelix_export STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DialogParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkedSizeFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExportDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExportImageDialog.cpp
