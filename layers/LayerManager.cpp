@@ -216,6 +216,13 @@ LayerManager::LayerManager(wxWindow* parent, const wxSize& size)
     right->Add(new wxPanel(rightPanel, wxID_ANY, wxDefaultPosition, wxSize(-1, 3), wxBORDER_NONE), 0, wxEXPAND);
     rightPanel->SetSizer(right);
 
+    // Under GTK 3 the splitter is asked to paint whenever a child repaints; its sash is
+    // drawn only when the sash itself needs it (the cursor moves on every played frame).
+    splitter->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        const wxRect sash(splitter->GetSashPosition(), 0, splitter->GetSashSize(), splitter->GetClientSize().y);
+        if (splitter->GetUpdateRegion().Contains(sash) != wxOutRegion)
+            event.Skip();
+    });
     splitter->SplitVertically(leftPanel, rightPanel, 255);
     splitter->SetMinimumPaneSize(255);
     splitter->SetSashGravity(0.0);
@@ -294,11 +301,14 @@ void LayerManager::ApplyZoomTools(bool enabled)
 
 void LayerManager::CursorMoved(int, int current)
 {
-    // Only the old and the new column of the rows and the ruler repaint.
-    vopDisplay->SetCursorFrame(current);
-    timeLine->SetCursorFrame(current);
+    // Only the old and the new column of the rows and of the ruler repaint, each window
+    // in one update.
+    vopDisplay->SetCursorFrame(current, false);
+    timeLine->SetCursorFrame(current, false);
     vopDisplay->ScrollToCursor();
     ShowFrameTime(current);
+    vopDisplay->Update();
+    timeLine->Update();
 }
 
 void LayerManager::RepaintPanel()
@@ -342,11 +352,17 @@ void LayerManager::ShowFps(float rate)
 void LayerManager::ShowFrameTime(int n)
 {
     const timescale::TimeFieldTexts t = timescale::FormatTimeFields(n, frameCount, fps);
-    currentFrameText->ChangeValue(t.current);
-    hoursText->ChangeValue(t.hours);
-    minutesText->ChangeValue(t.minutes);
-    secondsText->ChangeValue(t.seconds);
-    framesText->ChangeValue(t.frames);
+    // A field is written only when its text changes: writing lays the field out anew.
+    auto show = [](wxTextCtrl* field, const std::string& text) {
+        const wxString value = wxString::FromUTF8(text);
+        if (field->GetValue() != value)
+            field->ChangeValue(value);
+    };
+    show(currentFrameText, t.current);
+    show(hoursText, t.hours);
+    show(minutesText, t.minutes);
+    show(secondsText, t.seconds);
+    show(framesText, t.frames);
 }
 
 void LayerManager::SetFrameCount(int c)
@@ -625,11 +641,12 @@ void LayerManager::OnLeftUp(wxMouseEvent& event)
     event.Skip();
 }
 
-void LayerManager::OnPaint(wxPaintEvent&)
+void LayerManager::OnPaint(wxPaintEvent& event)
 {
-    wxPaintDC dc(this);
-    layerDisplay->Refresh(false);
-    vopDisplay->Refresh(false);
+    // The panel draws nothing. Under GTK 3 a parent is asked to paint whenever one of its
+    // children repaints, so invalidating the rows and headers from here would turn every
+    // cursor step into a repaint of the whole panel; the children repaint themselves.
+    event.Skip();
 }
 
 void LayerManager::OnSize(wxSizeEvent& event)

@@ -38,6 +38,9 @@ TimeLine::TimeLine(LayerManager* panel_, wxWindow* parent, const wxPoint& pos, c
     : wxWindow(parent, LAYER_RULER, pos, size, wxBORDER_NONE, "panel"), panel(panel_)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(kLightGrey);
+    SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false));
+    SetForegroundColour(*wxBLACK);
     SetMinSize(wxSize(-1, size.y));
     SetCursor(wxCursor(wxCURSOR_HAND));
 }
@@ -75,14 +78,15 @@ void TimeLine::SetZoom(int zoom_)
     frameWidth = ts::ZoomFrameWidth(zoom, RowsClientWidth(), frameCount, frameWidth, ts::Rounding::Down);
 }
 
-void TimeLine::SetCursorFrame(int frame)
+void TimeLine::SetCursorFrame(int frame, bool updateNow)
 {
     previousFrame = currentFrame;
     currentFrame = frame;
     const int height = GetClientSize().y;
     RefreshRect(wxRect(FrameX(previousFrame), 0, frameWidth.whole + 1, height), false);
     RefreshRect(wxRect(FrameX(currentFrame), 0, frameWidth.whole + 1, height), false);
-    Update();
+    if (updateNow)
+        Update();
 }
 
 void TimeLine::OnSize(wxSizeEvent& event)
@@ -159,8 +163,7 @@ void TimeLine::Draw(wxDC& dc, const wxRect& box)
         dc.DrawRectangle(cursorX, 0, frameWidth.whole + 1, size.y);
     }
 
-    wxFont font(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_LIGHT, false);
-    dc.SetFont(font);
+    dc.SetFont(GetFont());
     dc.SetTextForeground(*wxBLACK);
     dc.SetPen(*wxBLACK_PEN);
     if (panel->fitMode || zoom == 0) {

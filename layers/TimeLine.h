@@ -18,8 +18,9 @@ public:
     // 0 is fit mode: the mask rows' client width divided by the frame count per frame.
     void SetZoom(int zoom);
     void SetTickSpacing(int frames) { tickSpacing = frames; }
-    // Moves the indicator; repaints the old and the new column at once.
-    void SetCursorFrame(int frame);
+    // Moves the indicator; repaints the old and the new column, at once unless the caller
+    // updates the window itself.
+    void SetCursorFrame(int frame, bool updateNow = true);
     int GetCursorFrame() const { return currentFrame; }
     ombrelix::timescale::TimeLabelMode GetLabelMode() const { return labelMode; }
     float GetFrameWidth() const { return frameWidth.exact; }

@@ -76,6 +76,10 @@ vopDisplay::vopDisplay(LayerManager* owner_, wxWindow* parent, const wxSize& siz
       owner(owner_)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // An explicit colour spares every paint the toolkit's look-up of its theme's default.
+    SetBackgroundColour(wxColour(128, 128, 128));
+    SetFont(GetFont());
+    SetForegroundColour(*wxBLACK);
     SetScrollRate(0, kLayerRowHeight);
 }
 
@@ -193,7 +197,7 @@ void vopDisplay::SetSelectedRow(int row)
     }
 }
 
-void vopDisplay::SetCursorFrame(int frame)
+void vopDisplay::SetCursorFrame(int frame, bool updateNow)
 {
     previousFrame = currentFrame;
     currentFrame = frame;
@@ -207,9 +211,9 @@ void vopDisplay::SetCursorFrame(int frame)
         const int firstRow = GetFirstVisibleRow();
         const int rows = GetLastVisibleRow() - firstRow;
         RefreshRect(wxRect(FrameX(previousFrame), 0, frameWidth.whole + 1, rows * kLayerRowHeight + 27), false);
-        Update();
         RefreshRect(wxRect(FrameX(currentFrame), 0, frameWidth.whole + 1, (rows + 1) * kLayerRowHeight), false);
-        Update();
+        if (updateNow)
+            Update();
     }
     if (dragExtends)
         owner->Update();

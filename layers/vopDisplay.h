@@ -28,8 +28,9 @@ public:
     // Moves the row highlight (collapsing a frame range) and scrolls the row into view.
     void SetSelectedRow(int row);
     int GetSelectedRow() const { return selectedRow; }
-    // Moves the cursor; repaints the old and the new frame column at once.
-    void SetCursorFrame(int frame);
+    // Moves the cursor; repaints the old and the new frame column, at once unless the
+    // caller updates the window itself.
+    void SetCursorFrame(int frame, bool updateNow = true);
     int GetCursorFrame() const { return currentFrame; }
     // Keeps the cursor in view while it moves.
     void ScrollToCursor();

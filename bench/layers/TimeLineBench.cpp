@@ -15,13 +15,17 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
 
 #include "bench/BenchReport.h"
 #include "layers/LayerManager.h"
 #include "layers/TimeLine.h"
 #include "layers/vopDisplay.h"
+#include "main/Resources.h"
 #include "model/VOManager.h"
 #include "model/VertexList.h"
 
@@ -65,7 +69,15 @@ struct Scene {
         panel->SetTickSpacing(25);
         panel->EnableTools();
         panel->playing = true;
-        Pump();
+        // Count the rows' paints, and wait until the window is on the screen and painted.
+        panel->vopDisplay->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            ++paints;
+            e.Skip();
+        });
+        for (int i = 0; i < 500 && paints == 0; ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
     }
     ~Scene()
     {
@@ -102,21 +114,21 @@ struct Scene {
     wxFrame* frame = nullptr;
     LayerManager* panel = nullptr;
     std::unique_ptr<VOManager> model;
+    long paints = 0;
 };
 
 Scene* scene = nullptr;
-long paints = 0;
 
 void CursorSteps(benchmark::State& state, int zoom)
 {
     scene->Zoom(zoom);
     int f = 0;
-    const long before = paints;
+    const long before = scene->paints;
     for (auto _ : state) {
         scene->panel->SetCurrentFrame(f);
         f = (f + 1) % kFrames;
     }
-    state.counters["paints"] = benchmark::Counter(static_cast<double>(paints - before) / state.iterations());
+    state.counters["paints"] = benchmark::Counter(static_cast<double>(scene->paints - before) / state.iterations());
 }
 
 void FullRefreshSteps(benchmark::State& state, int zoom)
@@ -187,14 +199,13 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit())
         return 1;
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxInitAllImageHandlers();
+    wxXmlResource::Get()->InitAllHandlers();
+    InitXmlResource();
     int rc;
     {
         Scene s;
         scene = &s;
-        s.panel->vopDisplay->Bind(wxEVT_PAINT, [](wxPaintEvent& e) {
-            ++paints;
-            e.Skip();
-        });
         rc = bench::RunAndReport(
             argc, argv,
             {{"time line cursor step at zoom 10 vs full repaint", "BM_CursorStepZoom10", "BM_FullRefreshZoom10", "<=",
