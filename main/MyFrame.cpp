@@ -938,6 +938,13 @@ void MyFrame::DispatchCommand(int code, FrameCommandData& data, CommandSender se
 {
     if (!session)
         return;
+    // The frame selection lives in the layer panel: commands that act on it take it from
+    // there.
+    if (code == FRAMECMD_DELETE_MASKS && layerManager && wxThread::IsMain()) {
+        int first = 0, last = 0;
+        layerManager->GetSelectionRange(first, last);
+        session->SetTimeSelection(first, last);
+    }
     session->Dispatch(code, data, sender);
     if (wxThread::IsMain()) {
         SyncFromSession();

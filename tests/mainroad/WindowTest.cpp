@@ -23,6 +23,8 @@
 #include "SessionSupport.h"
 #include "tests/shell/WindowTestSupport.h"
 #include "layers/LayerManager.h"
+#include "layers/MaskRowMenu.h"
+#include "layers/vopDisplay.h"
 #include "main/MenuIds.h"
 #include "main/MyApp.h"
 #include "main/MyFrame.h"
@@ -588,6 +590,26 @@ TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
     layers->SendAddLayer();
     EXPECT_NE(frame->layerModel->FindLayer(4), nullptr);
     rowsFollowTheModel();
+}
+
+TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    const int id = layers->GetSelectedObjectId();
+    ASSERT_NE(id, -1);
+    for (int f : {2, 3, 5, 8})
+        DrawMask(frame, id, f, 10, 10);
+    // A range dragged in the rows, then the rows' menu entry.
+    layers->SetSelection(6, 3);
+    prompter.answers.push_back(Prompter::Answer::Yes);
+    wxCommandEvent remove(wxEVT_MENU, MASKROW_MENU_DELETE_SELECTED);
+    layers->vopDisplay->GetEventHandler()->ProcessEvent(remove);
+    for (const auto& [f, held] : std::vector<std::pair<int, bool>>{{2, true}, {3, false}, {5, false}, {8, true}})
+        EXPECT_EQ(frame->layerModel->HasMask(id, f), held) << "frame " << f;
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().caption, "Confirmation");
 }
 
 TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
