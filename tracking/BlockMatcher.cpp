@@ -40,6 +40,31 @@ void BlockSumPyramid::Release()
     levels.shrink_to_fit();
 }
 
+BlockBox GetBlockBox(const std::uint8_t* mask, int width, int height, int B, int range, std::uint8_t empty)
+{
+    BlockBox box{width, 0, height, 0};
+    for (int by = 0; by + B <= height; by += B) {
+        for (int bx = 0; bx + B <= width; bx += B) {
+            bool occupied = false;
+            for (int a = 0; a < B && !occupied; ++a) {
+                const std::uint8_t* row = mask + static_cast<std::size_t>(by + a) * width + bx;
+                occupied = std::any_of(row, row + B, [empty](std::uint8_t v) { return v != empty; });
+            }
+            if (occupied) {
+                box.xMin = std::min(box.xMin, bx);
+                box.xMax = std::max(box.xMax, bx + B - 1);
+                box.yMin = std::min(box.yMin, by);
+                box.yMax = std::max(box.yMax, by + B - 1);
+            }
+        }
+    }
+    box.xMin = std::max(box.xMin - range, 0);
+    box.yMin = std::max(box.yMin - range, 0);
+    box.xMax = std::min(box.xMax + range - 1, width - 1);
+    box.yMax = std::min(box.yMax + range - 1, height - 1);
+    return box;
+}
+
 BlockMatcher::BlockMatcher(int block, int range, int threshold)
     : blockSize(block), searchRange(range), matchThreshold(threshold)
 {

@@ -31,6 +31,20 @@ private:
 //
 // Used by the Deformable and region trackers; not for concurrent use of one object
 // except MatchBlock, which only reads.
+// The crop around a mask in which block motion works: the whole grid blocks (blockSize
+// square, from the top-left corner; partial blocks at the right and bottom edges are not
+// looked at) holding a value other than `empty`, grown by searchRange to the left and up
+// and by searchRange - 1 to the right and down, clamped to the image. Without any such
+// block the box comes out inverted (xMin above xMax or yMin above yMax).
+struct BlockBox {
+    int xMin = 0;
+    int xMax = 0;
+    int yMin = 0;
+    int yMax = 0;
+};
+BlockBox GetBlockBox(const std::uint8_t* mask, int width, int height, int blockSize, int searchRange,
+                     std::uint8_t empty);
+
 class BlockMatcher {
 public:
     explicit BlockMatcher(int blockSize = 8, int searchRange = 32, int matchThreshold = 15);

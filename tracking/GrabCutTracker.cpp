@@ -57,45 +57,12 @@ GrabCutTracker::GrabCutTracker(int w, int h) : MaskTracker(w, h)
     rgbCrop.assign(3 * n, 0);
 }
 
-void GrabCutTracker::GetBlockBox(const std::uint8_t* mask, int& xMin, int& xMax, int& yMin, int& yMax) const
-{
-    const int B = kBlockSize;
-    xMin = width;
-    xMax = 0;
-    yMin = height;
-    yMax = 0;
-    for (int by = 0; by + B <= height; by += B) {
-        for (int bx = 0; bx + B <= width; bx += B) {
-            bool occupied = false;
-            for (int a = 0; a < B && !occupied; ++a) {
-                const std::uint8_t* row = mask + static_cast<std::size_t>(by + a) * width + bx;
-                for (int b = 0; b < B; ++b) {
-                    if (row[b] != 0) {
-                        occupied = true;
-                        break;
-                    }
-                }
-            }
-            if (occupied) {
-                xMin = std::min(xMin, bx);
-                xMax = std::max(xMax, bx + B - 1);
-                yMin = std::min(yMin, by);
-                yMax = std::max(yMax, by + B - 1);
-            }
-        }
-    }
-    xMin = std::max(xMin - kSearchRange, 0);
-    yMin = std::max(yMin - kSearchRange, 0);
-    xMax = std::min(xMax + kSearchRange - 1, width - 1);
-    yMax = std::min(yMax + kSearchRange - 1, height - 1);
-}
-
 const std::uint8_t* GrabCutTracker::Track(const std::uint8_t* rgbCur, const std::uint8_t* const prevPlanes[3],
                                           const std::uint8_t* const curPlanes[3], const std::uint8_t* prevMask)
 {
     std::fill(outMask.begin(), outMask.end(), 0);
-    int xMin, xMax, yMin, yMax;
-    GetBlockBox(prevMask, xMin, xMax, yMin, yMax);
+    const BlockBox box = GetBlockBox(prevMask, width, height, kBlockSize, kSearchRange, 0);
+    const int xMin = box.xMin, xMax = box.xMax, yMin = box.yMin, yMax = box.yMax;
     const int cropW = xMax - xMin + 1, cropH = yMax - yMin + 1;
     // An empty mask leaves the box inverted; a crop of no width has nothing to carry.
     if (cropW <= 0 || cropH <= 0 || cropW > width || cropH > height || xMin < 0 || yMin < 0 || xMax >= width ||

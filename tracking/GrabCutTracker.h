@@ -34,11 +34,6 @@ public:
 
     const std::uint8_t* TrackMask(const TrackingFrames& frames, const std::uint8_t* prevMask) override;
 
-    // Crop box: the occupied whole 8 x 8 grid blocks of the mask, grown by the search
-    // range into the frame (32 pixels left and up, 31 right and down). Inverted (min
-    // above max) for an empty mask.
-    void GetBlockBox(const std::uint8_t* mask, int& xMin, int& xMax, int& yMin, int& yMax) const;
-
     // Block motion, trimap and GrabCut on a crop of cropW x cropH (rows packed);
     // returns the crop's new mask (0 or 255).
     const std::uint8_t* Segment(const std::uint8_t* prevMaskCrop, const std::uint8_t* prevLumaCrop,

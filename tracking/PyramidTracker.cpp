@@ -78,28 +78,10 @@ const std::uint8_t* PyramidTracker::Track(const std::uint8_t* const prevPlanes[3
         codes[i] = prevMask[i] == 255 ? kInside : kOutside;
         out[i] = kOutside;
     }
-    // The crop: the occupied whole grid blocks, grown by the search range.
-    const int B = kBlockSize;
-    int xMin = W, xMax = 0, yMin = H, yMax = 0;
-    for (int by = 0; by + B <= H; by += B) {
-        for (int bx = 0; bx + B <= W; bx += B) {
-            bool occupied = false;
-            for (int a = 0; a < B && !occupied; ++a) {
-                const std::uint8_t* row = codes + static_cast<std::size_t>(by + a) * W + bx;
-                occupied = std::any_of(row, row + B, [](std::uint8_t v) { return v != kOutside; });
-            }
-            if (occupied) {
-                xMin = std::min(xMin, bx);
-                xMax = std::max(xMax, bx + B - 1);
-                yMin = std::min(yMin, by);
-                yMax = std::max(yMax, by + B - 1);
-            }
-        }
-    }
-    xMin = std::max(xMin - kSearchRange, 0);
-    yMin = std::max(yMin - kSearchRange, 0);
-    xMax = std::min(xMax + kSearchRange - 1, W - 1);
-    yMax = std::min(yMax + kSearchRange - 1, H - 1);
+    // The crop: the occupied whole grid blocks, grown by the search range; it ends one
+    // column and one row before the box's last ones.
+    const BlockBox box = GetBlockBox(codes, W, H, kBlockSize, kSearchRange, kOutside);
+    const int xMin = box.xMin, xMax = box.xMax, yMin = box.yMin, yMax = box.yMax;
     const int cw = xMax - xMin, ch = yMax - yMin;
     cropX = xMin;
     cropY = yMin;

@@ -9,6 +9,7 @@
 #include "TrackingFixtures.h"
 #include "model/MaskBitmap.h"
 #include "model/VertexList.h"
+#include "tracking/BlockMatcher.h"
 #include "tracking/GrabCutTracker.h"
 #include "tracking/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
@@ -20,79 +21,31 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-// A textured disc of its own colours over a textured background; the disc's texture
-// moves with it and its radius grows.
-struct BlobScene {
-    cv::Mat background, object;
-    BlobScene()
-    {
-        std::vector<cv::Mat> bg = {Texture(kW, kH, 60, 3) * 0.5 + 20, Texture(kW, kH, 61, 3) * 0.5 + 90,
-                                   Texture(kW, kH, 62, 3) * 0.4 + 60};
-        cv::merge(bg, background);
-        std::vector<cv::Mat> fg = {Texture(kW, kH, 63, 2) * 0.4 + 150, Texture(kW, kH, 64, 2) * 0.4 + 30,
-                                   Texture(kW, kH, 65, 2) * 0.3 + 20};
-        cv::merge(fg, object);
-    }
-    cv::Point2f Centre(int k) const { return {110.0f + 4 * k, 100.0f + 2 * k}; }
-    float Radius(int k) const { return 36.0f + 1.5f * k; }
-    cv::Mat Truth(int k) const
-    {
-        cv::Mat m = cv::Mat::zeros(kH, kW, CV_8U);
-        cv::circle(m, Centre(k), static_cast<int>(Radius(k)), cv::Scalar(255), cv::FILLED);
-        return m;
-    }
-    cv::Mat Render(int k) const
-    {
-        cv::Mat moved;
-        cv::warpAffine(object, moved, cv::Matx23d(1, 0, 4 * k, 0, 1, 2 * k), object.size(), cv::INTER_NEAREST,
-                       cv::BORDER_REFLECT);
-        cv::Mat out = background.clone();
-        moved.copyTo(out, Truth(k));
-        return out;
-    }
-};
-
-double IoU(const cv::Mat& a, const cv::Mat& b)
+BlobScene Scene()
 {
-    const double inter = cv::countNonZero(a & b), uni = cv::countNonZero(a | b);
-    return uni > 0 ? inter / uni : 0.0;
+    return BlobScene(kW, kH, {110, 100}, {4, 2}, 36, 1.5f);
 }
 
 } // namespace
 
 TEST(GrabCutTracker, FollowsATranslatingGrowingBlob)
 {
-    VertexList::frameWidth = kW;
-    VertexList::frameHeight = kH;
-    const BlobScene scene;
-    LayerBuffer buffer(kW, kH);
-    TrackingStep step(kW, kH);
-    VertexList polygon = Disc(scene.Centre(0).x, scene.Centre(0).y, scene.Radius(0), 40);
-    Frame prev = Frame::FromRgb(scene.Render(0));
-    step.StartRun(TRACKING_DEFORMABLE, prev.rgb.data(), polygon);
-    cv::Mat filled(kH, kW, CV_8U);
-    for (int k = 1; k <= 8; ++k) {
-        Frame cur = Frame::FromRgb(scene.Render(k));
-        StepResult r = step.Step(FramesOf(prev, cur, kW, kH), polygon, &buffer);
-        ASSERT_TRUE(r.Tracked()) << "frame " << k;
-        FillPolygonMask(r.polygon->Vertices(), filled);
-        EXPECT_GE(IoU(filled, scene.Truth(k)), 0.9) << "frame " << k;
-        polygon = *r.polygon;
-        prev = cur;
-    }
+    const std::vector<double> overlap = TrackScene(Scene(), TRACKING_DEFORMABLE, 8);
+    for (std::size_t k = 0; k < overlap.size(); ++k)
+        EXPECT_GE(overlap[k], 0.9) << "frame " << k + 1;
 }
 
 TEST(GrabCutTracker, IdenticalFramesCarryTheMaskOnTheGridBlocks)
 {
-    const BlobScene scene;
-    const Frame frame = Frame::FromRgb(scene.Render(0));
+    const BlobScene scene = Scene();
+    const Frame frame = scene.Render(0);
     const cv::Mat mask = scene.Truth(0);
     GrabCutTracker tracker(kW, kH);
     const std::uint8_t* planes[3] = {frame.planes[0].data(), frame.planes[1].data(), frame.planes[2].data()};
     tracker.Track(frame.rgb.data(), planes, planes, mask.ptr<std::uint8_t>());
     // The crop: blocks 8..15 .. up to the disc's last whole block, grown by 32 / 31.
-    int xMin, xMax, yMin, yMax;
-    tracker.GetBlockBox(mask.ptr<std::uint8_t>(), xMin, xMax, yMin, yMax);
+    const BlockBox box = GetBlockBox(mask.ptr<std::uint8_t>(), kW, kH, 8, 32, 0);
+    const int xMin = box.xMin, xMax = box.xMax, yMin = box.yMin, yMax = box.yMax;
     EXPECT_EQ(xMin, 72 - 32);
     EXPECT_EQ(yMin, 64 - 32);
     EXPECT_EQ(xMax, 151 + 31);
@@ -106,8 +59,8 @@ TEST(GrabCutTracker, IdenticalFramesCarryTheMaskOnTheGridBlocks)
 
 TEST(GrabCutTracker, EmptyOrThinMasks)
 {
-    const BlobScene scene;
-    const Frame frame = Frame::FromRgb(scene.Render(0));
+    const BlobScene scene = Scene();
+    const Frame frame = scene.Render(0);
     const std::uint8_t* planes[3] = {frame.planes[0].data(), frame.planes[1].data(), frame.planes[2].data()};
     GrabCutTracker tracker(kW, kH);
     // Nothing to carry: the result is empty.
@@ -128,8 +81,8 @@ TEST(GrabCutTracker, NoBackgroundLeftSkipsTheColourModel)
 {
     // The object fills the frame: the trimap has no outside, and GrabCut, which needs
     // both sides, is not asked. The crop stays inside.
-    const BlobScene scene;
-    const Frame frame = Frame::FromRgb(scene.Render(0));
+    const BlobScene scene = Scene();
+    const Frame frame = scene.Render(0);
     const std::uint8_t* planes[3] = {frame.planes[0].data(), frame.planes[1].data(), frame.planes[2].data()};
     GrabCutTracker tracker(kW, kH);
     const cv::Mat full(kH, kW, CV_8U, cv::Scalar(255));

@@ -20,36 +20,10 @@ namespace {
 
 constexpr int kW = 240, kH = 180;
 
-// A textured disc of its own colours over a textured background, moving right and down.
-struct Scene {
-    int w, h, radius;
-    cv::Mat background, object;
-    explicit Scene(int width = kW, int height = kH, int r = 34) : w(width), h(height), radius(r)
-    {
-        std::vector<cv::Mat> bg = {Texture(w, h, 80, 3) * 0.4 + 30, Texture(w, h, 81, 3) * 0.4 + 100,
-                                   Texture(w, h, 82, 3) * 0.3 + 70};
-        cv::merge(bg, background);
-        std::vector<cv::Mat> fg = {Texture(w, h, 83, 2) * 0.3 + 170, Texture(w, h, 84, 2) * 0.3 + 40,
-                                   Texture(w, h, 85, 2) * 0.3 + 30};
-        cv::merge(fg, object);
-    }
-    cv::Point Centre(int k) const { return {w * 3 / 8 + 3 * k, h * 4 / 9 + 2 * k}; }
-    cv::Mat Truth(int k) const
-    {
-        cv::Mat m = cv::Mat::zeros(h, w, CV_8U);
-        cv::circle(m, Centre(k), radius, cv::Scalar(255), cv::FILLED);
-        return m;
-    }
-    Frame Render(int k) const
-    {
-        cv::Mat moved;
-        cv::warpAffine(object, moved, cv::Matx23d(1, 0, 3 * k, 0, 1, 2 * k), object.size(), cv::INTER_NEAREST,
-                       cv::BORDER_REFLECT);
-        cv::Mat out = background.clone();
-        moved.copyTo(out, Truth(k));
-        return Frame::FromRgb(out);
-    }
-};
+BlobScene Scene(int w = kW, int h = kH, float radius = 34)
+{
+    return BlobScene(w, h, {w * 3.0f / 8, h * 4.0f / 9}, {3, 2}, radius);
+}
 
 const std::uint8_t* const* Planes(const Frame& f, const std::uint8_t* store[3])
 {
@@ -62,7 +36,7 @@ const std::uint8_t* const* Planes(const Frame& f, const std::uint8_t* store[3])
 
 TEST(PyramidTracker, IdenticalFramesSeedTheMaskLessItsRing)
 {
-    const Scene scene;
+    const BlobScene scene = Scene();
     const Frame frame = scene.Render(0);
     const cv::Mat mask = scene.Truth(0);
     PyramidTracker tracker(kW, kH);
@@ -79,14 +53,14 @@ TEST(PyramidTracker, IdenticalFramesSeedTheMaskLessItsRing)
     const cv::Mat seed(h, w, CV_8U, const_cast<std::uint8_t*>(tracker.Seed().data()));
     EXPECT_EQ(cv::countNonZero(seed != expected), 0);
     // The ring is there: a pixel on the outline is undecided, the centre is inside.
-    const cv::Point c = scene.Centre(0) - cv::Point(tracker.CropX(), tracker.CropY());
+    const cv::Point c = cv::Point(scene.Centre(0)) - cv::Point(tracker.CropX(), tracker.CropY());
     EXPECT_EQ(seed.at<std::uint8_t>(c.y, c.x + 34), 0);
     EXPECT_EQ(seed.at<std::uint8_t>(c.y, c.x), 11);
 }
 
 TEST(PyramidTracker, LeavesTheCallersMaskAlone)
 {
-    const Scene scene;
+    const BlobScene scene = Scene();
     const Frame a = scene.Render(0), b = scene.Render(1);
     const cv::Mat mask = scene.Truth(0);
     const cv::Mat before = mask.clone();
@@ -99,7 +73,7 @@ TEST(PyramidTracker, LeavesTheCallersMaskAlone)
 TEST(PyramidTracker, SameAnswerWithOneOrEightThreads)
 {
     // An object large enough for the loops over its crop to run on several threads.
-    const Scene scene(400, 330, 120);
+    const BlobScene scene = Scene(400, 330, 120);
     const Frame a = scene.Render(0), b = scene.Render(2);
     const cv::Mat mask = scene.Truth(0);
     std::vector<std::uint8_t> results[2];
@@ -119,30 +93,15 @@ TEST(PyramidTracker, SameAnswerWithOneOrEightThreads)
 
 TEST(PyramidTracker, FollowsAMovingObjectAndFailsOnAnEmptyMask)
 {
-    VertexList::frameWidth = kW;
-    VertexList::frameHeight = kH;
-    const Scene scene;
-    LayerBuffer buffer(kW, kH);
-    TrackingStep step(kW, kH);
-    VertexList polygon = Disc(scene.Centre(0).x, scene.Centre(0).y, 34, 40);
-    Frame prev = scene.Render(0);
-    step.StartRun(TRACKING_REGION, prev.rgb.data(), polygon);
-    cv::Mat filled(kH, kW, CV_8U);
-    for (int k = 1; k <= 6; ++k) {
-        const Frame cur = scene.Render(k);
-        StepResult r = step.Step(FramesOf(prev, cur, kW, kH), polygon, &buffer);
-        ASSERT_TRUE(r.Tracked()) << "frame " << k;
-        FillPolygonMask(r.polygon->Vertices(), filled);
-        const cv::Mat truth = scene.Truth(k);
-        const double iou = static_cast<double>(cv::countNonZero(filled & truth)) / cv::countNonZero(filled | truth);
-        EXPECT_GE(iou, 0.85) << "frame " << k;
-        polygon = *r.polygon;
-        prev = cur;
-    }
+    const BlobScene scene = Scene();
+    const std::vector<double> overlap = TrackScene(scene, TRACKING_REGION, 6);
+    for (std::size_t k = 0; k < overlap.size(); ++k)
+        EXPECT_GE(overlap[k], 0.85) << "frame " << k + 1;
     // Nothing to carry: an all-zero answer.
     PyramidTracker tracker(kW, kH);
+    const Frame frame = scene.Render(0);
     const cv::Mat empty = cv::Mat::zeros(kH, kW, CV_8U);
     const std::uint8_t *p[3], *q[3];
-    const std::uint8_t* out = tracker.Track(Planes(prev, p), Planes(prev, q), empty.ptr<std::uint8_t>());
+    const std::uint8_t* out = tracker.Track(Planes(frame, p), Planes(frame, q), empty.ptr<std::uint8_t>());
     EXPECT_EQ(cv::countNonZero(cv::Mat(kH, kW, CV_8U, const_cast<std::uint8_t*>(out))), 0);
 }

@@ -8,8 +8,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "model/MaskBitmap.h"
 #include "model/VertexList.h"
+#include "tracking/LayerBuffer.h"
 #include "tracking/Tracker.h"
+#include "tracking/TrackingStep.h"
 
 namespace ombrelix::test {
 
@@ -96,6 +99,76 @@ inline VertexList Disc(float cx, float cy, float r, int n = 24, int id = 1)
         v.Append(static_cast<float>(cx + r * std::cos(a)), static_cast<float>(cy + r * std::sin(a)));
     }
     return v;
+}
+
+// A textured disc of its own colours over a textured background; the disc's texture
+// moves with it by `step` a frame and its radius grows by `growth` a frame.
+struct BlobScene {
+    int w, h;
+    cv::Point2f start, step;
+    float radius, growth;
+    cv::Mat background, object;
+
+    BlobScene(int width, int height, cv::Point2f from, cv::Point2f by, float r, float grow = 0.0f)
+        : w(width), h(height), start(from), step(by), radius(r), growth(grow)
+    {
+        std::vector<cv::Mat> bg = {Texture(w, h, 60, 3) * 0.5 + 20, Texture(w, h, 61, 3) * 0.5 + 90,
+                                   Texture(w, h, 62, 3) * 0.4 + 60};
+        cv::merge(bg, background);
+        std::vector<cv::Mat> fg = {Texture(w, h, 63, 2) * 0.4 + 150, Texture(w, h, 64, 2) * 0.4 + 30,
+                                   Texture(w, h, 65, 2) * 0.3 + 20};
+        cv::merge(fg, object);
+    }
+    cv::Point2f Centre(int k) const { return start + step * static_cast<float>(k); }
+    float Radius(int k) const { return radius + growth * k; }
+    cv::Mat Truth(int k) const
+    {
+        cv::Mat m = cv::Mat::zeros(h, w, CV_8U);
+        cv::circle(m, Centre(k), static_cast<int>(Radius(k)), cv::Scalar(255), cv::FILLED);
+        return m;
+    }
+    Frame Render(int k) const
+    {
+        cv::Mat moved;
+        cv::warpAffine(object, moved, cv::Matx23d(1, 0, step.x * k, 0, 1, step.y * k), object.size(),
+                       cv::INTER_NEAREST, cv::BORDER_REFLECT);
+        cv::Mat out = background.clone();
+        moved.copyTo(out, Truth(k));
+        return Frame::FromRgb(out);
+    }
+};
+
+inline double IoU(const cv::Mat& a, const cv::Mat& b)
+{
+    const double inter = cv::countNonZero(a & b), uni = cv::countNonZero(a | b);
+    return uni > 0 ? inter / uni : 0.0;
+}
+
+// Tracks the scene's disc with `mode` from frame 0 over `frames` steps, each step from
+// the previous result. Returns the overlap with the true disc after each step, 0 from the
+// first failed step on.
+inline std::vector<double> TrackScene(const BlobScene& scene, int mode, int frames)
+{
+    VertexList::frameWidth = scene.w;
+    VertexList::frameHeight = scene.h;
+    LayerBuffer buffer(scene.w, scene.h);
+    TrackingStep step(scene.w, scene.h);
+    VertexList polygon = Disc(scene.Centre(0).x, scene.Centre(0).y, scene.Radius(0), 40);
+    Frame prev = scene.Render(0);
+    step.StartRun(mode, prev.rgb.data(), polygon);
+    std::vector<double> overlap(static_cast<std::size_t>(frames), 0.0);
+    cv::Mat filled(scene.h, scene.w, CV_8U);
+    for (int k = 1; k <= frames; ++k) {
+        Frame cur = scene.Render(k);
+        StepResult r = step.Step(FramesOf(prev, cur, scene.w, scene.h), polygon, &buffer);
+        if (!r.Tracked())
+            break;
+        FillPolygonMask(r.polygon->Vertices(), filled);
+        overlap[static_cast<std::size_t>(k - 1)] = IoU(filled, scene.Truth(k));
+        polygon = *r.polygon;
+        prev = cur;
+    }
+    return overlap;
 }
 
 }
