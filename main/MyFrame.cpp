@@ -420,6 +420,9 @@ public:
 
     void RecentAdded(int kind, const std::string& path) override
     {
+        // The hidden temporary project is never offered as a recent project.
+        if (kind == 0 && W(path) == frame.tempProjectPath)
+            return;
         RecentFileList* list = kind == 0                  ? frame.recentProjects.get()
                                : kind == ombrelix::MEDIAKIND_VIDEO  ? frame.recentVideos.get()
                                : kind == ombrelix::MEDIAKIND_IMAGE  ? frame.recentImages.get()
@@ -551,7 +554,8 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
       prompter(prompter_)
 {
     if (!prompter) {
-        ownPrompter = std::make_unique<WxPrompter>();
+        // Its questions (recovery first of all) are centred on this window.
+        ownPrompter = std::make_unique<WxPrompter>(this);
         prompter = ownPrompter.get();
     }
 
@@ -601,8 +605,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     layerHost = std::make_unique<LayerHost>(*this);
     layerManager->SetHost(layerHost.get());
     layerManager->mainFrame = this;
-    if (!ownPrompter)
-        layerManager->SetPrompter(prompter);
+    layerManager->SetPrompter(prompter);
     layerManager->Bind(wxEVT_MOTION, &LayerManager::OnMouseMotion, layerManager);
     playerContainer->SetLayerPanel(layerManager);
     layerManager->Bind(wxEVT_MENU, &MyFrame::PropagateLayerPanelMenu, this);
@@ -781,7 +784,9 @@ bool MyFrame::LoadConfig()
     if (v.mainFrameWidth || v.mainFrameHeight) SetSize(size);
     if (v.mainFrameMaximized) Maximize(*v.mainFrameMaximized);
 
-    for (const auto& e : v.recentProjects) recentProjects->AddFileToHistory(W(e));
+    for (const auto& e : v.recentProjects)
+        if (W(e) != tempProjectPath)
+            recentProjects->AddFileToHistory(W(e));
     for (const auto& e : v.recentVideos) recentVideos->AddFileToHistory(W(e));
     for (const auto& e : v.recentSequences) recentSequences->AddFileToHistory(W(e));
     for (const auto& e : v.recentImages) recentImages->AddFileToHistory(W(e));
@@ -1182,6 +1187,7 @@ bool MyFrame::OpenProject(const wxString& path)
     ApplySettings();
     session->SetSettingsShown(true);
     UpdateTitle();
+    SetStatusText(wxString(), 0);  // the opening prompt has done its work
     Layout();
     return true;
 }

@@ -56,7 +56,7 @@ public:
     // Update check offered at start-up and from the menu. The version file is fetched
     // without blocking the window; finished receives the result (0 accepted, 1 not
     // newer or offered before, 2 no answer, 3 not a version, 4 declined) on the GUI
-    // thread. False when a check is already under way.
+    // thread, or 5 when no address is configured. False when a check is already under way.
     bool CheckUpdate(std::function<void(int result)> finished);
     wxString GetLastVersionProposed() const { return lastVersionProposed; }
     void SetLastVersionProposed(const wxString& version) { lastVersionProposed = version; }

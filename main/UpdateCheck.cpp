@@ -149,6 +149,9 @@ const char* ResultMessage(int result)
     case kNotNewer: return "You are using the last version of Ombrelix";
     case kNoAnswer: return "Cannot connect to download server. Please check your internet connection";
     case kBadVersion: return "Problem with the version number";
+    case kNoAddress:
+        return "No update address is configured. Set it in the OMBRELIX_UPDATE_URL environment variable or on "
+               "the updateAddress line of the configuration file (.ombrelix.cfg).";
     default: return "";
     }
 }

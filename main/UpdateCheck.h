@@ -24,6 +24,7 @@ enum Result : int {
     kNoAnswer = 2,   // no address, unusable address, no connection, refused request
     kBadVersion = 3, // our version or the fetched text is not a version number
     kDeclined = 4,   // a newer version was offered and declined
+    kNoAddress = 5,  // no address is configured: nothing was asked
 };
 
 // The address to ask: the environment variable when set, else the configured one.

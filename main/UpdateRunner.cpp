@@ -25,7 +25,11 @@ bool UpdateRunner::Start(const std::string& address, UpdateHooks hooks, const up
     if (address.empty()) {
         if (fetch_.Busy())
             return false;
-        CallAfter([this, hooks] { Conclude(update::FetchOutcome{}, hooks); });
+        // Nothing to ask: said as such, not as a connection failure.
+        CallAfter([hooks] {
+            if (hooks.finished)
+                hooks.finished(update::kNoAddress);
+        });
         return true;
     }
     return fetch_.Start(address, options,
@@ -63,6 +67,9 @@ wxString UpdateResultMessage(int result)
     case update::kNotNewer: return _("You are using the last version of Ombrelix");
     case update::kNoAnswer: return _("Cannot connect to download server. Please check your internet connection");
     case update::kBadVersion: return _("Problem with the version number");
+    case update::kNoAddress:
+        return _("No update address is configured. Set it in the OMBRELIX_UPDATE_URL environment variable or on "
+                 "the updateAddress line of the configuration file (.ombrelix.cfg).");
     default: return wxString();
     }
 }

@@ -31,7 +31,7 @@ public:
     ~UpdateRunner() override;
 
     // Starts a check of `address` (see update::ResolveAddress). With an empty address no
-    // request is made and the result 2 comes at once (still through the event queue).
+    // request is made and the result 5 comes at once (still through the event queue).
     // False while a check is under way.
     bool Start(const std::string& address, UpdateHooks hooks,
                const update::FetchOptions& options = update::FetchOptions());

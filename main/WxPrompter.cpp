@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
@@ -11,9 +12,19 @@ wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 std::string U(const wxString& s) { return s.utf8_string(); }
 }
 
+wxString WxPrompter::Title(const std::string& caption)
+{
+    // GTK's own message boxes show no title at all; ours carry the program's name where
+    // the caption says nothing more than that it is a message.
+    if (caption.empty() || caption == "Message")
+        return "Ombrelix";
+    return W(caption);
+}
+
 void WxPrompter::Message(const std::string& text, const std::string& caption)
 {
-    wxMessageBox(W(text), W(caption), wxOK | wxCENTRE, parent_);
+    wxGenericMessageDialog dialog(parent_, W(text), Title(caption), wxOK | wxCENTRE);
+    dialog.ShowModal();
 }
 
 ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const std::string& caption, bool allowCancel,
@@ -22,7 +33,7 @@ ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const s
     long style = wxYES_NO | wxCENTRE | wxICON_WARNING;
     if (allowCancel)
         style |= wxCANCEL;
-    wxMessageDialog dialog(parent_, W(text), W(caption), style);
+    wxGenericMessageDialog dialog(parent_, W(text), Title(caption), style);
     if (!yesLabel.empty() || !noLabel.empty())
         dialog.SetYesNoLabels(yesLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_YES) : W(yesLabel),
                               noLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_NO) : W(noLabel));

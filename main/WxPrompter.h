@@ -6,7 +6,8 @@
 #include "project/Prompter.h"
 
 // The prompter with the toolkit's dialogs: message boxes, questions, file selectors,
-// text entry and the busy notice. Texts are UTF-8.
+// text entry and the busy notice. Texts are UTF-8. Message boxes and questions are
+// centred on the parent and carry a title (GTK's native ones show none).
 class WxPrompter : public ombrelix::Prompter {
 public:
     // parent: window the dialogs belong to (null: no parent, centred on the screen).
@@ -21,6 +22,9 @@ public:
     bool EnterText(const std::string& title, const std::string& prompt, std::string& text) override;
     void Busy(const std::string& text) override;
     std::string Translate(const std::string& text) override;
+
+    // The window title of a message box or question with that caption.
+    static wxString Title(const std::string& caption);
 
 private:
     wxWindow* parent_;

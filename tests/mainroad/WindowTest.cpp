@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <filesystem>
 #include <deque>
 #include <cstdlib>
@@ -17,7 +19,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
@@ -57,6 +61,37 @@ bool MenuEnabled(MyFrame* frame, int id)
 bool StillOpen(MyFrame* frame)
 {
     return wxTopLevelWindows.Find(frame) && !wxPendingDelete.Member(frame) && frame->IsShown();
+}
+
+// Answers the next modal message box or question from inside its modal loop, noting its
+// title and where it stands on the screen.
+class DialogAnswerer : public wxTimer {
+public:
+    explicit DialogAnswerer(int answer_) : answer(answer_) { Start(20); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (dialog && dialog->IsModal()) {
+                title = dialog->GetTitle();
+                rect = dialog->GetScreenRect();
+                ++seen;
+                dialog->EndModal(answer);
+                return;
+            }
+        }
+    }
+    int answer;
+    int seen = 0;
+    wxString title;
+    wxRect rect;
+};
+
+bool CentredOn(const wxRect& inner, const wxRect& outer)
+{
+    const wxPoint a = inner.GetPosition() + inner.GetSize() / 2;
+    const wxPoint b = outer.GetPosition() + outer.GetSize() / 2;
+    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
 }
 
 class MainRoadWindow : public MainWindowTest {
@@ -350,6 +385,10 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     EXPECT_EQ(panel->vertexSlider->GetValueText(), vertexText);
     EXPECT_EQ(frame->player->GetVertexRadius(), 5);
     EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+    // The hidden temporary project is never a recent project.
+    EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
+    frame->SaveConfig(false);
+    EXPECT_EQ(ReadText(ConfigFile()).find("recentProject="), std::string::npos);
 
     // Leaving asks again; Cancel keeps all of it.
     prompter.shown.clear();
@@ -517,6 +556,42 @@ TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
     EXPECT_EQ(click(width / 2), SessionMedia::kFrames / 2);
 }
 
+TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    frame->Destroy();  // the program dies
+    Pump(3);
+
+    // The next start asks with the toolkit's dialogs: the recovery question first.
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr);
+    {
+        DialogAnswerer no(wxID_NO);
+        frame->StartUp(wxString());
+        EXPECT_EQ(no.seen, 1);
+        EXPECT_EQ(no.title, "Ombrelix");
+        EXPECT_TRUE(CentredOn(no.rect, frame->GetScreenRect())) << no.rect.x << "," << no.rect.y;
+    }
+    struct Case {
+        const char* label;
+        std::function<void()> show;
+        const char* title;
+    } cases[] = {
+        {"message", [&] { frame->GetPrompter().Message("Cannot open the file", "Message"); }, "Ombrelix"},
+        {"question", [&] { frame->GetPrompter().Question("Open it?", std::string(), false); }, "Ombrelix"},
+        {"save question", [&] { frame->GetPrompter().Question("Save?", "Confirmation", true); }, "Confirmation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DialogAnswerer answer(wxID_CANCEL);
+        c.show();
+        EXPECT_EQ(answer.seen, 1);
+        EXPECT_EQ(answer.title, c.title);
+        EXPECT_TRUE(CentredOn(answer.rect, frame->GetScreenRect()));
+    }
+}
+
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
 {
     MyFrame* frame = NewFrame();
@@ -628,6 +703,7 @@ TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");  // the opening prompt is gone
 }
 
 TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)

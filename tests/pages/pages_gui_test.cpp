@@ -432,14 +432,19 @@ TEST(UpdateRunner, ResultsComeBackToTheGuiThread)
     ASSERT_EQ(rec.opened.size(), 1u);
     EXPECT_EQ(rec.opened[0], update::kDownloadPage);
 
-    // No address: no request, and the result still arrives through the queue.
+    // No address: no request, and the result (said as such, not as a failed connection)
+    // still arrives through the queue.
     p.result = -1;
     const int requests = server.Requests();
     ASSERT_TRUE(runner.Start("", p.Hooks()));
     EXPECT_EQ(p.result, -1);
     ASSERT_TRUE(PumpUntil([&] { return p.result >= 0; }));
-    EXPECT_EQ(p.result, update::kNoAnswer);
+    EXPECT_EQ(p.result, update::kNoAddress);
     EXPECT_EQ(server.Requests(), requests);
+    const wxString noAddress = UpdateResultMessage(p.result);
+    EXPECT_TRUE(noAddress.Contains("OMBRELIX_UPDATE_URL")) << noAddress;
+    EXPECT_TRUE(noAddress.Contains("updateAddress")) << noAddress;
+    EXPECT_FALSE(noAddress.Contains("connection")) << noAddress;
 
     // A slow server never holds the GUI thread: Start returns at once.
     p.result = -1;

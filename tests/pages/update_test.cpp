@@ -189,6 +189,7 @@ TEST(UpdateCheck, MessagesOfTheMenuCommand)
     EXPECT_STREQ(ResultMessage(kNoAnswer),
                  "Cannot connect to download server. Please check your internet connection");
     EXPECT_STREQ(ResultMessage(kBadVersion), "Problem with the version number");
+    EXPECT_NE(std::string(ResultMessage(kNoAddress)).find("OMBRELIX_UPDATE_URL"), std::string::npos);
     EXPECT_STREQ(ResultMessage(kAccepted), "");
     EXPECT_STREQ(ResultMessage(kDeclined), "");
 }

@@ -213,6 +213,33 @@ TEST_F(ShellWindow, RecentListsFillSubmenusAndSurviveTheConfiguration)
     ASSERT_EQ(again->GetRecentProjects()->GetCount(), 2u);
     EXPECT_EQ(again->GetRecentProjects()->GetHistoryFile(0), "/p/a.qvo");
     EXPECT_EQ(again->GetRecentSequences()->GetCount(), 0u);
+    again->Destroy();
+    Pump(3);
+
+    // A temporary project written into the list by an older run is not offered.
+    const std::string temp = config.file("ombrelix/.tmp.qvo");
+    std::ofstream(ConfigFile()) << "recentProject=/p/a.qvo\nrecentProject=" << temp << "\n";
+    again = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    again->LoadConfig();
+    ASSERT_EQ(again->GetRecentProjects()->GetCount(), 1u);
+    EXPECT_EQ(again->GetRecentProjects()->GetHistoryFile(0), "/p/a.qvo");
+}
+
+TEST_F(ShellWindow, CheckUpdateWithoutAnAddressSaysWhereToSetOne)
+{
+    setenv("OMBRELIX_UPDATE_URL", "", 1);
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    prompter.shown.clear();
+    wxCommandEvent check(wxEVT_MENU, menu::CheckUpdate);
+    frame->GetEventHandler()->ProcessEvent(check);
+    for (int i = 0; i < 500 && prompter.shown.empty(); ++i)
+        Pump(1);
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    const std::string text = prompter.Messages()[0];
+    EXPECT_NE(text.find("No update address is configured"), std::string::npos) << text;
+    EXPECT_NE(text.find("OMBRELIX_UPDATE_URL"), std::string::npos) << text;
+    EXPECT_NE(text.find("updateAddress"), std::string::npos) << text;
 }
 
 TEST_F(ShellWindow, CloseWritesCleanMarkAndUncleanEndIsDetected)
