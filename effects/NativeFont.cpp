@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include <wx/fontenum.h>
 #include <wx/settings.h>
@@ -23,6 +24,22 @@ bool FaceInstalled(const std::string& face)
     if (it == known.end())
         it = known.emplace(face, wxFontEnumerator::IsValidFacename(wxString::FromUTF8(face))).first;
     return it->second;
+}
+
+// Installed faces that stand in for a missing one of each generic family, best first.
+const std::vector<std::string>& Substitutes(FontFamily family)
+{
+    static const std::vector<std::string> roman = {"DejaVu Serif", "Nimbus Roman", "Liberation Serif", "Serif"};
+    static const std::vector<std::string> swiss = {"DejaVu Sans", "Nimbus Sans", "Liberation Sans", "Sans"};
+    static const std::vector<std::string> modern = {"DejaVu Sans Mono", "Nimbus Mono PS", "Liberation Mono",
+                                                    "Monospace"};
+    static const std::vector<std::string> script = {"Z003", "URW Chancery L", "DejaVu Serif", "Serif"};
+    switch (family) {
+    case FontFamily::Roman: return roman;
+    case FontFamily::Modern: return modern;
+    case FontFamily::Script: return script;
+    default: return swiss;
+    }
 }
 
 wxFontFamily ToolkitFamily(FontFamily family)
@@ -59,8 +76,12 @@ wxFont FontFromDescription(const std::string& description)
         return *wxNORMAL_FONT;
     const double points = d.PixelHeight() * 72.0 / kDescriptionDpi;
     wxFontInfo info(static_cast<float>(points));
-    if (FaceInstalled(d.faceName))
-        info.FaceName(wxString::FromUTF8(d.faceName));
+    std::string face = FaceInstalled(d.faceName) ? d.faceName : std::string();
+    for (const std::string& substitute : Substitutes(d.Family()))
+        if (face.empty() && FaceInstalled(substitute))
+            face = substitute;
+    if (!face.empty())
+        info.FaceName(wxString::FromUTF8(face));
     else
         info.Family(ToolkitFamily(d.Family()));
     if (d.weight > 0)

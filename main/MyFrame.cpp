@@ -13,6 +13,7 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include "effects/Effects.h"
 #include "export/LayerExportCommands.h"
 #include "main/DesktopLauncher.h"
 #include "main/HtmlDialog.h"
@@ -247,6 +248,9 @@ public:
 
     void LayerRemoved(int id) override
     {
+        // The layer is gone already: only its id is compared.
+        if (Effects* effects = EffectsPage(); effects && effects->GetLayerId() == id)
+            effects->SetLayer(nullptr);
         if (frame.layerManager)
             frame.layerManager->RemoveLayer(id);
         if (frame.player)
@@ -374,6 +378,8 @@ public:
 
     void ProjectClosing() override
     {
+        if (Effects* effects = EffectsPage())
+            effects->SetLayer(nullptr);
         if (Player* player = frame.player) {
             player->selectedMask = nullptr;
             player->CloseMedia();
@@ -466,6 +472,13 @@ private:
         panel->ShowLayerDescription(W(model->GetLayerDescription(id)));
         panel->ShowLayerUrl(W(model->GetLayerUrl(id)));
         panel->ShowLayerThumbnail(model->GetLayerThumbnail(id));
+        if (Effects* effects = EffectsPage())
+            effects->SetLayer(model->FindLayer(id));
+    }
+
+    Effects* EffectsPage() const
+    {
+        return frame.playerContainer ? wxDynamicCast(frame.playerContainer->effectsPage, Effects) : nullptr;
     }
 
     MyFrame& frame;
@@ -589,7 +602,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
 
     // The editing panel with its canvas, then the layer panel; each sends its commands
     // through its own entry so the dispatcher knows who sent them.
-    playerContainer = new PlayerContainer(this);
+    playerContainer = new PlayerContainer(this, [](PlayerContainer* panel) { return new Effects(panel); });
     player = playerContainer->GetPlayer();
     panelHost = std::make_unique<SenderHost>(*this, CommandSender::EditingPanel);
     canvasHost = std::make_unique<SenderHost>(*this, CommandSender::Canvas);

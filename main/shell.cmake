@@ -13,7 +13,7 @@ add_library(ombrelix_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MyFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecentFileList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WxPrompter.cpp)
-target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ombrelix_session ombrelix_pages ombrelix_player ombrelix_layers
+target_link_libraries(ombrelix_shell PUBLIC ombrelix_shell_core ombrelix_session ombrelix_pages ombrelix_player ombrelix_effects_panel ombrelix_layers
                       ${wxWidgets_LIBRARIES})
 
 find_package(X11 REQUIRED)

@@ -4,6 +4,7 @@
 #include <wx/textdlg.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "player/PanelImage.h"
@@ -276,7 +277,8 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     notebook->AddPage(layerInfoPage, _("Layer info"), false, LoadPanelBitmap("bitmapLayerInfo"));
     notebook->SetBackgroundColour(wxNullColour);
     toolsManager.SetManagedWindow(toolsPage);
-    const int E = 245;
+    // As wide as the widest page asks (the effects page holds a list and its controls).
+    const int E = std::max(245, effectsPage->GetBestSize().GetWidth());
     panelManager.AddPane(notebook, wxAuiPaneInfo()
                                        .Name(_("Object Edition"))
                                        .Caption(_("Object Edition"))

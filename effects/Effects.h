@@ -1,0 +1,115 @@
+#pragma once
+// The "Effects" page of the editing panel: the 25 effects as a check list, and beside it
+// the controls of the selected effect's parameters for the current layer. Every change is
+// written into the layer at once and handed to the editing panel, which stores the
+// layer's settings text as an undoable step and redraws the canvas. The page never
+// renders and never touches the project itself.
+
+#include <array>
+#include <string>
+
+#include <wx/panel.h>
+
+class MySlider;
+class PlayerContainer;
+class wxButton;
+class wxCheckBox;
+class wxCheckListBox;
+class wxColourPickerCtrl;
+class wxColourPickerEvent;
+class wxFilePickerCtrl;
+class wxFileDirPickerEvent;
+class wxFontPickerCtrl;
+class wxFontPickerEvent;
+class wxRadioButton;
+class wxStaticBox;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace ombrelix {
+class VO;
+struct EffectSlot;
+}
+
+class Effects : public wxPanel {
+public:
+    static constexpr int kParams = 17;
+    enum Id : int {
+        ID_LIST = 1000,
+        ID_SLIDER = 1050,
+        ID_CHECK = 1100,
+        ID_COLOUR = 1150,
+        ID_FONT = 1200,
+        ID_FILE = 1250,
+        ID_TEXT = 1300,
+        ID_BUTTON = 1350,
+        ID_RADIO = 1400,
+        ID_SIZE = 1450,
+    };
+
+    explicit Effects(PlayerContainer* owner, const wxPoint& pos = wxDefaultPosition);
+
+    // Attaches a layer (null: none) and shows its settings; nothing is committed.
+    void SetLayer(ombrelix::VO* layer);
+    ombrelix::VO* GetLayer() const { return layer; }
+    // The attached layer's id (-1 for none), readable once the layer is gone.
+    int GetLayerId() const { return layerId; }
+    // Rebuilds the parameter controls for the effect at list row `row`.
+    void BuildControls(int row);
+    // Hands the layer's settings text to the editing panel (stored, then redrawn).
+    void CommitSettings();
+    // The same for a slider: while a button or an arrow key is held only the canvas is
+    // redrawn; the settings are stored once the slider is let go, unless they are what the
+    // layer already holds.
+    void CommitSliderSettings(int effect, int position);
+
+    // --- Events --------------------------------------------------------------------------
+    void OnCheckListBox(wxCommandEvent& event);
+    void OnListBox(wxCommandEvent& event);
+    void OnSlider(wxCommandEvent& event);
+    void OnSliderReleased(wxScrollEvent& event);
+    void OnCheckBox(wxCommandEvent& event);
+    void OnColourPicker(wxColourPickerEvent& event);
+    void OnFontPicker(wxFontPickerEvent& event);
+    void OnText(wxCommandEvent& event);
+    void OnFilePicker(wxFileDirPickerEvent& event);
+    void OnRadioButton(wxCommandEvent& event);
+    void OnListUpdate(wxUpdateUIEvent& event);
+
+    // --- Controls of the parameter rows (null where the row has none) ---------------------
+    std::array<wxStaticText*, kParams> labels{};
+    std::array<MySlider*, kParams> sliders{};
+    std::array<wxCheckBox*, kParams> checkBoxes{};
+    std::array<wxColourPickerCtrl*, kParams> colourPickers{};
+    std::array<wxTextCtrl*, kParams> textFields{};
+    std::array<wxStaticBox*, kParams> groupBoxes{};
+    std::array<wxFontPickerCtrl*, kParams> fontPickers{};
+    std::array<wxFilePickerCtrl*, kParams> filePickers{};
+    std::array<wxButton*, kParams> buttons{};
+    std::array<wxRadioButton*, kParams> radioButtons{};
+    std::array<wxStaticText*, kParams> sizeTexts{};
+    wxCheckListBox* listBox = nullptr;
+
+protected:
+    // Room for the list and for the widest row of any effect's parameters.
+    wxSize DoGetBestSize() const override;
+
+private:
+    // The selected row's effect slot in the attached layer and the parameter position of
+    // a control id; false when there is none.
+    bool Target(int id, int base, ombrelix::EffectSlot*& slot, int& position) const;
+    // Checks the rows whose effects the layer has on (an effect may be switched off while
+    // the frame is rendered).
+    void SyncChecks();
+    void CommitSliderRelease(int position);
+
+    PlayerContainer* owner = nullptr;
+    ombrelix::VO* layer = nullptr;
+    int layerId = -1;
+    wxPanel* parameters = nullptr;   // holds the rows of the selected effect
+    wxFont smallFont;
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(Effects);
+    wxDECLARE_EVENT_TABLE();
+    Effects() = default;
+};
