@@ -81,14 +81,16 @@ void ExportDialog::OnExportAsChanged(wxCommandEvent&)
 void ExportDialog::OnRangeChanged(wxCommandEvent& event)
 {
     event.Skip();
-    if (problem->IsShown())
+    if (!problem->GetLabel().empty())
         ShowProblem(wxEmptyString);
 }
 
 void ExportDialog::ShowProblem(const wxString& text)
 {
     problem->SetLabel(text);
-    problem->Show(!text.empty());
+    if (text.empty())
+        return;  // the room stays, so the buttons do not move under the pointer
+    problem->Show();
     Layout();
     GetSizer()->SetSizeHints(this);
 }

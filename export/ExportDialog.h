@@ -39,7 +39,7 @@ public:
     wxSpinCtrl* toFrame = nullptr;
     wxSpinCtrl* widthField = nullptr;
     wxSpinCtrl* heightField = nullptr;
-    wxStaticText* problem = nullptr;  // why OK did not close the dialog
+    wxStaticText* problem = nullptr;  // why OK did not close the dialog (empty: nothing)
 
 private:
     void OnExportAsChanged(wxCommandEvent& event);

@@ -4,6 +4,8 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/palette.h>
+#include <wx/quantize.h>
 
 namespace ombrelix {
 
@@ -23,6 +25,16 @@ ImageEncoder ToolkitImageEncoder()
         wxImage image(width, height, false);
         std::memcpy(image.GetData(), rgb, static_cast<std::size_t>(width) * height * 3);
         wxLogNull quiet;  // a failure is reported by the export, not by a log box
+        if (type == ImageType::Gif) {
+            // The toolkit writes a GIF only from an image that has a palette.
+            wxImage reduced;
+            wxPalette* palette = nullptr;
+            if (!wxQuantize::Quantize(image, reduced, &palette, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE))
+                return false;
+            reduced.SetPalette(*palette);
+            delete palette;
+            image = reduced;
+        }
         return image.SaveFile(wxString::FromUTF8(path), kind);
     };
 }

@@ -137,11 +137,16 @@ int Player::ExportVideo(const wxString& outFile)
     settings.last = range.last;
     VideoExporter exporter(settings);
     CanvasFrames frames(*this, s.renderMode, true);
-    ExportProgressDialog progress(this, _("Exporting video..."));
-    ExportJob job(exporter, &frames, &progress);
-    const ExportOutcome outcome = job.Run(range);
+    ExportOutcome outcome;
+    ExportError error;
+    {
+        ExportProgressDialog progress(this, _("Exporting video..."));
+        ExportJob job(exporter, &frames, &progress);
+        outcome = job.Run(range);
+        error = job.Error();
+    }  // the progress goes before any message
     if (outcome == ExportOutcome::Failed && prompter)
-        prompter->Message(ExportFailureMessage(job.Error(), T("Cannot export the video, sorry"), *prompter), "Message");
+        prompter->Message(ExportFailureMessage(error, T("Cannot export the video, sorry"), *prompter), "Message");
     return outcome == ExportOutcome::Done ? 0 : outcome == ExportOutcome::Cancelled ? 1 : -1;
 }
 
@@ -156,13 +161,16 @@ void Player::ExportSequence(const wxString& path)
     options.otherTypes = ToolkitImageEncoder();
     ImageExporter exporter(options);
     CanvasFrames frames(*this, s.renderMode, true);
+    ExportOutcome outcome;
+    ExportError error;
     {
         ExportProgressDialog progress(this, _("Exporting sequence..."));
-        ExportJob withProgress(exporter, &frames, &progress);
-        if (withProgress.Run(RangeOf(s, frameCount)) == ExportOutcome::Failed && prompter)
-            prompter->Message(ExportFailureMessage(withProgress.Error(), T("A problem occured during saving"), *prompter),
-                              "Message");
-    }
+        ExportJob job(exporter, &frames, &progress);
+        outcome = job.Run(RangeOf(s, frameCount));
+        error = job.Error();
+    }  // the progress goes before any message
+    if (outcome == ExportOutcome::Failed && prompter)
+        prompter->Message(ExportFailureMessage(error, T("A problem occured during saving"), *prompter), "Message");
     SendGoToFrame(shown);
     LoadFrameMasks(shown);
     Refresh(false);

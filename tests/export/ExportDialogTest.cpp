@@ -128,8 +128,9 @@ TEST(ExportDialog, OkWantsHalfTheSourceSizeAndAnOrderedRange)
     EXPECT_EQ(dialog.toFrame->GetValue(), 5);
     EXPECT_FALSE(dialog.Accept());
     EXPECT_TRUE(dialog.problem->IsShown());
+    EXPECT_FALSE(dialog.problem->GetLabel().empty());
     Type(dialog.toFrame, "9");
-    EXPECT_FALSE(dialog.problem->IsShown());
+    EXPECT_TRUE(dialog.problem->GetLabel().empty());
     EXPECT_TRUE(dialog.Accept());
 
     ExportSettings read;

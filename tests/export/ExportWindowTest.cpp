@@ -99,6 +99,22 @@ std::pair<int, int> LitColumns(const std::uint8_t* rgb, int width, int height)
     return {first, last};
 }
 
+// Size of an image file: XPM from its text's values line (the toolkit's XPM reader trips
+// the address sanitizer), the others read by the toolkit.
+wxSize ImageSize(const std::string& path)
+{
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".xpm") == 0) {
+        const std::string text = ReadText(path);
+        const std::size_t quote = text.find('"');
+        int w = 0, h = 0;
+        if (quote == std::string::npos || std::sscanf(text.c_str() + quote + 1, "%d %d", &w, &h) != 2)
+            return wxSize();
+        return wxSize(w, h);
+    }
+    const wxImage read(wxString::FromUTF8(path));
+    return read.IsOk() ? read.GetSize() : wxSize();
+}
+
 std::vector<std::string> DecodeFrames(const std::string& path, int width, int height)
 {
     const CommandResult r = RunCommand("ffmpeg -v error -i " + ShellQuote(path) +
@@ -287,13 +303,14 @@ TEST_F(ExportWindow, SingleImageAtTheChosenSize)
         d.widthField->SetValue(2 * kW);
         d.heightField->SetValue(2 * kH);
     };
-    const std::string path = out.file("still_masks.jpg");
-    prompter.files = {path};
-    Menu(frame, menu::ExportVideo);
-    EXPECT_TRUE(prompter.Messages().empty());
-    const CommandResult size = RunCommand("ffprobe -v error -show_entries stream=width,height -of csv=p=0 " +
-                                          ShellQuote(path));
-    EXPECT_EQ(size.output, std::to_string(2 * kW) + "," + std::to_string(2 * kH) + "\n");
+    // A type of the export's own encoders and two of the toolkit's.
+    for (const char* name : {"still_masks.jpg", "still_masks.gif", "still_masks.xpm"}) {
+        const std::string path = out.file(name);
+        prompter.files = {path};
+        Menu(frame, menu::ExportVideo);
+        EXPECT_TRUE(prompter.Messages().empty()) << name;
+        EXPECT_EQ(ImageSize(path), wxSize(2 * kW, 2 * kH)) << name;
+    }
 }
 
 TEST_F(ExportWindow, LayerExportsLeaveTheCanvasOnItsOwnMasks)
