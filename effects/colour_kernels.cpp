@@ -384,12 +384,85 @@ void copyRoi(const cv::Mat& source, cv::Mat& destination, const cv::Rect& rect) 
     source(rect).copyTo(destination);
 }
 
+namespace {
+
+inline std::uint8_t plusOne(std::uint8_t v) { return static_cast<std::uint8_t>(v + (v != 255)); }
+
+// The band of a mask of 0 and 255 in two separable passes of a city-block distance
+// (radius below 255). With B the inside pixels that have a 4-neighbour outside in the
+// image, and D the city-block distance to B: r erosions by the cross (the image's edge
+// counting as inside) keep the inside pixels with D + 1 > r, and r dilations reach the
+// outside pixels with D <= r, so the band is the inside with D < r and the outside with
+// D <= r. Returns false, the mask untouched, when a byte is neither 0 nor 255.
+bool borderBandBinary(cv::Mat& mask, int radius) {
+    const int w = mask.cols, h = mask.rows;
+    std::vector<std::uint8_t> g(static_cast<std::size_t>(w) * h);
+    // Down the columns: the distance to the nearest B above (B itself 0), then below.
+    int odd = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
+        const std::uint8_t* up = y > 0 ? mask.ptr<std::uint8_t>(y - 1) : m;
+        const std::uint8_t* down = y + 1 < h ? mask.ptr<std::uint8_t>(y + 1) : m;
+        std::uint8_t* row = g.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* above = y > 0 ? row - w : nullptr;
+        auto cell = [&](int x, std::uint8_t left, std::uint8_t right) {
+            const std::uint8_t border = static_cast<std::uint8_t>(m[x] & ~(up[x] & down[x] & left & right));
+            const std::uint8_t from = above ? plusOne(above[x]) : 255;
+            row[x] = static_cast<std::uint8_t>(from & ~border);
+        };
+        cell(0, 255, w > 1 ? m[1] : 255);
+        for (int x = 1; x < w - 1; ++x) {
+            odd |= (m[x] != 0) & (m[x] != 255);
+            cell(x, m[x - 1], m[x + 1]);
+        }
+        if (w > 1) cell(w - 1, m[w - 2], 255);
+        odd |= (m[0] != 0) & (m[0] != 255);
+        odd |= (m[w - 1] != 0) & (m[w - 1] != 255);
+        if (odd) return false;
+    }
+    for (int y = h - 2; y >= 0; --y) {
+        std::uint8_t* row = g.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* below = row + w;
+        for (int x = 0; x < w; ++x) row[x] = std::min(row[x], plusOne(below[x]));
+    }
+    // Along the rows: the same two passes over the transposed distances, whose rows are
+    // the columns here, so that every pass runs over whole rows at once.
+    cv::Mat across;
+    cv::transpose(cv::Mat(h, w, CV_8UC1, g.data()), across);
+    for (int x = 1; x < w; ++x) {
+        std::uint8_t* row = across.ptr<std::uint8_t>(x);
+        const std::uint8_t* before = across.ptr<std::uint8_t>(x - 1);
+        for (int y = 0; y < h; ++y) row[y] = std::min(row[y], plusOne(before[y]));
+    }
+    for (int x = w - 2; x >= 0; --x) {
+        std::uint8_t* row = across.ptr<std::uint8_t>(x);
+        const std::uint8_t* after = across.ptr<std::uint8_t>(x + 1);
+        for (int y = 0; y < h; ++y) row[y] = std::min(row[y], plusOne(after[y]));
+    }
+    cv::Mat distance(h, w, CV_8UC1, g.data());
+    cv::transpose(across, distance);
+    const std::uint8_t inside = static_cast<std::uint8_t>(radius - 1);
+    const std::uint8_t outside = static_cast<std::uint8_t>(radius);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* d = g.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* m = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t limit = static_cast<std::uint8_t>((m[x] & inside) | (~m[x] & outside));
+            m[x] = static_cast<std::uint8_t>(d[x] <= limit ? 255 : 0);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void borderBand(cv::Mat& mask, int radius) {
     if (!isMask(mask)) return;
     if (radius <= 0) {
         mask.setTo(0);
         return;
     }
+    if (radius < 255 && borderBandBinary(mask, radius)) return;
     // Past the image's own extent more passes change nothing.
     const int passes = std::min(radius, mask.rows + mask.cols);
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3),

@@ -388,6 +388,32 @@ TEST(BorderBand, KeepsPixelsNearTheBorderOnBothSides) {
     for (const Case& c : cases) EXPECT_EQ(mask.at<uchar>(c.y, c.x), c.value) << c.x << "," << c.y;
 }
 
+TEST(BorderBand, EqualsRepeatedErosionXorDilationOnMasksOfAnyShape) {
+    // Shapes touching the image's edge, with holes, several parts and odd sizes; radii
+    // small and as large as the image.
+    cv::RNG rng(5);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int w = rng.uniform(5, 90), h = rng.uniform(5, 90);
+        cv::Mat mask(h, w, CV_8UC1, cv::Scalar(0));
+        for (int k = 0; k < 3; ++k)
+            cv::ellipse(mask, cv::Point(rng.uniform(-10, w + 10), rng.uniform(-10, h + 10)),
+                        cv::Size(rng.uniform(1, w), rng.uniform(1, h)), rng.uniform(0, 180), 0, 360,
+                        cv::Scalar(k == 2 ? 0 : 255), -1);
+        if (trial == 0) mask.setTo(255);
+        for (int radius : {1, 2, 3, 7, rng.uniform(1, 120), 200}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " trial " << trial << " radius " << radius);
+            const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+            cv::Mat eroded, dilated, expected;
+            cv::erode(mask, eroded, element, cv::Point(1, 1), radius);
+            cv::dilate(mask, dilated, element, cv::Point(1, 1), radius);
+            cv::bitwise_xor(eroded, dilated, expected);
+            cv::Mat band = mask.clone();
+            borderBand(band, radius);
+            EXPECT_TRUE(same(band, expected));
+        }
+    }
+}
+
 TEST(BorderBand, EdgeCasesGiveEmptyBands) {
     struct Case {
         const char* what;
