@@ -29,6 +29,13 @@ struct ContourPoint {
     ColourStats cls[2];   // foreground, background
 };
 
+// Work images of one call, by pixel (F and B: three colour values a pixel, each
+// within 0 .. 255).
+struct Workspace {
+    std::vector<std::uint8_t> label, trimap, ring, zone;
+    std::vector<std::int16_t> F, B;
+};
+
 struct Image {
     int w, h;
     bool Inside(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h; }
@@ -36,10 +43,10 @@ struct Image {
 };
 
 // Label 1 inside, 2 outside, 0 for outside pixels with an inside 4-neighbour.
-std::vector<std::uint8_t> Labels(const std::uint8_t* mask, const Image& im)
+void Labels(const std::uint8_t* mask, const Image& im, std::vector<std::uint8_t>& label)
 {
     const int n = im.w * im.h;
-    std::vector<std::uint8_t> label(static_cast<std::size_t>(n));
+    label.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         label[static_cast<std::size_t>(i)] = mask[i] == 255 ? kInside : kOutside;
     }
@@ -58,7 +65,6 @@ std::vector<std::uint8_t> Labels(const std::uint8_t* mask, const Image& im)
             }
         }
     }
-    return label;
 }
 
 // Thins the ring flags in raster order and traces them into chains.
@@ -298,7 +304,8 @@ private:
 std::vector<cv::Point> softMatteContour(const std::uint8_t* mask, int width, int height)
 {
     const Image im{width, height};
-    std::vector<std::uint8_t> label = Labels(mask, im);
+    std::vector<std::uint8_t> label;
+    Labels(mask, im, label);
     std::vector<std::uint8_t> ring(label.size());
     for (std::size_t i = 0; i < label.size(); ++i) {
         ring[i] = label[i] == kRing;
@@ -316,10 +323,20 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
     const Image im{width, height};
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 
+    // The work images stay with the thread from call to call (the canvas repaints at the
+    // same size), so a paint neither allocates nor clears them afresh.
+    thread_local Workspace ws;
+    std::vector<std::uint8_t>& label = ws.label;
+    std::vector<std::uint8_t>& trimap = ws.trimap;
+    std::vector<std::uint8_t>& ring = ws.ring;
+    std::vector<std::uint8_t>& zone = ws.zone;
+    std::vector<std::int16_t>& F = ws.F;
+    std::vector<std::int16_t>& B = ws.B;
+
     // Labels, trimap and the traced border.
-    const std::vector<std::uint8_t> label = Labels(mask, im);
-    std::vector<std::uint8_t> trimap(label);
-    std::vector<std::uint8_t> ring(n);
+    Labels(mask, im, label);
+    trimap = label;
+    ring.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         ring[i] = label[i] == kRing;
     }
@@ -345,9 +362,11 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
     }
 
     // Start values; F and B are the foreground and background colour estimates.
-    std::vector<int> F(3 * n, 0), B(3 * n, 0);
+    F.resize(3 * n);
+    B.resize(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* c = rgb + 3 * i;
+        B[3 * i] = B[3 * i + 1] = B[3 * i + 2] = 0;
         switch (trimap[i]) {
         case kSureFg:
             alpha[i] = 1.0f;
@@ -375,7 +394,7 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
 
     // The statistics zone: pixels near the unknown band.
     const int s = r + 2;
-    std::vector<std::uint8_t> zone(n, 1);
+    zone.assign(n, 1);
     for (int y = s - 1; y <= height - s - 1; ++y) {
         for (int x = s - 1; x <= width - s - 1; ++x) {
             if (trimap[static_cast<std::size_t>(im.At(x, y))] != kUnknown) {
@@ -393,10 +412,10 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
         const std::size_t i = static_cast<std::size_t>(im.At(c.x, c.y));
         for (int ch = 0; ch < 3; ++ch) {
             if (c.cls[0].count > 0) {
-                F[3 * i + ch] = c.cls[0].mean[ch];
+                F[3 * i + ch] = static_cast<std::int16_t>(c.cls[0].mean[ch]);
             }
             if (c.cls[1].count > 0) {
-                B[3 * i + ch] = c.cls[1].mean[ch];
+                B[3 * i + ch] = static_cast<std::int16_t>(c.cls[1].mean[ch]);
             }
         }
     }
@@ -483,9 +502,9 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
         const float a = alpha[i];
         for (int ch = 0; ch < 3; ++ch) {
             const float e = rgb[3 * i + ch] - F[3 * i + ch] * a - B[3 * i + ch] * (1.0f - a);
-            for (int* v : {&F[3 * i + ch], &B[3 * i + ch]}) {
+            for (std::int16_t* v : {&F[3 * i + ch], &B[3 * i + ch]}) {
                 const float sum = static_cast<float>(*v) + e;
-                *v = sum <= 0.0f ? 0 : sum >= 255.0f ? 255 : *v + static_cast<int>(e);
+                *v = static_cast<std::int16_t>(sum <= 0.0f ? 0 : sum >= 255.0f ? 255 : *v + static_cast<int>(e));
             }
         }
     }
@@ -520,7 +539,7 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
             }
             if (fcount > 0) {
                 for (int ch = 0; ch < 3; ++ch) {
-                    F[3 * i + ch] = fsum[ch] / fcount;
+                    F[3 * i + ch] = static_cast<std::int16_t>(fsum[ch] / fcount);
                 }
             }
             alpha[i] = acount > 0 ? asum / static_cast<float>(acount) : (mask[i] == 255 ? 1.0f : 0.0f);
@@ -552,7 +571,7 @@ void computeSoftMatte(const std::uint8_t* rgb, const std::uint8_t* mask, int wid
     }
 
     for (std::size_t i = 0; i < 3 * n; ++i) {
-        foreground[i] = static_cast<std::uint8_t>(std::clamp(F[i], 0, 255));
+        foreground[i] = static_cast<std::uint8_t>(std::clamp<int>(F[i], 0, 255));
     }
 }
 

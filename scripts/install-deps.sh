@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libwxgtk3.2-dev
-  libopencv-dev
+  libopencv-dev libopencv-contrib-dev
+  opencv-doc
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev

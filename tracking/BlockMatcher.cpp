@@ -106,7 +106,7 @@ void BlockMatcher::Release()
 }
 
 bool BlockMatcher::MatchBlock(int row, int col, int& bestRow, int& bestCol, const BlockSumPyramid& blockSums,
-                              const BlockSumPyramid& searchSums) const
+                              const BlockSumPyramid& searchSums, const cv::Point* hint) const
 {
     const int w = blockSums.Width(), h = blockSums.Height();
     const int B = blockSize;
@@ -143,24 +143,43 @@ bool BlockMatcher::MatchBlock(int row, int col, int& bestRow, int& bestCol, cons
     int bestSad = partial(0, row, col, std::numeric_limits<int>::max());
     const int r0 = std::max(row - searchRange, 0), r1 = std::min(h - B, row + searchRange);
     const int c0 = std::max(col - searchRange, 0), c1 = std::min(w - B, col + searchRange);
+    // A likely displacement sets a bound first: the winner's sum is at most the hinted
+    // candidate's, so any candidate above it can be dropped without changing the winner
+    // (which stays the first of the least sums in the scan order).
+    int bound = std::numeric_limits<int>::max();
+    if (hint) {
+        const int hr = row + hint->y, hc = col + hint->x;
+        if (hr >= r0 && hr <= r1 && hc >= c0 && hc <= c1) {
+            bound = partial(0, hr, hc, std::numeric_limits<int>::max()) + 1;
+        }
+    }
+    int limit = std::min(bestSad, bound);
+    // The whole-block sums first: most candidates end there.
+    const std::int32_t own = block[0];
+    const std::int32_t* coarsest = searchSums.Level(levelCount);
     for (int r = r0; r <= r1; ++r) {
+        const std::int32_t* line = coarsest + static_cast<std::size_t>(r) * w;
         for (int c = c0; c <= c1; ++c) {
-            if (r == bestR && c == bestC) {
+            if (std::abs(own - line[c]) >= limit || (r == bestR && c == bestC)) {
                 continue;
             }
             int sad = 0;
             bool out = false;
-            for (int k = levelCount; k >= 0; --k) {
-                sad = partial(k, r, c, bestSad);
-                if (sad >= bestSad) {
+            for (int k = levelCount - 1; k >= 0; --k) {
+                sad = partial(k, r, c, limit);
+                if (sad >= limit) {
                     out = true;
                     break;
                 }
             }
             if (!out) {
+                if (levelCount == 0) {
+                    sad = std::abs(own - line[c]);
+                }
                 bestR = r;
                 bestC = c;
                 bestSad = sad;
+                limit = std::min(bestSad, bound);
             }
         }
     }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/core/types.hpp>
+
 namespace ombrelix {
 
 // Block-sum pyramid of one 8-bit image: level k holds at (y, x) the sum of the
@@ -57,9 +59,11 @@ public:
 
     // Best match of the block with top-left (row, col) of the image behind blockSums
     // within the image behind searchSums. Returns false and (-1, -1) when the best mean
-    // absolute difference per pixel exceeds the threshold.
+    // absolute difference per pixel exceeds the threshold. A hint (a displacement x, y
+    // likely to match well, such as the previous block's) only makes the search faster:
+    // the answer is the same with or without it.
     bool MatchBlock(int row, int col, int& bestRow, int& bestCol, const BlockSumPyramid& blockSums,
-                    const BlockSumPyramid& searchSums) const;
+                    const BlockSumPyramid& searchSums, const cv::Point* hint = nullptr) const;
 
     void Release();
 

@@ -67,12 +67,14 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
     }
     const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(plane0))(region);
     cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+    // Only the object's own pixels of the template take part: its surroundings, grey in
+    // the template, would otherwise pull the alignment towards the frame's background.
     double rho = -1.0;
     try {
         rho = cv::findTransformECC(search, templateMat, warp, motionType,
                                    cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, kIterations,
                                                     epsilon),
-                                   cv::noArray(), kGaussianFilterSize);
+                                   maskRoiMat, kGaussianFilterSize);
     } catch (const cv::Exception&) {
         return false;
     }
@@ -116,8 +118,8 @@ bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object
 {
     eccStartMask.reset();
     const int type = mode == 2 ? cv::MOTION_EUCLIDEAN : mode == 3 ? cv::MOTION_AFFINE : -1;
-    if (!object.mask.isContinuous() ||
-        !Init(rgbShown, object.mask.ptr<std::uint8_t>(), type, object.polygon.GetBoundingBox())) {
+    if (!object.Mask().isContinuous() ||
+        !Init(rgbShown, object.Mask().ptr<std::uint8_t>(), type, object.polygon.GetBoundingBox())) {
         return false;
     }
     eccStartMask = std::make_unique<VertexList>(nullptr, object.polygon);

@@ -14,8 +14,9 @@ namespace ombrelix {
 
 // The "Rigid" (Euclidean) and "Affine" methods: a grey template cut around the object
 // on the run's first frame is aligned, step after step, with a search region of the new
-// frame by OpenCV's ECC alignment; the inverse of the warp maps the run's first polygon
-// into the new frame, and the search region then follows the mask.
+// frame by OpenCV's ECC alignment, on the object's own pixels of the template (its
+// start mask); the inverse of the warp maps the run's first polygon into the new frame,
+// and the search region then follows the mask.
 //
 // One tracker per open video; Start (Init) at the beginning of every Rigid or Affine run,
 // then one Track per step, never two calls at once.

@@ -95,15 +95,20 @@ const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, co
     std::fill(workMask.begin(), workMask.begin() + static_cast<std::ptrdiff_t>(n), 0);
     if (matcher.Initialize(prevLuma, curLuma, w, h)) {
         // Every grid block of the current frame takes the mask where its content was.
+        // Neighbouring blocks tend to move alike: each search starts from the last
+        // displacement found, which only speeds it up.
+        cv::Point last(0, 0);
         for (int row = 0; row <= h - B; row += B) {
             for (int col = 0; col <= w - B; col += B) {
                 int r, c;
-                if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums)) {
+                if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums, &last)) {
                     CopyBlock(prevMaskCrop, r, c, workMask.data(), row, col, w, B);
+                    last = cv::Point(c - col, r - row);
                 }
             }
         }
         // Blocks centred on the previous outline are stamped where their content went.
+        last = cv::Point(-last.x, -last.y);
         for (int i = 0; i <= h - B; ++i) {
             for (int j = 0; j <= w - B; ++j) {
                 const int cy = i + half, cx = j + half;
@@ -122,8 +127,9 @@ const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, co
                     }
                 }
                 int r, c;
-                if (edge && matcher.MatchBlock(i, j, r, c, matcher.prevSums, matcher.curSums)) {
+                if (edge && matcher.MatchBlock(i, j, r, c, matcher.prevSums, matcher.curSums, &last)) {
                     CopyBlock(prevMaskCrop, i, j, workMask.data(), r, c, w, B);
+                    last = cv::Point(c - j, r - i);
                 }
             }
         }

@@ -38,9 +38,8 @@ void GraphPyramid::BuildBaseLabels(const std::uint8_t* seedMap)
 void GraphPyramid::BuildFirstLevel()
 {
     current.nodes.assign(static_cast<std::size_t>(pixelCount), Node());
-    field.resize(static_cast<std::size_t>(pixelCount));
+    parents.clear();
     Node* nodes = current.nodes.data();
-    int* f = field.data();
     const int n = pixelCount;
 #pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
     for (int i = 0; i < n; ++i) {
@@ -53,7 +52,6 @@ void GraphPyramid::BuildFirstLevel()
         node.sumY2 = static_cast<double>(luma[i]) * luma[i];
         node.area = 1;
         node.baseValue = luma[i];
-        f[i] = i;
     }
     // The 8-neighbourhood. Linking, in pixel order, each pixel both ways with the pixel
     // below, right, up-right and down-right of it lists every pixel's neighbours in this
@@ -311,19 +309,14 @@ int GraphPyramid::BuildNextLevel()
         }
     }
     AllocateNonSurvivors(next);
-    nextField.resize(field.size());
-    const Node* nodes = current.nodes.data();
-    const int* f = field.data();
-    int* nf = nextField.data();
-    const int n = static_cast<int>(field.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
-    for (int i = 0; i < n; ++i) {
-        nf[i] = nodes[f[i]].parent;
+    std::vector<int> up(current.nodes.size());
+    for (std::size_t i = 0; i < up.size(); ++i) {
+        up[i] = current.nodes[i].parent;
     }
+    parents.push_back(std::move(up));
     UpdateFeatures(next);
     LinkNextLevel(next);
     std::swap(current, spare);
-    field.swap(nextField);
     return current.Count();
 }
 
@@ -378,8 +371,31 @@ void GraphPyramid::LabelUndecidedRegions()
     }
 }
 
+std::vector<int> GraphPyramid::ReceptiveField() const
+{
+    // From the top down: each level's nodes take the region of their parent.
+    std::vector<int> region(current.nodes.size());
+    for (std::size_t i = 0; i < region.size(); ++i) {
+        region[i] = static_cast<int>(i);
+    }
+    for (auto level = parents.rbegin(); level != parents.rend(); ++level) {
+        std::vector<int> below(level->size());
+        const int* up = level->data();
+        const int* r = region.data();
+        int* b = below.data();
+        const int n = static_cast<int>(below.size());
+#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+        for (int i = 0; i < n; ++i) {
+            b[i] = r[up[i]];
+        }
+        region.swap(below);
+    }
+    return region;
+}
+
 void GraphPyramid::ExtractMask(std::uint8_t* out) const
 {
+    const std::vector<int> field = ReceptiveField();
     const Node* nodes = current.nodes.data();
     const int* f = field.data();
     const int n = pixelCount;
@@ -391,16 +407,18 @@ void GraphPyramid::ExtractMask(std::uint8_t* out) const
 
 void GraphPyramid::Reset()
 {
-    current = Level();
-    spare = Level();
+    // The room stays for the next run (the tracker runs one per step on crops of about
+    // the same size); the contents go.
+    for (Level* level : {&current, &spare}) {
+        level->nodes.clear();
+        level->start.clear();
+        level->neighbours.clear();
+        level->flags.clear();
+    }
     for (auto& w : work) {
         w.clear();
-        w.shrink_to_fit();
     }
-    field.clear();
-    field.shrink_to_fit();
-    nextField.clear();
-    nextField.shrink_to_fit();
+    parents.clear();
     seed = nullptr;
     currentLevel = 0;
     sameLabelPhase = false;

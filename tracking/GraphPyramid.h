@@ -18,7 +18,8 @@ namespace ombrelix {
 // and undecided ones no longer merge; the stall after that, or level 199, ends the
 // pyramid. Undecided regions left at the top become outside.
 //
-// Only two levels exist at a time. The loops over nodes and pixels run on OpenMP
+// Only two levels exist at a time (and, for every level, an int per node naming its
+// region on the level above). The loops over nodes and pixels run on OpenMP
 // threads; each writes only its own node or pixel, so the result does not depend on the
 // number of threads. One run at a time per object.
 class GraphPyramid {
@@ -76,7 +77,8 @@ public:
     // out[i] := label (10 or 11) of the top-level region of pixel i.
     void ExtractMask(std::uint8_t* out) const;
 
-    // Frees the levels and returns to the empty state.
+    // Drops the levels and returns to the empty state (their room is kept for the next
+    // run).
     void Reset();
 
     // --- The steps of one level, public for tests ---------------------------------------
@@ -94,7 +96,8 @@ public:
     int BuildNextLevel();
 
     Level& Current() { return current; }
-    const std::vector<int>& ReceptiveField() const { return field; }
+    // The node of the current level that holds each pixel.
+    std::vector<int> ReceptiveField() const;
     int CurrentLevel() const { return currentLevel; }
     bool SameLabelPhase() const { return sameLabelPhase; }
 
@@ -116,8 +119,10 @@ private:
     Level current;
     Level spare;                   // the level being built; its room is reused
     std::vector<int> work[4];      // scratch of the adjacency building
-    std::vector<int> field;        // pixel -> node of the current level
-    std::vector<int> nextField;
+    // For every level below the current one, each node's parent on the level above:
+    // composed from the top down, they give every pixel its region. (Keeping these small
+    // maps instead of a pixel map per level makes a level cost its nodes, not the crop.)
+    std::vector<std::vector<int>> parents;
 };
 
 }

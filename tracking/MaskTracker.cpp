@@ -25,10 +25,10 @@ bool MaskTracker::PolygonFromResult(const std::uint8_t* mask, VertexList& out)
 
 bool MaskTracker::Step(const TrackingFrames& frames, const TrackedObject& object, VertexList& out)
 {
-    if (!object.mask.isContinuous() || object.mask.cols != width || object.mask.rows != height) {
+    if (!object.Mask().isContinuous() || object.Mask().cols != width || object.Mask().rows != height) {
         return false;
     }
-    const std::uint8_t* result = TrackMask(frames, object.mask.ptr<std::uint8_t>());
+    const std::uint8_t* result = TrackMask(frames, object.Mask().ptr<std::uint8_t>());
     return result && PolygonFromResult(result, out);
 }
 

@@ -16,12 +16,12 @@ void Require(bool ok, const char* text, int line)
     }
 }
 
+// The full complex spectrum of a real matrix (the same as transforming it with a zero
+// imaginary part, at half the cost).
 cv::Mat forwardDft(const cv::Mat& real)
 {
-    cv::Mat planes[] = {real, cv::Mat::zeros(real.size(), CV_32F)};
     cv::Mat complex;
-    cv::merge(planes, 2, complex);
-    cv::dft(complex, complex, cv::DFT_COMPLEX_OUTPUT);
+    cv::dft(real, complex, cv::DFT_COMPLEX_OUTPUT);
     return complex;
 }
 
@@ -116,27 +116,34 @@ cv::Point findPeak(const cv::Mat& response, float* peak)
 
 float computePsr(const cv::Mat& response, float peak, int column, int row)
 {
-    long long n = 0;
-    double mean = 0.0, m2 = 0.0;
-    for (int y = 0; y < response.rows; ++y) {
-        if (std::abs(y - row) <= 5) {
-            continue;
-        }
-        const float* p = response.ptr<float>(y);
-        for (int x = 0; x < response.cols; ++x) {
-            if (std::abs(x - column) <= 5) {
+    // Mean, then the sample variance, over the samples outside the cross, in double
+    // precision.
+    auto outside = [&](auto&& use) {
+        for (int y = 0; y < response.rows; ++y) {
+            if (std::abs(y - row) <= 5) {
                 continue;
             }
-            ++n;
-            const double delta = p[x] - mean;
-            mean += delta / static_cast<double>(n);
-            m2 += delta * (p[x] - mean);
+            const float* p = response.ptr<float>(y);
+            for (int x = 0; x < response.cols; ++x) {
+                if (std::abs(x - column) > 5) {
+                    use(static_cast<double>(p[x]));
+                }
+            }
         }
-    }
+    };
+    long long n = 0;
+    double sum = 0.0;
+    outside([&](double v) {
+        ++n;
+        sum += v;
+    });
     if (n < 2) {
         return 0.0f;
     }
-    const double variance = m2 / static_cast<double>(n - 1);
+    const double mean = sum / static_cast<double>(n);
+    double squares = 0.0;
+    outside([&](double v) { squares += (v - mean) * (v - mean); });
+    const double variance = squares / static_cast<double>(n - 1);
     if (!(variance > 0.0)) {
         return 0.0f;
     }
@@ -173,7 +180,7 @@ cv::Mat MosseTracker::Prepare(const cv::Mat& frame, const cv::Rect& r)
     patchFlat = lo == hi;
     cv::Mat f;
     patch.convertTo(f, CV_32F, 0.00392156862745098);
-    ApplyWindow(f);
+    f = f.mul(window);
     return forwardDft(f);
 }
 
@@ -183,6 +190,8 @@ MosseTracker::MosseTracker(const cv::Mat& frame, const cv::Rect& r) : patchSide(
         cv::error(cv::Error::StsBadArg, "empty patch", "MosseTracker", __FILE__, __LINE__);
     }
     patch.create(patchSide, patchSide, CV_8UC1);
+    window = cv::Mat::ones(patchSide, patchSide, CV_32F);
+    ApplyWindow(window);
     cv::Mat g;
     createGaussianTarget(cv::Size(patchSide, patchSide), g, patchSide / 2, patchSide / 2, 2.0f, 2.0f, 1.0f);
     targetSpectrum = forwardDft(g);

@@ -37,6 +37,7 @@ private:
 
     int patchSide = 0;
     cv::Mat patch;            // s x s, 8 bits: the pixels last cut out
+    cv::Mat window;           // s x s float: the cosine window, made once
     cv::Mat targetSpectrum;   // s x s complex: spectrum of the wanted response
     cv::Mat filterSpectrum;   // s x s complex: the filter
     bool patchFlat = false;   // the patch last cut has a single grey level

@@ -50,9 +50,11 @@ const std::vector<std::uint8_t>& PyramidTracker::MoveMask(const std::uint8_t* pr
 #pragma omp parallel for schedule(static)
     for (int br = 0; br < blockRows; ++br) {
         const int row = br * B;
+        cv::Point last(0, 0);   // the row's last displacement: a hint that only saves time
         for (int col = 0; col <= w - B; col += B) {
             int r, c;
-            if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums)) {
+            if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums, &last)) {
+                last = cv::Point(c - col, r - row);
                 for (int a = 0; a < B; ++a) {
                     std::memcpy(s + static_cast<std::size_t>(row + a) * w + col,
                                 prevMask + static_cast<std::size_t>(r + a) * w + c, static_cast<std::size_t>(B));

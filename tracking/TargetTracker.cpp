@@ -40,7 +40,7 @@ bool TargetTracker::Follow(const TrackingFrames& frames, const TrackedObject& ob
         return false;
     }
     if (!mosseTracker) {
-        object.mask.copyTo(largest);
+        object.Mask().copyTo(largest);
         mossePatchSide = PatchSideFor(selectLargestRegion(largest, largest), W, H);
     }
     // An empty object gives no patch to follow.
@@ -51,12 +51,12 @@ bool TargetTracker::Follow(const TrackingFrames& frames, const TrackedObject& ob
     }
     mosseCentre = cv::Point(static_cast<int>(cx), static_cast<int>(cy));
     const cv::Rect patch(mosseCentre.x - side / 2, mosseCentre.y - side / 2, side, side);
-    grey.create(H, W, CV_8UC1);
+    // The planes are read in place: the filter copies the patches it needs.
     if (!mosseTracker) {
-        copyBufferToImage(frames.prevPlanes[0], grey);
-        mosseTracker = std::make_unique<MosseTracker>(grey, patch);
+        const cv::Mat prev(H, W, CV_8UC1, const_cast<std::uint8_t*>(frames.prevPlanes[0]));
+        mosseTracker = std::make_unique<MosseTracker>(prev, patch);
     }
-    copyBufferToImage(frames.curPlanes[0], grey);
+    const cv::Mat grey(H, W, CV_8UC1, const_cast<std::uint8_t*>(frames.curPlanes[0]));
     int d[2] = {0, 0};
     if (!mosseTracker->Track(grey, d, patch)) {
         mosseTracker.reset();

@@ -33,7 +33,6 @@ private:
     bool Follow(const TrackingFrames& frames, const TrackedObject& object, VertexList& out);
 
     std::unique_ptr<MosseTracker> mosseTracker;
-    cv::Mat grey;          // frame-size work image
     cv::Mat largest;       // work copy of the mask for the patch side
 };
 

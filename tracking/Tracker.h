@@ -23,11 +23,23 @@ struct TrackingFrames {
     const std::uint8_t* curPlanes[3] = {};         // frame N + 1, same layout
 };
 
-// The object on frame N: its polygon and the same polygon filled into a frame-size mask
-// (8 bits, 255 inside, 0 outside). Both belong to the caller and stay unchanged.
-struct TrackedObject {
+// The object on frame N: its polygon and, on demand, the same polygon filled into a
+// frame-size mask (8 bits, 255 inside, 0 outside; filled at the first call, in storage
+// of the caller's). Both stay unchanged for the trackers.
+class TrackedObject {
+public:
+    TrackedObject(const VertexList& outline, cv::Mat& storage, int width, int height)
+        : polygon(outline), store(storage), w(width), h(height)
+    {
+    }
+    const cv::Mat& Mask() const;
+
     const VertexList& polygon;
-    const cv::Mat& mask;
+
+private:
+    cv::Mat& store;
+    int w, h;
+    mutable bool filled = false;
 };
 
 class Tracker {

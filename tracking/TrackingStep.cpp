@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "model/MaskBitmap.h"
 #include "model/VertexList.h"
 #include "tracking/EccTracker.h"
 #include "tracking/GrabCutTracker.h"
@@ -42,13 +41,6 @@ Tracker* TrackingStep::TrackerFor(int mode)
     }
 }
 
-const cv::Mat& TrackingStep::FillMask(const VertexList& polygon)
-{
-    objectMask.create(height, width, CV_8UC1);
-    FillPolygonMask(polygon.Vertices(), objectMask);
-    return objectMask;
-}
-
 bool TrackingStep::StartRun(int mode, const std::uint8_t* rgbShown, const VertexList& polygon)
 {
     trackingMode = mode;
@@ -59,7 +51,7 @@ bool TrackingStep::StartRun(int mode, const std::uint8_t* rgbShown, const Vertex
         return false;
     }
     try {
-        const TrackedObject object{polygon, FillMask(polygon)};
+        const TrackedObject object(polygon, objectMask, width, height);
         return tracker->Start(rgbShown, object, mode);
     } catch (const cv::Exception&) {
         return false;
@@ -94,7 +86,7 @@ StepResult TrackingStep::Step(const TrackingFrames& frames, const VertexList& po
         return result;
     }
     try {
-        const TrackedObject object{polygon, FillMask(polygon)};
+        const TrackedObject object(polygon, objectMask, width, height);
         auto out = std::make_unique<VertexList>(polygon.GetObjectId(), layerBuffer);
         if (tracker->Step(frames, object, *out)) {
             out->buffer = layerBuffer;

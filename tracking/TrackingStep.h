@@ -117,14 +117,13 @@ public:
 
 private:
     Tracker* TrackerFor(int mode);
-    const cv::Mat& FillMask(const VertexList& polygon);
 
     int width;
     int height;
     int trackingMode = TRACKING_TARGET;
     ShotChangeGate gate;
     TrackerSet trackers;
-    cv::Mat objectMask;     // the polygon of frame N, filled
+    cv::Mat objectMask;     // the polygon of frame N, filled when a tracker asks for it
 };
 
 }

@@ -1,5 +1,6 @@
 # The trackers and the window-free core of the tracking step.
 add_library(ombrelix_trackers STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Tracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShotChangeGate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MosseTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TargetTracker.cpp

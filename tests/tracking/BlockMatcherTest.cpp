@@ -1,5 +1,5 @@
 // Block matching with successive elimination gives exactly the brute-force answer,
-// ties and threshold included.
+// ties and threshold included, whatever hint it is given.
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -61,12 +61,18 @@ TEST(BlockMatcher, EqualsBruteForce)
         ASSERT_TRUE(matcher.Initialize(prev.ptr<std::uint8_t>(), cur.ptr<std::uint8_t>(), c.width, c.height));
         for (int row = 0; row <= c.height - 8; row += 3)
             for (int col = 0; col <= c.width - 8; col += 5) {
-                int r, cc;
-                matcher.MatchBlock(row, col, r, cc, matcher.curSums, matcher.prevSums);
-                const cv::Point want = BruteForce(cur, prev, row, col, c.range, c.threshold);
-                ASSERT_EQ(cv::Point(cc, r), want) << c.name << " block " << row << "," << col;
-                matcher.MatchBlock(row, col, r, cc, matcher.prevSums, matcher.curSums);
-                ASSERT_EQ(cv::Point(cc, r), BruteForce(prev, cur, row, col, c.range, c.threshold)) << c.name;
+                const cv::Point backward = BruteForce(cur, prev, row, col, c.range, c.threshold);
+                const cv::Point forward = BruteForce(prev, cur, row, col, c.range, c.threshold);
+                // A hint (right, wrong, out of range or none) never changes the answer.
+                const cv::Point hints[] = {{-5, 3}, {5, -3}, {2, 9}, {40, 0}};
+                for (const cv::Point* hint : {static_cast<const cv::Point*>(nullptr), &hints[0], &hints[1],
+                                              &hints[2], &hints[3]}) {
+                    int r, cc;
+                    matcher.MatchBlock(row, col, r, cc, matcher.curSums, matcher.prevSums, hint);
+                    ASSERT_EQ(cv::Point(cc, r), backward) << c.name << " block " << row << "," << col;
+                    matcher.MatchBlock(row, col, r, cc, matcher.prevSums, matcher.curSums, hint);
+                    ASSERT_EQ(cv::Point(cc, r), forward) << c.name << " block " << row << "," << col;
+                }
             }
     }
 }

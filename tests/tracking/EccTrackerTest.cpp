@@ -22,13 +22,13 @@ constexpr int kW = 320, kH = 240;
 const cv::Point2f kCentre(140, 110);
 constexpr float kRadius = 45;
 
-// Frame k: a textured disc moved by motion(k) about its centre over a static, lower
-// contrast background.
+// Frame k: a textured disc moved by motion(k) about its centre over a static background
+// of lower (or of full) contrast.
 struct Scene {
     cv::Mat background, object, objectMask;
-    Scene()
+    explicit Scene(double backgroundContrast = 0.4)
     {
-        Texture(kW, kH, 21, 3.0).convertTo(background, CV_8U, 0.4, 80);
+        Texture(kW, kH, 21, 3.0).convertTo(background, CV_8U, backgroundContrast, 128 * (1 - backgroundContrast));
         object = Texture(kW, kH, 22, 3.0);
         objectMask = cv::Mat::zeros(kH, kW, CV_8U);
         cv::circle(objectMask, kCentre, static_cast<int>(kRadius), cv::Scalar(255), cv::FILLED);
@@ -83,10 +83,14 @@ TEST(EccTracker, RecoversRigidAndAffineMotionOverTenFrames)
         const char* name;
         int mode;
         cv::Matx23d (*motion)(int);
+        double backgroundContrast;
     };
-    const Scene scene;
     LayerBuffer buffer(kW, kH);
-    for (const Case& c : {Case{"rigid", TRACKING_RIGID, Rigid}, Case{"affine", TRACKING_AFFINE, Sheared}}) {
+    // On a busy background the template's surroundings (grey in the template, textured
+    // in the frame) must not pull the alignment away from the object.
+    for (const Case& c : {Case{"rigid", TRACKING_RIGID, Rigid, 0.4}, Case{"affine", TRACKING_AFFINE, Sheared, 0.4},
+                          Case{"affine, busy background", TRACKING_AFFINE, Sheared, 1.0}}) {
+        const Scene scene(c.backgroundContrast);
         TrackingStep step(kW, kH);
         const VertexList start = Disc(kCentre.x, kCentre.y, kRadius - 2, 32);
         Frame prev(scene.Render(c.motion(0)));
@@ -101,6 +105,39 @@ TEST(EccTracker, RecoversRigidAndAffineMotionOverTenFrames)
             current = *r.polygon;
             prev = cur;
         }
+    }
+}
+
+TEST(EccTracker, TheTemplatesSurroundingsDoNotPullTheAlignment)
+{
+    // A tinted textured square moves by (4, 3) over a tinted textured background, in a
+    // dozen scenes. The template's surroundings are grey, the frame's are not: aligned
+    // on the whole template, several of these first steps fail outright.
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    auto tinted = [](const cv::Mat& grey, cv::Scalar offset) {
+        cv::Mat rgb;
+        cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
+        rgb.convertTo(rgb, CV_8UC3, 0.5);
+        return cv::Mat(rgb + offset);
+    };
+    LayerBuffer buffer(kW, kH);
+    for (int seed = 1; seed <= 12; ++seed) {
+        const cv::Mat background = tinted(Texture(kW, kH, seed, 3.0), cv::Scalar(20, 70, 40));
+        const cv::Mat object = tinted(Texture(100, 100, seed + 1000, 2.0), cv::Scalar(120, 30, 20));
+        auto render = [&](int k) {
+            cv::Mat frame = background.clone();
+            object.copyTo(frame(cv::Rect(110 + 4 * k, 70 + 3 * k, 100, 100)));
+            return Frame::FromRgb(frame);
+        };
+        TrackingStep step(kW, kH);
+        const VertexList polygon = Box(110, 70, 209, 169);
+        const Frame first = render(0), second = render(1);
+        ASSERT_TRUE(step.StartRun(TRACKING_RIGID, first.rgb.data(), polygon));
+        StepResult r = step.Step(FramesOf(first, second, kW, kH), polygon, &buffer);
+        ASSERT_TRUE(r.Tracked()) << "scene " << seed;
+        EXPECT_NEAR((*r.polygon)[0].x, 114, 0.5) << "scene " << seed;
+        EXPECT_NEAR((*r.polygon)[0].y, 73, 0.5) << "scene " << seed;
     }
 }
 

@@ -128,7 +128,7 @@ TEST(GraphPyramid, EveryNodeFindsAPlaceOnTheNextLevel)
         level.nodes[survivor].survivor = true;
     const int count = p.BuildNextLevel();
     EXPECT_EQ(count, 4);
-    const std::vector<int>& field = p.ReceptiveField();
+    const std::vector<int> field = p.ReceptiveField();
     ASSERT_EQ(field.size(), 6u);
     for (int f : field) {
         ASSERT_GE(f, 0);
