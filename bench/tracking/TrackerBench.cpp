@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         {"Target step vs contrib MOSSE", "BM_TargetStep", "BM_ContribMosse", "<=", 2.0},
         {"Rigid step vs ECC on the whole frame", "BM_RigidStep", "BM_EccWholeFrameRigid", "<=", 0.5},
         {"Affine step vs ECC on the whole frame", "BM_AffineStep", "BM_EccWholeFrameAffine", "<=", 0.5},
-        // The goal for the Deformable step is an absolute one (under 150 ms); this
+        // The Deformable step's goal is an absolute one (under 150 ms a step); this
         // ratio, with a goal of our own, shows what the block motion adds to GrabCut.
         {"Deformable step vs GrabCut on the crop", "BM_DeformableStep", "BM_GrabCutCrop", "<=", 2.0},
     };
