@@ -652,6 +652,13 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     DragAcceptFiles(true);
     SetIcons(LoadApplicationIcons());
     updateRunner = std::make_unique<UpdateRunner>(this);
+    // The window is never smaller than the start-up allows.
+    SetMinSize(wxSize(kMinFrameSize.width, kMinFrameSize.height));
+    // The geometry the configuration records until the window is moved or resized.
+    mainFrameX = GetPosition().x;
+    mainFrameY = GetPosition().y;
+    mainFrameWidth = GetSize().x;
+    mainFrameHeight = GetSize().y;
     built = true;
 }
 
@@ -792,8 +799,9 @@ bool MyFrame::LoadConfig()
     if (v.mainFrameX) pos.x = *v.mainFrameX;
     if (v.mainFrameY) pos.y = *v.mainFrameY;
     if (v.mainFrameX || v.mainFrameY) Move(pos);
-    if (v.mainFrameWidth) size.x = *v.mainFrameWidth;
-    if (v.mainFrameHeight) size.y = *v.mainFrameHeight;
+    // A size never recorded (0) or damaged is no size: the window keeps its minimum.
+    if (v.mainFrameWidth) size.x = std::max(*v.mainFrameWidth, kMinFrameSize.width);
+    if (v.mainFrameHeight) size.y = std::max(*v.mainFrameHeight, kMinFrameSize.height);
     if (v.mainFrameWidth || v.mainFrameHeight) SetSize(size);
     if (v.mainFrameMaximized) Maximize(*v.mainFrameMaximized);
 
@@ -839,6 +847,10 @@ void MyFrame::SaveConfig(bool closedOk)
 void MyFrame::StartUp(const wxString& file)
 {
     previousRunClean = LoadConfig();
+    // Asking for the client size (rather than the outer size) before the first show lets
+    // GTK keep it while a window manager adds its decorations; otherwise the window is
+    // laid out for a moment at almost no width and GTK complains about the menu bar.
+    SetClientSize(GetClientSize());
     Show(true);
     Refresh();
     Update();

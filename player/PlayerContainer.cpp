@@ -113,7 +113,9 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     layerInfoPage->SetToolTip(_("Special stuff for clickable videos"));
     effectsPage->SetToolTip(_("Choose the effects applied to the objects"));
 
-    const int W = parent ? parent->GetClientSize().GetWidth() : 800;
+    // The parent's width before it is shown may be anything, 0 included; sizes below come
+    // out at least one pixel wide.
+    const int W = std::max(parent ? parent->GetClientSize().GetWidth() : 800, 264);
 
     displayPanel = OptionPanel(toolsPage, wxSize(220, 156));
     videoBarPanel = OptionPanel(this, wxSize(W - 8, 80));
@@ -632,8 +634,9 @@ void PlayerContainer::SetFrameCount(int last)
 
 void PlayerContainer::LayoutVideoBar(int width)
 {
-    videoBarPanel->SetSize(width - 10, 39);
-    strip->SetSize(width - 264, 35);
+    // A window narrower than the buttons leaves the strip one pixel wide, never less.
+    videoBarPanel->SetSize(std::max(width - 10, 1), 39);
+    strip->SetSize(std::max(width - 264, 1), 35);
     strip->Refresh(false);
 }
 

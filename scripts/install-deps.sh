@@ -15,7 +15,7 @@ PACKAGES=(
   libbenchmark-dev
   gettext
   libx11-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   ffmpeg
   python3-yaswfp libxml2-utils
 )

@@ -12,6 +12,7 @@
 #include <deque>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
+#include "tests/fixtures/WindowManager.h"
 #include "tests/shell/WindowTestSupport.h"
 #include "layers/LayerManager.h"
 #include "layers/MaskRowMenu.h"
@@ -735,6 +737,54 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
         }
         frame->Destroy();
         Pump(3);
+    }
+}
+
+TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("started.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    ASSERT_TRUE(frame->Close());
+    Pump(3);
+
+    struct Case {
+        const char* label;
+        const char* geometry;  // what the configuration says of the window
+        bool windowManager;
+    } cases[] = {
+        {"as saved", "", false},
+        {"as saved, with a window manager", "", true},
+        {"sizes never recorded", "mainFrameWidth=0\nmainFrameHeight=0\n", false},
+        {"sizes never recorded, with a window manager", "mainFrameWidth=0\nmainFrameHeight=0\n", true},
+        {"damaged sizes, with a window manager", "mainFrameWidth=-40\nmainFrameHeight=-9\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(ConfigFile()) << c.geometry << "projectClosedSatus=OK\n";
+        std::unique_ptr<WindowManager> wm;
+        if (c.windowManager) {
+            wm = std::make_unique<WindowManager>();
+            ASSERT_TRUE(wm->Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+        }
+        StderrCapture capture;
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString::FromUTF8(saved));
+        Pump(10);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_GE(frame->GetSize().x, 400);
+        EXPECT_GE(frame->GetSize().y, 200);
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+        const std::string log = capture.Stop();
+        EXPECT_EQ(log.find("Gtk-CRITICAL"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
+        // The next start finds real sizes, whatever this one was given.
+        const std::string written = ReadText(ConfigFile());
+        EXPECT_EQ(written.find("mainFrameWidth=0\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("mainFrameWidth=-"), std::string::npos) << written;
     }
 }
 
