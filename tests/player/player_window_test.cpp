@@ -754,6 +754,34 @@ TEST_F(CanvasFixture, TwoOverlappingMasksPaintedOnScreen)
     player->SetDisplayMode(0);
 }
 
+TEST_F(CanvasFixture, RenderModesLeaveTheFrameInTheCompositeBuffer)
+{
+    VO* red = AddSquareLayer(1, 0, 250, 0, 0, 40, 30, 50);   // top
+    AddSquareLayer(2, 1, 0, 0, 250, 70, 60, 50);             // below
+    for (VO* layer : {red, model->FindLayer(2)})
+        for (EffectSlot& slot : layer->slots)
+            slot.enabled = 0;
+    red->slots[EFFECT_NEGATIVE].enabled = 1;
+    red->slots[EFFECT_NEGATIVE].params[3].value = 0;   // hard edge
+    player->SetAlpha(50);
+    player->LoadFrameMasks(0);
+    auto composite = [&](int x, int y) {
+        const std::uint8_t* p = player->compositeFrame.data() + 3 * (y * W + x);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    player->RenderMasksOnly();
+    EXPECT_EQ(composite(60, 50), (std::vector<int>{250, 0, 0}));
+    EXPECT_EQ(composite(110, 100), (std::vector<int>{0, 0, 250}));
+    EXPECT_EQ(composite(5, 5), (std::vector<int>{0, 0, 0}));
+    player->RenderMaskOverlay();
+    EXPECT_EQ(composite(60, 50), (std::vector<int>{175, 50, 50}));
+    EXPECT_EQ(composite(5, 5), (std::vector<int>{100, 100, 100}));
+    player->RenderEffects();
+    EXPECT_EQ(composite(60, 50), (std::vector<int>{155, 155, 155}));
+    EXPECT_EQ(composite(110, 100), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(player->displayFrame, player->compositeFrame);
+}
+
 TEST_F(CanvasFixture, ThumbnailSendersAndRotationFallback)
 {
     AddSquareLayer(1, 0, 10, 200, 10, 20, 20, 99);
