@@ -117,6 +117,7 @@ TEST_F(TrackingStepTest, EveryFailureLeavesTheInputsAsTheyWere)
     const Frame flat(cv::Mat(kH, kW, CV_8U, cv::Scalar(100)));
     const Frame cut(cv::Mat(kH, kW, CV_8U, cv::Scalar(250)));
     const VertexList inside = Box(70, 40, 130, 100, 3);
+    const VertexList offFrame = Box(-60, -50, -20, -10, 3);   // nothing of it on the frame
     VertexList twoPoints(3, nullptr);
     twoPoints.Append(10, 10);
     twoPoints.Append(50, 50);
@@ -137,6 +138,8 @@ TEST_F(TrackingStepTest, EveryFailureLeavesTheInputsAsTheyWere)
         {"flat target lost", TRACKING_TARGET, &flat, &flat, &inside, true, kW, StepStatus::Lost},
         {"alignment never started", TRACKING_RIGID, &textured, &textured, &inside, false, kW, StepStatus::Lost},
         {"alignment on flat frames", TRACKING_AFFINE, &flat, &flat, &inside, true, kW, StepStatus::Lost},
+        {"deformable, nothing to outline", TRACKING_DEFORMABLE, &textured, &textured, &offFrame, true, kW,
+         StepStatus::Lost},
         {"homography", TRACKING_HOMOGRAPHY, &textured, &textured, &inside, true, kW, StepStatus::Unsupported},
         {"no tracker", TRACKING_NONE, &textured, &textured, &inside, true, kW, StepStatus::Unsupported},
         {"frames of another size", TRACKING_TARGET, &textured, &textured, &inside, true, kW - 1,
@@ -184,7 +187,7 @@ TEST_F(TrackingStepTest, TracksTheOutlineNotTheLayersBitmap)
     // frame load does not refresh); the Target patch is sized from the polygon itself.
     const cv::Mat grey = Texture(kW, kH, 44);
     const Frame frame(grey);
-    const VertexList polygon = Box(90, 60, 109, 79, 3);   // 20 x 20 pixels
+    const VertexList polygon(&buffer, Box(90, 60, 109, 79, 3));   // 20 x 20 pixels, of this layer
     std::fill(buffer.maskBytes.begin(), buffer.maskBytes.end(), 255);
     TrackingStep step(kW, kH);
     step.StartRun(TRACKING_TARGET, frame.rgb.data(), polygon);
