@@ -254,7 +254,8 @@ int main(int argc, char** argv)
     std::vector<bench::RatioSpec> ratios;
     for (const char* n : {"1", "4", "16"})
         for (const char* stack : {"0", "1"}) {
-            const std::string args = std::string(n) + "/" + stack;
+            // Heavy runs carry their longer minimum time in their names.
+            const std::string args = std::string(n) + "/" + stack + (stack[0] == '1' ? "/min_time:3.000" : "");
             ratios.push_back({std::string("effects 1080p ") + (stack[0] == '0' ? "cheap" : "heavy") + " stack, " + n +
                                   " objects vs OpenCV",
                               "BM_RenderEffects/" + args, "BM_OpenCvEffects/" + args, "<=", 1.3});
