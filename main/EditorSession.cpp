@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -210,10 +211,23 @@ void EditorSession::CloseMediaSource()
     decoder = nullptr;
 }
 
+void EditorSession::MediaOpeningFailed(int kind)
+{
+    // The project stays unchanged on the disk; the window goes back to empty.
+    prompter.Message(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                       : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                    : "Cannot open the image file"),
+                     "Message");
+    DiscardProject();
+}
+
 bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
 {
     const bool newProject = !project;
-    if (!OpenMediaSource(kind, path))
+    // A project being opened has opened its media already.
+    const bool opened = !newProject && !probedMedia.empty() && probedMedia == path;
+    probedMedia.clear();
+    if (!opened && !OpenMediaSource(kind, path))
         return false;
     currentFrame = 0;
     mediaPath = path;
@@ -315,17 +329,9 @@ bool EditorSession::OpenProject(const std::string& path)
         return false;
     }
     projectPath = path;
-    frameCount = project->nbFrames;
-    mediaFrameRate = project->frameRate;
-    mediaWidth = project->width;
-    mediaHeight = project->height;
-    buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
-    model = std::make_unique<VOManager>(mediaFrameRate, std::max(frameCount, 1), mediaWidth, mediaHeight,
-                                        buffers.get());
-    Wire();
     std::string videoPath = project->GetVideoPath();
 
-    if (frameCount >= 1) {
+    if (project->nbFrames >= 1) {
         while (!FileExists(videoPath)) {
             const char* what = project->fileType == MEDIAKIND_VIDEO      ? "The video of the project cannot be found:\n\t"
                                : project->fileType == MEDIAKIND_SEQUENCE ? "The sequence of the project cannot be found:\n\t"
@@ -346,13 +352,26 @@ bool EditorSession::OpenProject(const std::string& path)
         ReleaseProject(false);
         return false;
     }
-    try {
-        project->SetVideoPath(videoPath);
-    } catch (...) {
-        prompter.Message(T("Problem when opening the project file"), "Message");
-        ReleaseProject(false);
+    // The media's own frame count and size are the ones that count, whatever the file
+    // declares; the media opened here is the one the project then shows.
+    const int kind = project->fileType;
+    if (!OpenMediaSource(kind, videoPath)) {
+        MediaOpeningFailed(kind);
         return false;
     }
+    probedMedia = videoPath;
+    project->SetMediaGeometry(frameCount, mediaWidth, mediaHeight);
+    try {
+        buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
+        model = std::make_unique<VOManager>(mediaFrameRate, frameCount, mediaWidth, mediaHeight, buffers.get());
+    } catch (const std::bad_alloc&) {
+        model.reset();
+        buffers.reset();
+        prompter.Message(T("There is not enough memory to open this project"), "Message");
+        DiscardProject();
+        return false;
+    }
+    Wire();
     openFilePath = videoPath;
     media = splitMediaPath(videoPath);
     currentFrame = 0;
@@ -367,20 +386,23 @@ bool EditorSession::OpenProject(const std::string& path)
         DiscardProject();
         return false;
     }
+    // Written once the project is loaded, so that a project refused on loading is left
+    // exactly as it was.
+    try {
+        project->SetVideoPath(videoPath);
+    } catch (...) {
+        prompter.Message(T("Problem when opening the project file"), "Message");
+        DiscardProject();
+        return false;
+    }
     view->RecentAdded(0, path);
     layerCount = project->CountLayers();
     nextLayerId = project->GetMaxLayerId() + 1;
     if (nextLayerId < 1)
         nextLayerId = 1;
-    const int kind = project->fileType;
     view->TitleChanged();
     if (!CreateProjectFromMedia(kind, videoPath)) {
-        // The project stays unchanged on the disk; the window goes back to empty.
-        prompter.Message(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
-                           : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
-                                                        : "Cannot open the image file"),
-                         "Message");
-        DiscardProject();
+        MediaOpeningFailed(kind);
         return false;
     }
 
@@ -541,6 +563,7 @@ void EditorSession::ReleaseProject(bool deleteTempFile)
     model.reset();
     buffers.reset();
     CloseMediaSource();
+    probedMedia.clear();
     frameCount = 0;
     currentFrame = 0;
     selectionFirst = selectionLast = 0;

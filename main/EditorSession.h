@@ -214,6 +214,7 @@ public:
     float mediaFrameRate = 0.0f;
     std::atomic<int> currentFrame{0};
     std::string mediaPath;
+    std::string probedMedia;   // media opened for the project being opened
     MediaPathParts media;
     SequencePattern sequence;
     int layerCount = 0;
@@ -226,6 +227,8 @@ public:
 private:
     bool OpenMediaSource(int kind, const std::string& path);
     void CloseMediaSource();
+    // Tells that the project's media cannot be opened and drops the project.
+    void MediaOpeningFailed(int kind);
     void ReleaseProject(bool deleteTempFile);
     void Wire();
     void RemoveLayer(int id, bool record);

@@ -99,6 +99,21 @@ void applyLine(ConfigValues& v, const std::string& key, const std::string& value
     else if (key == "recentImage") v.recentImages.push_back(value);
 }
 
+// Keeps the first `count` characters of a UTF-8 text.
+void cutToCharacters(std::string& text, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;   // a continuation byte belongs to the character before it
+        if (characters == count) {
+            text.resize(i);
+            return;
+        }
+        ++characters;
+    }
+}
+
 bool makeDirs(const std::string& path)
 {
     struct stat st;
@@ -140,9 +155,8 @@ ConfigValues parseConfig(const std::string& bytes)
         pos = lf + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() > kConfigLineMax)
-            line.resize(kConfigLineMax);
         line = legacyTextToUtf8(line);
+        cutToCharacters(line, kConfigLineMax);
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             applyLine(v, line, std::string());

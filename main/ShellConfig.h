@@ -23,13 +23,15 @@ struct ConfigValues {
     bool closedOk() const { return closedStatus == "OK"; }
 };
 
-// Longest part of a line that the reader keeps; the rest of a longer line is dropped.
-constexpr std::size_t kConfigLineMax = 1023;
+// Most characters of a line that the reader keeps (a path of the longest length the
+// system allows fits whole); the rest of a longer line is dropped.
+constexpr std::size_t kConfigLineMax = 8191;
 
 // Parses the file's bytes. Lines end with LF or CR LF; a last line without a line end
-// is ignored, longer lines are cut to kConfigLineMax characters, a line without "="
-// is a key with an empty value, unknown keys and non-numeric numbers are skipped.
-// Bytes that are not UTF-8 are taken as Windows-1252 text.
+// is ignored, a line without "=" is a key with an empty value, unknown keys and
+// non-numeric numbers are skipped. Each line is decoded whole (bytes that are not UTF-8
+// are taken as Windows-1252 text) and then cut to kConfigLineMax characters, so a cut
+// never splits a character.
 ConfigValues parseConfig(const std::string& bytes);
 
 // The file's text: one line per key in a fixed order, the recent lists last, oldest

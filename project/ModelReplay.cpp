@@ -71,6 +71,11 @@ std::string ModelReplayTarget::NewLayerEffectSettings() const
     return text;
 }
 
+bool ModelReplayTarget::HasLayer(int id) const
+{
+    return model_.FindLayer(id) != nullptr;
+}
+
 int ModelReplayTarget::FrameCount() const
 {
     return model_.GetFrameCount();
@@ -140,6 +145,10 @@ void ModelCommandApplier::DispatchCommand(int code, FrameCommandData& data)
     }
     case FRAMECMD_REPLAY_INTERPOLATION:
         currentFrame = data.frame;
+        if (data.spanFirst < 0 || data.spanFirst >= data.spanLast) {
+            ++refused;
+            return;
+        }
         if (data.interpolationFlag == '1') {
             if (!model_.Interpolate(id, data.frame, data.spanFirst, data.spanLast, false))
                 ++refused;

@@ -22,6 +22,7 @@ public:
     void SetThumbnail(int id, const std::uint8_t* rgb) override;
     int FrameCount() const override;
     std::string NewLayerEffectSettings() const override;
+    bool HasLayer(int id) const override;
 
 private:
     VOManager& model_;

@@ -21,6 +21,9 @@ const char* const kMsgCorrupted =
 const char* const kMsgReadOnly = "This project file cannot be written (it is read-only).\nIt cannot be opened";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
+const char* const kMsgRecoveryFailed =
+    "The unsaved changes left in this project could not be applied.\nThe project was not opened and its file "
+    "was left as it was";
 
 // Largest frame count and frame side a project may declare.
 constexpr int kMaxFrames = 100000000;
@@ -138,7 +141,6 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
-    db_->UseWriteAheadLog();
 
     for (const auto& kv : misc) {
         if (kv.first == kVersionKey) {
@@ -197,6 +199,14 @@ bool Project::IsConnected() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return db_ && db_->IsOpen();
+}
+
+void Project::SetMediaGeometry(int frames, int frameWidth, int frameHeight)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    nbFrames = frames;
+    width = frameWidth;
+    height = frameHeight;
 }
 
 void Project::SetCommandSink(FrameCommandSink* sink)
@@ -676,6 +686,17 @@ bool Project::ReplayHistoryRecord(bool redo)
     const int frames = replayTarget_ ? replayTarget_->FrameCount() : nbFrames;
     const bool frameOk = row.frame >= 0 && row.frame < frames;
     std::vector<cv::Point2f> points;
+    // A row is replayed only on a layer that exists, except the rows that bring a layer
+    // back; rows written by someone else get the checks a loaded file gets.
+    const bool bringsLayer = (row.type == HISTORY_LAYER_CREATED && redo) || (row.type == HISTORY_LAYER_DELETED && !redo);
+    if (row.type != HISTORY_SEPARATOR && replayTarget_ && !bringsLayer &&
+        (!replayTarget_->HasLayer(row.vo) || (row.type == HISTORY_DEPTH_SWAP && !replayTarget_->HasLayer(row.frame)))) {
+        replaySkipped_ = true;
+        return true;
+    }
+    auto polygonOk = [&](const HistoryRow& r) {
+        return ParseVertexText(r.blobField, r.integerField, points) && MaskPolygonWithinBounds(points, width, height);
+    };
 
     switch (row.type) {
     case HISTORY_SEPARATOR:
@@ -721,7 +742,7 @@ bool Project::ReplayHistoryRecord(bool redo)
         if (replayTarget_) {
             if (redo) {
                 replayTarget_->RemoveMask(row.vo, row.frame);
-            } else if (ParseVertexText(row.blobField, row.integerField, points)) {
+            } else if (polygonOk(row)) {
                 replayTarget_->AddKeyMask(row.vo, row.frame, points);
             } else {
                 replaySkipped_ = true;
@@ -735,7 +756,7 @@ bool Project::ReplayHistoryRecord(bool redo)
             return true;
         }
         if (row.integerField >= 2) {
-            if (!ParseVertexText(row.blobField, row.integerField, points))
+            if (!polygonOk(row))
                 replaySkipped_ = true;
             else if (replayTarget_)
                 data.mask = replayTarget_->ReplacePolygon(row.vo, row.frame, points);
@@ -743,6 +764,11 @@ bool Project::ReplayHistoryRecord(bool redo)
         code = FRAMECMD_REPLAY_POLYGON;
         break;
     case HISTORY_INTERPOLATION:
+        // A span runs between two frames of the media, the first before the last.
+        if (!frameOk || row.integerField < 0 || row.integerField2 >= frames || row.integerField >= row.integerField2) {
+            replaySkipped_ = true;
+            return true;
+        }
         code = FRAMECMD_REPLAY_INTERPOLATION;
         data.spanFirst = row.integerField;
         data.spanLast = row.integerField2;
@@ -819,14 +845,15 @@ void Project::ApplyRedoRow(const HistoryRow& row, bool& skipped)
         tables_->vop.Delete(row.vo, row.frame);
         break;
     case HISTORY_MASK_CHANGED:
-        if (!frameOk || !ParseVertexText(row.blobField, row.integerField, points)) {
+        if (!frameOk || !ParseVertexText(row.blobField, row.integerField, points) ||
+            !MaskPolygonWithinBounds(points, width, height)) {
             skipped = true;
             break;
         }
         tables_->vop.SetPolygon(row.vo, row.frame, row.integerField, row.blobField);
         break;
     case HISTORY_INTERPOLATION:
-        if (row.integerField < 0 || row.integerField2 >= nbFrames) {
+        if (row.integerField < 0 || row.integerField2 >= nbFrames || row.integerField >= row.integerField2) {
             skipped = true;
             break;
         }
@@ -873,12 +900,33 @@ void Project::ApplyRedoRow(const HistoryRow& row, bool& skipped)
     }
 }
 
-bool Project::CommitLocked(const ProjectSettings& settings)
+void Project::AddMissingColumns(const std::vector<HistoryRow>& rows)
+{
+    bool effects = false, keys = false;
+    for (const HistoryRow& row : rows) {
+        effects = effects || row.type == HISTORY_EFFECTS || row.type == HISTORY_LAYER_CREATED;
+        keys = keys || row.type == HISTORY_INTERPOLATION;
+    }
+    if (effects && !db_->HasColumn("VO", "effects")) {
+        // The layers keep what they showed, a new layer's effects; the effects in the
+        // file are now of this program's form, so the file takes its version.
+        tables_->vo.AddEffectsColumn(replayTarget_ ? replayTarget_->NewLayerEffectSettings() : std::string());
+        tables_->misc.Set(kVersionKey, kProjectFileVersion);
+        storedVersion_ = kProjectFileVersion;
+        versionAtLeast180_ = true;
+    }
+    if (keys)
+        tables_->vop.AddKeyColumns();
+}
+
+bool Project::CommitLocked(const ProjectSettings& settings, bool reportFailure)
 {
     if (!tables_) {
         ReportFileProblem();
         return false;
     }
+    const std::string versionBefore = storedVersion_;
+    const bool at180Before = versionAtLeast180_;
     bool skipped = false;
     try {
         Transaction tx(*db_);
@@ -905,6 +953,7 @@ bool Project::CommitLocked(const ProjectSettings& settings)
                 rows.push_back(std::move(r));
             }
         }
+        AddMissingColumns(rows);
         for (const HistoryRow& row : rows)
             ApplyRedoRow(row, skipped);
         for (const SettingKey& k : SettingKeys())
@@ -913,7 +962,10 @@ bool Project::CommitLocked(const ProjectSettings& settings)
         tables_->misc.Delete(kJournalPositionKey);
         tx.Commit();
     } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
+        storedVersion_ = versionBefore;
+        versionAtLeast180_ = at180Before;
+        if (reportFailure)
+            ReportFileProblem();
         return false;
     }
     historyTop_ = historyCursor_ = 0;
@@ -957,12 +1009,16 @@ bool Project::RecoverJournal()
         ReportFileProblem();
         return false;
     }
+    // A journal is applied on the rollback journal, so that a failure leaves the file as
+    // it was; the write-ahead log is used from then on.
     int top = 0;
     int cursor = 0;
     try {
         top = tables_->history.MaxId();
-        if (top < 1)
+        if (top < 1) {
+            db_->UseWriteAheadLog();
             return true;
+        }
         cursor = top;
         // The undo position the stopped program had, when it had undone actions.
         std::string stored;
@@ -979,7 +1035,17 @@ bool Project::RecoverJournal()
     historyTop_ = top;
     historyCursor_ = cursor;
     lastRowType_ = -1;
-    return CommitLocked(storedSettings_);
+    if (CommitLocked(storedSettings_, false)) {
+        db_->UseWriteAheadLog();
+        return true;
+    }
+    // The rows stay in the file for a later try; none of them is reachable from here.
+    recoveryFailed_ = true;
+    historyTop_ = historyCursor_ = 0;
+    lastRowType_ = -1;
+    stepPending_ = false;
+    Report(kMsgRecoveryFailed);
+    return false;
 }
 
 bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to)

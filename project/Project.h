@@ -47,6 +47,8 @@ public:
     // The effect settings text a newly created layer has (what saving a created layer
     // stores until its effects are changed).
     virtual std::string NewLayerEffectSettings() const { return std::string(); }
+    // Whether the model has a layer of that id (records naming another are skipped).
+    virtual bool HasLayer(int) const { return true; }
 };
 
 class Project : public ModelJournal {
@@ -84,7 +86,9 @@ public:
     // file cannot be written; nothing is reported.
     bool StoreSettings(const ProjectSettings& settings);
     // Applies a journal that a stopped program left in the file, up to the undo position
-    // it had; true when there was nothing to do or it was applied.
+    // it had; true when there was nothing to do or it was applied. When it cannot be
+    // applied the user is told, the file keeps the journal untouched for a later try, and
+    // the project holds no journal position (nothing of it can be undone or redone).
     bool RecoverJournal();
     void SetVideoPath(const std::string& path);  // throws on failure
     std::string GetVideoPath() const;
@@ -130,6 +134,10 @@ public:
     // layers, or -1 when the project cannot be loaded or the user aborts.
     int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {});
 
+    // The opened media's own frame count and size replace what the file declares: they
+    // bound the frames and coordinates taken from the file.
+    void SetMediaGeometry(int frames, int frameWidth, int frameHeight);
+
     // --- State read by the main window -------------------------------------------------
     int nbFrames = 0;
     float frameRate = 0.0f;
@@ -169,7 +177,10 @@ private:
     // transaction); returns the new top.
     int CutTail();
     void StorePosition();
-    bool CommitLocked(const ProjectSettings& settings);
+    bool CommitLocked(const ProjectSettings& settings, bool reportFailure = true);
+    int LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer);
+    // Gives a file of the older program the columns the journal's rows will write.
+    void AddMissingColumns(const std::vector<HistoryRow>& rows);
     void ApplyRedoRow(const HistoryRow& row, bool& skipped);
     int LastRowType();
 
@@ -191,6 +202,7 @@ private:
     bool stepPending_ = false;
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
+    bool recoveryFailed_ = false;  // a journal left in the file could not be applied
 };
 
 }

@@ -180,6 +180,17 @@ bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f
     return true;
 }
 
+bool MaskPolygonWithinBounds(const std::vector<cv::Point2f>& points, int width, int height)
+{
+    if (points.empty() || points.size() > static_cast<std::size_t>(kMaxMaskVertices) || width <= 0 || height <= 0)
+        return false;
+    const double w = width, h = height;
+    for (const cv::Point2f& p : points)
+        if (!(p.x >= -w && p.x <= 2.0 * w && p.y >= -h && p.y <= 2.0 * h))
+            return false;
+    return true;
+}
+
 std::string ThumbnailText(const std::uint8_t* rgb)
 {
     std::string out(kThumbnailTextLength, 'A');

@@ -97,6 +97,14 @@ std::string BuildVertexText(const std::vector<cv::Point2f>& points);
 // anything but digits, '-' and ',', or fewer than 2 * count numbers, or count < 0.
 bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f>& points);
 
+// Most vertices a mask polygon taken from a file may have: the polygon fill's limit.
+inline constexpr int kMaxMaskVertices = 9999;
+// True when a polygon taken from a file is one the program can work with: 1 to
+// kMaxMaskVertices points, each within one frame size around a width x height frame
+// (x from -width to 2 width, y from -height to 2 height). A polygon beyond that would
+// make the interpolation walk absurdly long edges.
+bool MaskPolygonWithinBounds(const std::vector<cv::Point2f>& points, int width, int height);
+
 // A layer thumbnail: 230 x 230 RGB, 158,700 bytes, stored as 317,400 letters 'A'..'P',
 // low half-byte first.
 inline constexpr std::size_t kThumbnailRgbSize = 230u * 230u * 3u;

@@ -5,6 +5,7 @@
 #include "model/VOManager.h"
 #include "tracking/LayerBuffer.h"
 
+#include <new>
 #include <set>
 
 namespace ombrelix {
@@ -21,6 +22,7 @@ const char* const kMsgVersion =
     "properly.\nChoose Reset to reset all the effects (the effects will be lost but you will be able to reselect "
     "them).\nChoose Abort to abort loading the project (the project file will not be modified)";
 const char* const kMsgLoading = "Loading project...";
+const char* const kMsgNoMemory = "There is not enough memory to open this project";
 
 std::vector<float> Flatten(const std::vector<cv::Point2f>& points)
 {
@@ -40,9 +42,24 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!model || !buffers || !tables_)
         return -1;
+    try {
+        return LoadLocked(model, buffers, onLayer);
+    } catch (const std::bad_alloc&) {
+        prompter_.Busy(std::string());
+        Report(kMsgNoMemory);
+        return -1;
+    }
+}
 
-    // 1. A journal left by a program that stopped: applied up to its undo position.
+int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer)
+{
+    // 1. A journal left by a program that stopped: applied up to its undo position. One
+    // that cannot be applied stays in the file, which is not opened.
     RecoverJournal();
+    if (recoveryFailed_)
+        return -1;
+    // Masks are taken within the frames and the frame size of the model.
+    const int frameWidth = model->GetWidth(), frameHeight = model->GetHeight();
 
     // 2. The layers, with or without the effects column.
     std::vector<LayerRow> layers;
@@ -82,7 +99,7 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
         }
         ++loaded;
         const int id = row.id;
-        buffers->Add(id, width, height);
+        buffers->Add(id);
         model->SetLayerName(id, false, row.caption);
         model->SetLayerDescription(id, false, row.description);
         model->SetLayerUrl(id, false, row.url);
@@ -151,7 +168,8 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
             if (m.vertexCount <= 0)
                 continue;
             if (m.timeCode < 0 || m.timeCode >= model->GetFrameCount() ||
-                !ParseVertexText(m.vertices, m.vertexCount, points)) {
+                !ParseVertexText(m.vertices, m.vertexCount, points) ||
+                !MaskPolygonWithinBounds(points, frameWidth, frameHeight)) {
                 skipped = true;
                 continue;
             }

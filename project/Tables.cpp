@@ -280,6 +280,16 @@ void BDD_VO::ClearEffects()
     RunPlain(db_, sql);
 }
 
+void BDD_VO::AddEffectsColumn(const std::string& effects)
+{
+    if (db_.HasColumn("VO", "effects"))
+        return;
+    RunPlain(db_, "ALTER TABLE VO ADD COLUMN effects TEXT;");
+    Statement st(db_, "UPDATE VO SET effects = ?1;");
+    st.Bind(1, effects);
+    st.Run();
+}
+
 // ---------------------------------------------------------------- VOP
 
 void BDD_VOP::ListMasks(int id, std::vector<MaskRow>& rows)
@@ -356,6 +366,14 @@ void BDD_VOP::SetKeyFlags(int id, char flag, int first, int last)
     Statement st(db_, rightSql);
     st.Bind(1, id).Bind(2, last).Bind(3, value);
     st.Run();
+}
+
+void BDD_VOP::AddKeyColumns()
+{
+    if (!db_.HasColumn("VOP", "leftKeyFrame"))
+        RunPlain(db_, "ALTER TABLE VOP ADD COLUMN leftKeyFrame CHAR;");
+    if (!db_.HasColumn("VOP", "rightKeyFrame"))
+        RunPlain(db_, "ALTER TABLE VOP ADD COLUMN rightKeyFrame CHAR;");
 }
 
 void BDD_VOP::Delete(int id, int frame)

@@ -110,6 +110,9 @@ public:
     int Count();
     int MaxId();
     void ClearEffects();
+    // Gives a table of the older program the effects column, holding `effects` in every
+    // existing row (what those layers showed while the column was missing).
+    void AddEffectsColumn(const std::string& effects);
 };
 
 class BDD_VOP : public BDD_Objet {
@@ -123,6 +126,8 @@ public:
     // leftKeyFrame of (id, first) and rightKeyFrame of (id, last) := flag != '0'.
     void SetKeyFlags(int id, char flag, int first, int last);
     void Delete(int id, int frame);
+    // Gives a table of the older program the key-frame columns it lacks.
+    void AddKeyColumns();
 };
 
 class BDD_HISTORY : public BDD_Objet {

@@ -163,3 +163,33 @@ TEST(Loader, RefusesAProjectWithoutLayers)
     ASSERT_EQ(h.prompter.messages.size(), 1u);
     EXPECT_EQ(h.prompter.messages[0], "There was a problem with this project. It can't be open, sorry");
 }
+
+TEST(Loader, AnOldProjectTakesTheColumnsItsFirstSaveNeeds)
+{
+    // No effects column and no key-frame columns: an effect change and a span are saved
+    // all the same, and come back at the next opening.
+    TempDir dir;
+    const std::string path = dir.file("old.oms");
+    WriteOldStyleProject(path, "1.7.0", false);
+    ASSERT_TRUE(Exec(path, "DELETE FROM HISTORY;"));
+    const std::string effects = "5|0|12|3|0||";
+    {
+        ModelHarness h;
+        ASSERT_EQ(h.Open(path), 2);
+        h.project->NewUndoStep();
+        h.model->SetLayerEffectSettings(1, true, effects);
+        h.project->NewUndoStep();
+        ASSERT_NE(h.model->Interpolate(1, 4, 3, 5, true), nullptr);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+        EXPECT_TRUE(h.prompter.messages.empty());
+    }
+    ModelHarness h;
+    ASSERT_EQ(h.Open(path), 2);
+    EXPECT_TRUE(h.prompter.questions.empty());
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_EQ(h.model->FindLayer(1)->effectSettings, effects);
+    // The layer the change did not touch keeps what it showed: a new layer's effects.
+    EXPECT_EQ(h.model->FindLayer(2)->effectSettings, VO(1).effectSettings);
+    EXPECT_TRUE(h.model->IsSpanStart(1, 3));
+    EXPECT_TRUE(h.model->IsInterpolated(1, 4));
+}

@@ -201,3 +201,40 @@ TEST(Durability, AKilledProcessIsRecoveredExactly)
     EXPECT_EQ(next.Open(path), 3);
     EXPECT_EQ(next.Snapshot(), snap);
 }
+
+TEST_F(RoundTrip, UndoSkipsJournalRowsALoadedFileWouldRefuse)
+{
+    // The undo row of a mask change rewritten by someone else; undo must skip it (one
+    // message) and go on with the rest of the step.
+    struct Case {
+        const char* label;
+        const char* update;
+    };
+    const Case cases[] = {
+        {"span starting at the largest int", "type = 6, integerField = 2147483647, integerField2 = 5, charField = '1'"},
+        {"span whose first frame is its last", "type = 6, integerField = 8, integerField2 = 8, charField = '1'"},
+        {"span outside the media", "type = 6, integerField = 2, integerField2 = 600, charField = '1'"},
+        {"layer that does not exist", "type = 7, vo = 99, textField = 'ghost'"},
+        {"polygon far outside the frame", "type = 5, integerField = 3, blobField = '0,0,100000,0,5,5'"},
+        {"polygon beyond the fill limit", "type = 5, integerField = 10000, blobField = substr(replace(hex(zeroblob(20000)), '00', '1,'), 1, 39999)"},
+        {"depth swap with a layer that does not exist", "type = 15, frame = 77, integerField = 0, integerField2 = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir caseDir;
+        ModelHarness m;
+        const std::string file = caseDir.file("crafted.oms");
+        m.Create(file);
+        m.AddLayer(1, 0);
+        ASSERT_TRUE(m.project->Commit(ProjectSettings{}));
+        const std::string empty = m.Snapshot();
+        m.DrawMask(1, 10, {10, 10, 30, 10, 30, 30, 10, 30});
+        ASSERT_EQ(m.project->historyTop(), 6);
+        ASSERT_TRUE(Exec(file, std::string("UPDATE HISTORY SET ") + c.update + " WHERE id = 5;"));
+        ASSERT_TRUE(m.project->Undo());
+        EXPECT_EQ(m.prompter.messages,
+                  std::vector<std::string>{"Some records of the project file were not valid and were skipped"});
+        EXPECT_EQ(m.applier->refused, 0);
+        EXPECT_EQ(m.Snapshot(), empty);
+    }
+}

@@ -76,7 +76,7 @@ TEST(ConfigParse, ValuesAndKeys)
 
 TEST(ConfigParse, LongLineIsCutAndNextLineReadNormally)
 {
-    const std::string longPath = "/" + std::string(1999, 'p');
+    const std::string longPath = "/" + std::string(kConfigLineMax + 976, 'p');
     const std::string text = "lastProject=" + longPath + "\nmainFrameX=5\nprojectClosedSatus=OK\n";
     const ConfigValues v = parseConfig(text);
     EXPECT_EQ(v.lastProject.size(), kConfigLineMax - std::string("lastProject=").size());
@@ -86,6 +86,14 @@ TEST(ConfigParse, LongLineIsCutAndNextLineReadNormally)
 
     // A long last line without its line end is dropped whole.
     EXPECT_TRUE(parseConfig("lastProject=" + longPath).lastProject.empty());
+
+    // The cut counts characters and never splits one: an over-long line of two-byte
+    // characters keeps whole characters, read as UTF-8.
+    std::string accents;
+    for (std::size_t i = 0; i < kConfigLineMax; ++i)
+        accents += "\xc3\xa9";
+    const std::string kept = parseConfig("lastProject=" + accents + "\n").lastProject;
+    EXPECT_EQ(kept, accents.substr(0, 2 * (kConfigLineMax - std::string("lastProject=").size())));
 }
 
 TEST(ConfigParse, RecentListsKeepTenNewestOnceEach)
@@ -148,6 +156,19 @@ TEST(ConfigFormat, FixedOrderAndRoundTrip)
     const std::string withAddress = formatConfig(v, false);
     EXPECT_NE(withAddress.find("\nupdateAddress=http://127.0.0.1:8080/version.txt\n"), std::string::npos);
     EXPECT_EQ(parseConfig(withAddress).updateAddress, v.updateAddress);
+}
+
+TEST(ConfigFormat, LongNonAsciiValuesRoundTripExactly)
+{
+    ConfigValues v;
+    for (int i = 0; i < 2000; ++i)
+        v.lastProject += "\xc3\xa9";   // 2,000 times "é"
+    v.recentVideos = {"/vid\xc3\xa9os/" + v.lastProject.substr(0, 3000) + ".mp4"};
+    ConfigValues back = v;
+    for (int round = 0; round < 3; ++round)   // written and read again, it stays the same
+        back = parseConfig(formatConfig(back, false));
+    EXPECT_EQ(back.lastProject, v.lastProject);
+    EXPECT_EQ(back.recentVideos, v.recentVideos);
 }
 
 TEST(ConfigFormat, LineBreakInAValueCannotAddLines)
