@@ -59,8 +59,9 @@ void MaskCentre(const VertexList& polygon, float& cx, float& cy);
 Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b);
 
 // Gives `polygon` as many vertices as `guide` by inserting, one at a time, the points of
-// its edges nearest to the guide vertices that lie farthest from it.
-void MatchVertexCount(VertexList& polygon, const VertexList& guide);
+// its edges nearest to the guide vertices that lie farthest from it. `searches`, when
+// given, receives the number of edge walks searched for a nearest point on the way.
+void MatchVertexCount(VertexList& polygon, const VertexList& guide, std::size_t* searches = nullptr);
 
 // Displacements from each vertex of `source` to its partner in `right` (same count), for
 // the cyclic shift with the least total squared distance (the smallest shift on ties).

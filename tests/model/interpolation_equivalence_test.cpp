@@ -140,20 +140,28 @@ TEST(InterpolationEquivalenceTest, VertexInsertionMatchesThePlainPasses)
 {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> jitter(0.05f, 0.95f);
-    // Small and large shapes, polygons on the pixel grid and off it.
-    for (int trial = 0; trial < 28; ++trial) {
+    // Small and large shapes, polygons on the pixel grid and off it; from trial 28 on, a
+    // key of one to three vertices within two pixels and a guide piled around it.
+    for (int trial = 0; trial < 40; ++trial) {
         const bool large = trial >= 25;
         const bool offGrid = trial % 4 == 1;
         const int from = 3 + trial % 9, to = from + 5 + (large ? 40 : trial * 2);
         const float scale = large ? 12.0f : 1.0f;
         const float cx = 100 * scale, cy = 90 * scale, r1 = (30.0f + trial) * scale, r2 = 45.0f * scale;
         std::vector<Vertex> p, guide;
-        for (int i = 0; i < from; ++i) {
+        if (trial >= 28) {
+            const int keyCount = 1 + trial % 3;
+            for (int i = 0; i < keyCount; ++i)
+                p.emplace_back(50.0f + static_cast<float>(i % 2) * (trial % 2 ? 2.0f : 0.0f), 40.0f + static_cast<float>(i / 2));
+            for (int i = 0; i < 30 + trial; ++i)
+                guide.emplace_back(50.0f + jitter(rng) * 3.0f, 40.0f + jitter(rng) * 3.0f);
+        }
+        for (int i = 0; i < from && trial < 28; ++i) {
             const float a = 6.2831853f * i / from + 0.1f * trial;
             const float x = cx + r1 * std::cos(a), y = cy + 0.7f * r1 * std::sin(a);
             p.emplace_back(offGrid ? x : std::round(x), offGrid ? y : std::round(y));
         }
-        for (int i = 0; i < to; ++i) {
+        for (int i = 0; i < to && trial < 28; ++i) {
             const float a = 6.2831853f * i / to;
             const float r = r2 * (1.0f + 0.3f * std::sin(3.0f * a + trial));
             guide.emplace_back(std::round(cx + 10 + r * std::cos(a)) + jitter(rng), std::round(cy + r * std::sin(a)) + jitter(rng));

@@ -258,3 +258,20 @@ TEST_F(InterpolationTest, BadKeysGiveDefinedResults)
     noBuffers.Evaluate(1);
     EXPECT_FALSE(noBuffers.work->IsEmpty());
 }
+
+TEST(VertexInsertionWorkTest, AKeyCollapsedToAPointTakesWorkInProportionToTheGuide)
+{
+    // A one-vertex key (every edge a point) and a large guide piled within a pixel of
+    // it: each guide vertex is looked at a few times, not once per inserted vertex.
+    constexpr int kGuide = 3000;
+    VertexList point(1, nullptr), guide(1, nullptr);
+    point.Append(80, 60);
+    for (int i = 0; i < kGuide; ++i)
+        guide.Append(80.0f + static_cast<float>(i % 3) * 0.3f, 60.0f + static_cast<float>(i % 5) * 0.2f);
+    std::size_t searches = 0;
+    MatchVertexCount(point, guide, &searches);
+    ASSERT_EQ(point.GetCount(), kGuide);
+    for (const Vertex& v : point)
+        EXPECT_EQ(std::make_pair(v.x, v.y), std::make_pair(80.0f, 60.0f));
+    EXPECT_LE(searches, static_cast<std::size_t>(4 * kGuide));
+}
