@@ -350,8 +350,10 @@ bool VertexList::SmoothMask(float epsilon, int sigma)
     }
     Load(*buffer);
     cv::Mat& m = buffer->maskImage;
-    // The kernel grows with sigma; beyond 100 it would outgrow any frame.
-    SmoothInPlace(m, std::clamp(sigma, 0, 100));
+    // The kernel grows with sigma; beyond 100 it would outgrow any frame. A sigma of 0 or
+    // less smooths nothing: the mask is only cleaned up to its largest region.
+    if (sigma > 0)
+        SmoothInPlace(m, std::min(sigma, 100));
     cv::threshold(m, m, threshold, 255, cv::THRESH_BINARY);
     Store(*buffer);
     KeepLargestRegion();

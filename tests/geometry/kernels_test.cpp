@@ -92,20 +92,21 @@ TEST(SelectLargestRegion, Cases)
 
 TEST(SelectLargestRegion, AnyNumberOfRegions)
 {
-    // 1,000 regions; the largest is the last the scan meets. With labels of one byte it
-    // could never have been chosen.
+    // 1,000 regions; the largest is in the top left corner, so the contour finder (which
+    // lists regions from the bottom up) gives it after all the others. With labels of
+    // one byte it could never have been chosen.
     cv::Mat mask = cv::Mat::zeros(200, 200, CV_8UC1);
-    for (int y = 0; y < 160; y += 4) {
+    mask(cv::Rect(1, 1, 3, 3)) = 255;         // 9 pixels
+    for (int y = 40; y < 200; y += 4) {
         for (int x = 0; x < 200; x += 8) {
             mask(cv::Rect(x, y, 2, 2)) = 255; // 4 pixels each
         }
     }
-    mask(cv::Rect(100, 180, 3, 3)) = 255;     // 9 pixels
     cv::Mat out;
     EXPECT_EQ(selectLargestRegion(mask, out), 9);
     ASSERT_EQ(out.size(), mask.size());
     EXPECT_EQ(cv::countNonZero(out), 9);
-    EXPECT_EQ(out.at<uchar>(181, 101), 255);
+    EXPECT_EQ(out.at<uchar>(2, 2), 255);
 }
 
 TEST(SelectLargestRegion, PaddedRowsAndInPlace)

@@ -2,6 +2,7 @@
 // morphology, painting and the object centre, including the inputs a user or a tracker
 // can produce by accident (degenerate polygons, far-out vertices, empty and full masks,
 // a one-pixel frame).
+#include <climits>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -299,24 +300,25 @@ TEST_F(MaskTest, KeepLargestRegion)
 
 TEST_F(MaskTest, KeepLargestRegionAmongHundredsOfSpecks)
 {
-    // 600 single-pixel specks found before the largest region (a 2 x 2 square at the
-    // bottom): it is still the one kept.
+    // 600 single-pixel specks, and the largest region (a 2 x 2 square) in the top left
+    // corner: the contour finder lists regions from the bottom up, so it comes after
+    // every speck. It is still the one kept.
     UseFrame(100, 40);
     cv::Mat m = cv::Mat::zeros(40, 100, CV_8UC1);
+    m(cv::Rect(0, 0, 2, 2)) = 255;
     int specks = 0;
-    for (int y = 0; y < 30; y += 2) {
+    for (int y = 6; y < 40; y += 2) {
         for (int x = 0; x < 100; x += 2) {
             m.at<uchar>(y, x) = 255;
             ++specks;
         }
     }
     ASSERT_GT(specks, 600);
-    m(cv::Rect(50, 36, 2, 2)) = 255;
     SetMask(m);
     VertexList l(1, buffer_.get());
     EXPECT_EQ(l.KeepLargestRegion(), 4);
     cv::Mat expected = cv::Mat::zeros(40, 100, CV_8UC1);
-    expected(cv::Rect(50, 36, 2, 2)) = 255;
+    expected(cv::Rect(0, 0, 2, 2)) = 255;
     EXPECT_EQ(Differences(Mask(), expected), 0);
 }
 
@@ -382,6 +384,23 @@ TEST_F(MaskTest, SmoothingThresholdFollowsSigma)
         cv::GaussianBlur(square, expected, cv::Size(0, 0), c.sigma, c.sigma, cv::BORDER_REPLICATE);
         cv::threshold(expected, expected, c.threshold, 255, cv::THRESH_BINARY);
         EXPECT_EQ(Differences(Mask(), expected), 0) << c.sigma;
+    }
+}
+
+TEST_F(MaskTest, SmoothingWithoutASigmaOnlyKeepsTheLargestRegion)
+{
+    // No blur for a sigma of 0 or less: the square comes back as it was, the speck goes.
+    UseFrame(120, 120);
+    cv::Mat mask = cv::Mat::zeros(120, 120, CV_8UC1);
+    mask(cv::Rect(30, 30, 40, 40)) = 255;
+    mask(cv::Rect(100, 100, 3, 3)) = 255;
+    cv::Mat expected = cv::Mat::zeros(120, 120, CV_8UC1);
+    expected(cv::Rect(30, 30, 40, 40)) = 255;
+    for (const int sigma : {0, -1, -50, INT_MIN}) {
+        SetMask(mask);
+        VertexList l(1, buffer_.get());
+        ASSERT_TRUE(l.SmoothMask(1.0f, sigma)) << sigma;
+        EXPECT_EQ(Differences(Mask(), expected), 0) << sigma;
     }
 }
 
