@@ -838,18 +838,29 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         return;
     }
     case FRAMECMD_DELETE_MASKS: {
-        const int layer = selectedLayer;
+        // The canvas may name the frames itself (an edit that left too little of one
+        // mask); those go inside the sender's undo step, without a question.
+        const bool given = data.rangeGiven && sender == CommandSender::Canvas;
+        const int layer = given ? id : selectedLayer;
+        int first = selectionFirst, last = selectionLast;
+        if (given) {
+            first = data.spanFirst;
+            last = data.spanLast;
+        } else {
+            view->TimeSelection(first, last);
+        }
         int firstMask = -1, lastMask = -1;
-        model->GetMaskRange(layer, selectionFirst, selectionLast, firstMask, lastMask);
+        model->GetMaskRange(layer, first, last, firstMask, lastMask);
         if (firstMask == -1)
             return;
-        if (firstMask != lastMask &&
+        if (!given && firstMask != lastMask &&
             prompter.Question("Do you really want to delete the selected masks?", "Confirmation", false) !=
                 Prompter::Answer::Yes)
             return;
-        project->NewUndoStep();
+        if (!given)
+            project->NewUndoStep();
         view->DropSelectedMask();
-        model->DeleteMasks(layer, selectionFirst, selectionLast);
+        model->DeleteMasks(layer, first, last);
         view->MasksChanged(layer);
         view->Repaint();
         return;

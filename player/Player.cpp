@@ -25,6 +25,7 @@
 #include "player/Thumbnail.h"
 #include "project/Prompter.h"
 #include "tracking/LayerBuffer.h"
+#include "tracking/ScissorsTracer.h"
 
 using namespace ombrelix;
 
@@ -85,7 +86,6 @@ Player::Player(wxWindow* parent, const wxPoint& pos, const wxSize& size)
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SetBackgroundColour(wxNullColour);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    polygonPoints.assign(2 * kMaxPolygonPoints, 0.0f);
     geometry.zoomIndex = kZoomIndexOne;
     geometry.previousZoomIndex = kZoomIndexOne;
     geometry.zoom = 1.0;
@@ -101,26 +101,10 @@ Player::~Player() = default;
 
 // --- Links ------------------------------------------------------------------------------
 
-void Player::SetModel(VOManager* model)
-{
-    voManager = model;
-    modelSource.SetModel(model);
-}
-
-int Player::GetSelectedLayer() const
-{
-    return layerManager ? layerManager->GetSelectedObjectId() : -1;
-}
-
 void Player::SetFrameCount(int count)
 {
     frameCount = count;
     exportSettings.SetFrameCount(count);
-}
-
-bool Player::WorkerRunning() const
-{
-    return mainFrame && mainFrame->IsWorkerRunning();
 }
 
 void Player::RequestRepaint(bool updateNow)
@@ -277,12 +261,8 @@ void Player::OnLeaveWindow(wxMouseEvent& event)
 
 void Player::OnKeyDown(wxKeyEvent& event)
 {
-    if (selectedMask && wxGetKeyState(WXK_CONTROL) && ctrlBoxArmed) {
-        const BoundingBox box = selectedMask->GetBoundingBox();
-        resizeAnchorX = static_cast<float>((box.xMax - box.xMin) * 0.5);
-        resizeAnchorY = static_cast<float>((box.yMax - box.yMin) * 0.5);
-        ctrlBoxArmed = false;
-    }
+    if (wxGetKeyState(WXK_CONTROL))
+        CtrlPressed();
     if (event.GetKeyCode() == WXK_SHIFT) {
         const wxPoint at = ScreenToClient(wxGetMousePosition());
         wxMouseEvent motion(wxEVT_MOTION);
@@ -306,36 +286,6 @@ void Player::OnKeyUp(wxKeyEvent& event)
         motion.SetEventObject(this);
         OnMotion(motion);
     }
-    event.Skip();
-}
-
-// --- Editing tools: their mouse protocol comes with the tools themselves --------------
-
-void Player::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
-void Player::OnRightDown(wxMouseEvent& event) { event.Skip(); }
-void Player::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
-void Player::OnRightUp(wxMouseEvent& event) { event.Skip(); }
-void Player::OnChar(wxKeyEvent& event) { event.Skip(); }
-
-void Player::OnMotion(wxMouseEvent& event)
-{
-    // The pointer and the zoom anchor follow the mouse; the tools add their drags.
-    if (IsMediaOpen()) {
-        geometry.SetAnchor(event.GetX(), event.GetY());
-        pointerFrameX = static_cast<float>(geometry.pointerPixel.x);
-        pointerFrameY = static_cast<float>(geometry.pointerPixel.y);
-        pointerViewX = event.GetX() - geometry.marginLeft + geometry.scrollX;
-        pointerViewY = event.GetY() - geometry.marginTop + geometry.scrollY;
-        if (settings.currentTool == TOOL_BRUSH && !WorkerRunning())
-            RequestRepaint(false);
-    }
-    event.Skip();
-}
-
-void Player::OnCommand(wxCommandEvent& event)
-{
-    if (event.GetId() == 100 && event.GetEventType() == wxEVT_MENU)
-        ImportMask();
     event.Skip();
 }
 
@@ -416,6 +366,8 @@ void Player::AllocateBuffers()
     ownWeights.clear();
     VertexList::frameWidth = frameWidth;
     VertexList::frameHeight = frameHeight;
+    scissors = std::make_unique<ScissorsTracer>(frameWidth, frameHeight);
+    tools.tracerBound = false;
 }
 
 void Player::OpenVideo(int width, int height, const std::uint8_t* picture, void* context)
@@ -521,6 +473,8 @@ void Player::CloseMedia()
         frameImage.shrink_to_fit();
         viewPixels.clear();
         maskClipboard.reset();
+        scissors.reset();
+        ResetTools();
         eccStartMask.reset();   // bound to a work buffer that goes with the project
         selectedMask = nullptr;
         frameMasks.Reset();
@@ -579,117 +533,7 @@ void Player::SetCurrentFrame(int frame)
     RequestRepaint(true);
 }
 
-// --- Masks ------------------------------------------------------------------------------
-
-void Player::DropPendingTools()
-{
-    if (tools.rotating) {
-        tools.rotating = false;
-        SelectBrushTool();
-    }
-    tools.resizing = false;
-    tools.polygonDrawing = false;
-    tools.scissorsTracing = false;
-    polygonCount = 0;
-    tools.constructionIdle = true;
-}
-
-int Player::LoadFrameMasks(int frame)
-{
-    bool changed;
-    {
-        std::lock_guard<std::mutex> lock(semaphore);
-        const int selectedLayer = GetSelectedLayer();
-        changed = frameMasks.Load(modelSource, frame, selectedLayer);
-        selectedMask = frameMasks.Selected();
-    }
-    // Outside the lock: dropping a rotation presses the brush button, whose handlers may
-    // come back to the canvas.
-    if (changed)
-        DropPendingTools();
-    if (!selectedMask && settings.currentTool == TOOL_ROTATION) {
-        tools.rotating = false;
-        settings.currentTool = TOOL_BRUSH;
-        SelectBrushTool();
-    }
-    return frame;
-}
-
-bool Player::RebuildPolygon(float epsilon, VertexList* mask)
-{
-    if (!mask)
-        mask = selectedMask;
-    if (!mask)
-        return true;
-    return mask->PolygonFromMask(epsilon);
-}
-
-// --- Commands ---------------------------------------------------------------------------
-
-void Player::SendCommand(int code, FrameCommandData& data)
-{
-    if (mainFrame)
-        mainFrame->DispatchCommand(code, data);
-}
-
-void Player::SendGoToFrame(int frame)
-{
-    FrameCommandData data;
-    data.frame = frame;
-    SendCommand(FRAMECMD_GOTO_FRAME, data);
-}
-
-void Player::SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter)
-{
-    FrameCommandData data;
-    data.layerId = layerId;
-    data.frame = frame;
-    data.mask = mask;
-    data.groupedBefore = groupedBefore;
-    data.groupedAfter = groupedAfter;
-    if (!mainFrame) {
-        delete mask;   // nobody takes it over
-        return;
-    }
-    SendCommand(FRAMECMD_MASK_DRAWN, data);
-}
-
-void Player::SendDeleteMasks()
-{
-    FrameCommandData data;
-    SendCommand(FRAMECMD_DELETE_MASKS, data);
-}
-
-void Player::SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter)
-{
-    FrameCommandData data;
-    data.layerId = layerId;
-    data.frame = frame;
-    data.mask = selectedMask;
-    data.groupedBefore = groupedBefore;
-    data.groupedAfter = groupedAfter;
-    if (selectedMask)
-        selectedMask->NormalizeOrientation();
-    SendCommand(FRAMECMD_MASK_EDITED, data);
-}
-
-void Player::SendSelectLayer(VertexList* mask)
-{
-    FrameCommandData data;
-    data.layerId = mask ? mask->GetObjectId() : -1;
-    SendCommand(FRAMECMD_SELECT_LAYER, data);
-}
-
-void Player::DeleteMasksAndReload(int frame)
-{
-    SendDeleteMasks();
-    LoadFrameMasks(frame);
-}
-
-void Player::DeleteSelectedMasks()
-{
-    DeleteMasksAndReload(currentFrame);
-}
+// --- Thumbnail and mask import -------------------------------------------------------------
 
 std::unique_ptr<std::uint8_t[]> Player::MakeThumbnail(int)
 {

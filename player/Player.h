@@ -1,8 +1,10 @@
 #pragma once
 // The video canvas: shows the current frame with the masks of that frame, lets the mouse
 // tools edit them and hands every change to the main window as a numbered command. The
-// window-free work (view geometry, composition, mask loading, thumbnail, mask import)
-// lives in ombrelix_player_core; this class turns events into calls on it and draws.
+// window-free work (view geometry, composition, mask loading, the editing tools and the
+// mask commands, thumbnail, mask import) lives in ombrelix_player_core, the tools' part
+// in the CanvasEditor this class derives from; this class turns events into calls on it
+// and draws.
 
 #include <wx/bitmap.h>
 #include <wx/cursor.h>
@@ -21,6 +23,7 @@
 #include "effects/FrameRenderer.h"
 #include "effects/OverlayPainter.h"
 #include "export/ExportSettings.h"
+#include "player/CanvasEditor.h"
 #include "player/FrameComposer.h"
 #include "player/FrameMasks.h"
 #include "player/ModelMaskSource.h"
@@ -48,23 +51,13 @@ enum MediaKind : int {
     MEDIAKIND_SEQUENCE = 3,
 };
 
-class Player : public wxPanel {
+class Player : public wxPanel, public ombrelix::CanvasEditor {
 public:
-    static constexpr int kMaxMasks = ombrelix::FrameMaskSet::kCapacity;
-    static constexpr int kMaxPolygonPoints = 32000;
-
     Player(wxWindow* parent, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~Player() override;
 
-    // --- Links (not owned) -----------------------------------------------------------
-    void SetModel(ombrelix::VOManager* model);
-    ombrelix::VOManager* GetModel() const { return voManager; }
-    void SetLayerBuffers(LayerBufferSet* buffers) { layerBuffers = buffers; }
-    LayerBufferSet* GetLayerBuffers() const { return layerBuffers; }
-    void SetLayerSelection(const ombrelix::SelectedLayerSource* source) { layerManager = source; }
-    void SetMainFrame(ombrelix::PlayerHost* host) { mainFrame = host; }
-    ombrelix::PlayerHost* GetMainFrame() const { return mainFrame; }
-    void SetPrompter(ombrelix::Prompter* p) { prompter = p; }
+    // --- Links (not owned; the model, buffers, layer panel, main window and prompter are
+    // set through CanvasEditor) ---------------------------------------------------------
     void SetMediaKind(int kind) { mediaKind = kind; }
     int GetMediaKind() const { return mediaKind; }
     // The media's frame count; the export range becomes 1 .. count.
@@ -82,9 +75,6 @@ public:
     void RenderEffects();
     void RenderMaskOverlay();
     void RenderMasksOnly();
-    // The selected layer id from the layer panel, -1 when none.
-    int GetSelectedLayer() const;
-    bool WorkerRunning() const;
 
     // --- Settings --------------------------------------------------------------------
     void SetSurfaceOn(bool on);
@@ -119,8 +109,6 @@ public:
     ombrelix::IntPoint GetPointerPixel() const { return geometry.pointerPixel; }
     ombrelix::IntPoint GetPointerWindow() const { return geometry.pointerWindow; }
     void SetZoomAnchor(ombrelix::IntPoint pixel, ombrelix::IntPoint window);
-    // Whether the frame point lies inside the frame.
-    bool IsInFrame(float x, float y) const { return geometry.IsInFrame(x, y); }
     const ombrelix::ViewGeometry& Geometry() const { return geometry; }
     ombrelix::ViewGeometry& Geometry() { return geometry; }
 
@@ -135,27 +123,12 @@ public:
     bool OpenImage(const wxString& path);
     void AllocateBuffers();
     void CloseMedia();
-    bool IsMediaOpen() const { return videoOpen || imageOpen; }
     // Loads the next sequence image into the working frame. An unreadable image keeps
     // the previous picture; one of another size is scaled to the frame size. False when
     // nothing was loaded.
     bool LoadSequenceImage(const wxString& path);
     // Takes the fetched frame into the canvas and repaints (from any thread).
     void SetCurrentFrame(int frame);
-
-    // --- Masks -----------------------------------------------------------------------
-    int LoadFrameMasks(int frame);
-    bool RebuildPolygon(float epsilon, VertexList* mask = nullptr);
-    VertexList* GetSelectedMask() const { return selectedMask; }
-
-    // --- Commands to the main window --------------------------------------------------
-    void SendGoToFrame(int frame);
-    void SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter);
-    void SendDeleteMasks();
-    void SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter);
-    void SendSelectLayer(VertexList* mask);
-    void DeleteMasksAndReload(int frame);
-    void DeleteSelectedMasks();
 
     // The selected layer's thumbnail cut from the working frame (230 x 230 RGB); null
     // when no mask is selected or its box lies outside the frame.
@@ -165,7 +138,7 @@ public:
     // The same from a given file (what the command does after the file choice).
     bool ImportMaskFromFile(const wxString& path);
     // Hands the parent a press of the brush tool button.
-    void SelectBrushTool();
+    void SelectBrushTool() override;
 
     // --- Export (player/PlayerExport.cpp) --------------------------------------------
     // The export command of a video or an image sequence: dialog, file, export.
@@ -184,34 +157,15 @@ public:
     void CopyViewToClipboard();
 
     // --- Frame buffers (packed RGB, frameWidth x frameHeight) -------------------------
-    int frameWidth = 0;
-    int frameHeight = 0;
-    std::vector<std::uint8_t> workingFrame;    // what the renderers and trackers read
     std::vector<std::uint8_t> originalFrame;   // the frame as loaded
     std::vector<std::uint8_t> displayFrame;    // what the canvas shows
     std::vector<std::uint8_t> compositeFrame;  // the renderers' result for the exports
-    std::vector<std::uint8_t> maskScratch;     // frame-size bytes for the tools
     std::unique_ptr<wxImage> displayImage;     // shares displayFrame's bytes
     wxBitmap viewBitmap;                       // the part of the frame painted last
 
-    // --- Masks of the current frame ----------------------------------------------------
-    ombrelix::FrameMaskSet frameMasks;
-    VertexList* selectedMask = nullptr;
-    std::unique_ptr<VertexList> maskClipboard;
-    std::vector<float> polygonPoints;          // kMaxPolygonPoints (x, y) pairs
-    int polygonCount = 0;
-    int scissorsLiveCount = 0;                 // live path points after polygonCount
-
-    // --- Settings and tool state ----------------------------------------------------------
-    ombrelix::PlayerSettings settings;
-    ombrelix::ToolFlags tools;
-    ombrelix::ViewGeometry geometry;
     bool plainFrame = false;
-    bool videoOpen = false;
-    bool imageOpen = false;
     bool pointerInside = false;
     bool brushPreviewOnce = false;
-    bool ctrlBoxArmed = true;
     // Tracking state: a new run takes its reference frame difference at its first step;
     // the Target tracker's patch side and centre; the outline a Rigid or Affine run
     // started from (owned).
@@ -221,15 +175,6 @@ public:
     int mossePatchSide = 0;
     ombrelix::IntPoint mosseCentre;
     std::unique_ptr<VertexList> eccStartMask;
-    float pointerFrameX = 0, pointerFrameY = 0;
-    int pointerViewX = 0, pointerViewY = 0;
-    float rotationCentreX = 0, rotationCentreY = 0;
-    float resizeAnchorX = 0, resizeAnchorY = 0;
-    float dragStartX = 0, dragStartY = 0;
-    int handleKind = 4;
-    double rotationAngle = 0.0;
-    int currentFrame = 0;
-    int frameCount = 0;
     int mediaKind = MEDIAKIND_ANY;
     wxString mediaPath;
     wxString mediaExtension;
@@ -241,8 +186,6 @@ public:
     ombrelix::ImageExportSettings imageExportSettings;
     ombrelix::DialogPosition exportDialogPosition;
     ombrelix::DialogPosition exportImageDialogPosition;
-
-    std::mutex semaphore;   // frame buffers, mask array and view geometry
 
     // --- Events ------------------------------------------------------------------------
     void OnPaint(wxPaintEvent& event);
@@ -268,23 +211,26 @@ public:
     void ComposeForPaint();
     const std::vector<std::uint8_t>& ViewPixels() const { return viewPixels; }
 
+protected:
+    void RepaintCanvas(bool erase, bool updateNow) override;
+    void ShowToolCursor(ombrelix::ToolCursor cursor) override;
+    void ShowBusy(bool busy) override;
+    bool ShiftHeld() const override;
+    bool RightButtonHeld() const override;
+
 private:
     void RequestRepaint(bool updateNow);
-    void DropPendingTools();
     void ScaleView();
     float* WeightBuffer();
-    void SendCommand(int code, ombrelix::FrameCommandData& data);
+    // The tools' view of a mouse event.
+    ombrelix::ToolEvent ToolEventOf(const wxMouseEvent& event) const;
+    // No media, or the worker runs: the tools leave the mouse alone.
+    bool ToolsInert() const;
     wxColour SelectedLayerColour() const;
     bool LoadImageFile(const wxString& path, std::vector<std::uint8_t>& rgb, int& width, int& height) const;
     void DrawEditingAids(wxDC& dc);
     void DrawBrush(wxDC& dc);
 
-    ombrelix::VOManager* voManager = nullptr;
-    ombrelix::ModelMaskSource modelSource;
-    LayerBufferSet* layerBuffers = nullptr;
-    const ombrelix::SelectedLayerSource* layerManager = nullptr;
-    ombrelix::PlayerHost* mainFrame = nullptr;
-    ombrelix::Prompter* prompter = nullptr;
     std::function<void(Player&)> effectsRenderer;
     // The renderers' state, the overlays' drawing, and the effects that failed during the
     // last rendering (layer id, effect id), reported once it is done.
@@ -310,7 +256,7 @@ public:
         CURSOR_UPDATE_BRUSH, CURSOR_ROTATE, CURSOR_CROSS, CURSOR_MOVE_MASK, CURSOR_MAGIC_WAND,
         CURSOR_RECTANGLE, CURSOR_ELLIPSE, CURSOR_HAND, CURSOR_COUNT
     };
-    const wxCursor& ToolCursor(CursorId id) const { return cursors[id]; }
+    const wxCursor& CursorOf(CursorId id) const { return cursors[id]; }
 
 private:
     std::array<wxCursor, CURSOR_COUNT> cursors;

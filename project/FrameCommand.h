@@ -96,6 +96,10 @@ struct FrameCommandData {
     char hiddenChar = '0';
     char lockedChar = '0';
     bool fullScreen = false;
+    // Code 4 from the canvas: delete layerId's masks of spanFirst .. spanLast as already
+    // decided (no question, inside the undo step the sender opened), whatever the time
+    // line selects.
+    bool rangeGiven = false;
 };
 
 // Whatever carries a command out: the main window's dispatcher, or the model-level

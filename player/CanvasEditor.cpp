@@ -1,0 +1,417 @@
+#include "player/CanvasEditor.h"
+
+#include <algorithm>
+
+#include "model/VOManager.h"
+#include "model/VertexList.h"
+#include "player/PlayerHost.h"
+#include "player/tools/ToolBox.h"
+#include "player/tools/ToolGeometry.h"
+#include "player/tools/UndoStep.h"
+#include "project/FrameCommand.h"
+#include "tracking/LayerBuffer.h"
+#include "tracking/ScissorsTracer.h"
+
+namespace ombrelix {
+
+CanvasEditor::CanvasEditor()
+    : polygonPoints(2 * static_cast<std::size_t>(kMaxPolygonPoints), 0.0f), toolBox(std::make_unique<ToolBox>(*this))
+{
+}
+
+CanvasEditor::~CanvasEditor() = default;
+
+// --- Links ------------------------------------------------------------------------------
+
+void CanvasEditor::SetModel(VOManager* model)
+{
+    voManager = model;
+    modelSource.SetModel(model);
+}
+
+int CanvasEditor::GetSelectedLayer() const
+{
+    return layerManager ? layerManager->GetSelectedObjectId() : -1;
+}
+
+bool CanvasEditor::WorkerRunning() const
+{
+    return mainFrame && mainFrame->IsWorkerRunning();
+}
+
+bool CanvasEditor::IsLayerLocked(int id) const
+{
+    return !voManager || voManager->IsLayerLocked(id);
+}
+
+LayerBuffer* CanvasEditor::BufferForSelectedLayer()
+{
+    const int id = GetSelectedLayer();
+    if (!layerBuffers || id < 0)
+        return nullptr;
+    LayerBuffer* buffer = layerBuffers->Find(id);
+    return buffer ? buffer : layerBuffers->Add(id);
+}
+
+void CanvasEditor::RememberSelected()
+{
+    if (voManager)
+        voManager->RememberPolygon(selectedMask);
+}
+
+VertexList* CanvasEditor::StoreNewMask(VertexList* mask)
+{
+    const int layer = GetSelectedLayer();
+    mask->SetObjectId(layer);
+    SendNewMask(layer, currentFrame, mask, false, true);
+    // The layer model owns the polygon now, if it took it.
+    selectedMask = voManager && voManager->GetMaskPolygon(layer, currentFrame) == mask ? mask : nullptr;
+    return selectedMask;
+}
+
+VertexList* CanvasEditor::NewEmptyMask()
+{
+    LayerBuffer* buffer = BufferForSelectedLayer();
+    if (!buffer)
+        return nullptr;
+    VertexList* stored = StoreNewMask(new VertexList(buffer));   // starts a paint action
+    if (!stored)
+        VertexList::painting = false;
+    return stored;
+}
+
+VertexList* CanvasEditor::NewShapeMask(bool ellipse, float x2, float y2)
+{
+    LayerBuffer* buffer = BufferForSelectedLayer();
+    if (!buffer)
+        return nullptr;
+    VertexList* stored = StoreNewMask(new VertexList(buffer, ellipse, dragStartX, dragStartY, x2, y2));
+    if (stored)
+        RebuildPolygon(1.0f, stored);
+    return stored;
+}
+
+// --- Masks --------------------------------------------------------------------------------
+
+void CanvasEditor::DropPendingTools()
+{
+    if (tools.rotating)
+        AbandonRotation();
+    tools.resizing = false;
+    tools.polygonDrawing = false;
+    tools.scissorsTracing = false;
+    polygonCount = 0;
+    scissorsLiveCount = 0;
+    tools.constructionIdle = true;
+}
+
+int CanvasEditor::LoadFrameMasks(int frame)
+{
+    bool changed;
+    {
+        std::lock_guard<std::mutex> lock(semaphore);
+        changed = frameMasks.Load(modelSource, frame, GetSelectedLayer());
+        selectedMask = frameMasks.Selected();
+    }
+    // Outside the lock: dropping a rotation presses the brush button, whose handlers may
+    // come back to the canvas.
+    if (changed)
+        DropPendingTools();
+    if (!selectedMask && settings.currentTool == TOOL_ROTATION) {
+        if (tools.rotating)
+            AbandonRotation();
+        settings.currentTool = TOOL_BRUSH;
+        SelectBrushTool();
+    }
+    return frame;
+}
+
+bool CanvasEditor::RebuildPolygon(float epsilon, VertexList* mask)
+{
+    if (!mask)
+        mask = selectedMask;
+    if (!mask)
+        return true;
+    return mask->PolygonFromMask(epsilon);
+}
+
+// --- Commands -----------------------------------------------------------------------------
+
+void CanvasEditor::SendGoToFrame(int frame)
+{
+    FrameCommandData data;
+    data.frame = frame;
+    if (mainFrame)
+        mainFrame->DispatchCommand(FRAMECMD_GOTO_FRAME, data);
+}
+
+void CanvasEditor::SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter)
+{
+    if (!mainFrame) {
+        delete mask;   // nobody takes it over
+        return;
+    }
+    FrameCommandData data;
+    data.layerId = layerId;
+    data.frame = frame;
+    data.mask = mask;
+    data.groupedBefore = groupedBefore;
+    data.groupedAfter = groupedAfter;
+    mainFrame->DispatchCommand(FRAMECMD_MASK_DRAWN, data);
+}
+
+void CanvasEditor::SendDeleteMasks()
+{
+    FrameCommandData data;
+    if (mainFrame)
+        mainFrame->DispatchCommand(FRAMECMD_DELETE_MASKS, data);
+}
+
+void CanvasEditor::SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter)
+{
+    FrameCommandData data;
+    data.layerId = layerId;
+    data.frame = frame;
+    data.mask = selectedMask;
+    data.groupedBefore = groupedBefore;
+    data.groupedAfter = groupedAfter;
+    if (selectedMask)
+        selectedMask->NormalizeOrientation();
+    if (mainFrame)
+        mainFrame->DispatchCommand(FRAMECMD_MASK_EDITED, data);
+}
+
+void CanvasEditor::SendSelectLayer(VertexList* mask)
+{
+    FrameCommandData data;
+    data.layerId = mask ? mask->GetObjectId() : -1;
+    if (mainFrame)
+        mainFrame->DispatchCommand(FRAMECMD_SELECT_LAYER, data);
+}
+
+void CanvasEditor::DeleteMasksAndReload(int frame)
+{
+    SendDeleteMasks();
+    LoadFrameMasks(frame);
+}
+
+void CanvasEditor::DeleteSelectedMasks()
+{
+    DeleteMasksAndReload(currentFrame);
+}
+
+void CanvasEditor::DeleteMaskRangeAndReload(int first, int last)
+{
+    SendDeleteMaskRange(first, last);
+    LoadFrameMasks(currentFrame);
+}
+
+void CanvasEditor::SendDeleteMaskRange(int first, int last)
+{
+    FrameCommandData data;
+    data.layerId = GetSelectedLayer();
+    data.spanFirst = std::min(first, last);
+    data.spanLast = std::max(first, last);
+    data.rangeGiven = true;
+    if (mainFrame)
+        mainFrame->DispatchCommand(FRAMECMD_DELETE_MASKS, data);
+    selectedMask = nullptr;
+}
+
+// --- Selection and vertex operations ----------------------------------------------------------
+
+VertexList* CanvasEditor::HitTestMask(float x, float y) const
+{
+    const bool inside = IsInFrame(x, y);
+    for (int i = frameMasks.Count() - 1; i >= 0; --i) {
+        VertexList* mask = frameMasks[i];
+        if (mask->locked)
+            continue;
+        if (inside) {
+            const LayerBuffer* buffer = mask->buffer;
+            const std::size_t at = static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(y) +
+                                   static_cast<std::size_t>(x);
+            if (buffer && at < buffer->maskBytes.size() && buffer->maskBytes[at] == 255)
+                return mask;
+        } else if (!mask->IsEmpty()) {
+            const BoundingBox b = mask->GetBoundingBox();
+            if (x >= b.xMin && x <= b.xMax && y >= b.yMin && y <= b.yMax)
+                return mask;
+        }
+    }
+    return nullptr;
+}
+
+Vertex* CanvasEditor::PickVertex(VertexList* mask, float x, float y)
+{
+    if (!mask || mask->locked)
+        return nullptr;
+    const int radius = PickRadius(settings.vertexHotRadius, geometry.zoom);
+    if (!mask->FindNearestVertex(true, radius, x, y))
+        return nullptr;
+    return mask->SelectNearestVertex(x, y);
+}
+
+Vertex* CanvasEditor::HighlightHotVertex(float x, float y)
+{
+    const int radius = PickRadius(settings.vertexHotRadius, geometry.zoom);
+    Vertex* best = nullptr;
+    float bestDistance = static_cast<float>(frameWidth);
+    for (int i = 0; i < frameMasks.Count(); ++i) {
+        VertexList* mask = frameMasks[i];
+        if (mask->locked)
+            continue;
+        Vertex* v = mask->FindNearestVertex(true, radius, x, y);
+        if (!v)
+            continue;
+        const float d = PointDistance(v->x, v->y, x, y);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = v;
+        }
+    }
+    if (best)
+        best->hot = true;
+    return best;
+}
+
+void CanvasEditor::ClearHotVertices()
+{
+    for (int i = 0; i < frameMasks.Count(); ++i)
+        for (Vertex& v : *frameMasks[i])
+            v.hot = false;
+}
+
+void CanvasEditor::DeselectAllVertices()
+{
+    for (int i = 0; i < frameMasks.Count(); ++i)
+        frameMasks[i]->DeselectAllVertices();
+}
+
+void CanvasEditor::SelectAllVertices()
+{
+    for (int i = 0; i < frameMasks.Count(); ++i)
+        if (!frameMasks[i]->locked)
+            frameMasks[i]->SelectAllVertices();
+}
+
+void CanvasEditor::SelectVerticesInRect(VertexList* mask, float x1, float y1, float x2, float y2)
+{
+    if (mask && !mask->locked)
+        mask->SelectInRect(x1, y1, x2, y2);
+}
+
+void CanvasEditor::MoveSelectedVertices(float dx, float dy)
+{
+    for (int i = 0; i < frameMasks.Count(); ++i)
+        for (Vertex& v : *frameMasks[i])
+            if (v.selected) {
+                v.x += dx;
+                v.y += dy;
+            }
+}
+
+void CanvasEditor::NudgeMask(float dx, float dy)
+{
+    const int layer = GetSelectedLayer();
+    if (!selectedMask || IsLayerLocked(layer) || selectedMask->locked)
+        return;
+    UndoStep step(voManager);
+    if (voManager)
+        voManager->RememberPolygon(selectedMask);
+    selectedMask->Translate(dx, dy);
+    SendMaskChanged(layer, currentFrame, false, false);
+}
+
+void CanvasEditor::DeleteSelectedVertices(VertexList* mask)
+{
+    if (!mask)
+        return;
+    const int layer = GetSelectedLayer();
+    if (mask->DeleteSelectedVertices() == 0)
+        DeleteMaskRangeAndReload(currentFrame, currentFrame);
+    tools.moveDragging = false;
+    tools.vertexDragging = false;
+    SendMaskChanged(layer, currentFrame, false, false);
+}
+
+void CanvasEditor::NewMaskFromPolygon()
+{
+    const int layer = GetSelectedLayer();
+    LayerBuffer* buffer = BufferForSelectedLayer();
+    const int count = std::clamp(polygonCount, 0, kMaxPolygonPoints);
+    if (StoreNewMask(new VertexList(buffer, polygonPoints.data(), count)))
+        SendMaskChanged(layer, currentFrame, true, false);
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::ClosePolygon()
+{
+    if (!IsMediaOpen() || WorkerRunning())
+        return;
+    if (tools.polygonDrawing) {
+        if (polygonCount >= 3) {
+            if (voManager)
+                voManager->RememberPolygon(selectedMask);
+            NewMaskFromPolygon();
+        }
+        tools.polygonDrawing = false;
+    } else if (tools.scissorsTracing) {
+        if (polygonCount > 2) {
+            if (voManager)
+                voManager->RememberPolygon(selectedMask);
+            NewMaskFromPolygon();
+        }
+        tools.scissorsTracing = false;
+        scissorsLiveCount = 0;
+    } else {
+        return;
+    }
+    tools.constructionIdle = true;
+    RepaintCanvas(false, false);
+}
+
+// --- Tests -------------------------------------------------------------------------------------
+
+bool CanvasEditor::HasMasksInSelection() const
+{
+    if (!layerManager || !voManager)
+        return false;
+    int first = 0, last = 0;
+    layerManager->TimeSelection(first, last);
+    int firstMask = -1, lastMask = -1;
+    voManager->GetMaskRange(GetSelectedLayer(), first, last, firstMask, lastMask);
+    return firstMask != -1;
+}
+
+bool CanvasEditor::HasInterpolatedInSelection() const
+{
+    if (!layerManager || !voManager)
+        return false;
+    int first = 0, last = 0;
+    layerManager->TimeSelection(first, last);
+    const int id = GetSelectedLayer();
+    for (int f = std::min(first, last); f <= std::max(first, last); ++f)
+        if (voManager->IsInterpolated(id, f))
+            return true;
+    return false;
+}
+
+bool CanvasEditor::IsSelectedMaskSpanStart() const
+{
+    return selectedMask && voManager && voManager->IsSpanStart(GetSelectedLayer(), currentFrame);
+}
+
+bool CanvasEditor::CanTrack(int frame) const
+{
+    if (!layerManager || !voManager || !selectedMask)
+        return false;
+    const int id = GetSelectedLayer();
+    if (voManager->IsLayerLocked(id) || frame >= frameCount - 1)
+        return false;
+    if (voManager->IsInterpolated(id, frame) || voManager->IsSpanStart(id, frame))
+        return false;
+    return !(frame + 1 < frameCount && voManager->IsSpanStart(id, frame + 1));
+}
+
+}

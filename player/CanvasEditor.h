@@ -1,0 +1,220 @@
+#pragma once
+// The window-free half of the video canvas: the current frame's masks and the selected
+// one, the editing tools' state, the operations on masks and vertices, the mouse protocol
+// the tools share, the mask and interpolation commands and the selection-wide filters.
+// Every change leaves as a numbered command to the main window (PlayerHost). The canvas
+// window (Player) derives from it, turns its events into the calls below and draws; the
+// few things only a window can do (repaint, cursor, key state) are the hooks at the end.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "player/FrameMasks.h"
+#include "player/ModelMaskSource.h"
+#include "player/PlayerState.h"
+#include "player/ViewGeometry.h"
+#include "player/tools/Tool.h"
+
+class VertexList;
+class LayerBuffer;
+class LayerBufferSet;
+struct Vertex;
+
+namespace ombrelix {
+
+class LayerPanelLink;
+class PlayerHost;
+class Prompter;
+class ScissorsTracer;
+class ToolBox;
+class VOManager;
+
+class CanvasEditor {
+public:
+    static constexpr int kMaxMasks = FrameMaskSet::kCapacity;
+    static constexpr int kMaxPolygonPoints = 32000;
+
+    CanvasEditor();
+    virtual ~CanvasEditor();
+    CanvasEditor(const CanvasEditor&) = delete;
+    CanvasEditor& operator=(const CanvasEditor&) = delete;
+
+    // --- Links (not owned) -----------------------------------------------------------
+    void SetModel(VOManager* model);
+    VOManager* GetModel() const { return voManager; }
+    void SetLayerBuffers(LayerBufferSet* buffers) { layerBuffers = buffers; }
+    LayerBufferSet* GetLayerBuffers() const { return layerBuffers; }
+    void SetLayerSelection(LayerPanelLink* panel) { layerManager = panel; }
+    void SetMainFrame(PlayerHost* host) { mainFrame = host; }
+    PlayerHost* GetMainFrame() const { return mainFrame; }
+    void SetPrompter(Prompter* p) { prompter = p; }
+    // The selected layer id from the layer panel, -1 when none.
+    int GetSelectedLayer() const;
+    bool WorkerRunning() const;
+    bool IsMediaOpen() const { return videoOpen || imageOpen; }
+    // Whether that layer is locked (an unknown layer and -1 count as locked).
+    bool IsLayerLocked(int id) const;
+
+    // --- Masks of the current frame ----------------------------------------------------
+    // Loads the frame's masks from the layer model and picks the selected one; another
+    // frame than the last one drops the tools' work in progress.
+    int LoadFrameMasks(int frame);
+    bool RebuildPolygon(float epsilon, VertexList* mask = nullptr);
+    VertexList* GetSelectedMask() const { return selectedMask; }
+
+    // --- Commands to the main window --------------------------------------------------
+    void SendGoToFrame(int frame);
+    void SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter);
+    void SendDeleteMasks();
+    void SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter);
+    void SendSelectLayer(VertexList* mask);
+    void DeleteMasksAndReload(int frame);
+    void DeleteSelectedMasks();
+    // Deletes the selected layer's masks of first .. last, whatever the time line
+    // selects, without a question and inside the undo step already open; then reloads
+    // the current frame's masks.
+    void DeleteMaskRangeAndReload(int first, int last);
+    void SendDeleteMaskRange(int first, int last);
+
+    // --- Selection and vertex operations ------------------------------------------------
+    VertexList* HitTestMask(float x, float y) const;
+    Vertex* PickVertex(VertexList* mask, float x, float y);
+    Vertex* HighlightHotVertex(float x, float y);
+    void ClearHotVertices();
+    void DeselectAllVertices();
+    void SelectAllVertices();
+    void SelectVerticesInRect(VertexList* mask, float x1, float y1, float x2, float y2);
+    void MoveSelectedVertices(float dx, float dy);
+    bool IsInFrame(float x, float y) const { return geometry.IsInFrame(x, y); }
+    void NudgeMask(float dx, float dy);
+    void DeleteSelectedVertices(VertexList* mask);
+    void ClosePolygon();
+    // Stores the polygon under construction as the selected layer's new key mask.
+    void NewMaskFromPolygon();
+
+    bool HasMasksInSelection() const;
+    bool HasInterpolatedInSelection() const;
+    bool IsSelectedMaskSpanStart() const;
+    bool CanTrack(int frame) const;
+
+    // The selected layer's masks over the time-line selection, one history entry.
+    void SimplifySelection(float epsilon, int sigma);
+    void DilateSelection();
+    void ErodeSelection();
+
+    // --- Mask and interpolation commands --------------------------------------------------
+    // The menu command or tool button id; ends with the cursor refreshed.
+    void RunCommand(int id);
+    void CopyMask(const VertexList& mask);
+    void PasteMask(const VertexList* clipboard);
+
+    // --- Mouse protocol of the tools (frame coordinates of whole pixels) ----------------
+    // Called by the window after its own guards (media, worker, Ctrl pan).
+    void LeftPress(const ToolEvent& event);
+    void RightPress(const ToolEvent& event);
+    void LeftRelease(const ToolEvent& event);
+    void RightRelease(const ToolEvent& event);
+    // The tools' part of a pointer move; false when nothing needs repainting.
+    bool Motion(const ToolEvent& event);
+    void UpdateCursor();
+    // Ctrl went down over the canvas: the selected mask's half box size is taken once.
+    void CtrlPressed();
+    // A rotation under way is given up: the mask gets back its polygon of the start.
+    void AbandonRotation();
+    // Forgets every drag and construction under way (the media closes; the layer model
+    // is not touched).
+    void ResetTools();
+    ToolBox& Tools() { return *toolBox; }
+
+    // --- State -----------------------------------------------------------------------------
+    int frameWidth = 0;
+    int frameHeight = 0;
+    std::vector<std::uint8_t> workingFrame;    // what the tools, renderers and trackers read
+    std::vector<std::uint8_t> maskScratch;     // frame-size bytes for the tools
+    FrameMaskSet frameMasks;
+    VertexList* selectedMask = nullptr;
+    std::unique_ptr<VertexList> maskClipboard;
+    std::vector<float> polygonPoints;          // kMaxPolygonPoints (x, y) pairs
+    int polygonCount = 0;
+    int scissorsLiveCount = 0;                 // live path points after polygonCount
+    std::unique_ptr<ScissorsTracer> scissors;
+    PlayerSettings settings;
+    ToolFlags tools;
+    ViewGeometry geometry;
+    bool videoOpen = false;
+    bool imageOpen = false;
+    bool ctrlBoxArmed = true;
+    float pointerFrameX = 0, pointerFrameY = 0;
+    int pointerViewX = 0, pointerViewY = 0;
+    float rotationCentreX = 0, rotationCentreY = 0;
+    float resizeAnchorX = 0, resizeAnchorY = 0;
+    float ctrlBoxHalfX = 0, ctrlBoxHalfY = 0;  // half the selected mask's box, taken with Ctrl
+    float dragStartX = 0, dragStartY = 0;
+    float lastPointX = 0, lastPointY = 0;
+    int dragWindowX = 0, dragWindowY = 0;      // pointer's window position at a drag's start
+    int wandSeedX = 0, wandSeedY = 0;
+    int handleKind = 4;
+    double rotationAngle = 0.0;
+    int currentFrame = 0;
+    int frameCount = 0;
+
+    std::mutex semaphore;   // frame buffers, mask array and view geometry
+
+    // --- Window hooks ----------------------------------------------------------------------
+    // Hands the parent a press of the brush tool button.
+    virtual void SelectBrushTool() = 0;
+
+protected:
+    virtual void RepaintCanvas(bool erase, bool updateNow) = 0;
+    virtual void ShowToolCursor(ToolCursor cursor) = 0;
+    // The hourglass on the top-level window while a long edit runs.
+    virtual void ShowBusy(bool busy) = 0;
+    // The live state of the keyboard's Shift and the mouse's right button.
+    virtual bool ShiftHeld() const = 0;
+    virtual bool RightButtonHeld() const = 0;
+
+    // Drops the work of tools that belong to one frame (another frame was loaded).
+    void DropPendingTools();
+
+    VOManager* voManager = nullptr;
+    ModelMaskSource modelSource;
+    LayerBufferSet* layerBuffers = nullptr;
+    LayerPanelLink* layerManager = nullptr;
+    PlayerHost* mainFrame = nullptr;
+    Prompter* prompter = nullptr;
+
+private:
+    friend class BrushTool;
+    friend class MagicWandTool;
+    friend class ShapeTool;
+    friend class VertexTool;
+    friend class ScissorsTool;
+    friend class MoveResizeTool;
+    friend class RotationTool;
+
+    void RunSelectionFilter(int kind, float epsilon, int sigma);
+    // The model keeps the selected mask's polygon as it is, for the next change record.
+    void RememberSelected();
+    // A new key mask of the selected layer on the current frame, handed to the model:
+    // empty (a paint canvas), or the filled shape from the press to (x2, y2). It becomes
+    // the selected mask; null when the model did not take it.
+    VertexList* NewEmptyMask();
+    VertexList* NewShapeMask(bool ellipse, float x2, float y2);
+    VertexList* StoreNewMask(VertexList* mask);
+    // The selected layer's buffer for a new mask (added when missing).
+    LayerBuffer* BufferForSelectedLayer();
+    void CutMask();
+    void SelectAllFrames();
+    void DeleteMaskCommand();
+    void InterpolateCommand();
+    void RemoveInterpolationCommand();
+    void ConvertInterpolatedMask();
+
+    std::unique_ptr<ToolBox> toolBox;
+    VertexList* pressHit = nullptr;   // the mask under the last left press
+};
+
+}

@@ -1,0 +1,66 @@
+#include "player/tools/MagicWandTool.h"
+
+#include <opencv2/core.hpp>
+
+#include "model/VertexList.h"
+#include "player/CanvasEditor.h"
+#include "player/tools/ToolGeometry.h"
+#include "tracking/LayerBuffer.h"
+
+namespace ombrelix {
+
+void MagicWandTool::Press(const ToolEvent&)
+{
+    canvas.wandSeedX = static_cast<int>(canvas.dragStartX);
+    canvas.wandSeedY = static_cast<int>(canvas.dragStartY);
+    canvas.tools.wandFilling = true;
+    if (!canvas.selectedMask && !canvas.NewEmptyMask()) {
+        canvas.tools.wandFilling = false;
+        return;
+    }
+    VertexList::painting = true;
+    Fill(true, false);
+    canvas.RepaintCanvas(false, false);
+}
+
+void MagicWandTool::RightPress(const ToolEvent&)
+{
+    VertexList* mask = canvas.selectedMask;
+    if (!mask || mask->locked || !canvas.IsInFrame(canvas.dragStartX, canvas.dragStartY))
+        return;
+    canvas.wandSeedX = static_cast<int>(canvas.dragStartX);
+    canvas.wandSeedY = static_cast<int>(canvas.dragStartY);
+    canvas.tools.wandFilling = true;
+    VertexList::painting = true;
+    canvas.RememberSelected();
+    Fill(false, true);
+    canvas.RepaintCanvas(false, false);
+}
+
+void MagicWandTool::DragTo(const ToolEvent& event)
+{
+    canvas.wandSeedX = static_cast<int>(event.x);
+    canvas.wandSeedY = static_cast<int>(event.y);
+    Fill(event.leftDown, false);
+}
+
+void MagicWandTool::Fill(bool add, bool smooth)
+{
+    VertexList* mask = canvas.selectedMask;
+    if (!mask || !mask->buffer || canvas.workingFrame.empty())
+        return;
+    const int w = canvas.frameWidth, h = canvas.frameHeight;
+    const cv::Mat filled = WandFill(canvas.workingFrame.data(), w, h, canvas.wandSeedX, canvas.wandSeedY,
+                                    canvas.settings.wandSensitivity, smooth, scratch);
+    if (filled.empty() || canvas.maskScratch.size() != static_cast<std::size_t>(w) * h)
+        return;
+    const cv::Mat& current = mask->buffer->maskImage;
+    cv::Mat result(h, w, CV_8UC1, canvas.maskScratch.data());
+    if (add)
+        cv::max(current, filled, result);
+    else
+        cv::subtract(current, filled, result);
+    mask->SetMaskBytes(canvas.maskScratch.data());
+}
+
+}

@@ -1,0 +1,193 @@
+// The Mask and Interpolation menu commands and the tool buttons, as the canvas carries
+// them out on the selected layer's mask of the current frame.
+#include <algorithm>
+#include <memory>
+
+#include "model/VOManager.h"
+#include "model/VertexList.h"
+#include "player/CanvasEditor.h"
+#include "player/PlayerHost.h"
+#include "player/tools/UndoStep.h"
+#include "project/Prompter.h"
+#include "tracking/LayerBuffer.h"
+
+namespace ombrelix {
+
+namespace {
+
+enum CommandId : int {
+    CMD_CUT = 6,
+    CMD_SELECT_ALL = 7,
+    CMD_DELETE = 8,
+    CMD_COPY = 101,
+    CMD_PASTE = 102,
+    CMD_INTERPOLATE = 103,
+    CMD_REMOVE_INTERPOLATION = 104,
+};
+
+// The tool each tool button chooses.
+int ToolOfButton(int id)
+{
+    switch (id) {
+    case 117: return TOOL_BRUSH;
+    case 118: return TOOL_MOVE_RESIZE;
+    case 119: return TOOL_VERTEX;
+    case 120: return TOOL_SCISSORS;
+    case 123: return TOOL_MAGIC_WAND;
+    case 124: return TOOL_ROTATION;
+    case 127: return TOOL_RECTANGLE;
+    case 128: return TOOL_ELLIPSE;
+    default: return -1;
+    }
+}
+
+}
+
+void CanvasEditor::RunCommand(int id)
+{
+    switch (id) {
+    case CMD_CUT:
+        CutMask();
+        break;
+    case CMD_SELECT_ALL:
+        SelectAllFrames();
+        break;
+    case CMD_DELETE:
+        DeleteMaskCommand();
+        break;
+    case CMD_COPY:
+        if (selectedMask)
+            CopyMask(*selectedMask);
+        break;
+    case CMD_PASTE:
+        if (!IsLayerLocked(GetSelectedLayer())) {
+            PasteMask(maskClipboard.get());
+            RepaintCanvas(false, false);
+        }
+        break;
+    case CMD_INTERPOLATE:
+        InterpolateCommand();
+        break;
+    case CMD_REMOVE_INTERPOLATION:
+        RemoveInterpolationCommand();
+        break;
+    default: {
+        const int tool = ToolOfButton(id);
+        if (tool >= 0) {
+            settings.currentTool = tool;
+            RepaintCanvas(false, false);
+        }
+    }
+    }
+    UpdateCursor();
+}
+
+void CanvasEditor::CopyMask(const VertexList& mask)
+{
+    maskClipboard = std::make_unique<VertexList>(nullptr, mask);
+}
+
+void CanvasEditor::CutMask()
+{
+    const int layer = GetSelectedLayer();
+    if (!selectedMask || selectedMask->locked || IsLayerLocked(layer) || !voManager ||
+        voManager->IsInSpan(layer, currentFrame))
+        return;
+    CopyMask(*selectedMask);
+    RememberSelected();
+    DeleteMasksAndReload(currentFrame);
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::SelectAllFrames()
+{
+    if (!layerManager)
+        return;
+    int first = 0, last = 0;
+    layerManager->TimeSelection(first, last);
+    const bool single = first == last;
+    // The clipboard is left alone: selecting frames is not copying.
+    layerManager->SelectFrames(0, frameCount > 0 ? frameCount - 1 : -1);
+    if (!(single && frameCount == 1))
+        layerManager->RepaintRows();
+}
+
+void CanvasEditor::DeleteMaskCommand()
+{
+    if (HasInterpolatedInSelection() || IsSelectedMaskSpanStart())
+        return;
+    DeleteSelectedMasks();
+}
+
+void CanvasEditor::PasteMask(const VertexList* clipboard)
+{
+    if (!clipboard || !voManager || !layerManager)
+        return;
+    const int id = GetSelectedLayer();
+    if (IsLayerLocked(id))
+        return;
+    int lo = 0, hi = 0;
+    layerManager->TimeSelection(lo, hi);
+    if (lo > hi)
+        std::swap(lo, hi);
+    // One question for the whole paste when it replaces masks; No changes nothing.
+    int firstMask = -1, lastMask = -1;
+    voManager->GetMaskRange(id, lo, hi, firstMask, lastMask);
+    if (firstMask != -1 && lo != hi && prompter &&
+        prompter->Question("Do you really want to delete the selected masks?", "Confirmation", false) !=
+            Prompter::Answer::Yes)
+        return;
+
+    UndoStep step(voManager);
+    ShowBusy(true);
+    if (firstMask != -1)
+        DeleteMaskRangeAndReload(lo, hi);
+    LayerBuffer* buffer = BufferForSelectedLayer();
+    VertexList oriented(nullptr, *clipboard);
+    oriented.NormalizeOrientation();
+    for (int i = lo; i <= hi; ++i) {
+        auto* copy = new VertexList(buffer, oriented);
+        copy->SetObjectId(id);
+        SendNewMask(id, i, copy, i != lo, true);
+        selectedMask = voManager->GetMaskPolygon(id, i) == copy ? copy : nullptr;
+        SendMaskChanged(id, i, true, i != hi);
+    }
+    selectedMask = nullptr;
+    ShowBusy(false);
+    UpdateCursor();
+    LoadFrameMasks(currentFrame);
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::InterpolateCommand()
+{
+    const int id = GetSelectedLayer();
+    if (!voManager)
+        return;
+    const int prev = voManager->PreviousMaskFrame(id, currentFrame);
+    const int next = voManager->NextMaskFrame(id, currentFrame);
+    if (prev == -1 || next == -1)
+        return;
+    ShowBusy(true);
+    UndoStep step(voManager);
+    voManager->Interpolate(id, currentFrame, prev, next, true);
+    if (layerManager)
+        layerManager->RepaintRows();
+    ShowBusy(false);
+    UpdateCursor();
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::RemoveInterpolationCommand()
+{
+    const int id = GetSelectedLayer();
+    if (!voManager || !voManager->IsInterpolated(id, currentFrame))
+        return;
+    UndoStep step(voManager);
+    voManager->RemoveInterpolation(id, currentFrame, true);
+    selectedMask = nullptr;
+    if (layerManager)
+        layerManager->RepaintRows();
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <vector>
+
+#include "player/tools/Tool.h"
+
+namespace ombrelix {
+
+// Turns the selected mask about the point of a first press, following the pointer in
+// steps of 0.05 degrees, until a second press keeps it (vertices rounded to pixels).
+// Given up (right button, another frame), the mask gets back its polygon of the start.
+class RotationTool : public Tool {
+public:
+    using Tool::Tool;
+    ToolCursor MotionCursor() const override { return ToolCursor::Unchanged; }
+    void Begin();
+    // One pointer move; false when nothing turned.
+    bool TurnTo(const ToolEvent& event);
+    void End();
+    void Abandon();
+    // Drops the remembered polygon without touching the model.
+    void Forget();
+
+private:
+    int layer = -1;
+    int frame = -1;
+    bool hadMask = false;
+    std::vector<float> startPoints;   // the polygon when the rotation began
+};
+
+}

@@ -1,0 +1,107 @@
+#include "player/tools/VertexTool.h"
+
+#include "model/VertexList.h"
+#include "player/CanvasEditor.h"
+#include "player/tools/ToolGeometry.h"
+#include "tracking/ScissorsTracer.h"
+
+namespace ombrelix {
+
+void VertexTool::Press(const ToolEvent& event)
+{
+    ToolFlags& t = canvas.tools;
+    float* points = canvas.polygonPoints.data();
+    if (!t.polygonDrawing && !canvas.selectedMask) {
+        t.constructionIdle = false;
+        t.polygonDrawing = true;
+        points[0] = canvas.dragStartX;
+        points[1] = canvas.dragStartY;
+        canvas.polygonCount = 1;
+        canvas.RepaintCanvas(false, false);
+        return;
+    }
+    if (t.polygonDrawing) {
+        const float closing = ClosingRadius(canvas.settings.vertexHotRadius, canvas.geometry.zoom);
+        if (PointDistance(points[0], points[1], canvas.dragStartX, canvas.dragStartY) < closing) {
+            canvas.ClosePolygon();
+        } else if (canvas.polygonCount < CanvasEditor::kMaxPolygonPoints) {
+            points[2 * canvas.polygonCount] = canvas.dragStartX;
+            points[2 * canvas.polygonCount + 1] = canvas.dragStartY;
+            ++canvas.polygonCount;
+        }
+        canvas.RepaintCanvas(false, false);
+        return;
+    }
+    VertexList* mask = canvas.selectedMask;
+    if (!mask || mask->locked || mask->hidden)
+        return;
+    const Vertex* picked = canvas.PickVertex(mask, canvas.dragStartX, canvas.dragStartY);
+    if (!picked || canvas.ShiftHeld()) {
+        canvas.RememberSelected();
+        mask->InsertVertex(canvas.dragStartX, canvas.dragStartY);
+        mask->SelectNearestVertex(canvas.dragStartX, canvas.dragStartY);
+        canvas.RepaintCanvas(false, false);
+    }
+    t.vertexDragging = true;
+    canvas.dragWindowX = event.windowX;
+    canvas.dragWindowY = event.windowY;
+    canvas.Motion(event);   // the vertex jumps to the pointer
+}
+
+void VertexTool::RightPress(const ToolEvent&)
+{
+    ToolFlags& t = canvas.tools;
+    if (t.polygonDrawing) {
+        if (canvas.polygonCount > 1) {
+            --canvas.polygonCount;
+        } else {
+            t.polygonDrawing = false;
+            t.constructionIdle = true;
+        }
+        canvas.RepaintCanvas(false, false);
+        return;
+    }
+    if (t.scissorsTracing) {
+        if (canvas.polygonCount > 1) {
+            --canvas.polygonCount;
+            const float* last = canvas.polygonPoints.data() + 2 * (canvas.polygonCount - 1);
+            if (canvas.scissors)
+                canvas.scissors->RemoveAnchor(last[0], last[1]);
+        } else {
+            t.scissorsTracing = false;
+            t.constructionIdle = true;
+        }
+        canvas.scissorsLiveCount = 0;
+        canvas.RepaintCanvas(false, false);
+        return;
+    }
+    VertexList* mask = canvas.selectedMask;
+    if (!canvas.PickVertex(mask, canvas.dragStartX, canvas.dragStartY))
+        return;
+    canvas.RememberSelected();
+    canvas.DeleteSelectedVertices(mask);
+    canvas.RepaintCanvas(true, false);
+}
+
+void VertexTool::DragTo(const ToolEvent& event)
+{
+    canvas.ShowToolCursor(ToolCursor::MoveVertex);
+    if (!canvas.selectedMask)
+        return;
+    for (Vertex& v : *canvas.selectedMask)
+        if (v.selected) {
+            v.x = event.x;
+            v.y = event.y;
+        }
+}
+
+bool VertexTool::Hover(const ToolEvent& event)
+{
+    canvas.ClearHotVertices();
+    if (!canvas.HighlightHotVertex(event.x, event.y))
+        return false;
+    canvas.ShowToolCursor(ToolCursor::MoveVertex);
+    return true;
+}
+
+}
