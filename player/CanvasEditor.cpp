@@ -91,6 +91,15 @@ VertexList* CanvasEditor::NewShapeMask(bool ellipse, float x2, float y2)
     return stored;
 }
 
+void CanvasEditor::DeleteFailedMask(VertexList& mask, const std::vector<Vertex>& before, int frame)
+{
+    mask.Clear();
+    for (const Vertex& v : before)
+        mask.Append(v.x, v.y);
+    mask.FillMask();
+    SendDeleteMaskRange(frame, frame);
+}
+
 // --- Masks --------------------------------------------------------------------------------
 
 void CanvasEditor::DropPendingTools()
@@ -328,8 +337,11 @@ void CanvasEditor::DeleteSelectedVertices(VertexList* mask)
     if (!mask)
         return;
     const int layer = GetSelectedLayer();
-    if (mask->DeleteSelectedVertices() == 0)
-        DeleteMaskRangeAndReload(currentFrame, currentFrame);
+    const std::vector<Vertex> before = mask->Vertices();
+    if (mask->DeleteSelectedVertices() == 0) {
+        DeleteFailedMask(*mask, before, currentFrame);
+        LoadFrameMasks(currentFrame);
+    }
     tools.moveDragging = false;
     tools.vertexDragging = false;
     SendMaskChanged(layer, currentFrame, false, false);

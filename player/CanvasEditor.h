@@ -204,6 +204,9 @@ private:
     VertexList* NewEmptyMask();
     VertexList* NewShapeMask(bool ellipse, float x2, float y2);
     VertexList* StoreNewMask(VertexList* mask);
+    // An edit left too little of the mask on that frame: the mask gets back the polygon
+    // it had (so its deletion is recorded with it) and goes, this frame's only.
+    void DeleteFailedMask(VertexList& mask, const std::vector<Vertex>& before, int frame);
     // The selected layer's buffer for a new mask (added when missing).
     LayerBuffer* BufferForSelectedLayer();
     void CutMask();

@@ -121,8 +121,9 @@ void CanvasEditor::LeftRelease(const ToolEvent& event)
     if ((tools.brushPainting || tools.wandFilling) && selectedMask) {
         selectedMask->KeepLargestRegion();
         RememberSelected();
+        const std::vector<Vertex> before = selectedMask->Vertices();
         if (!RebuildPolygon(1.0f))
-            DeleteMaskRangeAndReload(currentFrame, currentFrame);
+            DeleteFailedMask(*selectedMask, before, currentFrame);
         LoadFrameMasks(currentFrame);
         const bool converted = tools.keyMaskConverted;
         tools.keyMaskConverted = false;
@@ -131,8 +132,9 @@ void CanvasEditor::LeftRelease(const ToolEvent& event)
         (tools.rectangleDrawing ? static_cast<ShapeTool&>(toolBox->rectangle) : toolBox->ellipse).PaintShape(false);
         selectedMask->KeepLargestRegion();
         RememberSelected();
+        const std::vector<Vertex> before = selectedMask->Vertices();
         if (!RebuildPolygon(1.0f))
-            DeleteMaskRangeAndReload(currentFrame, currentFrame);
+            DeleteFailedMask(*selectedMask, before, currentFrame);
         LoadFrameMasks(currentFrame);
         SendMaskChanged(layer, currentFrame, false, false);
     }
@@ -162,18 +164,15 @@ void CanvasEditor::RightRelease(const ToolEvent& event)
     if (!tools.brushErasing && !tools.wandFilling && !tools.rectangleErasing && !tools.ellipseErasing)
         return;
     // The polygon as it was, to be recorded with the deletion if too little is left.
-    const auto before = std::make_unique<VertexList>(selectedMask->buffer, *selectedMask);
+    const std::vector<Vertex> before = selectedMask->Vertices();
     if (tools.rectangleErasing)
         toolBox->rectangle.PaintShape(true);
     else if (tools.ellipseErasing)
         toolBox->ellipse.PaintShape(true);
     selectedMask->KeepLargestRegion();
     RememberSelected();
-    if (!selectedMask->PolygonFromMask(1.0f)) {
-        selectedMask->AppendCopies(*before);
-        selectedMask->FillMask();
-        DeleteMaskRangeAndReload(currentFrame, currentFrame);
-    }
+    if (!selectedMask->PolygonFromMask(1.0f))
+        DeleteFailedMask(*selectedMask, before, currentFrame);
     LoadFrameMasks(currentFrame);
     SendMaskChanged(layer, currentFrame, false, false);
     tools.brushErasing = tools.rectangleErasing = tools.ellipseErasing = tools.wandFilling = false;

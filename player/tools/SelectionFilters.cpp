@@ -44,6 +44,7 @@ void CanvasEditor::RunSelectionFilter(int kind, float epsilon, int sigma)
         if (!selectedMask)
             continue;
         RememberSelected();
+        const std::vector<Vertex> before = selectedMask->Vertices();
         bool kept = false;
         switch (kind) {
         case FILTER_SIMPLIFY: kept = selectedMask->SmoothMask(epsilon, sigma); break;
@@ -52,7 +53,7 @@ void CanvasEditor::RunSelectionFilter(int kind, float epsilon, int sigma)
         }
         if (!kept) {
             // Only this frame's mask goes, without a question in the middle of the run.
-            SendDeleteMaskRange(f, f);
+            DeleteFailedMask(*selectedMask, before, f);
             LoadFrameMasks(f);
         }
         SendMaskChanged(layer, f, f != first, f != last);
