@@ -178,6 +178,10 @@ protected:
 
     // Drops the work of tools that belong to one frame (another frame was loaded).
     void DropPendingTools();
+    // The model keeps the selected mask's polygon as it is, for the next change record.
+    void RememberSelected();
+    // The selected layer's buffer for a new mask (added when missing).
+    LayerBuffer* BufferForSelectedLayer();
 
     VOManager* voManager = nullptr;
     ModelMaskSource modelSource;
@@ -196,8 +200,6 @@ private:
     friend class RotationTool;
 
     void RunSelectionFilter(int kind, float epsilon, int sigma);
-    // The model keeps the selected mask's polygon as it is, for the next change record.
-    void RememberSelected();
     // A new key mask of the selected layer on the current frame, handed to the model:
     // empty (a paint canvas), or the filled shape from the press to (x2, y2). It becomes
     // the selected mask; null when the model did not take it.
@@ -207,8 +209,6 @@ private:
     // An edit left too little of the mask on that frame: the mask gets back the polygon
     // it had (so its deletion is recorded with it) and goes, this frame's only.
     void DeleteFailedMask(VertexList& mask, const std::vector<Vertex>& before, int frame);
-    // The selected layer's buffer for a new mask (added when missing).
-    LayerBuffer* BufferForSelectedLayer();
     void CutMask();
     void SelectAllFrames();
     void DeleteMaskCommand();

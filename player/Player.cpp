@@ -23,6 +23,8 @@
 #include "player/PaintComposition.h"
 #include "player/PlayerHost.h"
 #include "player/Thumbnail.h"
+#include "player/tools/ToolGeometry.h"
+#include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
 #include "tracking/LayerBuffer.h"
 #include "tracking/ScissorsTracer.h"
@@ -565,50 +567,51 @@ bool Player::ImportMaskFromFile(const wxString& path)
         return false;
     // The mask goes to the selected layer; with none there is nothing to import into.
     const int selectedLayer = GetSelectedLayer();
-    if (selectedLayer == -1 || !layerBuffers || !layerBuffers->Find(selectedLayer))
+    if (selectedLayer == -1 || !layerBuffers || !layerBuffers->Find(selectedLayer) || IsLayerLocked(selectedLayer))
         return false;
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
-    if (!LoadImageFile(path, rgb, w, h))
-        return false;
-    const cv::Mat picture(h, w, CV_8UC3, rgb.data());
-    std::vector<std::uint8_t> mask = ImportedMaskBytes(picture, frameWidth, frameHeight);
-    if (mask.empty())
-        return false;
-    // The import is one undo step of its own, whether or not the frame had a mask.
-    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
-        journal->NewUndoStep();
-    if (selectedMask) {
-        if (voManager)
-            voManager->RememberPolygon(selectedMask);
-        DeleteMasksAndReload(currentFrame);
+    try {
+        if (!LoadImageFile(path, rgb, w, h))
+            return false;
+    } catch (const std::exception&) {
+        return false;   // a picture too large to decode counts as unreadable
     }
-    LayerBuffer* buffer = layerBuffers->Find(selectedLayer);
-    auto created = std::make_unique<VertexList>(buffer, mask.data());
-    created->SetObjectId(selectedLayer);
-    created->KeepLargestRegion();
-    if (!buffer || !created->PolygonFromMask(1.0f) || created->GetCount() < 3) {
-        selectedMask = nullptr;
+    // The picture is checked before anything is removed: too large a picture, or one
+    // without a usable outline, leaves the layer's masks as they are.
+    std::vector<Vertex> outline;
+    if (IsImportablePicture(w, h)) {
+        const cv::Mat picture(h, w, CV_8UC3, rgb.data());
+        outline = ImportedOutline(ImportedMaskBytes(picture, frameWidth, frameHeight), frameWidth, frameHeight);
+    }
+    if (outline.size() < 3) {
         if (prompter)
             prompter->Message(prompter->Translate("Could not load the mask"));
         return false;
     }
-    VertexList* list = created.release();
-    SendNewMask(selectedLayer, currentFrame, list, false, true);
+    UndoStep step(GetModel());
+    if (selectedMask) {
+        RememberSelected();
+        DeleteMasksAndReload(currentFrame);
+    }
+    LayerBuffer* buffer = BufferForSelectedLayer();
+    auto* created = new VertexList(selectedLayer, buffer);
+    for (const Vertex& v : outline)
+        created->Append(v.x, v.y);
+    SendNewMask(selectedLayer, currentFrame, created, false, true);
     // The layer model took the list over; it is used only if the model kept it.
-    VertexList* stored = voManager ? voManager->GetMaskPolygon(selectedLayer, currentFrame) : nullptr;
-    if (!stored || stored != list) {
+    VertexList* stored = GetModel() ? GetModel()->GetMaskPolygon(selectedLayer, currentFrame) : nullptr;
+    if (!stored || stored != created) {
         selectedMask = nullptr;
         return false;
     }
     selectedMask = stored;
     stored->CenterInFrame();
+    // Simplified before it is recorded, so the journal and the saved file hold what shows.
+    stored->FillMask();
+    SimplifyPolygon(*stored);
     SendMaskChanged(selectedLayer, currentFrame, false, false);
     LoadFrameMasks(currentFrame);
-    if (selectedMask) {
-        selectedMask->FillMask();
-        SimplifyPolygon(*selectedMask);
-    }
     RequestRepaint(false);
     return true;
 }
@@ -844,8 +847,8 @@ void Player::DrawEditingAids(wxDC& dc)
         const int sy = g.FrameToWindowY(dragStartY);
         const int ex = px;
         int ey = py;
-        if (shift)
-            ey = sy + (ey >= sy ? 1 : -1) * std::abs(ex - sx);   // squares and circles
+        if (shift)   // squares and circles
+            ey = g.FrameToWindowY(ApplySquareRule(dragStartX, dragStartY, pointerFrameX, pointerFrameY).y);
         if (rect) {
             dc.DrawLine(sx, sy, ex, sy);
             dc.DrawLine(ex, sy, ex, ey);

@@ -504,13 +504,6 @@ void PlayerContainer::StepZoom(int delta)
     zoomSlider->RepaintIfChanged(false);
 }
 
-void PlayerContainer::OnCommand(wxCommandEvent& event)
-{
-    // The buttons' and tools' commands come with the editing tools; the event goes on to
-    // the main window meanwhile.
-    event.Skip();
-}
-
 // --- Layer info page ------------------------------------------------------------------------
 
 void PlayerContainer::ShowLayerName(const wxString& text) { nameField->SetValue(text); }

@@ -66,6 +66,10 @@ enum PlayerContainerId {
     ID_FIELD_DESCRIPTION = 189,
     ID_FIELD_URL = 190,
     ID_BUTTON_THUMBNAIL = 191,
+    ID_VIEW_FULL_SCREEN = 176,
+    ID_VIEW_MASK_OVERLAY = 193,
+    ID_VIEW_FOCUS = 194,
+    ID_VIEW_EFFECTS = 195,
     ID_NOTEBOOK = 198,
     ID_BUTTON_FIRST = 1000,
     ID_BUTTON_LAST = 1001,
@@ -101,8 +105,16 @@ public:
     void OnZoomCheckBox(wxCommandEvent& event);
     void OnNotebookPageChanged(wxAuiNotebookEvent& event);
     void StepZoom(int delta);
-    // Buttons and tool toggles: their commands come with the editing tools.
+    // The buttons, the tool toggles and the View items the main window hands over.
     void OnCommand(wxCommandEvent& event);
+    // The start-or-stop and the one-frame tracking commands of a tracking method.
+    static int TrackRunCode(int method);
+    static int TrackOneCode(int method);
+    void SendGoToFrame(int frame);
+    void SendPlay();
+    void SendCommand(int code);
+    void SendThumbnail();
+    void SendFullScreen(bool on);
 
     // --- Layer info page ---------------------------------------------------------------
     void ShowLayerName(const wxString& text);
@@ -187,6 +199,11 @@ public:
 
 private:
     void SendCommand(int code, const std::function<void(ombrelix::FrameCommandData&)>& fill);
+    // Presses only that tool toggle and shows the tool's option pane.
+    void ChooseToolButton(int id);
+    void GoToFrameButton(int id);
+    // A View item; false for any other id.
+    bool RunViewItem(int id, bool checked);
     void CheckViewItem(int id, bool checked);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnPaintDefault(wxPaintEvent& event) { event.Skip(); }

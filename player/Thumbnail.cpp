@@ -5,6 +5,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "model/VertexList.h"
+#include "tracking/LayerBuffer.h"
+
 namespace ombrelix {
 
 cv::Size ThumbnailTargetSize(int w, int h)
@@ -84,6 +87,24 @@ std::vector<std::uint8_t> ImportedMaskBytes(const cv::Mat& rgb, int frameWidth, 
     cv::Mat mask;
     cv::threshold(page, mask, 245, 255, cv::THRESH_BINARY_INV);
     return std::vector<std::uint8_t>(mask.datastart, mask.dataend);
+}
+
+bool IsImportablePicture(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxImportSide && height <= kMaxImportSide &&
+           static_cast<long long>(width) * height <= kMaxImportPixels;
+}
+
+std::vector<Vertex> ImportedOutline(const std::vector<std::uint8_t>& maskBytes, int frameWidth, int frameHeight)
+{
+    if (maskBytes.size() != static_cast<std::size_t>(frameWidth) * frameHeight || maskBytes.empty())
+        return {};
+    LayerBuffer probe(frameWidth, frameHeight);
+    VertexList outline(&probe, maskBytes.data());
+    outline.KeepLargestRegion();
+    if (!outline.PolygonFromMask(1.0f))
+        return {};
+    return outline.Vertices();
 }
 
 }

@@ -29,4 +29,13 @@ std::unique_ptr<std::uint8_t[]> MakeThumbnail(const std::uint8_t* rgb, int frame
 // bytes; empty for an empty picture or frame.
 std::vector<std::uint8_t> ImportedMaskBytes(const cv::Mat& rgb, int frameWidth, int frameHeight);
 
+// Pictures larger than this are not imported (side in pixels, and pixel count).
+inline constexpr int kMaxImportSide = 16384;
+inline constexpr long long kMaxImportPixels = 64LL * 1024 * 1024;
+bool IsImportablePicture(int width, int height);
+
+// The polygon of the largest region of a frame-size mask, its holes filled, as the
+// import keeps it; fewer than 3 vertices when there is nothing usable.
+std::vector<Vertex> ImportedOutline(const std::vector<std::uint8_t>& maskBytes, int frameWidth, int frameHeight);
+
 }

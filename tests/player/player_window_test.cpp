@@ -935,11 +935,14 @@ TEST_F(CanvasFixture, ImportedDrawingBecomesTheLayersMaskCentred)
     EXPECT_EQ(modelHost.commands[1].code, FRAMECMD_MASK_DRAWN);
     EXPECT_EQ(modelHost.commands[2].code, FRAMECMD_MASK_EDITED);
 
-    // A blank page gives no mask and says so.
+    // A blank page gives no mask and says so; the mask there stays as it was.
     cv::Mat blank(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
     ASSERT_TRUE(cv::imwrite(dir.file("blank.png"), blank));
+    const std::size_t sent = modelHost.commands.size();
     EXPECT_FALSE(player->ImportMaskFromFile(wxString::FromUTF8(dir.file("blank.png"))));
-    EXPECT_EQ(player->GetSelectedMask(), nullptr);
+    EXPECT_EQ(modelHost.commands.size(), sent);
+    ASSERT_EQ(model->GetMaskPolygon(1, 0), mask);
+    EXPECT_EQ(mask->GetBoundingBox().xMin, box.xMin);
     ASSERT_FALSE(prompter.messages.empty());
     EXPECT_EQ(prompter.messages.back(), "Could not load the mask");
     player->SetMainFrame(&host);

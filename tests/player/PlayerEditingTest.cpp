@@ -1,0 +1,64 @@
+// The canvas window's mouse, menu and button paths into the editing tools.
+#include "tests/player/PanelTestSupport.h"
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+TEST_F(CanvasWindowFixture, ADragWithTheMouseDrawsAMask)
+{
+    ASSERT_EQ(player->settings.currentTool, TOOL_BRUSH);
+    Mouse(wxEVT_LEFT_DOWN, 40, 60, true);
+    for (int x = 41; x <= 100; x += 3)
+        Mouse(wxEVT_MOTION, x, 60, true);
+    Mouse(wxEVT_LEFT_UP, 100, 60, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const BoundingBox b = model->GetMaskPolygon(1, 0)->GetBoundingBox();
+    EXPECT_NEAR(b.xMin, 40 - player->GetBrushRadius(), 2);
+    EXPECT_NEAR(b.xMax, 100 + player->GetBrushRadius(), 2);
+    EXPECT_EQ(host.Codes(), (std::vector<int>{FRAMECMD_MASK_DRAWN, FRAMECMD_MASK_EDITED}));
+    EXPECT_FALSE(player->HasCapture());
+
+    // A rectangle after choosing it with its toggle (the main window forwards the toggle).
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_RECTANGLE);
+    player->OnCommand(toggle);
+    EXPECT_EQ(player->settings.currentTool, TOOL_RECTANGLE);
+    Mouse(wxEVT_LEFT_DOWN, 90, 20, true);
+    Mouse(wxEVT_MOTION, 130, 80, true);
+    Mouse(wxEVT_LEFT_UP, 130, 80, false);
+    EXPECT_EQ(model->GetMaskPolygon(1, 0)->GetBoundingBox().xMax, 130);
+    // With the worker running the mouse does nothing.
+    host.worker = true;
+    host.sent.clear();
+    Mouse(wxEVT_LEFT_DOWN, 10, 10, true);
+    Mouse(wxEVT_LEFT_UP, 30, 30, false);
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(CanvasWindowFixture, MaskMenuAndFilterButtonsReachTheCanvas)
+{
+    auto* v = new VertexList(1, buffers->Find(1));
+    for (auto [x, y] : {std::pair{40, 30}, {100, 30}, {100, 80}, {40, 80}})
+        v->Append(static_cast<float>(x), static_cast<float>(y));
+    model->AddKeyMask(1, 0, v, false);
+    player->LoadFrameMasks(0);
+    const int width = v->GetBoundingBox().xMax - v->GetBoundingBox().xMin;
+    wxCommandEvent copy(wxEVT_MENU, 101);
+    player->OnCommand(copy);
+    ASSERT_TRUE(player->maskClipboard);
+    Click(ID_BUTTON_DILATE);
+    VertexList* dilated = model->GetMaskPolygon(1, 0);
+    ASSERT_NE(dilated, nullptr);
+    EXPECT_GT(dilated->GetBoundingBox().xMax - dilated->GetBoundingBox().xMin, width);
+    Click(ID_BUTTON_ERODE);
+    Click(ID_BUTTON_SIMPLIFY);
+    EXPECT_TRUE(model->HasMask(1, 0));
+    // Cut takes the mask as it is now into the clipboard; paste puts it back.
+    const int filteredRight = model->GetMaskPolygon(1, 0)->GetBoundingBox().xMax;
+    wxCommandEvent cut(wxEVT_MENU, 6);
+    player->OnCommand(cut);
+    EXPECT_FALSE(model->HasMask(1, 0));
+    wxCommandEvent paste(wxEVT_MENU, 102);
+    player->OnCommand(paste);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    EXPECT_EQ(model->GetMaskPolygon(1, 0)->GetBoundingBox().xMax, filteredRight);
+}
