@@ -66,14 +66,91 @@ void SmoothInPlace(cv::Mat& image, double sigma)
     cv::GaussianBlur(image, image, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
 }
 
+// The part of a mask that an operation reaching `reach` pixels from the mask can change:
+// the box of its non-zero pixels grown by the reach, within the image. Working on that
+// part alone gives the same result as working on the whole image (the filters read the
+// pixels around it, all zero, and use the image's own border at its edges), at a cost
+// that follows the mask's size instead of the frame's. The part is filtered as an image of
+// its own (the filters take their exact path on whole images only) and copied back.
+// Empty for an empty mask.
+// The box of the non-zero pixels of an 8-bit one-channel image; empty when there is none.
+// Rows are tested eight bytes at a time, and each row's ends only as far as the box found
+// so far, so a small mask in a large frame costs little more than its own rows.
+cv::Rect NonZeroBox(const cv::Mat& image)
+{
+    const int w = image.cols, h = image.rows;
+    auto rowHasInk = [&](int y) {
+        const std::uint8_t* p = image.ptr<std::uint8_t>(y);
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + x, 8);
+            if (word)
+                return true;
+        }
+        for (; x < w; ++x)
+            if (p[x])
+                return true;
+        return false;
+    };
+    int top = 0;
+    while (top < h && !rowHasInk(top))
+        ++top;
+    if (top == h)
+        return cv::Rect();
+    int bottom = h - 1;
+    while (bottom > top && !rowHasInk(bottom))
+        --bottom;
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* p = image.ptr<std::uint8_t>(y);
+        for (int x = 0; x < left; ++x)
+            if (p[x]) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x > right; --x)
+            if (p[x]) {
+                right = x;
+                break;
+            }
+    }
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+cv::Rect WorkRegion(const LayerBuffer& buffer, int reach)
+{
+    const cv::Rect frame(0, 0, buffer.maskImage.cols, buffer.maskImage.rows);
+    const cv::Rect extent = buffer.maskExtent & frame;
+    if (extent.empty()) {
+        return cv::Rect();
+    }
+    const cv::Rect box = NonZeroBox(buffer.maskImage(extent)) + extent.tl();
+    if (box.empty()) {
+        return box;
+    }
+    const cv::Rect grown(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach);
+    return grown & frame;
+}
+
+// How far a Gaussian of that sigma reaches on an 8-bit image (its kernel's half size).
+int GaussianReach(double sigma)
+{
+    return (cvRound(sigma * 3 * 2 + 1) | 1) / 2;
+}
+
 // Outer contour of the mask image: the first outer boundary the contour finder returns,
 // every point kept. Regions touching the frame edge are closed along it (the finder
 // works on a copy with a zero border and reports frame coordinates).
-void FirstOuterContour(const cv::Mat& maskImage, std::vector<cv::Point>& contour)
+void FirstOuterContour(const LayerBuffer& buffer, std::vector<cv::Point>& contour)
 {
     contour.clear();
+    const cv::Rect region = WorkRegion(buffer, 1);
+    if (region.empty()) {
+        return;
+    }
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(maskImage, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    cv::findContours(buffer.maskImage(region), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, region.tl());
     if (!contours.empty()) {
         contour.swap(contours.front());
     }
@@ -251,7 +328,7 @@ bool VertexList::ExtractContour()
         return false;
     }
     std::vector<cv::Point> contour;
-    FirstOuterContour(buffer->maskImage, contour);
+    FirstOuterContour(*buffer, contour);
     std::vector<cv::Point2f>& out = buffer->contourPoints;
     out.clear();
     out.reserve(contour.size());
@@ -292,7 +369,12 @@ int VertexList::KeepLargestRegion()
     Load(*buffer);
     // The region kept (holes filled) lies inside the mask as it was.
     const cv::Rect extent = buffer->maskExtent;
-    const int area = selectLargestRegion(buffer->maskImage, buffer->maskImage);
+    const cv::Rect region = WorkRegion(*buffer, 1);
+    int area = 0;
+    if (!region.empty()) {
+        cv::Mat part = buffer->maskImage(region);
+        area = selectLargestRegion(part, part);
+    }
     Store(*buffer);
     buffer->maskExtent = extent;
     return area;
@@ -305,11 +387,16 @@ bool VertexList::Dilate()
         return false;
     }
     Load(*buffer);
-    cv::Mat& m = buffer->maskImage;
-    cv::dilate(m, m, EllipseElement(), cv::Point(-1, -1), 2);
-    SmoothInPlace(m, 5.0);
-    cv::threshold(m, m, 95, 255, cv::THRESH_BINARY);
+    const cv::Rect region = WorkRegion(*buffer, 2 + GaussianReach(5.0) + 1);
+    if (!region.empty()) {
+        cv::Mat m = buffer->maskImage(region).clone();
+        cv::dilate(m, m, EllipseElement(), cv::Point(-1, -1), 2);
+        SmoothInPlace(m, 5.0);
+        cv::threshold(m, m, 95, 255, cv::THRESH_BINARY);
+        m.copyTo(buffer->maskImage(region));
+    }
     Store(*buffer);
+    buffer->maskExtent = region;   // nothing beyond it changed, and it was all zero
     KeepLargestRegion();
     return PolygonFromMask(1.0f);
 }
@@ -321,15 +408,20 @@ bool VertexList::Erode()
         return false;
     }
     Load(*buffer);
-    cv::Mat& m = buffer->maskImage;
-    // A zero border of 8 pixels, so that regions touching the frame edge shrink there too.
-    cv::Mat padded;
-    cv::copyMakeBorder(m, padded, 8, 8, 8, 8, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::erode(padded, padded, EllipseElement(), cv::Point(-1, -1), 2);
-    SmoothInPlace(padded, 5.0);
-    cv::threshold(padded, padded, 142, 255, cv::THRESH_BINARY);
-    padded(cv::Rect(8, 8, m.cols, m.rows)).copyTo(m);
+    const cv::Rect region = WorkRegion(*buffer, 2 + GaussianReach(5.0) + 1);
+    if (!region.empty()) {
+        cv::Mat m = buffer->maskImage(region);
+        // A zero border of 8 pixels, so that regions touching the frame edge shrink there
+        // too (inside the frame the pixels around the region are zero already).
+        cv::Mat padded;
+        cv::copyMakeBorder(m, padded, 8, 8, 8, 8, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::erode(padded, padded, EllipseElement(), cv::Point(-1, -1), 2);
+        SmoothInPlace(padded, 5.0);
+        cv::threshold(padded, padded, 142, 255, cv::THRESH_BINARY);
+        padded(cv::Rect(8, 8, m.cols, m.rows)).copyTo(m);
+    }
     Store(*buffer);
+    buffer->maskExtent = region;   // nothing beyond it changed, and it was all zero
     KeepLargestRegion();
     return PolygonFromMask(1.0f);
 }
@@ -349,13 +441,19 @@ bool VertexList::SmoothMask(float epsilon, int sigma)
     default: break;
     }
     Load(*buffer);
-    cv::Mat& m = buffer->maskImage;
     // The kernel grows with sigma; beyond 100 it would outgrow any frame. A sigma of 0 or
     // less smooths nothing: the mask is only cleaned up to its largest region.
-    if (sigma > 0)
-        SmoothInPlace(m, std::min(sigma, 100));
-    cv::threshold(m, m, threshold, 255, cv::THRESH_BINARY);
+    const int s = std::clamp(sigma, 0, 100);
+    const cv::Rect region = WorkRegion(*buffer, GaussianReach(s) + 1);
+    if (!region.empty()) {
+        cv::Mat m = buffer->maskImage(region).clone();
+        if (s > 0)
+            SmoothInPlace(m, s);
+        cv::threshold(m, m, threshold, 255, cv::THRESH_BINARY);
+        m.copyTo(buffer->maskImage(region));
+    }
     Store(*buffer);
+    buffer->maskExtent = region;   // nothing beyond it changed, and it was all zero
     KeepLargestRegion();
     return PolygonFromMask(epsilon);
 }

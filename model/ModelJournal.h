@@ -22,6 +22,10 @@ public:
 
     // Opens a new user action: writes a separator unless the journal already ends with one.
     virtual void NewUndoStep() = 0;
+    // The records between these two calls may reach the file in one write (an action over
+    // many frames); their order is kept. Batches nest: the outermost end writes them.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
 
     // A layer was created with this name, colour and depth.
     virtual void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) = 0;

@@ -375,6 +375,38 @@ void Project::WritePair(HistoryRow undo, HistoryRow redo)
     saved_ = false;
 }
 
+void Project::BeginBatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_)
+        return;
+    try {
+        db_->Begin();
+        ++batchDepth_;
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+    }
+}
+
+void Project::EndBatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (batchDepth_ == 0 || !tables_)
+        return;
+    --batchDepth_;
+    try {
+        db_->Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        // Nothing of the batch reached the file: the journal's position follows the file.
+        ReportFileProblem();
+        try {
+            historyTop_ = historyCursor_ = tables_->history.MaxId();
+            lastRowType_ = -1;
+        } catch (const BDD_MyException::Erreur&) {
+        }
+    }
+}
+
 void Project::NewUndoStep()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

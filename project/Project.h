@@ -100,6 +100,8 @@ public:
 
     // --- Journal ------------------------------------------------------------------------
     void NewUndoStep() override;
+    void BeginBatch() override;
+    void EndBatch() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
     void RecordMaskCreated(int id, int frame, const void* workBuffer) override;
@@ -200,6 +202,7 @@ private:
     int historyCursor_ = 0;
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
     bool stepPending_ = false;
+    int batchDepth_ = 0;  // open batches of records, written as one transaction
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied

@@ -1,24 +1,10 @@
 #include "player/tools/BrushTool.h"
 
-#include <cstring>
-
 #include "model/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "tracking/LayerBuffer.h"
 
 namespace ombrelix {
-
-namespace {
-
-// A stroke starts from the mask as it is now.
-void StartFromMask(VertexList& mask)
-{
-    LayerBuffer* b = mask.buffer;
-    if (b && b->paintCanvas.isContinuous() && b->paintCanvas.total() == b->maskBytes.size())
-        std::memcpy(b->paintCanvas.data, b->maskBytes.data(), b->maskBytes.size());
-}
-
-}
 
 void BrushTool::Press(const ToolEvent&)
 {
@@ -32,7 +18,8 @@ void BrushTool::Press(const ToolEvent&)
     }
     canvas.tools.brushPainting = true;
     VertexList::painting = true;
-    StartFromMask(*mask);
+    if (mask->buffer)
+        mask->buffer->CopyMaskToPaintCanvas();   // the stroke starts from the mask as it is
     mask->penX = canvas.dragStartX;
     mask->penY = canvas.dragStartY;
     mask->PaintStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
@@ -48,7 +35,8 @@ void BrushTool::RightPress(const ToolEvent&)
     mask->penX = canvas.dragStartX;
     mask->penY = canvas.dragStartY;
     VertexList::painting = true;
-    StartFromMask(*mask);
+    if (mask->buffer)
+        mask->buffer->CopyMaskToPaintCanvas();   // the stroke starts from the mask as it is
     mask->EraseStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
     canvas.RememberSelected();
     canvas.RepaintCanvas(false, false);

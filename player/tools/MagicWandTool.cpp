@@ -1,7 +1,5 @@
 #include "player/tools/MagicWandTool.h"
 
-#include <opencv2/core.hpp>
-
 #include "model/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
@@ -50,17 +48,21 @@ void MagicWandTool::Fill(bool add, bool smooth)
     if (!mask || !mask->buffer || canvas.workingFrame.empty())
         return;
     const int w = canvas.frameWidth, h = canvas.frameHeight;
+    cv::Rect box;
     const cv::Mat filled = WandFill(canvas.workingFrame.data(), w, h, canvas.wandSeedX, canvas.wandSeedY,
-                                    canvas.settings.wandSensitivity, smooth, scratch);
-    if (filled.empty() || canvas.maskScratch.size() != static_cast<std::size_t>(w) * h)
+                                    canvas.settings.wandSensitivity, smooth, scratch, &box);
+    cv::Mat& current = mask->buffer->maskImage;
+    if (box.empty() || current.rows != h || current.cols != w)
         return;
-    const cv::Mat& current = mask->buffer->maskImage;
-    cv::Mat result(h, w, CV_8UC1, canvas.maskScratch.data());
-    if (add)
-        cv::max(current, filled, result);
-    else
-        cv::subtract(current, filled, result);
-    mask->SetMaskBytes(canvas.maskScratch.data());
+    // Outside the filled box the mask stays as it is: only that part is combined, in the
+    // mask image (which is the mask's bytes seen as an image).
+    cv::Mat part = current(box);
+    if (add) {
+        cv::max(part, filled(box), part);
+        mask->buffer->maskExtent |= box;
+    } else {
+        cv::subtract(part, filled(box), part);
+    }
 }
 
 }

@@ -1,7 +1,6 @@
 #pragma once
-#include <opencv2/core.hpp>
-
 #include "player/tools/Tool.h"
+#include "player/tools/ToolGeometry.h"
 
 namespace ombrelix {
 
@@ -19,7 +18,7 @@ public:
 
 private:
     void Fill(bool add, bool smooth);
-    cv::Mat scratch;
+    WandScratch scratch;
 };
 
 }

@@ -138,7 +138,7 @@ void CanvasEditor::PasteMask(const VertexList* clipboard)
             Prompter::Answer::Yes)
         return;
 
-    UndoStep step(voManager);
+    UndoStep step(voManager, true);
     ShowBusy(true);
     if (firstMask != -1)
         DeleteMaskRangeAndReload(lo, hi);

@@ -34,7 +34,7 @@ void CanvasEditor::RunSelectionFilter(int kind, float epsilon, int sigma)
     if (first == -1)
         return;
     const int startFrame = currentFrame;
-    UndoStep step(voManager);
+    UndoStep step(voManager, true);
     ShowBusy(true);
     for (int f = first; f <= last; ++f) {
         // Interpolated masks follow their key masks; only key masks are filtered.

@@ -180,14 +180,21 @@ int DragPixels(int delta, double zoom)
 }
 
 cv::Mat WandFill(const std::uint8_t* rgb, int width, int height, int seedX, int seedY, int sensitivity,
-                 bool smooth, cv::Mat& scratch)
+                 bool smooth, WandScratch& scratch, cv::Rect* filledBox)
 {
+    if (filledBox)
+        *filledBox = cv::Rect();
     if (width <= 0 || height <= 0)
         return cv::Mat();
-    if (scratch.rows != height + 2 || scratch.cols != width + 2 || scratch.type() != CV_8UC1)
-        scratch.create(height + 2, width + 2, CV_8UC1);
-    scratch.setTo(0);
-    cv::Mat filled = scratch(cv::Rect(1, 1, width, height));
+    cv::Mat& mask = scratch.mask;
+    if (mask.rows != height + 2 || mask.cols != width + 2 || mask.type() != CV_8UC1) {
+        mask.create(height + 2, width + 2, CV_8UC1);
+        mask.setTo(0);
+    } else if (!scratch.marked.empty()) {
+        mask(scratch.marked + cv::Point(1, 1)).setTo(0);
+    }
+    scratch.marked = cv::Rect();
+    cv::Mat filled = mask(cv::Rect(1, 1, width, height));
     if (!rgb || seedX < 0 || seedY < 0 || seedX >= width || seedY >= height)
         return filled;
     cv::Mat frame(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb));
@@ -210,8 +217,12 @@ cv::Mat WandFill(const std::uint8_t* rgb, int width, int height, int seedX, int 
         else if (seed[c] == s + 1)
             lo[c] = s + 1;
     }
-    cv::floodFill(frame, scratch, cv::Point(seedX, seedY), cv::Scalar(), nullptr, lo, up,
+    cv::Rect box;
+    cv::floodFill(frame, mask, cv::Point(seedX, seedY), cv::Scalar(), &box, lo, up,
                   4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    scratch.marked = box;
+    if (filledBox)
+        *filledBox = box;
     return filled;
 }
 

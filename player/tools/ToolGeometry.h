@@ -75,12 +75,20 @@ RotationStep ComputeRotationStep(float cx, float cy, float lastX, float lastY, f
 // frame pixel counts away from zero.
 int DragPixels(int delta, double zoom);
 
+// The flood fill's work mask, kept from one fill to the next (only the part the last
+// fill marked is cleared again).
+struct WandScratch {
+    cv::Mat mask;        // (H + 2) x (W + 2)
+    cv::Rect marked;     // the part of the frame the last fill marked
+};
+
 // One fill of the magic wand from the seed over a packed RGB frame: the 4-connected
 // pixels whose channels all lie within sensitivity of the seed's, compared as if every
 // channel had first been lowered by one with saturation (so 0 and 1 count as equal).
-// smooth: the frame is smoothed by a 3 x 3 Gaussian first. scratch is a work mask kept
-// between calls; the result is a frame-size view into it, 255 where filled, else 0.
+// smooth: the frame is smoothed by a 3 x 3 Gaussian first. The result is a frame-size view
+// into the scratch mask, 255 where filled, else 0; filledBox receives the box of the
+// filled pixels (empty when nothing was filled).
 cv::Mat WandFill(const std::uint8_t* rgb, int width, int height, int seedX, int seedY, int sensitivity,
-                 bool smooth, cv::Mat& scratch);
+                 bool smooth, WandScratch& scratch, cv::Rect* filledBox = nullptr);
 
 }

@@ -6,16 +6,31 @@ namespace ombrelix {
 
 // One user action in the journal: made at the start of an edit, it opens a new undo
 // step, so that the edit's records are undone together and never join the action before.
-// A multi-frame edit keeps it for its whole run.
+// A multi-frame edit keeps it for its whole run and has its records written as one batch,
+// which ends however the run ends.
 class UndoStep {
 public:
-    explicit UndoStep(VOManager* model)
+    explicit UndoStep(VOManager* model, bool batch = false) : journal(model ? model->GetJournal() : nullptr)
     {
-        if (model && model->GetJournal())
-            model->GetJournal()->NewUndoStep();
+        if (!journal)
+            return;
+        journal->NewUndoStep();
+        if (batch) {
+            journal->BeginBatch();
+            batched = true;
+        }
+    }
+    ~UndoStep()
+    {
+        if (batched)
+            journal->EndBatch();
     }
     UndoStep(const UndoStep&) = delete;
     UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    ModelJournal* journal;
+    bool batched = false;
 };
 
 }

@@ -612,3 +612,75 @@ TEST(MaskWithoutBuffer, EveryOperationIsHarmless)
     VertexList::painting = false;
     VertexList::frameWidth = VertexList::frameHeight = 0;
 }
+
+TEST_F(MaskTest, FiltersWorkingOnTheMasksOwnPartMatchTheWholeFrame)
+{
+    // The filters process only the part of the frame around the mask; the result must be
+    // the one the whole frame gives, wherever the mask lies and however many parts it has.
+    UseFrame(200, 150);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+    auto smooth = [](cv::Mat& m, double sigma) {
+        cv::GaussianBlur(m, m, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    };
+    auto largest = [](cv::Mat& m) {
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(m, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        std::size_t best = 0;
+        double area = -1;
+        for (std::size_t i = 0; i < contours.size(); ++i) {
+            cv::Mat one = cv::Mat::zeros(m.size(), CV_8UC1);
+            cv::drawContours(one, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
+            const int a = cv::countNonZero(one);
+            if (a > area) {
+                area = a;
+                best = i;
+            }
+        }
+        m.setTo(0);
+        if (!contours.empty())
+            cv::drawContours(m, contours, static_cast<int>(best), cv::Scalar(255), cv::FILLED);
+    };
+    std::vector<cv::Mat> masks;
+    for (const cv::Rect& r : {cv::Rect(70, 50, 40, 30), cv::Rect(0, 0, 30, 25), cv::Rect(150, 100, 50, 50),
+                              cv::Rect(0, 60, 200, 20)}) {
+        cv::Mat m = cv::Mat::zeros(150, 200, CV_8UC1);
+        m(r).setTo(255);
+        cv::circle(m, r.tl() + cv::Point(r.width, 0), 9, cv::Scalar(255), cv::FILLED);
+        masks.push_back(m);
+    }
+    for (std::size_t k = 0; k < masks.size(); ++k) {
+        const cv::Mat& source = masks[k];
+        cv::Mat grown = source.clone();
+        cv::dilate(grown, grown, element, cv::Point(-1, -1), 2);
+        smooth(grown, 5.0);
+        cv::threshold(grown, grown, 95, 255, cv::THRESH_BINARY);
+        largest(grown);
+        SetMask(source);
+        VertexList a(1, buffer_.get());
+        a.Dilate();
+        EXPECT_EQ(Differences(Mask(), grown), 0) << "dilate " << k;
+
+        cv::Mat padded;
+        cv::copyMakeBorder(source, padded, 8, 8, 8, 8, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::erode(padded, padded, element, cv::Point(-1, -1), 2);
+        smooth(padded, 5.0);
+        cv::threshold(padded, padded, 142, 255, cv::THRESH_BINARY);
+        cv::Mat shrunk = padded(cv::Rect(8, 8, 200, 150)).clone();
+        largest(shrunk);
+        SetMask(source);
+        VertexList b(1, buffer_.get());
+        b.Erode();
+        EXPECT_EQ(Differences(Mask(), shrunk), 0) << "erode " << k;
+
+        for (int sigma : {3, 9, 15}) {
+            cv::Mat smoothed = source.clone();
+            smooth(smoothed, sigma);
+            cv::threshold(smoothed, smoothed, sigma == 3 ? 115 : sigma == 9 ? 105 : 95, 255, cv::THRESH_BINARY);
+            largest(smoothed);
+            SetMask(source);
+            VertexList c(1, buffer_.get());
+            c.SmoothMask(1.0f, sigma);
+            EXPECT_EQ(Differences(Mask(), smoothed), 0) << "smooth " << sigma << " " << k;
+        }
+    }
+}

@@ -173,8 +173,10 @@ TEST(ToolGeometry, WandFillsFourConnectedWithinTheSeedsRange)
     cv::Mat rgb(20, 20, CV_8UC3, cv::Scalar(200, 200, 200));
     rgb(cv::Rect(2, 2, 5, 5)).setTo(cv::Scalar(10, 10, 10));
     rgb(cv::Rect(7, 7, 5, 5)).setTo(cv::Scalar(12, 12, 12));
-    cv::Mat scratch;
-    cv::Mat filled = WandFill(rgb.data, 20, 20, 3, 3, 30, false, scratch);
+    WandScratch scratch;
+    cv::Rect box;
+    cv::Mat filled = WandFill(rgb.data, 20, 20, 3, 3, 30, false, scratch, &box);
+    EXPECT_EQ(box, cv::Rect(2, 2, 5, 5));
     EXPECT_EQ(cv::countNonZero(filled), 25);
     EXPECT_EQ(filled.at<std::uint8_t>(7, 7), 0);
 
