@@ -59,7 +59,6 @@ public:
     int GetSelectedObjectId() const override { return LayerListModel::GetSelectedObjectId(); }
     void GetSelectionRange(int& first, int& last) const override { LayerListModel::GetSelectionRange(first, last); }
     // The time line as the canvas and the editing panel drive it.
-    void TimeSelection(int& first, int& last) const override { GetSelectionRange(first, last); }
     void SelectFrames(int first, int last) override { SetSelection(first, last); }
     void ExtendSelectionTo(int frame) override { SetSelectionEnd(frame); }
     void MoveTimeCursor(int frame) override { SetCurrentFrame(frame); }

@@ -846,8 +846,6 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         if (given) {
             first = data.spanFirst;
             last = data.spanLast;
-        } else {
-            view->TimeSelection(first, last);
         }
         int firstMask = -1, lastMask = -1;
         model->GetMaskRange(layer, first, last, firstMask, lastMask);

@@ -65,9 +65,6 @@ public:
     virtual void LayerChanged(int id) {}
     virtual void MasksChanged(int id) {}
     virtual void TimeSelectionChanged(int first, int last) {}
-    // The time line's frame selection as the layer panel holds it; false without one
-    // (the session's own selection is used).
-    virtual bool TimeSelection(int& first, int& last) { return false; }
     virtual void Repaint() {}
     // The canvas forgets its selected mask (its polygon may be about to go).
     virtual void DropSelectedMask() {}

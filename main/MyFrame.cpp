@@ -300,14 +300,6 @@ public:
             frame.layerManager->SetSelection(first, last);
     }
 
-    bool TimeSelection(int& first, int& last) override
-    {
-        if (!frame.layerManager)
-            return false;
-        frame.layerManager->GetSelectionRange(first, last);
-        return true;
-    }
-
     void Repaint() override
     {
         if (frame.player)

@@ -390,7 +390,7 @@ bool CanvasEditor::HasMasksInSelection() const
     if (!layerManager || !voManager)
         return false;
     int first = 0, last = 0;
-    layerManager->TimeSelection(first, last);
+    layerManager->GetSelectionRange(first, last);
     int firstMask = -1, lastMask = -1;
     voManager->GetMaskRange(GetSelectedLayer(), first, last, firstMask, lastMask);
     return firstMask != -1;
@@ -401,7 +401,7 @@ bool CanvasEditor::HasInterpolatedInSelection() const
     if (!layerManager || !voManager)
         return false;
     int first = 0, last = 0;
-    layerManager->TimeSelection(first, last);
+    layerManager->GetSelectionRange(first, last);
     const int id = GetSelectedLayer();
     for (int f = std::min(first, last); f <= std::max(first, last); ++f)
         if (voManager->IsInterpolated(id, f))

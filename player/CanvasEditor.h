@@ -14,6 +14,7 @@
 
 #include "player/FrameMasks.h"
 #include "player/ModelMaskSource.h"
+#include "player/PlayerHost.h"
 #include "player/PlayerState.h"
 #include "player/ViewGeometry.h"
 #include "player/tools/Tool.h"
@@ -25,8 +26,6 @@ struct Vertex;
 
 namespace ombrelix {
 
-class LayerPanelLink;
-class PlayerHost;
 class Prompter;
 class ScissorsTracer;
 class ToolBox;

@@ -31,8 +31,6 @@ class LayerPanelLink : public SelectedLayerSource {
 public:
     virtual int GetFirstVisibleFrame() const = 0;
     virtual int GetLastVisibleFrame() const = 0;
-    // The time line's frame selection, smaller bound first.
-    virtual void TimeSelection(int& first, int& last) const { first = last = 0; }
     // The selection becomes first .. last (-1 keeps an end), or is extended to frame.
     virtual void SelectFrames(int first, int last) {}
     virtual void ExtendSelectionTo(int frame) {}

@@ -51,7 +51,7 @@ public:
     int GetSelectedObjectId() const override { return 1; }
     int GetFirstVisibleFrame() const override { return 0; }
     int GetLastVisibleFrame() const override { return 0; }
-    void TimeSelection(int& first, int& last) const override
+    void GetSelectionRange(int& first, int& last) const override
     {
         first = 0;
         last = kFrames - 1;

@@ -104,7 +104,7 @@ void CanvasEditor::SelectAllFrames()
     if (!layerManager)
         return;
     int first = 0, last = 0;
-    layerManager->TimeSelection(first, last);
+    layerManager->GetSelectionRange(first, last);
     const bool single = first == last;
     // The clipboard is left alone: selecting frames is not copying.
     layerManager->SelectFrames(0, frameCount > 0 ? frameCount - 1 : -1);
@@ -127,7 +127,7 @@ void CanvasEditor::PasteMask(const VertexList* clipboard)
     if (IsLayerLocked(id))
         return;
     int lo = 0, hi = 0;
-    layerManager->TimeSelection(lo, hi);
+    layerManager->GetSelectionRange(lo, hi);
     if (lo > hi)
         std::swap(lo, hi);
     // One question for the whole paste when it replaces masks; No changes nothing.

@@ -28,7 +28,7 @@ void CanvasEditor::RunSelectionFilter(int kind, float epsilon, int sigma)
     if (IsLayerLocked(layer))
         return;
     int lo = 0, hi = 0;
-    layerManager->TimeSelection(lo, hi);
+    layerManager->GetSelectionRange(lo, hi);
     int first = -1, last = -1;
     voManager->GetMaskRange(layer, std::min(lo, hi), std::max(lo, hi), first, last);
     if (first == -1)

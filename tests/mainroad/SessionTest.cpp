@@ -331,6 +331,36 @@ TEST_F(SessionTest, DeletingMasksOverSeveralFramesAsksFirst)
     EXPECT_EQ(h.Snapshot(), before);
 }
 
+TEST_F(SessionTest, TheCanvasCanDeleteTheMasksOfFramesItNames)
+{
+    // An edit that left too little of a mask removes that frame's mask only, whatever the
+    // time line selects, without a question, inside the undo step the edit opened.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 2, 10, 10);
+    h.DrawMask(1, 3, 10, 10);
+    h.DrawMask(1, 5, 10, 10);
+    const std::string before = h.Snapshot();
+    S().SetTimeSelection(0, 8);
+    S().GetProject()->NewUndoStep();
+    FrameCommandData data;
+    data.layerId = 1;
+    data.spanFirst = data.spanLast = 3;
+    data.rangeGiven = true;
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::Canvas, data);
+    EXPECT_TRUE(h.prompter.shown.empty());
+    EXPECT_TRUE(S().GetModel()->HasMask(1, 2));
+    EXPECT_FALSE(S().GetModel()->HasMask(1, 3));
+    EXPECT_TRUE(S().GetModel()->HasMask(1, 5));
+    S().Undo();
+    EXPECT_EQ(h.Snapshot(), before);
+    // Only the canvas names frames: from the layer panel the selection counts.
+    S().SetTimeSelection(0, 8);
+    h.prompter.answers = {Prompter::Answer::No};
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::LayerPanel, data);
+    EXPECT_EQ(h.prompter.shown.size(), 1u);
+    EXPECT_EQ(h.Snapshot(), before);
+}
+
 TEST_F(SessionTest, CommandsFromTheWrongSenderOrWithoutMediaChangeNothing)
 {
     // A new mask from anyone but the canvas is dropped (and freed).

@@ -62,7 +62,7 @@ struct PanelHost : PlayerHost, LayerPanelLink {
     int GetSelectedObjectId() const override { return selected; }
     int GetFirstVisibleFrame() const override { return 0; }
     int GetLastVisibleFrame() const override { return 0; }
-    void TimeSelection(int& first, int& last) const override
+    void GetSelectionRange(int& first, int& last) const override
     {
         first = std::min(selFirst, selLast);
         last = std::max(selFirst, selLast);

@@ -25,7 +25,7 @@ void ModelDispatcher::DispatchCommand(int code, FrameCommandData& data)
             first = data.spanFirst;
             last = data.spanLast;
         } else {
-            panel->TimeSelection(first, last);
+            panel->GetSelectionRange(first, last);
         }
         int firstMask = -1, lastMask = -1;
         model->GetMaskRange(layer, first, last, firstMask, lastMask);
