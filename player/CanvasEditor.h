@@ -208,6 +208,9 @@ private:
     // An edit left too little of the mask on that frame: the mask gets back the polygon
     // it had (so its deletion is recorded with it) and goes, this frame's only.
     void DeleteFailedMask(VertexList& mask, const std::vector<Vertex>& before, int frame);
+    // The bitmap a paint, wand or shape edit left becomes the selected mask's polygon again
+    // (its largest region only) and the change is sent, grouped or not.
+    void CommitBitmap(int layer, bool grouped);
     void CutMask();
     void SelectAllFrames();
     void DeleteMaskCommand();

@@ -27,6 +27,17 @@ void CanvasEditor::ConvertInterpolatedMask()
     tools.keyMaskConverted = true;
 }
 
+void CanvasEditor::CommitBitmap(int layer, bool grouped)
+{
+    selectedMask->KeepLargestRegion();
+    RememberSelected();
+    const std::vector<Vertex> before = selectedMask->Vertices();
+    if (!RebuildPolygon(1.0f))
+        DeleteFailedMask(*selectedMask, before, currentFrame);
+    LoadFrameMasks(currentFrame);
+    SendMaskChanged(layer, currentFrame, grouped, grouped);
+}
+
 void CanvasEditor::LeftPress(const ToolEvent& event)
 {
     const int layer = GetSelectedLayer();
@@ -119,24 +130,12 @@ void CanvasEditor::LeftRelease(const ToolEvent& event)
         selectedMask->DeselectAllVertices();
 
     if ((tools.brushPainting || tools.wandFilling) && selectedMask) {
-        selectedMask->KeepLargestRegion();
-        RememberSelected();
-        const std::vector<Vertex> before = selectedMask->Vertices();
-        if (!RebuildPolygon(1.0f))
-            DeleteFailedMask(*selectedMask, before, currentFrame);
-        LoadFrameMasks(currentFrame);
         const bool converted = tools.keyMaskConverted;
         tools.keyMaskConverted = false;
-        SendMaskChanged(layer, currentFrame, converted, converted);
+        CommitBitmap(layer, converted);
     } else if ((tools.rectangleDrawing || tools.ellipseDrawing) && selectedMask) {
         (tools.rectangleDrawing ? static_cast<ShapeTool&>(toolBox->rectangle) : toolBox->ellipse).PaintShape(false);
-        selectedMask->KeepLargestRegion();
-        RememberSelected();
-        const std::vector<Vertex> before = selectedMask->Vertices();
-        if (!RebuildPolygon(1.0f))
-            DeleteFailedMask(*selectedMask, before, currentFrame);
-        LoadFrameMasks(currentFrame);
-        SendMaskChanged(layer, currentFrame, false, false);
+        CommitBitmap(layer, false);
     }
     if (tools.vertexDragging || tools.moveDragging || tools.resizing)
         SendMaskChanged(layer, currentFrame, false, false);
