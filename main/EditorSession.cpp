@@ -758,8 +758,10 @@ void EditorSession::StopWorker()
 void EditorSession::JoinWorker()
 {
     workerStop = true;
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
+        view->WaitingForWorker();
         worker.join();
+    }
 }
 
 // ---- commands -----------------------------------------------------------------------------

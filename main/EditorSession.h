@@ -71,7 +71,11 @@ public:
     // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.
     virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
     virtual void WorkerStarted(int mode) {}
+    // From the worker, as its last call.
     virtual void WorkerStopped() {}
+    // The worker was asked to stop and the caller now waits until it has ended (before
+    // anything it uses goes).
+    virtual void WaitingForWorker() {}
     virtual void FullScreen(bool on) {}
     // The playback rate (0: none). Also from the worker.
     virtual void ShowRate(float rate) {}
@@ -125,6 +129,7 @@ public:
     EditorSession& operator=(const EditorSession&) = delete;
 
     void SetView(SessionView* view);
+    SessionView* GetView() const { return view; }
     Prompter& GetPrompter() { return prompter; }
 
     // --- Media and project lifecycle ------------------------------------------------

@@ -606,28 +606,36 @@ TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
 
 TEST_F(SessionTest, ClosingWhilePlayingStopsTheWorkerFirst)
 {
+    WorkerWatch watch(h.view);
+    S().SetView(&watch);
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
     S().GoToFrame(SessionMedia::kFrames - 1);
-    // Play at the last frame starts again from the first.
+    // Play at the last frame starts again from the first. The worker is held inside a
+    // frame fetch while the project closes: closing waits for it before anything goes.
     const std::size_t fetched = h.view.Frames().size();
+    watch.HoldNextFetch();
     h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
     EXPECT_TRUE(S().IsWorkerRunning());
     EXPECT_EQ(h.view.Frames().at(fetched), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(watch.WaitUntilHeld());
     S().CloseProject();
+    EXPECT_EQ(watch.Closings(), 1);
+    EXPECT_FALSE(watch.ClosedWhileWorkerRan());
     EXPECT_FALSE(S().IsWorkerRunning());
     EXPECT_FALSE(S().IsMediaOpen());
 
     // A play that reaches the end stops by itself; pressing play again restarts it.
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
     h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
-    for (int i = 0; i < 500 && S().IsWorkerRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(watch.WaitUntilStopped());
     EXPECT_FALSE(S().IsWorkerRunning());
     EXPECT_EQ(S().currentFrame, SessionMedia::kFrames - 1);
     EXPECT_EQ(ShownIndex(S()), SessionMedia::kFrames - 1);
 
-    // Leaving the program while it plays.
+    // Leaving the program while it plays: the worker ends before the project goes.
+    watch.HoldNextFetch();
     h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
+    ASSERT_TRUE(watch.WaitUntilHeld());
     h.session.reset();
+    EXPECT_TRUE(watch.Stopped());  // its last call came before the session went
 }
