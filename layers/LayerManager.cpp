@@ -194,6 +194,10 @@ LayerManager::LayerManager(wxWindow* parent, const wxSize& size)
     fpsLabel = new wxStaticText(rightPanel, LAYER_TEXT_CURRENT_FRAME, wxEmptyString, wxDefaultPosition, wxSize(55, -1),
                                 wxBORDER_NONE, "staticText");
     fpsLabel->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    // As wide as the widest rate it shows, in the interface language's form.
+    const wxSize widestRate = fpsLabel->GetTextExtent(wxString::Format(_(" %.1f fps"), 888.8));
+    fpsLabel->SetMinSize(wxSize(std::max(55, widestRate.GetWidth()), -1));
+    fpsLabel->SetSize(fpsLabel->GetMinSize().GetWidth(), -1);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(zoomToolBar, 0, wxEXPAND);

@@ -76,4 +76,30 @@ int ChoiceLabelLeft(int stopX, int textWidth, int clientWidth)
     return left;
 }
 
+int ChoiceWidthForLabels(const int* labelWidths, int n, int minWidth, int gap)
+{
+    if (n < 1)
+        return minWidth;
+    int widest = 0;
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        widest = std::max(widest, labelWidths[i]);
+        total += labelWidths[i] + gap;
+    }
+    // Wide enough for all labels side by side is always enough; the search stops there.
+    const int limit = std::max(minWidth, total + 2 * widest + 26);
+    for (int width = std::max(minWidth, 1); width < limit; ++width) {
+        bool fits = true;
+        int previousRight = -gap;
+        for (int i = 0; i < n && fits; ++i) {
+            const int left = ChoiceLabelLeft(ChoiceStopX(i, n, width), labelWidths[i], width);
+            fits = left >= previousRight + gap && left + labelWidths[i] <= width;
+            previousRight = left + labelWidths[i];
+        }
+        if (fits)
+            return width;
+    }
+    return limit;
+}
+
 }

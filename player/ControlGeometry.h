@@ -29,7 +29,10 @@ int SliderThumbX(int width, int value, int minValue, int maxValue);
 int ChoiceStopX(int i, int n, int width);
 // Left edge of a label textWidth wide centred on stopX, kept inside 0..clientWidth.
 int ChoiceLabelLeft(int stopX, int textWidth, int clientWidth);
-// The band of a slider in which the pointer hovers it.
-inline bool InSliderBand(int y) { return y > 9 && y <= 24; }
+// The smallest width from minWidth up at which the labels (their widths given, one per
+// stop) sit over their stops without overlapping, with `gap` pixels between neighbours.
+int ChoiceWidthForLabels(const int* labelWidths, int n, int minWidth, int gap = 4);
+// The band of a slider whose track starts at trackTop in which the pointer hovers it.
+inline bool InSliderBand(int y, int trackTop = 9) { return y > trackTop && y <= trackTop + 15; }
 
 }

@@ -76,6 +76,22 @@ bool DrawnSliderBase::CreateSlider(wxWindow* parent, wxWindowID id, int value, i
     return true;
 }
 
+wxSize DrawnSliderBase::SliderTextExtent(const wxString& text) const
+{
+    const wxFont font = SliderFont();
+    int w = 0, h = 0;
+    GetTextExtent(text.empty() ? wxString("Xg") : text, &w, &h, nullptr, nullptr, &font);
+    return wxSize(text.empty() ? 0 : w, h);
+}
+
+void DrawnSliderBase::GrowTo(int neededWidth, int neededHeight)
+{
+    width = std::max(width, neededWidth);
+    height = std::max(height, neededHeight);
+    SetMinSize(wxSize(width, height));
+    SetSize(wxSize(width, height));
+}
+
 void DrawnSliderBase::SetValue(int value)
 {
     value_ = std::clamp(value, minValue, maxValue);
@@ -171,7 +187,7 @@ void DrawnSliderBase::OnEnterWindow(wxMouseEvent& event)
     wxWindow* focus = wxWindow::FindFocus();
     if (focus != this)
         previousFocus = focus;
-    if (InSliderBand(event.GetY())) {
+    if (InSliderBand(event.GetY(), trackTop)) {
         TakeFocus();
         hover = true;
         RepaintIfChanged(true);
@@ -192,7 +208,7 @@ void DrawnSliderBase::OnLeaveWindow(wxMouseEvent& event)
 void DrawnSliderBase::OnLeftDown(wxMouseEvent& event)
 {
     if (IsEnabled()) {
-        if (InSliderBand(event.GetY()))
+        if (InSliderBand(event.GetY(), trackTop))
             hover = true;
         dragging = true;
         if (!HasCapture())
@@ -227,7 +243,7 @@ void DrawnSliderBase::OnMotion(wxMouseEvent& event)
 {
     if (dragging && event.LeftIsDown())
         UserMove(ValueAt(event.GetX()), wxEVT_SCROLL_THUMBTRACK);
-    if (InSliderBand(event.GetY())) {
+    if (InSliderBand(event.GetY(), trackTop)) {
         hover = true;
         TakeFocus();
     } else if (!event.LeftIsDown()) {
@@ -300,7 +316,8 @@ MySlider::MySlider(wxWindow* parent, wxWindowID id, int value, int minV, int max
                    const wxSize& size, bool compactLayout, long style, const wxValidator&, const wxString& name)
 {
     CreateSlider(parent, id, value, minV, maxV, pos, size, style, name);
-    trackTop = compactLayout ? 5 : 9;
+    // The value text sits above the track, which starts below the text's height.
+    trackTop = compactLayout ? 5 : std::max(9, SliderTextExtent(wxString()).GetHeight());
     bitmapSliderThumb = LoadPanelBitmap("bitmapSliderThumb");
     bitmapSliderThumbFocus = LoadPanelBitmap("bitmapSliderThumbFocus");
     bitmapSliderThumbDisabled = LoadPanelBitmap("bitmapSliderThumbDisabled");
@@ -315,9 +332,18 @@ MySlider::MySlider(wxWindow* parent, wxWindowID id, int value, int minV, int max
     bitmapSliderRight = Stretched(LoadPanelBitmap("bitmapSliderRight"), width);
     bitmapSliderRightFocus = Stretched(LoadPanelBitmap("bitmapSliderRightFocus"), width);
     bitmapSliderRightDisabled = Stretched(LoadPanelBitmap("bitmapSliderRightDisabled"), width);
+    if (!compactLayout)
+        GrowTo(width, trackTop + 1 + bitmapSliderThumb.GetHeight() + 1);
 }
 
 MySlider::~MySlider() = default;
+
+wxRect MySlider::ValueTextRect() const
+{
+    const wxSize extent = SliderTextExtent(valueText);
+    return wxRect(static_cast<int>(ThumbX() - (extent.GetWidth() * 0.5 + 0.5)), 0, extent.GetWidth(),
+                  extent.GetHeight());
+}
 
 void MySlider::SetRange(int minV, int maxV)
 {
@@ -354,8 +380,8 @@ void MySlider::OnPaint(wxPaintEvent&)
     }
     dc.SetFont(SliderFont());
     if (!valueText.empty()) {
-        const wxSize extent = dc.GetTextExtent(valueText);
-        dc.DrawText(valueText, static_cast<int>(thumbX - (extent.GetWidth() * 0.5 + 0.5)), -2);
+        const wxRect at = ValueTextRect();
+        dc.DrawText(valueText, at.GetX(), at.GetY());
     }
 }
 
@@ -374,10 +400,16 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
     if (wanted.GetWidth() <= 0)
         wanted.SetWidth(220);
     CreateSlider(parent, 181, 0, 0, 3, pos, wanted, wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP, name);
-    trackTop = compactLayout ? 5 : 13;
-    for (int i = 0; i < kLabelCount; ++i)
+    // The labels sit above the track, each over its stop without touching its neighbours.
+    trackTop = compactLayout ? 5 : std::max(13, SliderTextExtent(wxString()).GetHeight() + 1);
+    int labelWidths[kLabelCount];
+    for (int i = 0; i < kLabelCount; ++i) {
         labels[static_cast<std::size_t>(i)] = labelTexts ? labelTexts[i] : wxString();
+        labelWidths[i] = SliderTextExtent(labels[static_cast<std::size_t>(i)]).GetWidth();
+    }
     bitmapChoiceSliderThumb = LoadPanelBitmap("bitmapChoiceSliderThumb");
+    GrowTo(ombrelix::ChoiceWidthForLabels(labelWidths, kLabelCount, width),
+           trackTop + bitmapChoiceSliderThumb.GetHeight() + 2);
     bitmapChoiceSliderThumbFocus = LoadPanelBitmap("bitmapChoiceSliderThumbFocus");
     bitmapChoiceSliderThumbDisabled = LoadPanelBitmap("bitmapChoiceSliderThumbDisabled");
     bitmapChoiceSliderRight = Stretched(LoadPanelBitmap("bitmapChoiceSliderRight"), width);
@@ -386,6 +418,14 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
 }
 
 MyChoiceSlider::~MyChoiceSlider() = default;
+
+wxRect MyChoiceSlider::LabelRect(int i) const
+{
+    const wxSize extent = SliderTextExtent(labels[static_cast<std::size_t>(i)]);
+    const int stopX = ombrelix::ChoiceStopX(i, kLabelCount, width);
+    return wxRect(ombrelix::ChoiceLabelLeft(stopX, extent.GetWidth(), GetClientSize().GetWidth()), 0,
+                  extent.GetWidth(), extent.GetHeight());
+}
 
 void MyChoiceSlider::OnPaint(wxPaintEvent&)
 {
@@ -400,17 +440,14 @@ void MyChoiceSlider::OnPaint(wxPaintEvent&)
                                   : (hover ? wxColour(255, 255, 255) : wxColour(230, 230, 230));
     const wxColour text = enabled ? *wxBLACK : *wxLIGHT_GREY;
     dc.SetFont(SliderFont());
-    const int clientWidth = GetClientSize().GetWidth();
     for (int i = 0; i < kLabelCount; ++i) {
         const int stopX = ombrelix::ChoiceStopX(i, kLabelCount, width);
-        const wxString& label = labels[static_cast<std::size_t>(i)];
-        const int textWidth = dc.GetTextExtent(label).GetWidth();
-        const int left = ombrelix::ChoiceLabelLeft(stopX, textWidth, clientWidth);
+        const wxRect at = LabelRect(i);
         dc.SetTextForeground(enabled && i == GetValue() ? current : text);
-        dc.DrawText(label, left, -2);
+        dc.DrawText(labels[static_cast<std::size_t>(i)], at.GetX(), at.GetY());
         if (i != GetValue()) {
             dc.SetPen(wxPen(tick, 1, wxPENSTYLE_SOLID));
-            dc.DrawLine(stopX, 15, stopX, 22);
+            dc.DrawLine(stopX, t + 2, stopX, t + 9);
         }
     }
     if (!enabled) {

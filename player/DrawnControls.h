@@ -41,7 +41,12 @@ protected:
     DrawnSliderBase() = default;
     bool CreateSlider(wxWindow* parent, wxWindowID id, int value, int minV, int maxV, const wxPoint& pos,
                       const wxSize& size, long style, const wxString& name);
-    wxSize DoGetBestSize() const override { return wxSize(150, 25); }
+    wxSize DoGetBestSize() const override { return wxSize(width, height); }
+    // Extent of a text in the sliders' font (of "Xg", width 0, for the empty text: the
+    // height of a line).
+    wxSize SliderTextExtent(const wxString& text) const;
+    // Makes the control at least this large (its drawings keep their sizes).
+    void GrowTo(int neededWidth, int neededHeight);
 
     // Moves the value as the user did and sends the scroll event of that kind, then the
     // slider event when the value changed.
@@ -93,6 +98,8 @@ public:
     void SetRange(int minV, int maxV) override;
     void SetValueText(const wxString& text) { valueText = text; }
     const wxString& GetValueText() const { return valueText; }
+    // Where the value text is drawn (above the thumb).
+    wxRect ValueTextRect() const;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -118,6 +125,8 @@ public:
     ~MyChoiceSlider() override;
 
     const wxString& GetLabelAt(int i) const { return labels[static_cast<std::size_t>(i)]; }
+    // Where label i is drawn (over its stop, kept inside the control).
+    wxRect LabelRect(int i) const;
 
 private:
     void OnPaint(wxPaintEvent& event);

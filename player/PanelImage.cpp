@@ -34,12 +34,18 @@ void PanelImage::OnPaint(wxPaintEvent&)
     dc.Clear();
     const wxString text = _("Select a thumbnail...");
     const wxSize client = GetClientSize();
-    const int charWidth = dc.GetCharWidth();
-    const int charHeight = dc.GetCharHeight();
+    const wxSize extent = dc.GetTextExtent(text);
     // A text wider than the panel starts at its left edge.
-    const int x = std::max(0, (client.GetWidth() - static_cast<int>(text.length()) * charWidth) / 2);
-    const int y = (client.GetHeight() - charHeight) / 2;
-    dc.SetTextForeground(*wxWHITE);
+    const int x = std::max(0, (client.GetWidth() - extent.GetWidth()) / 2);
+    const int y = (client.GetHeight() - extent.GetHeight()) / 2;
+    dc.SetTextForeground(PromptColour());
     dc.DrawText(text, x, y);
-    dc.SetTextForeground(*wxBLACK);
+}
+
+wxColour PanelImage::PromptColour() const
+{
+    // Dark on a light background, light on a dark one.
+    const wxColour back = GetBackgroundColour();
+    const double luminance = (0.299 * back.Red() + 0.587 * back.Green() + 0.114 * back.Blue()) / 255.0;
+    return luminance > 0.5 ? wxColour(60, 60, 60) : wxColour(235, 235, 235);
 }

@@ -14,6 +14,8 @@ public:
     const std::uint8_t* GetPixels() const { return pixels; }
 
     void OnPaint(wxPaintEvent& event);
+    // Colour of the invitation text, readable on the panel's background.
+    wxColour PromptColour() const;
 
 private:
     const std::uint8_t* pixels = nullptr;

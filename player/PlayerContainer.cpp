@@ -130,7 +130,7 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     const int T = toolsPage->GetClientSize().GetWidth();
 
     // Tracking pane.
-    new wxStaticBox(trackingPanel, wxID_ANY, _("Track"), wxPoint(2, 0), wxSize(T, 106));
+    trackBox = new wxStaticBox(trackingPanel, wxID_ANY, _("Track"), wxPoint(2, 0), wxSize(T, 106));
     const wxString methods[MyChoiceSlider::kLabelCount] = {_("Target"), _("Deformable"), _("Rigid"), _("Affine")};
     trackingChoice = new MyChoiceSlider(trackingPanel, methods, wxPoint(12, 68), wxSize(T - 20, -1), false);
     wxToolTip::SetAutoPop(20000);
@@ -148,7 +148,7 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     trackOneButton->SetToolTip(_("One frame tracking (T)"));
 
     // Edition pane.
-    new wxStaticBox(editionPanel, wxID_ANY, _("Select"), wxPoint(2, 0), wxSize(T, 138));
+    editionBox = new wxStaticBox(editionPanel, wxID_ANY, _("Select"), wxPoint(2, 0), wxSize(T, 138));
     auto tool = [&](wxWindowID id, const char* bitmap, int col, int row, const wxString& tip) {
         auto* b = new MyBitmapToggleButton(editionPanel, id, LoadPanelBitmap(bitmap),
                                            wxPoint(14 + 55 * col, 20 + 36 * row), wxSize(55, 36));
@@ -199,22 +199,22 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
                         _("Last frame (End)"));
 
     // Display pane.
-    new wxStaticBox(displayPanel, wxID_ANY, _("Display"), wxPoint(2, 0), wxSize(T, 154));
+    displayBox = new wxStaticBox(displayPanel, wxID_ANY, _("Display"), wxPoint(2, 0), wxSize(T, 154));
     const wxString zoomTip = _("Try Ctrl + Drag mouse or Ctrl + mouse wheel");
     zoomSlider = AddSlider(displayPanel, ID_SLIDER_ZOOM, _(" Zoom "), zoomTip, 26, 21, kZoomIndexOne, 0,
                            kZoomCount - 1, "x1");
-    zoomCheck = new wxCheckBox(displayPanel, ID_CHECK_ZOOM, wxEmptyString, wxPoint(220, 29), wxSize(20, -1));
+    zoomCheck = new wxCheckBox(displayPanel, ID_CHECK_ZOOM, wxEmptyString, wxPoint(220, 29));
     surfaceSlider = AddSlider(displayPanel, ID_SLIDER_SURFACE, _(" Surface "), _("Transparency of the mask surface"),
                               58, 53, 50, 0, 100, Number(50));
-    surfaceCheck = new wxCheckBox(displayPanel, ID_CHECK_SURFACE, wxEmptyString, wxPoint(220, 61), wxSize(20, -1));
+    surfaceCheck = new wxCheckBox(displayPanel, ID_CHECK_SURFACE, wxEmptyString, wxPoint(220, 61));
     surfaceCheck->SetValue(true);
     contourSlider = AddSlider(displayPanel, ID_SLIDER_CONTOUR, _(" Contour "), _("Thickness of the mask contour"), 90,
                               85, 1, 1, 10, Number(1));
-    contourCheck = new wxCheckBox(displayPanel, ID_CHECK_CONTOUR, wxEmptyString, wxPoint(220, 93), wxSize(20, -1));
+    contourCheck = new wxCheckBox(displayPanel, ID_CHECK_CONTOUR, wxEmptyString, wxPoint(220, 93));
     contourCheck->SetValue(true);
     vertexSlider = AddSlider(displayPanel, ID_SLIDER_VERTEX, _(" Vertex "), _("Radius of the mask vertices"), 122,
                              117, 3, 0, 9, Number(3));
-    vertexCheck = new wxCheckBox(displayPanel, ID_CHECK_VERTEX, wxEmptyString, wxPoint(220, 125), wxSize(20, -1));
+    vertexCheck = new wxCheckBox(displayPanel, ID_CHECK_VERTEX, wxEmptyString, wxPoint(220, 125));
 
     // Tool parameter panes.
     brushSlider = AddSlider(brushPanel, ID_SLIDER_BRUSH, _(" Brush size "), _("Brush radius"), 16, 11, 7, 0, 30,
@@ -237,7 +237,8 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     for (int i = 0; i < 3; ++i) {
         const int labelY = static_cast<int>((i + 0.6) * 32 - 17 + 3);
         const int fieldY = static_cast<int>((i + 0.6) * 32 - 17 + 1);
-        new wxStaticText(layerInfoPage, wxID_ANY, labels[i], wxPoint(0, labelY), wxSize(60, -1), wxALIGN_RIGHT);
+        infoLabels[i] = new wxStaticText(layerInfoPage, wxID_ANY, labels[i], wxPoint(0, labelY), wxDefaultSize,
+                                         wxALIGN_RIGHT);
         auto* field = new wxTextCtrl(layerInfoPage, fieldIds[i], wxEmptyString, wxPoint(60, fieldY), wxDefaultSize,
                                      wxTE_READONLY | wxTE_WORDWRAP);
         field->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
@@ -252,7 +253,9 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
 
     // Seek strip.
     strip = new Strip(videoBarPanel, wxPoint(260, 4), wxSize(W - 16, 35));
+    const int contentWidth = ArrangeByText();
     LayoutVideoBar(W);
+    const int barHeight = std::max(43, videoBarPanel->GetBestSize().GetHeight());
 
     panelManager.AddPane(videoBarPanel, wxAuiPaneInfo()
                                             .Name("videoTB")
@@ -268,8 +271,8 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
                                             .CaptionVisible(false)
                                             .Gripper(false)
                                             .Resizable(false)
-                                            .MinSize(W - 16, 43)
-                                            .MaxSize(W - 16, 43)
+                                            .MinSize(W - 16, barHeight)
+                                            .MaxSize(W - 16, barHeight)
                                             .Floatable(false));
 
     notebook = new wxAuiNotebook(this, ID_NOTEBOOK, wxPoint(GetClientSize().GetWidth(), GetClientSize().GetHeight()),
@@ -279,8 +282,16 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     notebook->AddPage(layerInfoPage, _("Layer info"), false, LoadPanelBitmap("bitmapLayerInfo"));
     notebook->SetBackgroundColour(wxNullColour);
     toolsManager.SetManagedWindow(toolsPage);
-    // As wide as the widest page asks (the effects page holds a list and its controls).
-    const int E = std::max(245, effectsPage->GetBestSize().GetWidth());
+    // As wide as the widest page asks (the effects page holds a list and its controls),
+    // and wide enough for every tab.
+    const int E = std::max({245, effectsPage->GetBestSize().GetWidth(), contentWidth + 8, TabStripWidth()});
+    // As high as the tools page with its three panes and one tool's parameters.
+    int toolHeight = 0;
+    for (wxWindow* pane : {brushPanel, vertexRangePanel, wandPanel, scissorsPanel})
+        toolHeight = std::max(toolHeight, pane->GetSize().GetHeight());
+    const int H = std::max(470, trackingPanel->GetSize().GetHeight() + editionPanel->GetSize().GetHeight() +
+                                    displayPanel->GetSize().GetHeight() + toolHeight + 4 * 8 +
+                                    notebook->GetTabCtrlHeight() + 24);
     panelManager.AddPane(notebook, wxAuiPaneInfo()
                                        .Name(_("Object Edition"))
                                        .Caption(_("Object Edition"))
@@ -294,11 +305,11 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
                                        .BottomDockable(false)
                                        .PaneBorder(false)
                                        .CloseButton(false)
-                                       .BestSize(E + 10, 470)
+                                       .BestSize(E + 10, H)
                                        .Floatable(true)
-                                       .MinSize(E + 14, 470)
-                                       .MaxSize(E + 14, 470)
-                                       .FloatingSize(E + 14, 470)
+                                       .MinSize(E + 14, H)
+                                       .MaxSize(E + 14, H)
+                                       .FloatingSize(E + 14, H)
                                        .CaptionVisible(true)
                                        .Resizable(false));
     toolsManager.AddPane(trackingPanel, ToolPane("trackingModeTB"));
@@ -336,12 +347,13 @@ PlayerContainer::~PlayerContainer()
 MySlider* PlayerContainer::AddSlider(wxWindow* parent, wxWindowID id, const wxString& label, const wxString& tip,
                                      int labelY, int sliderY, int value, int minV, int maxV, const wxString& text)
 {
-    auto* caption = new wxStaticText(parent, wxID_ANY, label, wxPoint(10, labelY), wxSize(60, -1), wxALIGN_RIGHT);
+    auto* caption = new wxStaticText(parent, wxID_ANY, label, wxPoint(10, labelY), wxDefaultSize, wxALIGN_RIGHT);
     caption->SetToolTip(tip);
     auto* slider = new MySlider(parent, id, value, minV, maxV, wxPoint(70, sliderY), wxSize(150, 25), false,
                                 wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP);
     slider->SetToolTip(tip);
     slider->SetValueText(text);
+    sliderCaptions.emplace_back(caption, slider);
     return slider;
 }
 
@@ -627,9 +639,9 @@ void PlayerContainer::SetFrameCount(int last)
 
 void PlayerContainer::LayoutVideoBar(int width)
 {
-    // A window narrower than the buttons leaves the strip one pixel wide, never less.
-    videoBarPanel->SetSize(std::max(width - 10, 1), 39);
-    strip->SetSize(std::max(width - 264, 1), 35);
+    // The bar's sizer gives the strip what the buttons leave, one pixel at least.
+    videoBarPanel->SetSize(std::max(width - 10, 1), std::max(39, videoBarPanel->GetBestSize().GetHeight()));
+    videoBarPanel->Layout();
     strip->Refresh(false);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+#include <utility>
 // The editing panel: the video bar (frame buttons, play/pause, seek strip), the notebook
 // "Object Edition" with the pages "Tools", "Effects" and "Layer info", and the canvas.
 // It turns the user's actions on its controls into canvas settings or numbered commands
@@ -196,8 +198,20 @@ public:
     wxPanel* scissorsPanel = nullptr;
     wxPanel* editionPanel = nullptr;
     PanelImage* thumbnailPanel = nullptr;
+    // The three group boxes and the static labels (each slider's caption beside it).
+    wxStaticBox* trackBox = nullptr;
+    wxStaticBox* editionBox = nullptr;
+    wxStaticBox* displayBox = nullptr;
+    std::vector<std::pair<wxStaticText*, MySlider*>> sliderCaptions;
+    wxStaticText* infoLabels[3] = {nullptr, nullptr, nullptr};
 
 private:
+    // Lays the option panes, the layer info page and the video bar out with sizers, so
+    // every label gets the room its text needs in the interface language (see
+    // PanelLayout.cpp), and returns the width the notebook pane needs.
+    int ArrangeByText();
+    // Width of the notebook's tab strip with every tab whole.
+    int TabStripWidth() const;
     void SendCommand(int code, const std::function<void(ombrelix::FrameCommandData&)>& fill);
     // Presses only that tool toggle and shows the tool's option pane.
     void ChooseToolButton(int id);

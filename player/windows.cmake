@@ -11,6 +11,7 @@ add_library(ombrelix_player STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlayerExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerEditing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerContainer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelCommands.cpp)
 target_link_libraries(ombrelix_player PUBLIC ombrelix_player_core ombrelix_effects_draw ombrelix_pages ombrelix_export
                       ${wxWidgets_LIBRARIES})
