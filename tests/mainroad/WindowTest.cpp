@@ -555,7 +555,7 @@ TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
     EXPECT_EQ(click(width - 1), SessionMedia::kFrames - 1);
     EXPECT_EQ(frame->player->GetCurrentFrame(), SessionMedia::kFrames - 1);
     EXPECT_EQ(click(0), 0);
-    EXPECT_EQ(click(width / 2), SessionMedia::kFrames / 2);
+    EXPECT_EQ(click(width / 2), (width / 2) * SessionMedia::kFrames / width);
 }
 
 TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
