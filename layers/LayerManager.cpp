@@ -305,14 +305,15 @@ void LayerManager::ApplyZoomTools(bool enabled)
 
 void LayerManager::CursorMoved(int, int current)
 {
-    // Only the old and the new column of the rows and of the ruler repaint, each window
-    // in one update.
+    // Only the old and the new column of the rows and of the ruler repaint, with the time
+    // fields, all in one update of the panel: the toolkit repaints everything waiting in
+    // the window at once, and each update waits for the display server to catch up, so a
+    // second one would only add that wait.
     vopDisplay->SetCursorFrame(current, false);
     timeLine->SetCursorFrame(current, false);
     vopDisplay->ScrollToCursor();
     ShowFrameTime(current);
-    vopDisplay->Update();
-    timeLine->Update();
+    Update();
 }
 
 void LayerManager::RepaintPanel()

@@ -48,9 +48,14 @@ void FillRect(wxDC& dc, const wxColour& colour, int x, int y, int w, int h)
     if (w <= 0 || h <= 0)
         return;
     // Filled without an outline: the toolkit's outline of a rectangle may straddle pixel
-    // edges and blend with the neighbours.
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(colour));
+    // edges and blend with the neighbours. Pen and brush are set only when they differ
+    // from the DC's: making them costs more than filling a thin rectangle.
+    const wxPen& pen = dc.GetPen();
+    if (!pen.IsOk() || !pen.IsTransparent())
+        dc.SetPen(*wxTRANSPARENT_PEN);
+    const wxBrush& brush = dc.GetBrush();
+    if (!brush.IsOk() || brush.GetStyle() != wxBRUSHSTYLE_SOLID || brush.GetColour() != colour)
+        dc.SetBrush(wxBrush(colour));
     dc.DrawRectangle(x, y, w, h);
 }
 

@@ -634,4 +634,28 @@ TEST_F(TimeLineTest, CursorMovesCarryASingleFrameSelection)
     EXPECT_EQ(panel->currentFrameText->GetValue(), "51/100");
 }
 
+
+TEST_F(TimeLineTest, CursorStepRepaintsRowsRulerAndFieldsBeforeReturning)
+{
+    Load(2);
+    panel->SetCurrentFrame(5);
+    Pump();
+    // What each window repainted during the step, in its client coordinates.
+    wxRegion rowsPainted, rulerPainted;
+    rows->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        rowsPainted.Union(rows->GetUpdateRegion());
+        e.Skip();
+    });
+    ruler->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        rulerPainted.Union(ruler->GetUpdateRegion());
+        e.Skip();
+    });
+    panel->SetCurrentFrame(6);
+    for (int f : {5, 6}) {
+        EXPECT_NE(rowsPainted.Contains(rows->FrameX(f) + 1, CellY(1)), wxOutRegion) << "rows, frame " << f;
+        EXPECT_NE(rulerPainted.Contains(ruler->FrameX(f) + 1, 2), wxOutRegion) << "ruler, frame " << f;
+    }
+    EXPECT_EQ(panel->currentFrameText->GetValue(), "7/100");
+}
+
 }
