@@ -12,6 +12,7 @@ namespace {
 // GrabCut fits a mixture of this many colour clusters to each side; with fewer pixels
 // on a side it cannot start.
 constexpr int kGrabCutMinSamples = 5;
+constexpr std::uint64_t kGrabCutSeed = 0x5eed0f0c7ull;
 
 void CopyCrop(const std::uint8_t* src, int srcWidth, int x0, int y0, int w, int h, int channels, std::uint8_t* dst)
 {
@@ -155,7 +156,19 @@ const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, co
     if (sure >= kGrabCutMinSamples && outside >= kGrabCutMinSamples) {
         const cv::Mat colours(h, w, CV_8UC3, const_cast<std::uint8_t*>(rgb));
         cv::Mat bgdModel, fgdModel;
-        cv::grabCut(colours, labels, cv::Rect(), bgdModel, fgdModel, 2, cv::GC_INIT_WITH_MASK);
+        // GrabCut seeds its colour models from the thread's generator: a fixed state makes
+        // the step give the same mask on whichever thread runs it; the thread's own state
+        // is given back afterwards.
+        cv::RNG& generator = cv::theRNG();
+        const std::uint64_t threadState = generator.state;
+        generator.state = kGrabCutSeed;
+        try {
+            cv::grabCut(colours, labels, cv::Rect(), bgdModel, fgdModel, 2, cv::GC_INIT_WITH_MASK);
+        } catch (...) {
+            generator.state = threadState;
+            throw;
+        }
+        generator.state = threadState;
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t v = workMask[i];

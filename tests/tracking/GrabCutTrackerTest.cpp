@@ -35,6 +35,27 @@ TEST(GrabCutTracker, FollowsATranslatingGrowingBlob)
         EXPECT_GE(overlap[k], 0.9) << "frame " << k + 1;
 }
 
+TEST(GrabCutTracker, TheSameStepGivesTheSameMaskOnAnyThread)
+{
+    // GrabCut draws from the calling thread's OpenCV generator: a run on the worker and
+    // one-frame steps on the GUI thread must not tell apart by what that thread drew before.
+    const BlobScene scene = Scene();
+    const Frame prev = scene.Render(0), cur = scene.Render(1);
+    const cv::Mat mask = scene.Truth(0);
+    const std::uint8_t* before[3] = {prev.planes[0].data(), prev.planes[1].data(), prev.planes[2].data()};
+    const std::uint8_t* after[3] = {cur.planes[0].data(), cur.planes[1].data(), cur.planes[2].data()};
+    GrabCutTracker tracker(kW, kH);
+    std::vector<std::vector<std::uint8_t>> results;
+    for (std::uint64_t state : {0x1234ull, 0xfedcba9876ull, 0x9e3779b97f4a7c15ull, 7ull, 0xabcdefull}) {
+        cv::theRNG().state = state;
+        const std::uint8_t* out = tracker.Track(cur.rgb.data(), before, after, mask.ptr<std::uint8_t>());
+        results.emplace_back(out, out + kW * kH);
+        EXPECT_EQ(cv::theRNG().state, state) << "the thread's generator is left as it was";
+    }
+    for (std::size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(results[i], results[0]) << i;
+}
+
 TEST(GrabCutTracker, IdenticalFramesCarryTheMaskOnTheGridBlocks)
 {
     const BlobScene scene = Scene();
