@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "main/DisplayThread.h"
 #include "main/StartupRules.h"
+#include "main/TrackingRun.h"
 #include "model/VOManager.h"
 #include "model/VertexList.h"
 #include "project/Database.h"
@@ -20,8 +23,6 @@
 namespace ombrelix {
 
 namespace {
-
-constexpr int kWorkerModePlay = 7;
 
 bool FileExists(const std::string& path)
 {
@@ -98,14 +99,14 @@ StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, c
 }
 
 EditorSession::EditorSession(Prompter& prompter_, const std::string& tempPath)
-    : tempProjectPath(tempPath), projectPath(tempPath), prompter(prompter_)
+    : tempProjectPath(tempPath), projectPath(tempPath), prompter(prompter_), tracking(std::make_unique<TrackingRun>(*this))
 {
 }
 
 EditorSession::~EditorSession()
 {
-    JoinWorker();
     view = &defaultView;
+    JoinWorker();
     ReleaseProject(false);
 }
 
@@ -141,6 +142,7 @@ void EditorSession::KeepSettings()
 
 bool EditorSession::OpenMediaSource(int kind, const std::string& path)
 {
+    JoinWorker();
     mediaKind = kind;
     sequence = SequencePattern();
     int width = 0, height = 0;
@@ -200,15 +202,28 @@ bool EditorSession::OpenMediaSource(int kind, const std::string& path)
     default:
         return false;
     }
+    if (mediaKind == MEDIAKIND_VIDEO) {
+        // The frame shown is a copy of the decoder's, so the worker may fetch meanwhile.
+        shownPicture.assign(static_cast<std::size_t>(mediaWidth) * mediaHeight * 3, 0);
+        LoadCurrentFrame();
+    }
+    if (mediaKind != MEDIAKIND_IMAGE && frameCount > 1)
+        tracking->MediaOpened(mediaWidth, mediaHeight);
     return true;
 }
 
 void EditorSession::CloseMediaSource()
 {
+    JoinWorker();
+    ++mediaToken;
+    tracking->MediaClosed();
     std::lock_guard<std::mutex> lock(mediaLock);
     if (decoder)
         decoderClose(&decoder);
     decoder = nullptr;
+    shownPicture.clear();
+    shownPicture.shrink_to_fit();
+    playPicture = FramePicture();
 }
 
 void EditorSession::MediaOpeningFailed(int kind)
@@ -604,7 +619,7 @@ std::string EditorSession::GetSequenceFileName(long long n) const
 
 const std::uint8_t* EditorSession::VideoPicture() const
 {
-    return decoder && decoder->props ? decoder->props->rgbData : nullptr;
+    return decoder && !shownPicture.empty() ? shownPicture.data() : nullptr;
 }
 
 int EditorSession::GoToFrame(int frame)
@@ -630,9 +645,11 @@ int EditorSession::GoToFrame(int frame)
 void EditorSession::LoadCurrentFrame()
 {
     std::lock_guard<std::mutex> lock(mediaLock);
-    if (mediaKind == MEDIAKIND_VIDEO && decoder)
-        decoderGetFrame(decoder, currentFrame);
-    else if (mediaKind == MEDIAKIND_SEQUENCE)
+    if (mediaKind == MEDIAKIND_VIDEO && decoder) {
+        if (decoderGetFrame(decoder, currentFrame) >= 0 && decoder->props && decoder->props->rgbData &&
+            !shownPicture.empty())
+            std::memcpy(shownPicture.data(), decoder->props->rgbData, shownPicture.size());
+    } else if (mediaKind == MEDIAKIND_SEQUENCE)
         view->LoadSequenceImage(GetSequenceFileName(currentFrame));
 }
 
@@ -730,40 +747,6 @@ bool EditorSession::Redo()
     return done;
 }
 
-// ---- worker -----------------------------------------------------------------------------
-
-void EditorSession::StartWorker(int mode)
-{
-    if (worker.joinable())
-        worker.join();  // a run that ended by itself
-    workerStop = false;
-    workerRunning = true;
-    workerMode = mode;
-    view->WorkerStarted(mode);
-    worker = std::thread([this] {
-        FrameCommandData data;
-        while (!workerStop.load()) {
-            Dispatch(FRAMECMD_PLAY_NEXT, data, CommandSender::None);
-        }
-        workerRunning = false;
-        view->WorkerStopped();
-    });
-}
-
-void EditorSession::StopWorker()
-{
-    workerStop = true;
-}
-
-void EditorSession::JoinWorker()
-{
-    workerStop = true;
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
-        view->WaitingForWorker();
-        worker.join();
-    }
-}
-
 // ---- commands -----------------------------------------------------------------------------
 
 void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sender)
@@ -782,16 +765,7 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         GoToFrame(data.frame);
         return;
     case FRAMECMD_PLAY_NEXT:
-        if (currentFrame < frameCount - 1) {
-            GoToFrame(currentFrame + 1);
-            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            const float rate = rateMeter.Tick(static_cast<std::uint64_t>(now.count()));
-            if (rate >= 0.0f)
-                view->ShowRate(rate);
-        } else {
-            StopWorker();
-        }
+        PlayNext();
         return;
     case FRAMECMD_PLAY_PAUSE:
         if (!videoOpen)
@@ -799,28 +773,32 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         if (!IsWorkerRunning()) {
             if (currentFrame == frameCount - 1)
                 GoToFrame(0);
-            StartWorker(kWorkerModePlay);
+            StartWorker(WORKER_MODE_PLAY);
+            PlayNext();
         } else {
-            StopWorker();
-        }
-        return;
-    case FRAMECMD_TRACK_STEP:
-        StopWorker();
-        return;
-    case FRAMECMD_TRACK_RUN_DEFORMABLE:
-    case FRAMECMD_TRACK_RUN_TARGET:
-    case FRAMECMD_TRACK_RUN_RIGID:
-    case FRAMECMD_TRACK_RUN_AFFINE:
-        // Continuous tracking runs on the worker, which only plays for now; a running
-        // worker is stopped as the button asks.
-        if (IsWorkerRunning()) {
             StopWorker();
             view->Repaint();
         }
         return;
+    case FRAMECMD_TRACK_STEP:
+        tracking->Continue();
+        return;
+    case FRAMECMD_TRACK_RUN_REGION:
+    case FRAMECMD_TRACK_RUN_DEFORMABLE:
+    case FRAMECMD_TRACK_RUN_TARGET:
+    case FRAMECMD_TRACK_RUN_RIGID:
+    case FRAMECMD_TRACK_RUN_AFFINE:
+        tracking->RunCommand(code);
+        return;
+    case FRAMECMD_TRACK_ONE_REGION:
+    case FRAMECMD_TRACK_ONE_DEFORMABLE:
+    case FRAMECMD_TRACK_ONE_TARGET:
+    case FRAMECMD_TRACK_ONE_RIGID:
+    case FRAMECMD_TRACK_ONE_AFFINE:
+        tracking->OneFrameCommand(code);
+        return;
     case FRAMECMD_TRACK_FINISHED:
-        GoToFrame(lastTrackedFrame);
-        view->Repaint();
+        tracking->Finished();
         return;
     case FRAMECMD_VISIBLE_RANGE_ZOOMED:
     case FRAMECMD_VISIBLE_RANGE_SCROLLED:

@@ -7,13 +7,15 @@
 // through the prompter; tests drive it the same way without a display.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "main/FrameReader.h"
 #include "main/SequenceNames.h"
 #include "project/FrameCommand.h"
 #include "project/ProjectFormat.h"
@@ -29,6 +31,9 @@ class VO;
 class VOManager;
 class ModelReplayTarget;
 class ModelCommandApplier;
+class DisplayThread;
+class TrackingCanvas;
+class TrackingRun;
 
 // Results of the save question, with the toolkit's dialog values.
 enum SaveAnswer : int {
@@ -41,8 +46,8 @@ enum SaveAnswer : int {
 // Who sent a command (some commands act only for some senders).
 enum class CommandSender { None, Canvas, EditingPanel, LayerPanel, Strip, Window };
 
-// The window side of a session. Every call comes on the GUI thread except FrameFetched
-// and WorkerStopped, which also come from the worker while it plays.
+// The window side of a session. Every call comes on the GUI thread: the worker never
+// calls the view, its results come back through the GUI poster (SetGuiPoster).
 class SessionView {
 public:
     virtual ~SessionView() = default;
@@ -55,6 +60,14 @@ public:
     virtual void LoadSequenceImage(const std::string& path) {}
     // The frame was fetched: cursors move, the canvas takes it with its masks.
     virtual void FrameFetched(int frame) {}
+    // A sequence picture the worker read (packed RGB of the media size) becomes the
+    // canvas's loaded picture; FrameFetched follows.
+    virtual void TakeSequencePicture(const std::uint8_t* rgb) {}
+    // Reads a picture OpenCV cannot read (the toolkit's formats) as packed RGB.
+    virtual bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height)
+    {
+        return false;
+    }
     // Layer rows and everything that shows the layers.
     virtual void LayerInserted(VO* layer, int id) {}
     // A layer brought back by undo or redo at its old depth (layer->depth).
@@ -71,11 +84,12 @@ public:
     // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.
     virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
     virtual void WorkerStarted(int mode) {}
-    // From the worker, as its last call.
     virtual void WorkerStopped() {}
-    // The worker was asked to stop and the caller now waits until it has ended (before
-    // anything it uses goes).
-    virtual void WaitingForWorker() {}
+    // A continuous run ended by itself: the Track button is released.
+    virtual void TrackingEnded() {}
+    // Tracking ended (a run, or a failed one-frame step).
+    virtual void PlayCompletionSound() {}
+    virtual void BusyCursor(bool on) {}
     virtual void FullScreen(bool on) {}
     // The playback rate (0: none). Also from the worker.
     virtual void ShowRate(float rate) {}
@@ -129,7 +143,6 @@ public:
     EditorSession& operator=(const EditorSession&) = delete;
 
     void SetView(SessionView* view);
-    SessionView* GetView() const { return view; }
     Prompter& GetPrompter() { return prompter; }
 
     // --- Media and project lifecycle ------------------------------------------------
@@ -192,13 +205,43 @@ public:
     bool Undo();
     bool Redo();
 
-    // --- Worker (playing) ---------------------------------------------------------------
+    // --- Worker (playing and continuous tracking) ----------------------------------------
+    // Whether a worker plays or tracks (false as soon as it was asked to stop).
     bool IsWorkerRunning() const { return workerRunning.load(); }
-    // Asks the worker to stop after its current command (safe from the worker itself).
+    // Starts a worker in mode (a tracking method, or WORKER_MODE_PLAY) after the end of
+    // an earlier one (GUI thread).
+    void StartWorker(int mode);
+    // Asks the worker to stop after the work in progress; returns at once (GUI thread).
     void StopWorker();
     // Stops the worker and waits until it has ended (GUI thread only).
     void JoinWorker();
     int WorkerMode() const { return workerMode; }
+    // The worker thread of the current or last run (null before the first).
+    DisplayThread* Worker() const { return worker.get(); }
+    // Changes with every start of the worker.
+    std::uint64_t WorkerRun() const { return workerRun; }
+    // Changes whenever the media or the project closes.
+    std::uint64_t MediaToken() const { return mediaToken; }
+    // How work goes to the GUI thread (the window's CallAfter). Without one, the session
+    // keeps it until RunPosted.
+    void SetGuiPoster(std::function<void(std::function<void()>)> poster);
+    // From any thread: task runs later on the GUI thread.
+    void PostToGui(std::function<void()> task);
+    // Runs what was posted while no poster is set (GUI thread); with wait, first waits up
+    // to timeoutMs for something to arrive. Returns how many tasks ran.
+    int RunPosted(bool wait = false, int timeoutMs = 10000);
+    // The next frame while playing (code 1): asks the worker for it, or stops at the end.
+    void PlayNext();
+    // Shows a frame the worker read (GUI thread).
+    void ShowFetchedFrame(const FramePicture& picture);
+    // One frame more for the playback rate shown.
+    void TickRate();
+    // Where the worker and the tracking steps read frames.
+    MediaFrames Source();
+    TrackingRun& Tracking() { return *tracking; }
+    // The canvas the tracking steps use (the window's; tests give their own).
+    void SetTrackingCanvas(TrackingCanvas* canvas);
+    SessionView& View() { return *view; }
 
     // --- State the window reads ---------------------------------------------------------
     bool IsMediaOpen() const { return imageOpen || videoOpen; }
@@ -237,7 +280,6 @@ private:
     void ReleaseProject(bool deleteTempFile);
     void Wire();
     void RemoveLayer(int id, bool record);
-    void StartWorker(int mode);
     std::string T(const char* text) { return prompter.Translate(text); }
 
     Prompter& prompter;
@@ -259,11 +301,22 @@ private:
     ProjectSettings keptSettings;
     int selectionFirst = 0, selectionLast = 0;
 
-    std::thread worker;
+    std::unique_ptr<DisplayThread> worker;
     std::atomic<bool> workerRunning{false};
-    std::atomic<bool> workerStop{false};
     int workerMode = 0;
+    std::uint64_t workerRun = 0;
+    std::uint64_t mediaToken = 0;
     RateMeter rateMeter;
+    // The frame shown of a video, copied from the decoder under the media lock.
+    std::vector<std::uint8_t> shownPicture;
+    // The worker's frame while playing.
+    FramePicture playPicture;
+    std::unique_ptr<TrackingRun> tracking;
+    std::function<void(std::function<void()>)> guiPoster;
+    std::mutex postedLock;
+    std::condition_variable postedArrived;
+    std::vector<std::function<void()>> posted;
+    void PlayFetched(std::uint64_t media, std::uint64_t run, int next, FrameRead read);
 };
 
 }

@@ -5,6 +5,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/image.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -15,7 +16,9 @@
 
 #include "effects/Effects.h"
 #include "export/LayerExportCommands.h"
+#include "main/CompletionSound.h"
 #include "main/DesktopLauncher.h"
+#include "main/DisplayThread.h"
 #include "main/HtmlDialog.h"
 #include "main/MenuIds.h"
 #include "main/PrivateTempFile.h"
@@ -204,16 +207,27 @@ public:
             frame.layerManager->SetCurrentFrame(frame_);
         if (frame.player)
             frame.player->SetCurrentFrame(frame_);
-        if (wxThread::IsMain()) {
-            frame.currentFrame = frame_;
-            if (frame.playerContainer)
-                frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
-        } else {
-            frame.CallAfter([this, frame_] {
-                if (frame.playerContainer && frame.session->IsMediaOpen())
-                    frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
-            });
-        }
+        frame.currentFrame = frame_;
+        if (frame.playerContainer)
+            frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
+    }
+
+    void TakeSequencePicture(const std::uint8_t* rgb) override
+    {
+        if (frame.player)
+            frame.player->TakeLoadedPicture(rgb);
+    }
+
+    bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height) override
+    {
+        wxLogNull quiet;
+        wxImage picture;
+        if (!picture.LoadFile(W(path), wxBITMAP_TYPE_ANY) || !picture.IsOk())
+            return false;
+        width = picture.GetWidth();
+        height = picture.GetHeight();
+        rgb.assign(picture.GetData(), picture.GetData() + static_cast<std::size_t>(width) * height * 3);
+        return true;
     }
 
     void LayerInserted(VO* layer, int id) override
@@ -317,29 +331,49 @@ public:
         return frame.player ? frame.player->MakeThumbnail() : nullptr;
     }
 
-    void WorkerStarted(int) override
+    void WorkerStarted(int mode) override
     {
         if (frame.layerManager) {
-            frame.layerManager->playing = true;
+            frame.layerManager->playing = mode == ombrelix::WORKER_MODE_PLAY;
             frame.layerManager->DisableLayerTools();
         }
-        frame.SetStatusText(_("Playing"), 0);
+        frame.SetStatusText(mode == ombrelix::WORKER_MODE_PLAY ? _("Playing") : _("Tracking"), 0);
     }
 
     void WorkerStopped() override
     {
-        frame.CallAfter([this] {
-            if (frame.layerManager) {
-                frame.layerManager->playing = false;
-                frame.layerManager->UpdateLayerTools();
-                if (frame.layerManager->timeLine)
-                    frame.layerManager->timeLine->Refresh(false);
-            }
-            if (frame.playerContainer && frame.playerContainer->playButton)
-                frame.playerContainer->playButton->Reset();
-            frame.SetStatusText(wxString(), 0);
-            Repaint();
-        });
+        if (frame.layerManager) {
+            frame.layerManager->playing = false;
+            frame.layerManager->UpdateLayerTools();
+            if (frame.layerManager->timeLine)
+                frame.layerManager->timeLine->Refresh(false);
+        }
+        if (frame.playerContainer && frame.playerContainer->playButton)
+            frame.playerContainer->playButton->Reset();
+        frame.SetStatusText(wxString(), 0);
+        Repaint();
+    }
+
+    void TrackingEnded() override
+    {
+        if (PlayerContainer* panel = frame.playerContainer; panel && panel->trackButton) {
+            panel->trackButton->Reset();
+            panel->trackButton->SetToolTip(_("Track"));
+        }
+    }
+
+    void PlayCompletionSound() override
+    {
+        if (frame.completionSound)
+            frame.completionSound->Play();
+    }
+
+    void BusyCursor(bool on) override
+    {
+        if (on)
+            wxBeginBusyCursor();
+        else if (wxIsBusy())
+            wxEndBusyCursor();
     }
 
     void FullScreen(bool on) override
@@ -587,8 +621,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     videoOpen = false;
     SetBackgroundColour(wxNullColour);
 
-    completionSound = std::make_unique<wxSound>();
-    CreateCompletionSound(*completionSound);
+    completionSound = std::make_unique<CompletionSound>();
 
     dockManager.SetManagedWindow(this);
     dockManager.SetDockSizeConstraint(1.0, 0.5);
@@ -596,6 +629,8 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     BuildMenus();
 
     session = std::make_unique<EditorSession>(*prompter, U(tempProjectPath));
+    // The worker's results are shown and stored on this thread.
+    session->SetGuiPoster([this](std::function<void()> task) { CallAfter(std::move(task)); });
     ResetDefaultSettings();
     sessionView = std::make_unique<WindowView>(*this);
     session->SetView(sessionView.get());
@@ -604,6 +639,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     // through its own entry so the dispatcher knows who sent them.
     playerContainer = new PlayerContainer(this, [](PlayerContainer* panel) { return new Effects(panel); });
     player = playerContainer->GetPlayer();
+    session->SetTrackingCanvas(player);
     panelHost = std::make_unique<SenderHost>(*this, CommandSender::EditingPanel);
     canvasHost = std::make_unique<SenderHost>(*this, CommandSender::Canvas);
     playerContainer->SetMainFrame(panelHost.get());
@@ -950,13 +986,6 @@ std::mutex* MyFrame::MediaLock()
     return session ? &session->MediaLock() : nullptr;
 }
 
-void MyFrame::UpdateMenusAndStatus()
-{
-    // The panels ask from their own update handlers: only the menus are refreshed here.
-    if (wxMenuBar* bar = GetMenuBar())
-        bar->UpdateMenus();
-}
-
 // ---- commands -------------------------------------------------------------------------
 
 void MyFrame::DispatchCommand(int code, FrameCommandData& data)
@@ -1009,6 +1038,10 @@ void MyFrame::ConnectKeyEvents(wxWindow* window)
     if (window != this) {
         window->Bind(wxEVT_KEY_DOWN, &MyFrame::ForwardKeyDown, this);
         window->Bind(wxEVT_CHAR, &MyFrame::ForwardChar, this);
+        // The wheel steps frames and layers over every window but the drawn sliders,
+        // which turn their own value with it.
+        if (!dynamic_cast<DrawnSliderBase*>(window))
+            window->Bind(wxEVT_MOUSEWHEEL, &MyFrame::OnMouseWheel, this);
     }
     for (wxWindow* child : window->GetChildren())
         ConnectKeyEvents(child);
@@ -1240,7 +1273,10 @@ bool MyFrame::SaveProject()
         return false;
     const bool ok = session->Save();
     SyncFromSession();
+    menuStates.Invalidate();
     UpdateMenusAndStatus();
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->UpdateMenus();
     return ok;
 }
 
@@ -1251,7 +1287,10 @@ bool MyFrame::SaveProjectAs()
     LayerDragPause pause(layerManager);
     const bool ok = session->SaveAs();
     SyncFromSession();
+    menuStates.Invalidate();
     UpdateMenusAndStatus();
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->UpdateMenus();
     return ok;
 }
 
@@ -1390,27 +1429,9 @@ void MyFrame::OnMove(wxMoveEvent& event)
     event.Skip();
 }
 
-void MyFrame::OnKeyDown(wxKeyEvent& event)
-{
-    // Shortcuts act only while a media is open; until then keys are consumed.
-    if (!imageOpen && !videoOpen)
-        return;
-    event.Skip();
-}
-
-void MyFrame::OnKeyUp(wxKeyEvent& event)
-{
-    event.Skip();
-}
-
 void MyFrame::OnChar(wxKeyEvent&)
 {
     // Characters of the connected windows are swallowed.
-}
-
-void MyFrame::OnMouseWheel(wxMouseEvent&)
-{
-    // The wheel steps frames or layers only while a media is open.
 }
 
 void MyFrame::OnDropFiles(wxDropFilesEvent& event)

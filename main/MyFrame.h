@@ -7,10 +7,10 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/sound.h>
 #include <wx/statusbr.h>
 
 #include "main/EditorSession.h"
+#include "main/MenuState.h"
 #include "main/MyManager.h"
 #include "main/RecentFileList.h"
 #include "main/ShellConfig.h"
@@ -24,6 +24,7 @@ class Player;
 class PlayerContainer;
 class WxPrompter;
 namespace ombrelix {
+class CompletionSound;
 class Project;
 class UpdateRunner;
 class VOManager;
@@ -72,7 +73,11 @@ public:
     bool IsWorkerRunning() const override;
     std::mutex* MediaLock() override;
     void CheckViewItem(int id, bool checked) override;
+    // Menu items, panel controls and the status fields 1 and 2, read once per pass of
+    // update events.
     void UpdateMenusAndStatus() override;
+    void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
+    const ombrelix::MenuStateCache& MenuStates() const { return menuStates; }
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);
@@ -202,6 +207,7 @@ private:
     class WindowView;
     class SenderHost;
     class LayerHost;
+    ombrelix::MenuInputs GatherMenuInputs() const;
     void ShowOpenFailure(int kind);
     void ShowSelectedLayerInfo();
     void LayoutPanels();
@@ -241,7 +247,8 @@ private:
     wxMenu* recentImagesMenu = nullptr;
     wxMenu* demosMenu = nullptr;
     std::unique_ptr<RecentFileList> recentProjects, recentVideos, recentSequences, recentImages;
-    std::unique_ptr<wxSound> completionSound;
+    std::unique_ptr<ombrelix::CompletionSound> completionSound;
+    ombrelix::MenuStateCache menuStates;
     std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
 
     wxDECLARE_EVENT_TABLE();

@@ -16,6 +16,7 @@
 #include "player/ModelMaskSource.h"
 #include "player/PlayerHost.h"
 #include "player/PlayerState.h"
+#include "player/TrackingCanvas.h"
 #include "player/ViewGeometry.h"
 #include "player/tools/Tool.h"
 
@@ -31,7 +32,7 @@ class ScissorsTracer;
 class ToolBox;
 class VOManager;
 
-class CanvasEditor {
+class CanvasEditor : public TrackingCanvas {
 public:
     static constexpr int kMaxMasks = FrameMaskSet::kCapacity;
     static constexpr int kMaxPolygonPoints = 32000;
@@ -97,7 +98,16 @@ public:
     bool HasMasksInSelection() const;
     bool HasInterpolatedInSelection() const;
     bool IsSelectedMaskSpanStart() const;
-    bool CanTrack(int frame) const;
+    bool CanTrack(int frame) const override;
+
+    // --- Tracking (CanvasTracking.cpp) ---------------------------------------------------
+    // A run of mode begins on the frame shown with the selected mask.
+    bool StartTracking(int mode, TrackingStep& step) override;
+    // The Rigid (motion type 1) and Affine (2) methods cut their template around the
+    // selected mask on the frame shown.
+    bool StartEccTracking(TrackingStep& step, int motionType);
+    TrackingInput TakeTrackingInput(int frame) override;
+    void StoreTrackedMask(int layerId, int frame, std::unique_ptr<VertexList> polygon) override;
 
     // The selected layer's masks over the time-line selection, one history entry.
     void SimplifySelection(float epsilon, int sigma);
@@ -199,6 +209,7 @@ private:
     friend class RotationTool;
 
     void RunSelectionFilter(int kind, float epsilon, int sigma);
+    bool StartRunOnShownFrame(int mode, TrackingStep& step);
     // A new key mask of the selected layer on the current frame, handed to the model:
     // empty (a paint canvas), or the filled shape from the press to (x2, y2). It becomes
     // the selected mask; null when the model did not take it.

@@ -1,4 +1,5 @@
 #include "player/Player.h"
+#include "player/SoftMatteView.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/intl.h>
@@ -514,6 +515,14 @@ bool Player::LoadSequenceImage(const wxString& path)
     return true;
 }
 
+void Player::TakeLoadedPicture(const std::uint8_t* rgb)
+{
+    std::lock_guard<std::mutex> lock(semaphore);
+    if (!videoOpen || frameWidth <= 0 || !rgb)
+        return;
+    frameImage.assign(rgb, rgb + static_cast<std::size_t>(frameWidth) * frameHeight * 3);
+}
+
 void Player::SetCurrentFrame(int frame)
 {
     {
@@ -673,6 +682,11 @@ void Player::ComposeForPaint()
         CollectSurfaces(frameMasks, selectedMask, mode, tools.Idle(), frameWidth, frameHeight, surfaces);
         if (mode == DISPLAY_EFFECTS) {
             effects = true;
+        } else if (IsSoftMatteDisplay(mode)) {
+            // The selected layer's soft matte (displays no control selects).
+            const VertexList* visible = selectedMask && !selectedMask->hidden ? selectedMask : nullptr;
+            ComposeSoftMatte(mode, workingFrame.data(), visible, frameWidth, frameHeight, displayFrame.data());
+            ScaleView();
         } else {
             composer.Compose(displayFrame.data(), originalFrame.data(), weight, surfaces, mode, settings.alpha,
                              settings.surfaceOn, g.pixelRangeStart, g.pixelRangeEnd);

@@ -127,6 +127,9 @@ public:
     // the previous picture; one of another size is scaled to the frame size. False when
     // nothing was loaded.
     bool LoadSequenceImage(const wxString& path);
+    // A sequence picture read elsewhere (packed RGB of the frame size) becomes the loaded
+    // picture; SetCurrentFrame then shows it.
+    void TakeLoadedPicture(const std::uint8_t* rgb);
     // Takes the fetched frame into the canvas and repaints (from any thread).
     void SetCurrentFrame(int frame);
 

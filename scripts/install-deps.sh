@@ -11,6 +11,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
+  libcanberra-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   gettext

@@ -10,12 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <chrono>
-#include <condition_variable>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "main/DisplayThread.h"
 #include "main/EditorSession.h"
 #include "model/VOManager.h"
 #include "project/Project.h"
@@ -62,136 +60,6 @@ public:
     const ProjectSettings* settingsToSave = nullptr;
     int closing = 0;
     std::mutex framesLock;
-};
-
-// Stands between a session and its view, forwarding everything. On request it holds the
-// worker (any thread but the one that made the watch) inside its next frame fetch until the session says it now waits for the worker
-// to end; it notes whether the project began to go while the worker still ran.
-class WorkerWatch : public SessionView {
-public:
-    explicit WorkerWatch(SessionView& inner_) : inner(inner_) {}
-
-    void HoldNextFetch()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        hold = true;
-        held = false;
-        released = false;
-    }
-    // True once the worker is held (the bound only keeps a broken run from hanging).
-    bool WaitUntilHeld()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return held; });
-    }
-    // True once the worker has made its last call.
-    bool WaitUntilStopped()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return stopped; });
-    }
-    bool Stopped()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return stopped;
-    }
-    bool ClosedWhileWorkerRan()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return closedWhileRunning;
-    }
-    int Closings()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return closings;
-    }
-
-    void FrameFetched(int frame) override
-    {
-        inner.FrameFetched(frame);
-        std::unique_lock<std::mutex> lock(m);
-        if (!hold || std::this_thread::get_id() == owner)  // only the worker is held
-            return;
-        hold = false;
-        held = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return released; });
-    }
-    void WaitingForWorker() override
-    {
-        Release();
-        inner.WaitingForWorker();
-    }
-    void WorkerStarted(int mode) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            stopped = false;
-        }
-        inner.WorkerStarted(mode);
-    }
-    void WorkerStopped() override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            stopped = true;
-            cv.notify_all();
-        }
-        inner.WorkerStopped();
-    }
-    void ProjectClosing() override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            ++closings;
-            if (held && !stopped)
-                closedWhileRunning = true;
-        }
-        Release();  // never leaves the worker hanging, whatever the outcome
-        inner.ProjectClosing();
-    }
-
-    bool ImageSize(const std::string& path, int& width, int& height) override
-    {
-        return inner.ImageSize(path, width, height);
-    }
-    bool MediaOpened(int kind, const std::string& path) override { return inner.MediaOpened(kind, path); }
-    void LoadSequenceImage(const std::string& path) override { inner.LoadSequenceImage(path); }
-    void LayerInserted(VO* layer, int id) override { inner.LayerInserted(layer, id); }
-    void LayerRecreated(VO* layer, int id) override { inner.LayerRecreated(layer, id); }
-    void LayerRemoved(int id) override { inner.LayerRemoved(id); }
-    void LayerSelected(int id) override { inner.LayerSelected(id); }
-    void RowsSwapped(int depth, int otherDepth) override { inner.RowsSwapped(depth, otherDepth); }
-    void LayerChanged(int id) override { inner.LayerChanged(id); }
-    void MasksChanged(int id) override { inner.MasksChanged(id); }
-    void TimeSelectionChanged(int first, int last) override { inner.TimeSelectionChanged(first, last); }
-    void Repaint() override { inner.Repaint(); }
-    void DropSelectedMask() override { inner.DropSelectedMask(); }
-    std::unique_ptr<std::uint8_t[]> MakeThumbnail() override { return inner.MakeThumbnail(); }
-    void FullScreen(bool on) override { inner.FullScreen(on); }
-    void ShowRate(float rate) override { inner.ShowRate(rate); }
-    void VisibleRangeChanged() override { inner.VisibleRangeChanged(); }
-    void ProjectClosed() override { inner.ProjectClosed(); }
-    bool SaveDisplayedImage(const std::string& path) override { return inner.SaveDisplayedImage(path); }
-    void CollectSettings(ProjectSettings& settings) override { inner.CollectSettings(settings); }
-    void SaveConfig(bool closedOk) override { inner.SaveConfig(closedOk); }
-    void RecentAdded(int kind, const std::string& path) override { inner.RecentAdded(kind, path); }
-    void TitleChanged() override { inner.TitleChanged(); }
-
-private:
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
-        cv.notify_all();
-    }
-
-    SessionView& inner;
-    const std::thread::id owner = std::this_thread::get_id();
-    std::mutex m;
-    std::condition_variable cv;
-    bool hold = false, held = false, released = true, stopped = true, closedWhileRunning = false;
-    int closings = 0;
 };
 
 // Media written once for the whole test program.
@@ -295,6 +163,21 @@ struct SessionHarness {
     }
 
     std::string Snapshot() const { return ModelSnapshot(session->GetModel()); }
+
+    // Carries the worker's results to this (the GUI) thread until the worker stops, then
+    // what it sent before it ended.
+    void RunWorker()
+    {
+        while (session->IsWorkerRunning()) {
+            if (session->RunPosted(true) == 0) {
+                ADD_FAILURE() << "the worker sent nothing for 10 s";
+                session->StopWorker();
+            }
+        }
+        if (DisplayThread* worker = session->Worker())
+            worker->Join();
+        session->RunPosted();
+    }
 };
 
 inline bool Exists(const std::string& path)

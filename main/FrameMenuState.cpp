@@ -1,0 +1,95 @@
+// The main window's menu items, the editing panel's controls and the status bar's media
+// and mask fields, brought in step with the program's state once per pass of update
+// events (the panel asks once for each of its controls).
+#include <wx/menu.h>
+
+#include "layers/LayerManager.h"
+#include "main/DisplayThread.h"
+#include "main/MenuState.h"
+#include "main/MyFrame.h"
+#include "model/VO.h"
+#include "model/VOManager.h"
+#include "model/VertexList.h"
+#include "player/Player.h"
+#include "player/PlayerContainer.h"
+#include "project/Project.h"
+
+using namespace ombrelix;
+
+void MyFrame::UpdateWindowUI(long flags)
+{
+    // A new pass of update events: the state is read again at its first question.
+    menuStates.Invalidate();
+    wxFrame::UpdateWindowUI(flags);
+}
+
+MenuInputs MyFrame::GatherMenuInputs() const
+{
+    MenuInputs in;
+    VOManager* model = session ? session->GetModel() : nullptr;
+    in.panelExists = playerContainer && model;
+    if (!in.panelExists)
+        return in;
+    const EditorSession& s = *session;
+    in.imageOpen = imageOpen;
+    in.videoOpen = videoOpen;
+    in.workerRunning = s.IsWorkerRunning();
+    in.workerPlaying = s.WorkerMode() == WORKER_MODE_PLAY;
+    in.currentFrame = currentFrame;
+    in.frameCount = frameCount;
+    in.mediaKind = mediaKind;
+    in.width = mediaWidth;
+    in.height = mediaHeight;
+    in.frameRate = mediaFrameRate;
+    if (const Project* p = s.GetProject()) {
+        in.projectExists = true;
+        in.projectSaved = !s.ProjectUnsaved();
+        in.historyCursor = p->historyCursor();
+        in.historyTop = p->historyTop();
+    }
+    if (player) {
+        if (const VertexList* mask = player->selectedMask) {
+            const BoundingBox box = mask->GetBoundingBox();
+            in.maskSelected = true;
+            in.maskX = box.xMin;
+            in.maskY = box.yMin;
+            in.maskWidth = box.xMax - box.xMin + 1;
+            in.maskHeight = box.yMax - box.yMin + 1;
+            in.maskVertices = mask->GetCount();
+        }
+        in.clipboardHasMask = player->maskClipboard != nullptr;
+        in.masksOnFrame = player->frameMasks.Count();
+        in.zoom = static_cast<float>(player->Geometry().zoom);
+        in.masksInSelection = player->HasMasksInSelection();
+        in.interpolatedInSelection = player->HasInterpolatedInSelection();
+        in.canTrack = player->CanTrack(currentFrame);
+    }
+    in.selectedLayerLocked = model->IsLayerLocked(layerManager ? layerManager->GetSelectedObjectId() : -1);
+    for (const auto& layer : model->layers)
+        in.totalMasks += static_cast<int>(layer->masks.Count());
+    return in;
+}
+
+void MyFrame::UpdateMenusAndStatus()
+{
+    const bool computed = menuStates.Refresh([this] {
+        return ComputeMenuState(GatherMenuInputs(), [](const char* text) {
+            return std::string(wxGetTranslation(text).utf8_str());
+        });
+    });
+    if (!computed)
+        return;
+    const MenuState& state = menuStates.State();
+    if (wxMenuBar* bar = GetMenuBar())
+        for (const auto& [id, on] : state.items)
+            if (bar->FindItem(id))
+                bar->Enable(id, on);
+    if (playerContainer)
+        for (const auto& [id, on] : state.controls)
+            if (wxWindow* control = playerContainer->FindWindow(id))
+                control->Enable(on);
+    if (state.statusKnown && GetStatusBar()) {
+        SetStatusText(wxString::FromUTF8(state.mediaStatus), 1);
+        SetStatusText(wxString::FromUTF8(state.maskStatus), 2);
+    }
+}
