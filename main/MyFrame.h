@@ -17,7 +17,6 @@
 #include "player/PlayerHost.h"
 #include "project/Prompter.h"
 
-class DisplayThread;
 class LayerBufferSet;
 class LayerManager;
 class Player;

@@ -140,7 +140,12 @@ void EditorSession::PlayNext()
     const std::uint64_t media = mediaToken;
     const std::uint64_t run = workerRun;
     worker->Request([this, source, next, media, run] {
-        const FrameRead read = ReadFrame(source, next, false, playPicture);
+        FrameRead read = FrameRead::Failed;
+        try {
+            read = ReadFrame(source, next, false, playPicture);
+        } catch (const std::exception&) {
+            read = FrameRead::Failed;   // the GUI thread fetches the frame itself
+        }
         PostToGui([this, media, run, next, read] { PlayFetched(media, run, next, read); });
     });
 }

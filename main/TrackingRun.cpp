@@ -1,5 +1,7 @@
 #include "main/TrackingRun.h"
 
+#include <exception>
+#include <tuple>
 #include <utility>
 
 #include "main/DisplayThread.h"
@@ -118,7 +120,19 @@ void TrackingRun::Continue()
 
 void TrackingRun::Compute(const std::shared_ptr<Job>& job)
 {
-    // On the worker: frames into its own buffers, then the tracker, then back.
+    // On the worker: frames into its own buffers, then the tracker, then back. Whatever
+    // goes wrong here becomes a failed step on the GUI thread, never a lost one.
+    try {
+        ComputeStep(job);
+    } catch (const std::exception&) {
+        job->readFailed = true;
+        job->result = StepResult();
+        session.PostToGui([this, job] { Done(job); });
+    }
+}
+
+void TrackingRun::ComputeStep(const std::shared_ptr<Job>& job)
+{
     FramePicture& previous = pictures[previousIndex];
     FramePicture& current = pictures[1 - previousIndex];
     const int n = job->frame;

@@ -59,6 +59,7 @@ private:
     bool ReadPair(int frame, FramePicture& previous, FramePicture& current);
     bool ReadOnGuiThread(int frame, FramePicture& out);
     void Compute(const std::shared_ptr<Job>& job);
+    void ComputeStep(const std::shared_ptr<Job>& job);
     void NeedPicture(const std::shared_ptr<Job>& job, int frame, bool current);
     void Done(const std::shared_ptr<Job>& job);
     void EndRun();

@@ -171,6 +171,9 @@ TEST_F(TrackingRunTest, AFailedStepStoresNothingAndLeavesNoLockHeld)
             TrackingHarness h;
             ASSERT_TRUE(h.Open(2, media.video));
             const int id = h.Layer();
+            // Frame 1 already holds a mask, which a failed step must leave alone.
+            h.Outline(id, 1, 1);
+            h.session->GoToFrame(0);
             h.Outline(id, 0, 0);
             auto tracker = std::make_unique<ScriptedTracker>();
             tracker->failFrom = 1;
