@@ -11,21 +11,16 @@ enum : int {
     BUTTON_PREVIOUS = 131, BUTTON_NEXT = 132, BUTTON_TRACK_ONE = 187, BUTTON_FIRST = 1000, BUTTON_LAST = 1001,
 };
 
-KeyDecision Button(int id)
+KeyDecision Panel(KeyAction action, int id)
 {
     KeyDecision d;
-    d.action = KeyAction::PanelButton;
+    d.action = action;
     d.id = id;
     return d;
 }
 
-KeyDecision Toggle(int id)
-{
-    KeyDecision d;
-    d.action = KeyAction::PanelToggle;
-    d.id = id;
-    return d;
-}
+KeyDecision Button(int id) { return Panel(KeyAction::PanelButton, id); }
+KeyDecision Toggle(int id) { return Panel(KeyAction::PanelToggle, id); }
 
 KeyDecision Nudge(int dx, int dy)
 {

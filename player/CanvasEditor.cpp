@@ -178,14 +178,19 @@ void CanvasEditor::SendDeleteMasks()
 
 void CanvasEditor::SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter)
 {
+    if (selectedMask)
+        selectedMask->NormalizeOrientation();
+    SendMaskEdited(layerId, frame, selectedMask, groupedBefore, groupedAfter);
+}
+
+void CanvasEditor::SendMaskEdited(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter)
+{
     FrameCommandData data;
     data.layerId = layerId;
     data.frame = frame;
-    data.mask = selectedMask;
+    data.mask = mask;
     data.groupedBefore = groupedBefore;
     data.groupedAfter = groupedAfter;
-    if (selectedMask)
-        selectedMask->NormalizeOrientation();
     if (mainFrame)
         mainFrame->DispatchCommand(FRAMECMD_MASK_EDITED, data);
 }

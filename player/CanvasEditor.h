@@ -70,6 +70,8 @@ public:
     void SendNewMask(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter);
     void SendDeleteMasks();
     void SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter);
+    // The change of mask (layerId, frame) as it stands, recorded by the main window.
+    void SendMaskEdited(int layerId, int frame, VertexList* mask, bool groupedBefore, bool groupedAfter);
     void SendSelectLayer(VertexList* mask);
     void DeleteMasksAndReload(int frame);
     void DeleteSelectedMasks();

@@ -2,7 +2,6 @@
 // tracking step as a copy, and a tracked mask comes back as the canvas's own new masks do
 // (a new key mask and its change, one undo step).
 #include "model/ModelJournal.h"
-#include "project/FrameCommand.h"
 #include "model/VOManager.h"
 #include "player/CanvasEditor.h"
 #include "tracking/LayerBuffer.h"
@@ -61,14 +60,7 @@ void CanvasEditor::StoreTrackedMask(int layerId, int frame, std::unique_ptr<Vert
     polygon->NormalizeOrientation();
     VertexList* stored = polygon.get();
     SendNewMask(layerId, frame, polygon.release(), false, false);
-    FrameCommandData data;
-    data.layerId = layerId;
-    data.frame = frame;
-    data.mask = stored;
-    data.groupedBefore = true;
-    data.groupedAfter = false;
-    if (mainFrame)
-        mainFrame->DispatchCommand(FRAMECMD_MASK_EDITED, data);
+    SendMaskEdited(layerId, frame, stored, true, false);
 }
 
 }

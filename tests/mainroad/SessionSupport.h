@@ -122,6 +122,21 @@ inline std::string ModelSnapshot(const VOManager* model)
     return out.str();
 }
 
+// Carries the worker's results to this (the GUI) thread until the worker stops, then
+// what it sent before it ended.
+inline void RunWorkerOf(EditorSession& session)
+{
+    while (session.IsWorkerRunning()) {
+        if (session.RunPosted(true) == 0) {
+            ADD_FAILURE() << "the worker sent nothing for 10 s";
+            session.StopWorker();
+        }
+    }
+    if (DisplayThread* worker = session.Worker())
+        worker->Join();
+    session.RunPosted();
+}
+
 struct SessionHarness {
     TempDir dir{"ombrelix-mainroad"};
     TestPrompter prompter;
@@ -164,20 +179,7 @@ struct SessionHarness {
 
     std::string Snapshot() const { return ModelSnapshot(session->GetModel()); }
 
-    // Carries the worker's results to this (the GUI) thread until the worker stops, then
-    // what it sent before it ended.
-    void RunWorker()
-    {
-        while (session->IsWorkerRunning()) {
-            if (session->RunPosted(true) == 0) {
-                ADD_FAILURE() << "the worker sent nothing for 10 s";
-                session->StopWorker();
-            }
-        }
-        if (DisplayThread* worker = session->Worker())
-            worker->Join();
-        session->RunPosted();
-    }
+    void RunWorker() { RunWorkerOf(*session); }
 };
 
 inline bool Exists(const std::string& path)

@@ -299,19 +299,7 @@ struct TrackingHarness {
         session->Dispatch(code, none, CommandSender::EditingPanel);
     }
 
-    // Carries the worker's results here until it stops, then what it sent before ending.
-    void RunWorker()
-    {
-        while (session->IsWorkerRunning()) {
-            if (session->RunPosted(true) == 0) {
-                ADD_FAILURE() << "the worker sent nothing for 10 s";
-                session->StopWorker();
-            }
-        }
-        if (DisplayThread* worker = session->Worker())
-            worker->Join();
-        session->RunPosted();
-    }
+    void RunWorker() { RunWorkerOf(*session); }
 
     // Overlap of layer id's mask on frame f with the true disc of frame k.
     double Overlap(int id, int f, int k) const
