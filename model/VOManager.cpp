@@ -722,8 +722,13 @@ void VOManager::DeleteMaskOf(VO& layer, int f, bool record, bool groupedBefore, 
     int count = 0;
     std::string text;
     TakeOldPolygon(mask->polygon, count, text);
-    if (count == 1)
+    // A mask with no vertex yet (made by a paint press that left nothing) is recorded as
+    // the one point the journal writes for none: its creation is in the journal, and a
+    // redo must take it away again.
+    if (count <= 1) {
+        count = 1;
         text = "0,0";
+    }
     KeyframeInterpolation* left = mask->spanEnd ? SpanEndingAt(layer, f) : nullptr;
     KeyframeInterpolation* right = mask->spanStart ? SpanStartingAt(layer, f) : nullptr;
     const int first = left ? left->firstFrame : -1;

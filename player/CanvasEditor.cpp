@@ -75,7 +75,9 @@ VertexList* CanvasEditor::NewEmptyMask()
     if (!buffer)
         return nullptr;
     VertexList* stored = StoreNewMask(new VertexList(buffer));   // starts a paint action
-    if (!stored)
+    if (stored)
+        pressOrigin.TakeCreated(GetSelectedLayer(), currentFrame);
+    else
         VertexList::painting = false;
     return stored;
 }
@@ -86,8 +88,10 @@ VertexList* CanvasEditor::NewShapeMask(bool ellipse, float x2, float y2)
     if (!buffer)
         return nullptr;
     VertexList* stored = StoreNewMask(new VertexList(buffer, ellipse, dragStartX, dragStartY, x2, y2));
-    if (stored)
+    if (stored) {
+        pressOrigin.TakeCreated(GetSelectedLayer(), currentFrame);
         RebuildPolygon(1.0f, stored);
+    }
     return stored;
 }
 
@@ -106,7 +110,7 @@ void CanvasEditor::DropPendingTools()
 {
     if (tools.rotating)
         AbandonRotation();
-    tools.resizing = false;
+    AbandonDrag();
     tools.polygonDrawing = false;
     tools.scissorsTracing = false;
     polygonCount = 0;
@@ -116,16 +120,16 @@ void CanvasEditor::DropPendingTools()
 
 int CanvasEditor::LoadFrameMasks(int frame)
 {
-    bool changed;
+    // The work of the frame before is dropped while its masks are still the loaded ones,
+    // so that what it puts back does not land in the bitmaps of the new frame; outside
+    // the lock, since giving up a drag may send commands that come back to the canvas.
+    if (frame != frameMasks.LastFrame())
+        DropPendingTools();
     {
         std::lock_guard<std::mutex> lock(semaphore);
-        changed = frameMasks.Load(modelSource, frame, GetSelectedLayer());
+        frameMasks.Load(modelSource, frame, GetSelectedLayer());
         selectedMask = frameMasks.Selected();
     }
-    // Outside the lock: dropping a rotation presses the brush button, whose handlers may
-    // come back to the canvas.
-    if (changed)
-        DropPendingTools();
     if (!selectedMask && settings.currentTool == TOOL_ROTATION) {
         if (tools.rotating)
             AbandonRotation();

@@ -18,6 +18,7 @@
 #include "player/PlayerState.h"
 #include "player/TrackingCanvas.h"
 #include "player/ViewGeometry.h"
+#include "player/tools/DragOrigin.h"
 #include "player/tools/Tool.h"
 
 class VertexList;
@@ -135,6 +136,11 @@ public:
     void CtrlPressed();
     // A rotation under way is given up: the mask gets back its polygon of the start.
     void AbandonRotation();
+    // A drag under way (move, vertex, resize, paint, wand or shape) is given up before it
+    // was stored: the mask gets back its polygon of the press, a mask the press made goes
+    // again, and the release that follows stores nothing.
+    void AbandonDrag();
+    bool DragUnderWay() const { return tools.moveDragging || tools.vertexDragging || tools.resizing || !tools.Idle(); }
     // Forgets every drag and construction under way (the media closes; the layer model
     // is not touched).
     void ResetTools();
@@ -231,8 +237,13 @@ private:
     void RemoveInterpolationCommand();
     void ConvertInterpolatedMask();
 
+    // The frame shown changed since its masks were loaded (no paint came between): they
+    // are loaded now, which ends the drags of the frame before.
+    void CatchUpFrame();
+
     std::unique_ptr<ToolBox> toolBox;
     VertexList* pressHit = nullptr;   // the mask under the last left press
+    DragOrigin pressOrigin;           // what the drag under way started from
 };
 
 }

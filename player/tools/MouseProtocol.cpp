@@ -46,8 +46,10 @@ void CanvasEditor::LeftPress(const ToolEvent& event)
     UndoStep step(voManager);
     tools.keyMaskConverted = false;
     ConvertInterpolatedMask();
-    if (!tools.rotating && !tools.vertexDragging)
+    if (!tools.rotating && !tools.vertexDragging) {
         RememberSelected();
+        pressOrigin.Take(selectedMask, layer, currentFrame);
+    }
     dragStartX = event.x;
     dragStartY = event.y;
     if (layerManager)
@@ -85,15 +87,22 @@ void CanvasEditor::LeftPress(const ToolEvent& event)
 
 void CanvasEditor::RightPress(const ToolEvent& event)
 {
-    if (IsLayerLocked(GetSelectedLayer()))
+    const int layer = GetSelectedLayer();
+    if (IsLayerLocked(layer))
         return;
     if (tools.rotating)
         AbandonRotation();
+    // The right release ends a move or vertex drag of the left button: the right press
+    // gives it up, as it gives up a rotation.
+    if (tools.moveDragging || tools.vertexDragging)
+        AbandonDrag();
     dragStartX = event.x;
     dragStartY = event.y;
     UndoStep step(voManager);
     tools.keyMaskConverted = false;
     ConvertInterpolatedMask();
+    if (!DragUnderWay())
+        pressOrigin.Take(selectedMask, layer, currentFrame);
     const int tool = settings.currentTool;
     if (tool == TOOL_SCISSORS)
         toolBox->vertex.RightPress(event);   // the scissors step back as the vertex tool does
@@ -103,6 +112,7 @@ void CanvasEditor::RightPress(const ToolEvent& event)
 
 void CanvasEditor::LeftRelease(const ToolEvent& event)
 {
+    CatchUpFrame();
     VertexList::painting = false;
     const int layer = GetSelectedLayer();
     // Whatever ends the release early, the drags of this press are over.
@@ -152,6 +162,7 @@ void CanvasEditor::RightRelease(const ToolEvent& event)
         }
     } endErasing{*this};
 
+    CatchUpFrame();
     const int layer = GetSelectedLayer();
     if (!selectedMask || IsLayerLocked(layer))
         return;
@@ -180,6 +191,7 @@ void CanvasEditor::RightRelease(const ToolEvent& event)
 
 bool CanvasEditor::Motion(const ToolEvent& event)
 {
+    CatchUpFrame();
     ToolBox& box = *toolBox;
     const int tool = settings.currentTool;
     const ToolCursor cursor = box.Get(tool).MotionCursor();
@@ -258,6 +270,29 @@ void CanvasEditor::AbandonRotation()
     toolBox->rotation.Abandon();
 }
 
+void CanvasEditor::AbandonDrag()
+{
+    if (!DragUnderWay())
+        return;
+    VertexList::painting = false;
+    tools.moveDragging = tools.vertexDragging = tools.resizing = false;
+    tools.brushPainting = tools.brushErasing = tools.wandFilling = false;
+    tools.rectangleDrawing = tools.ellipseDrawing = tools.rectangleErasing = tools.ellipseErasing = false;
+    tools.keyMaskConverted = false;
+    handleKind = 4;
+    if (pressOrigin.PutBack(voManager) == DragOrigin::PutBackResult::MaskToDelete &&
+        pressOrigin.Layer() == GetSelectedLayer())
+        SendDeleteMaskRange(pressOrigin.Frame(), pressOrigin.Frame());
+    pressOrigin.Forget();
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::CatchUpFrame()
+{
+    if (currentFrame != frameMasks.LastFrame())
+        LoadFrameMasks(currentFrame);
+}
+
 void CanvasEditor::ResetTools()
 {
     const bool aux = tools.auxFlag;
@@ -269,6 +304,7 @@ void CanvasEditor::ResetTools()
     handleKind = 4;
     rotationAngle = 0.0;
     pressHit = nullptr;
+    pressOrigin.Forget();
     toolBox->rotation.Forget();
 }
 

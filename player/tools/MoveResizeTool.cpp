@@ -32,6 +32,7 @@ void MoveResizeTool::Press(const ToolEvent& event)
         return;
     canvas.selectedMask = hit;
     canvas.RememberSelected();
+    canvas.pressOrigin.Take(hit, hit->GetObjectId(), canvas.currentFrame);
     hit->SelectAllVertices();
     if (hit->GetObjectId() != canvas.GetSelectedLayer())
         canvas.SendSelectLayer(hit);

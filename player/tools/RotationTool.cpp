@@ -13,10 +13,7 @@ void RotationTool::Begin()
     canvas.rotationCentreX = canvas.lastPointX = canvas.dragStartX;
     canvas.rotationCentreY = canvas.lastPointY = canvas.dragStartY;
     canvas.rotationAngle = 0.0;
-    layer = canvas.GetSelectedLayer();
-    frame = canvas.currentFrame;
-    hadMask = canvas.selectedMask != nullptr;
-    startPoints = canvas.selectedMask ? canvas.selectedMask->ToPointArray() : std::vector<float>();
+    start.Take(canvas.selectedMask, canvas.GetSelectedLayer(), canvas.currentFrame);
     canvas.RepaintCanvas(false, false);
 }
 
@@ -43,36 +40,26 @@ void RotationTool::End()
     canvas.settings.currentTool = TOOL_BRUSH;
     canvas.SelectBrushTool();
     VertexList* mask = canvas.selectedMask;
-    if (hadMask && mask && mask->GetObjectId() == layer && frame == canvas.currentFrame) {
+    const int layer = start.Layer();
+    if (start.HadMask() && mask && mask->GetObjectId() == layer && start.Frame() == canvas.currentFrame) {
         mask->RoundVertices();
         canvas.SendMaskChanged(layer, canvas.currentFrame, false, false);
     }
-    startPoints.clear();
+    start.Forget();
 }
 
 void RotationTool::Abandon()
 {
     canvas.tools.rotating = false;
     canvas.rotationAngle = 0.0;
-    VOManager* model = canvas.GetModel();
-    VertexList* mask = model ? model->GetMaskPolygon(layer, frame) : nullptr;
-    const bool key = model && model->HasMask(layer, frame) && !model->IsInterpolated(layer, frame);
-    if (mask && key && static_cast<std::size_t>(mask->GetCount()) * 2 == startPoints.size()) {
-        for (int i = 0; i < mask->GetCount(); ++i) {
-            (*mask)[i].x = startPoints[2 * static_cast<std::size_t>(i)];
-            (*mask)[i].y = startPoints[2 * static_cast<std::size_t>(i) + 1];
-        }
-        mask->FillMask();
-    }
-    startPoints.clear();
+    start.PutBack(canvas.GetModel());
+    start.Forget();
     canvas.RepaintCanvas(false, false);
 }
 
 void RotationTool::Forget()
 {
-    startPoints.clear();
-    hadMask = false;
-    layer = frame = -1;
+    start.Forget();
 }
 
 }

@@ -1,6 +1,5 @@
 #pragma once
-#include <vector>
-
+#include "player/tools/DragOrigin.h"
 #include "player/tools/Tool.h"
 
 namespace ombrelix {
@@ -21,10 +20,7 @@ public:
     void Forget();
 
 private:
-    int layer = -1;
-    int frame = -1;
-    bool hadMask = false;
-    std::vector<float> startPoints;   // the polygon when the rotation began
+    DragOrigin start;   // the mask when the rotation began
 };
 
 }

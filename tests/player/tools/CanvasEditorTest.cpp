@@ -177,3 +177,113 @@ TEST_F(CanvasEditorTest, CtrlTakesTheHalfBoxWithoutMovingTheResizeAnchor)
     EXPECT_EQ(b.xMax, 80);
     EXPECT_EQ(b.yMax, 50);
 }
+
+// Another frame shown in the middle of a drag ends the drag: the mask it was editing goes
+// back to how the press found it, the frame now shown keeps its own mask, and the release
+// on that frame stores nothing; so the model, its journal and what the canvas shows agree.
+TEST_F(CanvasEditorTest, AnotherFrameInTheMiddleOfADragPutsTheEditBack)
+{
+    struct Case {
+        const char* name;
+        int tool;
+        bool right;         // a right-button drag
+        bool maskOnFirst;   // frame 0 holds a mask of the layer before the press
+        float x, y;         // the press
+    };
+    const Case cases[] = {
+        {"move", TOOL_MOVE_RESIZE, false, true, 30, 25},
+        {"resize", TOOL_MOVE_RESIZE, false, true, 50, 35},   // the bottom-right handle
+        {"vertex drag", TOOL_VERTEX, false, true, 20, 15},
+        {"vertex insert", TOOL_VERTEX, false, true, 35, 15},
+        {"brush", TOOL_BRUSH, false, true, 45, 25},
+        {"brush on no mask", TOOL_BRUSH, false, false, 45, 25},
+        {"brush erase", TOOL_BRUSH, true, true, 45, 25},
+        {"wand", TOOL_MAGIC_WAND, false, true, 60, 45},
+        {"wand remove", TOOL_MAGIC_WAND, true, true, 30, 25},
+        {"rectangle", TOOL_RECTANGLE, false, true, 45, 25},
+        {"rectangle on no mask", TOOL_RECTANGLE, false, false, 45, 25},
+        {"ellipse erase", TOOL_ELLIPSE, true, true, 30, 25},
+    };
+    LayerBuffer* buffer = buffers->Find(1);
+    // The new frame is painted and the pointer moves on, or the release comes first.
+    for (const bool painted : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(painted ? "painted" : "not painted");
+            model->SetJournal(nullptr);
+            model->DeleteMasks(1, 0, 11);
+            if (c.maskOnFirst)
+                AddRectMask(1, 0, 20, 15, 30, 20);
+            AddRectMask(1, 1, 5, 40, 20, 12);
+            journal.steps.clear();
+            journal.applied = 0;
+            model->SetJournal(&journal);
+            Show(1);
+            const std::vector<std::uint8_t> shownOnSecond = buffer->maskBytes;
+            Show(0);
+            const std::string before = Snapshot(*model);
+            canvas->settings.currentTool = c.tool;
+            if (c.right) {
+                RightPress(c.x, c.y);
+                RightDrag(c.x + 12, c.y + 6);
+            } else {
+                Press(c.x, c.y);
+                Drag(c.x + 12, c.y + 6);
+            }
+            canvas->currentFrame = 1;
+            if (painted) {
+                canvas->LoadFrameMasks(1);
+                EXPECT_EQ(buffer->maskBytes, shownOnSecond);
+            }
+            if (painted && c.right)
+                RightDrag(c.x + 15, c.y + 8);
+            else if (painted)
+                Drag(c.x + 15, c.y + 8);
+            if (c.right)
+                RightRelease(c.x + 15, c.y + 8);
+            else
+                Release(c.x + 15, c.y + 8);
+            EXPECT_EQ(Snapshot(*model), before);
+            EXPECT_EQ(buffer->maskBytes, shownOnSecond);
+            // Whatever the journal holds of the press replays to the same model both ways.
+            while (journal.Undo(*model)) {
+            }
+            EXPECT_EQ(Snapshot(*model), before);
+            while (journal.Redo(*model)) {
+            }
+            EXPECT_EQ(Snapshot(*model), before);
+            EXPECT_FALSE(VertexList::painting);
+            const ToolFlags& t = canvas->tools;
+            EXPECT_FALSE(t.moveDragging || t.vertexDragging || t.resizing || t.brushPainting || t.brushErasing ||
+                         t.wandFilling || t.rectangleDrawing || t.ellipseDrawing || t.rectangleErasing ||
+                         t.ellipseErasing);
+        }
+    }
+}
+
+// The right button ends a move or vertex drag of the left one: the drag is given up, so
+// that the left release that follows finds nothing unrecorded to leave behind.
+TEST_F(CanvasEditorTest, TheRightButtonInTheMiddleOfADragPutsTheEditBack)
+{
+    AddRectMask(1, 0, 20, 15, 30, 20);
+    struct Case {
+        int tool;
+        float x, y;
+    };
+    for (const Case c : {Case{TOOL_MOVE_RESIZE, 30, 25}, Case{TOOL_VERTEX, 20, 15}}) {   // the body; a vertex
+        SCOPED_TRACE(c.tool);
+        canvas->settings.currentTool = c.tool;
+        Show(0);
+        const std::string before = Snapshot(*model);
+        Press(c.x, c.y);
+        Drag(c.x + 8, c.y + 5);
+        RightPress(70, 50);
+        RightRelease(70, 50);
+        Drag(c.x + 12, c.y + 7);
+        Release(c.x + 12, c.y + 7);
+        EXPECT_EQ(Snapshot(*model), before);
+        while (journal.Undo(*model)) {
+        }
+        EXPECT_EQ(Snapshot(*model), before);
+    }
+}
