@@ -158,8 +158,23 @@ public:
 private:
     void BuildMenus();
     void ShowPage(int id);
-    void ForwardKeyDown(wxKeyEvent& event) { OnKeyDown(event); }
-    void ForwardChar(wxKeyEvent& event) { OnChar(event); }
+    // Keys with Ctrl or Alt are the menus' shortcuts: GTK gives them to the menu bar only
+    // when the window's handlers pass them on, so the shortcut keys never see them.
+    static bool ForMenus(const wxKeyEvent& event) { return event.ControlDown() || event.AltDown(); }
+    void ForwardKeyDown(wxKeyEvent& event)
+    {
+        if (ForMenus(event))
+            event.Skip();
+        else
+            OnKeyDown(event);
+    }
+    void ForwardChar(wxKeyEvent& event)
+    {
+        if (ForMenus(event))
+            event.Skip();
+        else
+            OnChar(event);
+    }
 
     // Event handlers.
     void OnOpenImage(wxCommandEvent& event);

@@ -130,9 +130,12 @@ void Player::OnCommand(wxCommandEvent& event)
     RunCommand(event.GetId());
 }
 
-void Player::OnChar(wxKeyEvent&)
+void Player::OnChar(wxKeyEvent& event)
 {
-    // Characters typed over the canvas end here.
+    // Characters typed over the canvas end here, but for the menus' Ctrl and Alt
+    // shortcuts, which GTK hands to the menu bar only when they are passed on.
+    if (event.ControlDown() || event.AltDown())
+        event.Skip();
 }
 
 void Player::RepaintCanvas(bool erase, bool updateNow)

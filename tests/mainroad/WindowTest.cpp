@@ -23,6 +23,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
@@ -842,4 +843,47 @@ TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
     EXPECT_EQ(prompter.Messages(), (std::vector<std::string>{"Project cannot be found",
                                                              "The project will be removed from the recent project list"}));
     EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
+}
+
+TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
+{
+    // Keys reach the focused window only through a window manager.
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    MyFrame* frame = NewFrame();
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
+    auto focusOn = [](wxWindow* w) {
+        w->SetFocus();
+        for (int i = 0; i < 500 && wxWindow::FindFocus() != w; ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+        return wxWindow::FindFocus() == w;
+    };
+    // The key events come back through the X server: pumped as they come.
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+    };
+    wxUIActionSimulator keys;
+    // Over the canvas, with a media open: Ctrl+Z takes the mask back.
+    ASSERT_TRUE(focusOn(frame->player));
+    keys.Char('z', wxMOD_CONTROL);
+    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
+    // With nothing open: Ctrl+Q ends the program.
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    Pump(3);
+    ASSERT_FALSE(frame->videoOpen);
+    ASSERT_TRUE(focusOn(frame->player));
+    keys.Char('q', wxMOD_CONTROL);
+    pumpUntil([&] { return !StillOpen(frame); });
+    EXPECT_FALSE(StillOpen(frame));
 }
