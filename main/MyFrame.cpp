@@ -886,6 +886,9 @@ void MyFrame::StartUp(const wxString& file)
     // Asking for the client size (rather than the outer size) before the first show lets
     // GTK keep it while a window manager adds its decorations; otherwise the window is
     // laid out for a moment at almost no width and GTK complains about the menu bar.
+    // The window manager's decorations are then added around it: once they are known the
+    // window returns to the outer size it was given (see OnSize).
+    outerSizeToKeep = GetSize();
     SetClientSize(GetClientSize());
     Show(true);
     Refresh();
@@ -1398,6 +1401,20 @@ void MyFrame::OnIdle(wxIdleEvent& event)
 
 void MyFrame::OnSize(wxSizeEvent& event)
 {
+    if (outerSizeToKeep != wxDefaultSize && IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen()) {
+        // Decorations: what the outer size holds beyond the client area, menu bar and status bar.
+        const int bars = (GetMenuBar() ? GetMenuBar()->GetSize().y : 0) + (GetStatusBar() ? GetStatusBar()->GetSize().y : 0);
+        const wxSize decorations = GetSize() - GetClientSize() - wxSize(0, bars);
+        if (decorations.x > 0 || decorations.y > 0) {
+            const wxSize keep = outerSizeToKeep;
+            outerSizeToKeep = wxDefaultSize;
+            // Outside the size event, which GTK is still handling.
+            CallAfter([this, keep] {
+                if (GetSize() != keep && !IsMaximized() && !IsFullScreen())
+                    SetSize(keep);
+            });
+        }
+    }
     if (!IsMaximized() && !IsIconized()) {
         const wxPoint pos = GetPosition();
         const wxSize size = GetSize();

@@ -234,6 +234,9 @@ private:
     void OpenGivenFile(const wxString& file);
 
     bool built = false;
+    // The outer size the window had before its first show, given back once a window
+    // manager has added its decorations (none until then).
+    wxSize outerSizeToKeep = wxDefaultSize;
     bool previousRunClean = true;
     wxLocale* locale;
     std::unique_ptr<WxPrompter> ownPrompter;

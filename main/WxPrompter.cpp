@@ -67,7 +67,7 @@ bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcar
 
 bool WxPrompter::EnterText(const std::string& title, const std::string& prompt, std::string& text)
 {
-    wxTextEntryDialog dialog(parent_, W(prompt), W(title), W(text));
+    wxTextEntryDialog dialog(parent_, W(prompt), Title(title), W(text));
     if (dialog.ShowModal() != wxID_OK)
         return false;
     text = U(dialog.GetValue());

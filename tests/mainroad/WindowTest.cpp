@@ -757,6 +757,8 @@ TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
         bool windowManager;
     } cases[] = {
         {"as saved", "", false},
+        // First with a window manager: its decorations are not known yet.
+        {"a size of its own, with a window manager", "mainFrameWidth=900\nmainFrameHeight=700\n", true},
         {"as saved, with a window manager", "", true},
         {"sizes never recorded", "mainFrameWidth=0\nmainFrameHeight=0\n", false},
         {"sizes never recorded, with a window manager", "mainFrameWidth=0\nmainFrameHeight=0\n", true},
@@ -777,6 +779,13 @@ TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
         EXPECT_TRUE(frame->videoOpen);
         EXPECT_GE(frame->GetSize().x, 400);
         EXPECT_GE(frame->GetSize().y, 200);
+        if (std::string(c.geometry).find("=900") != std::string::npos) {
+            // The window keeps the size it was given once the decorations are around it, so
+            // it does not grow from one start to the next.
+            for (int i = 0; i < 300 && frame->GetSize() != wxSize(900, 700); ++i)
+                Pump(1);
+            EXPECT_EQ(frame->GetSize(), wxSize(900, 700));
+        }
         EXPECT_TRUE(frame->Close());
         Pump(3);
         const std::string log = capture.Stop();
