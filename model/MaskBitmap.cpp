@@ -352,7 +352,15 @@ bool VertexList::PolygonFromMask(float epsilon)
         contour.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
     }
     std::vector<cv::Point> simplified;
-    cv::approxPolyDP(contour, simplified, std::max(0.0, static_cast<double>(epsilon)), false);
+    double tolerance = std::max(0.0, static_cast<double>(epsilon));
+    cv::approxPolyDP(contour, simplified, tolerance, false);
+    while (simplified.size() > static_cast<std::size_t>(kMaxVertices)) {
+        // Coarser steps over the outline already simplified: each pass is cheap.
+        tolerance = std::max(1.0, tolerance * 1.25);
+        std::vector<cv::Point> coarser;
+        cv::approxPolyDP(simplified, coarser, tolerance, false);
+        simplified.swap(coarser);
+    }
     vertices_.reserve(simplified.size());
     for (const cv::Point& p : simplified) {
         vertices_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));

@@ -122,8 +122,13 @@ public:
     // has more than 9 points.
     bool ExtractContour();
     // Bitmap to polygon (outer contour simplified with that epsilon); true when the
-    // new polygon has more than 2 vertices.
+    // new polygon has more than 2 vertices. An outline so ragged that it would keep more
+    // than kMaxVertices points is simplified further until it fits, so every polygon made
+    // from a mask can be stored and read back.
     bool PolygonFromMask(float epsilon);
+    // Most vertices a stored mask polygon may have; a project file holding more is
+    // refused when it is read.
+    static constexpr int kMaxVertices = 9999;
     // Keeps only the largest region of the mask, holes filled; returns its area and
     // ends the painting action.
     int KeepLargestRegion();

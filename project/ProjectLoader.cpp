@@ -8,6 +8,9 @@
 #include <new>
 #include <set>
 
+// What the program makes from a mask must be what it accepts when it reads a file.
+static_assert(ombrelix::kMaxMaskVertices == VertexList::kMaxVertices, "stored polygons and read polygons share one limit");
+
 namespace ombrelix {
 
 namespace {

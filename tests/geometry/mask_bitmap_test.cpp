@@ -684,3 +684,25 @@ TEST_F(MaskTest, FiltersWorkingOnTheMasksOwnPartMatchTheWholeFrame)
         }
     }
 }
+
+// A comb with one-pixel teeth on both sides keeps two corners per tooth after
+// simplification at epsilon 1: more than a stored polygon may hold. The polygon made
+// from it must fit the limit a project file is read with and still outline the comb.
+TEST_F(MaskTest, RaggedOutlineIsSimplifiedUntilItCanBeStored)
+{
+    UseFrame(6200, 24);
+    cv::Mat comb(24, 6200, CV_8UC1, cv::Scalar(0));
+    comb(cv::Rect(50, 8, 6100, 8)).setTo(255);
+    for (int x = 50; x < 6150; x += 2) {
+        comb(cv::Rect(x, 3, 1, 5)).setTo(255);
+        comb(cv::Rect(x, 16, 1, 5)).setTo(255);
+    }
+    SetMask(comb);
+    VertexList l(1, buffer_.get());
+    ASSERT_TRUE(l.PolygonFromMask(1.0f));
+    EXPECT_LE(l.GetCount(), VertexList::kMaxVertices);
+    l.FillMask();
+    // The coarser outline still covers the comb's body and most of its area.
+    EXPECT_EQ(cv::countNonZero(Mask()(cv::Rect(60, 9, 6000, 6))), 6000 * 6);
+    EXPECT_LT(Differences(Mask(), comb), cv::countNonZero(comb));
+}
