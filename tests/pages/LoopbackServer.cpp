@@ -32,7 +32,11 @@ LoopbackServer::LoopbackServer()
 
 LoopbackServer::~LoopbackServer()
 {
-    stop_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(eventMutex_);
+        stop_.store(true);
+        events_.notify_all();
+    }
     if (thread_.joinable())
         thread_.join();
     ::close(listenFd_);
@@ -46,6 +50,25 @@ void LoopbackServer::Set(const std::string& path, Answer answer)
     }
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
+}
+
+bool LoopbackServer::WaitForRequests(int count)
+{
+    std::unique_lock<std::mutex> lock(eventMutex_);
+    return events_.wait_for(lock, std::chrono::seconds(60), [&] { return requests_.load() >= count; });
+}
+
+int LoopbackServer::Holding()
+{
+    std::lock_guard<std::mutex> lock(eventMutex_);
+    return holding_;
+}
+
+void LoopbackServer::Release()
+{
+    std::lock_guard<std::mutex> lock(eventMutex_);
+    released_ = true;
+    events_.notify_all();
 }
 
 std::string LoopbackServer::Url(const std::string& path) const
@@ -84,7 +107,6 @@ void LoopbackServer::Serve(int fd)
             return;
         request.append(buf, static_cast<std::size_t>(n));
     }
-    requests_.fetch_add(1);
     std::string path;
     const auto sp1 = request.find(' ');
     const auto sp2 = request.find(' ', sp1 + 1);
@@ -100,6 +122,19 @@ void LoopbackServer::Serve(int fd)
         else {
             a.status = 404;
             a.body = "not found";
+        }
+    }
+    {
+        // A held request counts as holding from the moment it counts as arrived.
+        std::unique_lock<std::mutex> lock(eventMutex_);
+        requests_.fetch_add(1);
+        if (a.held)
+            ++holding_;
+        events_.notify_all();
+        if (a.held) {
+            // Held until released; a minute at most, so no client can hang the server.
+            events_.wait_for(lock, std::chrono::seconds(60), [&] { return released_ || stop_.load(); });
+            --holding_;
         }
     }
     for (int waited = 0; waited < a.delayMs && !stop_.load(); waited += 20)

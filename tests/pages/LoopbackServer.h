@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@ public:
         int delayMs = 0;            // wait before answering
         std::size_t repeat = 1;     // the body is sent this many times (big answers)
         std::string location;       // for 3xx answers
+        bool held = false;          // answered only after Release() (or when the server stops)
     };
 
     LoopbackServer();
@@ -36,6 +38,13 @@ public:
     std::string Url(const std::string& path) const;
     int Port() const { return port_; }
     int Requests() const { return requests_.load(); }
+    // Waits until `count` requests have arrived; false if they do not come (the bound only
+    // keeps a broken client from hanging the test).
+    bool WaitForRequests(int count);
+    // Requests waiting for Release() right now.
+    int Holding();
+    // Lets held answers go, now and from then on.
+    void Release();
 
 private:
     void Run();
@@ -47,6 +56,10 @@ private:
     std::atomic<int> requests_{0};
     std::mutex mutex_;
     std::map<std::string, Answer> answers_;
+    std::mutex eventMutex_;
+    std::condition_variable events_;
+    bool released_ = false;
+    int holding_ = 0;
     std::thread thread_;
 };
 

@@ -399,7 +399,7 @@ TEST(UpdateRunner, ResultsComeBackToTheGuiThread)
     server.Set("/v200", 200, "2.0.0");
     test::LoopbackServer::Answer slow;
     slow.body = "1.13.0";
-    slow.delayMs = 3000;
+    slow.held = true;
     server.Set("/slow", slow);
 
     FreshTranslations();
@@ -446,16 +446,21 @@ TEST(UpdateRunner, ResultsComeBackToTheGuiThread)
     EXPECT_TRUE(noAddress.Contains("updateAddress")) << noAddress;
     EXPECT_FALSE(noAddress.Contains("connection")) << noAddress;
 
-    // A slow server never holds the GUI thread: Start returns at once.
+    // A server that does not answer never holds the GUI thread: Start has returned while
+    // the request is still held, and the time-out's result comes through the queue.
     p.result = -1;
     update::FetchOptions quick;
     quick.timeoutMs = 400;
-    const auto t0 = std::chrono::steady_clock::now();
+    const int before = server.Requests();
     ASSERT_TRUE(runner.Start(server.Url("/slow"), p.Hooks(), quick));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    ASSERT_TRUE(server.WaitForRequests(before + 1));
+    EXPECT_EQ(server.Holding(), 1);
+    EXPECT_EQ(p.result, -1);
     EXPECT_FALSE(runner.Start(server.Url("/v113"), p.Hooks()));  // one check at a time
     ASSERT_TRUE(PumpUntil([&] { return p.result >= 0; }));
     EXPECT_EQ(p.result, update::kNoAnswer);
+    EXPECT_EQ(server.Holding(), 1);  // it was the time-out, not an answer
+    server.Release();
 }
 
 TEST(UpdateRunner, DestroyedWhileFetchingReportsNothing)
@@ -463,16 +468,20 @@ TEST(UpdateRunner, DestroyedWhileFetchingReportsNothing)
     test::LoopbackServer server;
     test::LoopbackServer::Answer slow;
     slow.body = "1.13.0";
-    slow.delayMs = 3000;
+    slow.held = true;
     server.Set("/slow", slow);
     UpdateProbe p;
-    const auto t0 = std::chrono::steady_clock::now();
+    update::FetchOptions patient;  // no time-out within the test's life: only going ends it
+    patient.timeoutMs = 30 * 60 * 1000;
     {
         UpdateRunner runner(nullptr);
-        ASSERT_TRUE(runner.Start(server.Url("/slow"), p.Hooks()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(runner.Start(server.Url("/slow"), p.Hooks(), patient));
+        ASSERT_TRUE(server.WaitForRequests(1));  // the fetch is under way
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
-    PumpUntil([] { return false; }, 200);
+    // The runner went without waiting for the answer, which the server still holds, and
+    // nothing reaches the queue.
+    EXPECT_EQ(server.Holding(), 1);
+    wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(p.result, -1);
+    server.Release();
 }

@@ -12,7 +12,6 @@
 using namespace ombrelix;
 using namespace ombrelix::update;
 using ombrelix::test::LoopbackServer;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -31,11 +30,6 @@ int Check(const std::string& address, std::string& last, Asked& asked, bool acce
                     [&] { if (opened) *opened = true; });
 }
 
-long long MsSince(Clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
 }
 
 TEST(UpdateCheck, ResultsAgainstLoopbackServer)
@@ -46,7 +40,7 @@ TEST(UpdateCheck, ResultsAgainstLoopbackServer)
     huge.repeat = 1'000'000;  // 6 MB: must be cut at the cap, not downloaded
     LoopbackServer::Answer slow;
     slow.body = "1.13.0";
-    slow.delayMs = 4000;
+    slow.held = true;  // answered only once the test is done with it
     LoopbackServer::Answer moved;
     moved.status = 302;
     moved.location = "/newer";
@@ -92,10 +86,8 @@ TEST(UpdateCheck, ResultsAgainstLoopbackServer)
         SCOPED_TRACE(c.path);
         std::string last;
         Asked asked;
-        const auto t0 = Clock::now();
         EXPECT_EQ(Check(server.Url(c.path), last, asked), c.result);
         EXPECT_EQ(asked.count, c.asked ? 1 : 0);
-        EXPECT_LT(MsSince(t0), 3000);
     }
 
     // The huge answer stops at the cap.
@@ -103,15 +95,24 @@ TEST(UpdateCheck, ResultsAgainstLoopbackServer)
     EXPECT_TRUE(big.tooLong);
     EXPECT_EQ(big.body.size(), 64u);
 
-    // A slow server runs into the time-out instead of holding the caller.
+    // A server that does not answer runs into the time-out: the check gives up while the
+    // server still holds the request.
     FetchOptions quick;
     quick.timeoutMs = 500;
     std::string last;
     Asked asked;
-    const auto t0 = Clock::now();
-    EXPECT_EQ(Check(server.Url("/slow"), last, asked, false, nullptr, quick), kNoAnswer);
-    EXPECT_LT(MsSince(t0), 2500);
+    const int before = server.Requests();
+    const FetchOutcome timedOut = FetchVersionText(server.Url("/slow"), quick);
+    EXPECT_FALSE(timedOut.answered);
+    EXPECT_EQ(server.Requests(), before + 1);
+    EXPECT_EQ(server.Holding(), 1);
+    auto ask = [&](const std::string&) {
+        ++asked.count;
+        return false;
+    };
+    EXPECT_EQ(Conclude(timedOut, "1.12.1", last, ask, nullptr), kNoAnswer);
     EXPECT_EQ(asked.count, 0);
+    server.Release();
 }
 
 TEST(UpdateCheck, UnusableAddressesMakeNoAnswer)
@@ -247,7 +248,7 @@ TEST(UpdateCheck, FetchRunsOffTheCallingThreadAndPostsBack)
     server.Set("/newer", 200, "1.13.0");
     LoopbackServer::Answer slow;
     slow.body = "1.13.0";
-    slow.delayMs = 5000;
+    slow.held = true;
     server.Set("/slow", slow);
 
     Queue queue;
@@ -270,14 +271,20 @@ TEST(UpdateCheck, FetchRunsOffTheCallingThreadAndPostsBack)
     EXPECT_TRUE(restarted);
     ASSERT_TRUE(queue.RunOne(5000));
 
-    // A slow fetch does not block Start's caller; a second Start is refused meanwhile;
-    // cancelling returns quickly and nothing is posted.
-    const auto t0 = Clock::now();
-    ASSERT_TRUE(fetch.Start(server.Url("/slow"), {}, [&](const FetchOutcome&) { ADD_FAILURE(); }));
-    EXPECT_LT(MsSince(t0), 500);
+    // A fetch whose answer is held does not hold Start's caller: Start has returned while
+    // the server still holds the request; a second Start is refused meanwhile; cancelling
+    // does not wait for the answer either, and nothing is posted.
+    // No time-out of its own within the test's life: only the cancel can end it.
+    FetchOptions patient;
+    patient.timeoutMs = 30 * 60 * 1000;
+    const int before = server.Requests();
+    ASSERT_TRUE(fetch.Start(server.Url("/slow"), patient, [&](const FetchOutcome&) { ADD_FAILURE(); }));
+    ASSERT_TRUE(server.WaitForRequests(before + 1));
+    EXPECT_EQ(server.Holding(), 1);
     EXPECT_FALSE(fetch.Start(server.Url("/newer"), {}, [](const FetchOutcome&) {}));
     fetch.Cancel();
-    EXPECT_LT(MsSince(t0), 2000);
-    EXPECT_FALSE(queue.RunOne(100));
+    EXPECT_EQ(server.Holding(), 1);  // still unanswered: the cancel did not wait for it
+    EXPECT_FALSE(queue.RunOne(0));
     EXPECT_FALSE(fetch.Busy());
+    server.Release();
 }
