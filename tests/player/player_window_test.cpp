@@ -1,5 +1,6 @@
 // The canvas, the editing panel and the drawn controls in real windows.
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowManager.h"
 #include "model/VOManager.h"
 #include "model/VertexList.h"
 #include "export/ExportSettings.h"
@@ -171,12 +173,19 @@ TEST_F(DrawnControls, SliderKeysWheelRangeAndEvents)
 
 TEST_F(DrawnControls, HoverTakesAndReturnsTheFocus)
 {
+    // Keyboard focus on X needs a window manager to make the window active.
+    test::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
     auto* text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
     auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
+    frame->Raise();
     text->SetFocus();
-    Pump();
-    if (wxWindow::FindFocus() != text)
-        GTEST_SKIP() << "no keyboard focus without a window manager";
+    // The window manager answers through the X server: its events are pumped as they come.
+    for (int i = 0; i < 500 && wxWindow::FindFocus() != text; ++i) {
+        Pump();
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), text);
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
     enter.m_y = 15;
     slider->GetEventHandler()->ProcessEvent(enter);
@@ -869,8 +878,68 @@ TEST_F(CanvasFixture, SequenceImagesOfAnotherSizeAreBroughtToTheFrameSize)
     EXPECT_EQ(player->workingFrame[0], 60);
 }
 
+namespace {
+
+// Notes the thread of every repaint request, so a request made straight from a worker
+// thread shows up.
+template <typename Base>
+struct RepaintThreads : Base {
+    using Base::Base;
+    void Refresh(bool erase = true, const wxRect* rect = nullptr) override
+    {
+        Note();
+        Base::Refresh(erase, rect);
+    }
+    void Update() override
+    {
+        Note();
+        Base::Update();
+    }
+    void Note()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::mutex m;
+    std::vector<std::thread::id> threads;
+};
+
+}
+
 TEST_F(CanvasFixture, FrameChangesFromAnotherThreadRepaintOnTheGuiThread)
 {
+    // A canvas and a strip of their own, whose repaint requests are watched.
+    auto* canvas = new RepaintThreads<Player>(frame, wxPoint(0, 0), wxSize(W, H));
+    auto* seek = new RepaintThreads<Strip>(frame, wxPoint(0, 200), wxSize(300, 35));
+    cv::Mat picture(H, W, CV_8UC3, cv::Scalar(10, 20, 30));
+    ASSERT_TRUE(cv::imwrite(dir.file("w0.png"), picture));
+    canvas->SetMediaKind(MEDIAKIND_SEQUENCE);
+    ASSERT_TRUE(canvas->OpenSequence(wxString::FromUTF8(dir.file("w0.png"))));
+    seek->SetFrameCount(10);
+    Pump();
+    canvas->threads.clear();
+    seek->threads.clear();
+    std::thread watched([&] {
+        canvas->SetCurrentFrame(3);
+        seek->SetCurrentFrame(3);
+        seek->RepaintNow();
+        seek->SetVisibleRange(0, 5);
+    });
+    watched.join();
+    Pump();
+    const std::thread::id gui = std::this_thread::get_id();
+    for (auto* threads : {&canvas->threads, &seek->threads}) {
+        ASSERT_FALSE(threads->empty());
+        for (const std::thread::id& t : *threads)
+            EXPECT_EQ(t, gui);
+    }
+    EXPECT_EQ(canvas->GetCurrentFrame(), 3);
+    EXPECT_EQ(seek->GetCurrent(), 3);
+    canvas->CloseMedia();
+    canvas->Destroy();
+    seek->Destroy();
+
+    // The same through the editing panel's own canvas and strip.
     player->CloseMedia();
     cv::Mat first(H, W, CV_8UC3, cv::Scalar(10, 20, 30));
     ASSERT_TRUE(cv::imwrite(dir.file("t0.png"), first));
