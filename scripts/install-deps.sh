@@ -12,6 +12,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
   libcanberra-dev
+  libfftw3-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   gettext

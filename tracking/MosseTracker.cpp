@@ -1,7 +1,9 @@
 #include "tracking/MosseTracker.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
@@ -16,20 +18,19 @@ void Require(bool ok, const char* text, int line)
     }
 }
 
-// The full complex spectrum of a real matrix (the same as transforming it with a zero
-// imaginary part, at half the cost).
-cv::Mat forwardDft(const cv::Mat& real)
+// The element-wise complex product a * b of two spectra of the same size, into out.
+void MultiplySpectrums(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
 {
-    cv::Mat complex;
-    cv::dft(real, complex, cv::DFT_COMPLEX_OUTPUT);
-    return complex;
-}
-
-cv::Mat inverseDft(const cv::Mat& complex)
-{
-    cv::Mat real;
-    cv::dft(complex, real, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
-    return real;
+    for (int y = 0; y < a.rows; ++y) {
+        const cv::Vec2f* pa = a.ptr<cv::Vec2f>(y);
+        const cv::Vec2f* pb = b.ptr<cv::Vec2f>(y);
+        cv::Vec2f* po = out.ptr<cv::Vec2f>(y);
+        for (int x = 0; x < a.cols; ++x) {
+            const float ar = pa[x][0], ai = pa[x][1], br = pb[x][0], bi = pb[x][1];
+            po[x][0] = ar * br - ai * bi;
+            po[x][1] = ar * bi + ai * br;
+        }
+    }
 }
 
 } // namespace
@@ -99,12 +100,15 @@ void divSpectrums(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
 
 cv::Point findPeak(const cv::Mat& response, float* peak)
 {
+    // Row by row for the cache; on equal values the smaller column wins, and within one
+    // column the row met first, which is the smaller one.
     float best = 0.0f;
     cv::Point at(0, 0);
-    for (int x = 0; x < response.cols; ++x) {
-        for (int y = 0; y < response.rows; ++y) {
-            const float v = response.at<float>(y, x);
-            if (v > best) {
+    for (int y = 0; y < response.rows; ++y) {
+        const float* row = response.ptr<float>(y);
+        for (int x = 0; x < response.cols; ++x) {
+            const float v = row[x];
+            if (v > best || (v == best && best > 0.0f && x < at.x)) {
                 best = v;
                 at = cv::Point(x, y);
             }
@@ -170,18 +174,28 @@ void MosseTracker::ApplyWindow(cv::Mat& m)
     }
 }
 
-cv::Mat MosseTracker::Prepare(const cv::Mat& frame, const cv::Rect& r)
+void MosseTracker::Prepare(const cv::Mat& frame, const cv::Rect& r)
 {
     if (!getSubWindow(frame, patch, cv::Rect(r.x, r.y, patchSide, patchSide))) {
         cv::error(cv::Error::StsBadArg, "the patch lies outside the frame", "MosseTracker", __FILE__, __LINE__);
     }
-    double lo = 0, hi = 0;
-    cv::minMaxLoc(patch, &lo, &hi);
+    // Scaled to [0, 1] and windowed straight into the transform's input, noting on the
+    // way whether the patch has a single grey level.
+    constexpr float kScale = static_cast<float>(0.00392156862745098);
+    cv::Mat& f = fft->Real();
+    std::uint8_t lo = 255, hi = 0;
+    for (int y = 0; y < patchSide; ++y) {
+        const std::uint8_t* p = patch.ptr<std::uint8_t>(y);
+        const float* w = window.ptr<float>(y);
+        float* out = f.ptr<float>(y);
+        for (int x = 0; x < patchSide; ++x) {
+            lo = std::min(lo, p[x]);
+            hi = std::max(hi, p[x]);
+            out[x] = static_cast<float>(p[x]) * kScale * w[x];
+        }
+    }
     patchFlat = lo == hi;
-    cv::Mat f;
-    patch.convertTo(f, CV_32F, 0.00392156862745098);
-    f = f.mul(window);
-    return forwardDft(f);
+    fft->Forward();
 }
 
 MosseTracker::MosseTracker(const cv::Mat& frame, const cv::Rect& r) : patchSide(r.width)
@@ -189,30 +203,34 @@ MosseTracker::MosseTracker(const cv::Mat& frame, const cv::Rect& r) : patchSide(
     if (patchSide <= 0) {
         cv::error(cv::Error::StsBadArg, "empty patch", "MosseTracker", __FILE__, __LINE__);
     }
+    fft = std::make_unique<RealFft2d>(patchSide);
     patch.create(patchSide, patchSide, CV_8UC1);
     window = cv::Mat::ones(patchSide, patchSide, CV_32F);
     ApplyWindow(window);
-    cv::Mat g;
-    createGaussianTarget(cv::Size(patchSide, patchSide), g, patchSide / 2, patchSide / 2, 2.0f, 2.0f, 1.0f);
-    targetSpectrum = forwardDft(g);
-    divSpectrums(targetSpectrum, Prepare(frame, r), filterSpectrum);
-    filterFlat = patchFlat;
+    createGaussianTarget(cv::Size(patchSide, patchSide), fft->Real(), patchSide / 2, patchSide / 2, 2.0f, 2.0f,
+                         1.0f);
+    fft->Forward();
+    fft->Spectrum().copyTo(targetSpectrum);
+    filterSpectrum.create(targetSpectrum.size(), targetSpectrum.type());
+    Update(frame, r);
 }
 
 void MosseTracker::Update(const cv::Mat& frame, const cv::Rect& r)
 {
-    cv::Mat fresh;
-    divSpectrums(targetSpectrum, Prepare(frame, r), fresh);
-    filterSpectrum = fresh;
+    Prepare(frame, r);
+    divSpectrums(targetSpectrum, fft->Spectrum(), filterSpectrum);
     filterFlat = patchFlat;
 }
 
 bool MosseTracker::Track(const cv::Mat& frame, int displacement[2], const cv::Rect& r)
 {
-    const cv::Mat f = Prepare(frame, r);
-    cv::Mat product;
-    cv::mulSpectrums(f, filterSpectrum, product, cv::DFT_ROWS, false);
-    cv::Mat response = inverseDft(product);
+    Prepare(frame, r);
+    cv::Mat& spectrum = fft->Spectrum();
+    MultiplySpectrums(spectrum, filterSpectrum, spectrum);
+    fft->Inverse();
+    // The transform leaves the response unscaled; the stretch to [0, 1] removes the
+    // factor.
+    cv::Mat& response = fft->Real();
     cv::normalize(response, response, 0.0, 1.0, cv::NORM_MINMAX);
     float peak = 0.0f;
     const cv::Point at = findPeak(response, &peak);

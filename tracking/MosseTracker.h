@@ -1,11 +1,18 @@
 #pragma once
+#include <memory>
+
 #include <opencv2/core.hpp>
+
+#include "tracking/RealFft.h"
 
 namespace ombrelix {
 
 // A correlation-filter tracker (MOSSE style) that follows a square patch of one grey
 // plane. The filter is rebuilt from the latest patch alone (no learning rate), and a
 // match is trusted when the response's peak-to-sidelobe ratio is at least 3.
+//
+// The spectra keep the first side / 2 + 1 columns of each patch's DFT: the rest follows
+// from them, since the patches and the response are real.
 //
 // Frames are 8-bit one-channel frame-size images (plane 0 of a frame); rectangles are
 // square (width = height = the patch side) and may reach outside the frame. One object
@@ -33,13 +40,15 @@ public:
     static void ApplyWindow(cv::Mat& patch);
 
 private:
-    cv::Mat Prepare(const cv::Mat& frame, const cv::Rect& r);
+    // Cuts, scales and windows the patch r of frame and leaves its spectrum in fft.
+    void Prepare(const cv::Mat& frame, const cv::Rect& r);
 
     int patchSide = 0;
     cv::Mat patch;            // s x s, 8 bits: the pixels last cut out
     cv::Mat window;           // s x s float: the cosine window, made once
-    cv::Mat targetSpectrum;   // s x s complex: spectrum of the wanted response
-    cv::Mat filterSpectrum;   // s x s complex: the filter
+    std::unique_ptr<RealFft2d> fft;  // the transforms and their work buffers
+    cv::Mat targetSpectrum;   // s x (s / 2 + 1) complex: spectrum of the wanted response
+    cv::Mat filterSpectrum;   // s x (s / 2 + 1) complex: the filter
     bool patchFlat = false;   // the patch last cut has a single grey level
     bool filterFlat = false;  // so had the one the filter was built on
 };
