@@ -18,21 +18,6 @@ void Require(bool ok, const char* text, int line)
     }
 }
 
-// The element-wise complex product a * b of two spectra of the same size, into out.
-void MultiplySpectrums(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
-{
-    for (int y = 0; y < a.rows; ++y) {
-        const cv::Vec2f* pa = a.ptr<cv::Vec2f>(y);
-        const cv::Vec2f* pb = b.ptr<cv::Vec2f>(y);
-        cv::Vec2f* po = out.ptr<cv::Vec2f>(y);
-        for (int x = 0; x < a.cols; ++x) {
-            const float ar = pa[x][0], ai = pa[x][1], br = pb[x][0], bi = pb[x][1];
-            po[x][0] = ar * br - ai * bi;
-            po[x][1] = ar * bi + ai * br;
-        }
-    }
-}
-
 } // namespace
 
 bool getSubWindow(const cv::Mat& source, cv::Mat& destination, const cv::Rect& r)
@@ -226,7 +211,8 @@ bool MosseTracker::Track(const cv::Mat& frame, int displacement[2], const cv::Re
 {
     Prepare(frame, r);
     cv::Mat& spectrum = fft->Spectrum();
-    MultiplySpectrums(spectrum, filterSpectrum, spectrum);
+    // Each element is a complex number of its own: the product is element-wise, in place.
+    cv::mulSpectrums(spectrum, filterSpectrum, spectrum, cv::DFT_ROWS, false);
     fft->Inverse();
     // The transform leaves the response unscaled; the stretch to [0, 1] removes the
     // factor.
