@@ -247,6 +247,7 @@ bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
     currentFrame = 0;
     mediaPath = path;
     media = splitMediaPath(path);
+    baseName = media.baseName;
 
     if (newProject) {
         // A temporary project that could not be loaded is kept aside, never deleted.
@@ -306,7 +307,9 @@ bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
     }
     if (videoOpen) {
         GoToFrame(0);
-        view->ShowRate(0.0f);
+        // The rate label starts from the media's own rate; playing replaces it with the
+        // measured one.
+        view->ShowRate(mediaFrameRate);
     } else {
         view->FrameFetched(0);
     }
@@ -427,6 +430,10 @@ bool EditorSession::OpenProject(const std::string& path)
     keptSettings = currentSettings;
     settingsShown = false;
 
+    // A recovered temporary project was never named by the user: its media's name stays.
+    if (!recovered)
+        baseName = splitMediaPath(path).baseName;
+
     // The saved frame and layer.
     GoToFrame(currentSettings.currentFrame);
     int layer = currentSettings.currentLayer;
@@ -508,6 +515,8 @@ bool EditorSession::SaveProject(const std::string& path)
     if (ok) {
         projectPath = path;
         keptSettings = currentSettings;
+        if (path != tempProjectPath)
+            baseName = splitMediaPath(path).baseName;
     }
     return ok;
 }
@@ -549,6 +558,7 @@ bool EditorSession::SaveAs()
     prompter.Busy(std::string());
     if (ok) {
         projectPath = file;
+        baseName = splitMediaPath(file).baseName;
         project->ClearHistory();
         recovered = false;
         keptSettings = currentSettings;

@@ -264,6 +264,9 @@ public:
     std::string mediaPath;
     std::string probedMedia;   // media opened for the project being opened
     MediaPathParts media;
+    // The media or project file the user last opened or saved, without folder and
+    // extension: what the layer exports propose as their file name.
+    std::string baseName;
     SequencePattern sequence;
     int layerCount = 0;
     int nextLayerId = 1;

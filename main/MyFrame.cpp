@@ -965,7 +965,7 @@ void MyFrame::SyncFromSession()
     mediaDirectory = W(s.media.directory);
     mediaFileName = W(s.media.fileName);
     mediaBaseName = W(s.media.baseName);
-    baseName = mediaBaseName;
+    baseName = W(s.baseName);
     sequencePrefix = W(s.sequence.prefix);
     sequenceFormat = W(s.sequence.format);
     sequenceExtension = W(s.sequence.extension);

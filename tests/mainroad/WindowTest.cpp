@@ -167,14 +167,50 @@ TEST_F(MainRoadWindow, OpeningFromTheMenusSetsUpTheWindow)
         EXPECT_NE(cfg.find("lastProject=" + TempProject() + "\n"), std::string::npos) << cfg;
         EXPECT_EQ(cfg.find("projectClosedSatus"), std::string::npos) << cfg;
         EXPECT_EQ(frame->player->frameWidth, 160);
+        if (c.video)  // an image hides the time controls
+            EXPECT_EQ(layers->fpsLabel->GetLabel(), wxString::Format(" %.1f fps", c.rate));
 
         Menu(frame, menu::CloseProject);
+        EXPECT_EQ(layers->fpsLabel->GetLabel(), " --- fps");
         EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
         EXPECT_EQ(frame->GetTitle(), "Ombrelix - ");
         EXPECT_FALSE(MenuEnabled(frame, menu::SaveAs));
         EXPECT_EQ(layers->GetRowCount(), 0);
         EXPECT_FALSE(Exists(TempProject()));
     }
+}
+
+TEST_F(MainRoadWindow, LayerExportsProposeTheNameOfTheFileLastOpenedOrSaved)
+{
+    MyFrame* frame = NewFrame();
+    // Each export's chooser is cancelled: only the name it opened with matters.
+    auto proposed = [&](int menuId) {
+        prompter.files.clear();
+        Menu(frame, menuId);
+        return prompter.shown.empty() ? std::string() : prompter.shown.back().proposed;
+    };
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(proposed(menu::ExportSwf), "clip.swf");
+    EXPECT_EQ(proposed(menu::ExportXml), "clip.xml");
+
+    const std::string saved = config.file("named work.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(proposed(menu::ExportSwf), "named work.swf");
+
+    Menu(frame, menu::CloseProject);
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(proposed(menu::ExportSwf), "named work.swf");
+    EXPECT_EQ(proposed(menu::ExportXml), "named work.xml");
+
+    // Media opened afterwards names the exports again.
+    prompter.files = {media.video};
+    Menu(frame, menu::OpenVideo);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(proposed(menu::ExportXml), "clip.xml");
 }
 
 TEST_F(MainRoadWindow, AGifOpensAsAnImage)
@@ -688,6 +724,15 @@ TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
         EXPECT_EQ(frame->layerModel->HasMask(id, f), held) << "frame " << f;
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().caption, "Confirmation");
+
+    // Undone, the masks are back in the model and on the canvas of the frame shown.
+    Menu(frame, menu::Undo);
+    Pump();
+    for (int f : {2, 3, 5, 8})
+        EXPECT_TRUE(frame->layerModel->HasMask(id, f)) << "frame " << f;
+    ASSERT_TRUE(frame->currentFrame == 3 || frame->currentFrame == 5) << frame->currentFrame;
+    EXPECT_EQ(frame->player->frameMasks.LastFrame(), frame->currentFrame);
+    EXPECT_EQ(frame->player->frameMasks.Count(), 1);
 }
 
 TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)

@@ -10,6 +10,7 @@ class TestPrompter : public ombrelix::Prompter {
 public:
     struct Shown {
         std::string kind, text, caption;
+        std::string proposed;  // the file name a file chooser opened with
     };
 
     std::vector<Shown> shown;
@@ -32,7 +33,7 @@ public:
     }
     bool ChooseFile(const std::string& title, const std::string&, bool, std::string& path) override
     {
-        shown.push_back({"file", title, ""});
+        shown.push_back({"file", title, "", path});
         if (files.empty())
             return false;
         path = files.front();
