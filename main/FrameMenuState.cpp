@@ -2,6 +2,7 @@
 // and mask fields, brought in step with the program's state once per pass of update
 // events (the panel asks once for each of its controls).
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 
 #include "layers/LayerManager.h"
 #include "main/DisplayThread.h"
@@ -88,8 +89,18 @@ void MyFrame::UpdateMenusAndStatus()
         for (const auto& [id, on] : state.controls)
             if (wxWindow* control = playerContainer->FindWindow(id))
                 control->Enable(on);
-    if (state.statusKnown && GetStatusBar()) {
-        SetStatusText(wxString::FromUTF8(state.mediaStatus), 1);
-        SetStatusText(wxString::FromUTF8(state.maskStatus), 2);
+    if (wxStatusBar* bar = GetStatusBar(); state.statusKnown && bar) {
+        const wxString media = wxString::FromUTF8(state.mediaStatus);
+        const wxString mask = wxString::FromUTF8(state.maskStatus);
+        SetStatusText(media, 1);
+        SetStatusText(mask, 2);
+        // The two fields take the width of their text; the first takes the rest.
+        const int pad = 2 * bar->GetCharWidth();
+        const int widths[3] = {-1, bar->GetTextExtent(media).x + pad, bar->GetTextExtent(mask).x + pad};
+        if (widths[1] != statusWidths[1] || widths[2] != statusWidths[2]) {
+            bar->SetStatusWidths(3, widths);
+            statusWidths[1] = widths[1];
+            statusWidths[2] = widths[2];
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include "main/MyManager.h"
 #include "main/RecentFileList.h"
 #include "main/ShellConfig.h"
+#include "player/MenuShortcutKeys.h"
 #include "player/PlayerHost.h"
 #include "project/Prompter.h"
 
@@ -158,19 +159,17 @@ public:
 private:
     void BuildMenus();
     void ShowPage(int id);
-    // Keys with Ctrl or Alt are the menus' shortcuts: GTK gives them to the menu bar only
-    // when the window's handlers pass them on, so the shortcut keys never see them.
-    static bool ForMenus(const wxKeyEvent& event) { return event.ControlDown() || event.AltDown(); }
+    // The menus' keys go on to the menu bar; the shortcut keys never see them.
     void ForwardKeyDown(wxKeyEvent& event)
     {
-        if (ForMenus(event))
+        if (IsMenuShortcutKey(event))
             event.Skip();
         else
             OnKeyDown(event);
     }
     void ForwardChar(wxKeyEvent& event)
     {
-        if (ForMenus(event))
+        if (IsMenuShortcutKey(event))
             event.Skip();
         else
             OnChar(event);
@@ -266,6 +265,7 @@ private:
     std::unique_ptr<RecentFileList> recentProjects, recentVideos, recentSequences, recentImages;
     std::unique_ptr<ombrelix::CompletionSound> completionSound;
     ombrelix::MenuStateCache menuStates;
+    int statusWidths[3] = {-1, -1, -1};
     std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
 
     wxDECLARE_EVENT_TABLE();

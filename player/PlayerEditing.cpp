@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "model/VertexList.h"
+#include "player/MenuShortcutKeys.h"
 #include "player/Player.h"
 
 using namespace ombrelix;
@@ -132,9 +133,8 @@ void Player::OnCommand(wxCommandEvent& event)
 
 void Player::OnChar(wxKeyEvent& event)
 {
-    // Characters typed over the canvas end here, but for the menus' Ctrl and Alt
-    // shortcuts, which GTK hands to the menu bar only when they are passed on.
-    if (event.ControlDown() || event.AltDown())
+    // Characters typed over the canvas end here, but for the menus' keys.
+    if (IsMenuShortcutKey(event))
         event.Skip();
 }
 

@@ -445,6 +445,16 @@ TEST_F(TrackingWindow, ControlsAndItemsFollowTheStateOncePerPass)
     EXPECT_NE(frame->GetStatusBar()->GetStatusText(1).Find(" 1 mask "), wxNOT_FOUND);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1).Find("masks"), wxNOT_FOUND);
     EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith(" x="));
+    // The two fields are as wide as their texts, in a narrow window too.
+    frame->SetSize(wxSize(720, 600));
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Pump(2);
+    wxStatusBar* bar = frame->GetStatusBar();
+    for (int field : {1, 2}) {
+        wxRect rect;
+        ASSERT_TRUE(bar->GetFieldRect(field, rect));
+        EXPECT_GE(rect.width, bar->GetTextExtent(bar->GetStatusText(field)).x) << bar->GetStatusText(field);
+    }
 
     // While a run goes on: no navigation, the Track button stays to stop it.
     Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);

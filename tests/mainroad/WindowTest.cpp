@@ -931,6 +931,14 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     keys.Char('z', wxMOD_CONTROL);
     pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
     EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
+    // Ctrl+Y brings it back, and Delete (the Mask menu's key) takes it away again.
+    keys.Char('y', wxMOD_CONTROL);
+    pumpUntil([&] { return frame->layerModel->HasMask(1, 2); });
+    ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
+    Pump(2);
+    keys.Char(WXK_DELETE);
+    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
     // With nothing open: Ctrl+Q ends the program.
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
