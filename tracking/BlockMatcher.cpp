@@ -6,6 +6,10 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ombrelix {
 
 void BlockSumPyramid::Build(const std::uint8_t* image, int w, int h, int levelCount)
@@ -65,6 +69,56 @@ BlockBox GetBlockBox(const std::uint8_t* mask, int width, int height, int B, int
     return box;
 }
 
+namespace {
+
+// Bit t set for each of the eight values v[0..7] that lies strictly within limit of
+// centre.
+inline unsigned WithinMask(const std::int32_t* v, std::int32_t centre, int limit)
+{
+#if defined(__SSE2__)
+    // limit is at most a block's sum of differences, so neither bound overflows.
+    const __m128i low = _mm_set1_epi32(centre - limit);
+    const __m128i high = _mm_set1_epi32(centre + limit);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4));
+    const __m128i inA = _mm_and_si128(_mm_cmpgt_epi32(a, low), _mm_cmplt_epi32(a, high));
+    const __m128i inB = _mm_and_si128(_mm_cmpgt_epi32(b, low), _mm_cmplt_epi32(b, high));
+    // One bit a lane: the lanes' signs, packed to 16 bits and then 8.
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(inA, inB), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(packed));
+#else
+    unsigned bits = 0;
+    for (int t = 0; t < 8; ++t) {
+        bits |= static_cast<unsigned>(std::abs(centre - v[t]) < limit) << t;
+    }
+    return bits;
+#endif
+}
+
+// Sum of absolute differences between n x n own sums and the squares of side s whose
+// top-left corners lie s apart from line onwards (rows w apart), stopping after the
+// first row that reaches limit. N fixes n at compile time (0: n as given).
+template <int N>
+int RowSums(const std::int32_t* own, const std::int32_t* line, int w, int s, int limit, int n = N)
+{
+    if (N) {
+        n = N;
+    }
+    int sum = 0;
+    for (int m = 0; m < n; ++m) {
+        const std::int32_t* at = line + static_cast<std::size_t>(m * s) * w;
+        for (int q = 0; q < n; ++q) {
+            sum += std::abs(own[m * n + q] - at[q * s]);
+        }
+        if (sum >= limit) {
+            return sum;   // already out: the rest can only add
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
 BlockMatcher::BlockMatcher(int block, int range, int threshold)
     : blockSize(block), searchRange(range), matchThreshold(threshold)
 {
@@ -110,34 +164,46 @@ bool BlockMatcher::MatchBlock(int row, int col, int& bestRow, int& bestCol, cons
 {
     const int w = blockSums.Width(), h = blockSums.Height();
     const int B = blockSize;
-    // The block's own square sums, level by level, read once.
-    std::vector<std::int32_t> block;   // level k's (B >> k)^2 sums, coarsest first
-    std::vector<int> offsets(static_cast<std::size_t>(levelCount) + 2, 0);
-    for (int k = levelCount; k >= 0; --k) {
-        const int s = 1 << k, n = B >> k;
-        offsets[static_cast<std::size_t>(levelCount - k) + 1] = offsets[static_cast<std::size_t>(levelCount - k)] + n * n;
-        const std::int32_t* level = blockSums.Level(k);
-        for (int m = 0; m < n; ++m) {
-            for (int q = 0; q < n; ++q) {
-                block.push_back(level[static_cast<std::size_t>(row + m * s) * w + (col + q * s)]);
+    // The block's own square sums, level by level, read once: level k's (B >> k)^2 sums,
+    // coarsest first. Blocks up to 32 pixels keep them on the stack.
+    int ownCount = 0;
+    for (int k = 0; k <= levelCount; ++k) {
+        ownCount += (B >> k) * (B >> k);
+    }
+    constexpr int kOnStack = 1365;   // 32 x 32 + 16 x 16 + ... + 1
+    std::int32_t stackOwn[kOnStack];
+    std::vector<std::int32_t> heapOwn;
+    std::int32_t* block = stackOwn;
+    if (ownCount > kOnStack) {
+        heapOwn.resize(static_cast<std::size_t>(ownCount));
+        block = heapOwn.data();
+    }
+    int offsets[34] = {0};   // start of level k's sums at offsets[levelCount - k]
+    {
+        int at = 0;
+        for (int k = levelCount; k >= 0; --k) {
+            const int s = 1 << k, n = B >> k;
+            offsets[levelCount - k] = at;
+            const std::int32_t* level = blockSums.Level(k);
+            for (int m = 0; m < n; ++m) {
+                for (int q = 0; q < n; ++q) {
+                    block[at++] = level[static_cast<std::size_t>(row + m * s) * w + (col + q * s)];
+                }
             }
         }
     }
     auto partial = [&](int k, int r, int c, int limit) {
         const int s = 1 << k, n = B >> k;
-        const std::int32_t* level = searchSums.Level(k);
-        const std::int32_t* own = block.data() + offsets[static_cast<std::size_t>(levelCount - k)];
-        int sum = 0;
-        for (int m = 0; m < n; ++m) {
-            const std::int32_t* line = level + static_cast<std::size_t>(r + m * s) * w + c;
-            for (int q = 0; q < n; ++q) {
-                sum += std::abs(own[m * n + q] - line[q * s]);
-            }
-            if (sum >= limit) {
-                return sum;   // already out: the rest can only add
-            }
+        const std::int32_t* level = searchSums.Level(k) + static_cast<std::size_t>(r) * w + c;
+        const std::int32_t* own = block + offsets[levelCount - k];
+        switch (n) {
+        case 4:
+            return RowSums<4>(own, level, w, s, limit);
+        case 8:
+            return RowSums<8>(own, level, w, s, limit);
+        default:
+            return RowSums<0>(own, level, w, s, limit, n);
         }
-        return sum;
     };
     int bestR = row, bestC = col;
     int bestSad = partial(0, row, col, std::numeric_limits<int>::max());
@@ -154,32 +220,52 @@ bool BlockMatcher::MatchBlock(int row, int col, int& bestRow, int& bestCol, cons
         }
     }
     int limit = std::min(bestSad, bound);
-    // The whole-block sums first: most candidates end there.
+    // The whole-block sums first: most candidates end there. A candidate goes on when
+    // its whole-block sum lies strictly within limit of the block's own; eight of them
+    // are tested at once, and only those that pass are looked into, in scan order.
     const std::int32_t own = block[0];
     const std::int32_t* coarsest = searchSums.Level(levelCount);
+    // The next level has 2 x 2 squares of half the block's side.
+    const int half = B / 2;
+    const std::int32_t* quarters = levelCount > 0 ? searchSums.Level(levelCount - 1) : nullptr;
+    const std::int32_t* ownQuarters = block + 1;
+    // A candidate the coarser levels let through may still fail a finer one, and a new
+    // best lowers the limit for those after it: each finer sum is never below the
+    // coarser one, so every test stays exact.
+    auto consider = [&](int r, int c) {
+        int sad = 0;
+        if (levelCount == 0) {
+            sad = std::abs(own - coarsest[static_cast<std::size_t>(r) * w + c]);
+        } else {
+            const std::int32_t* q0 = quarters + static_cast<std::size_t>(r) * w + c;
+            const std::int32_t* q1 = q0 + static_cast<std::size_t>(half) * w;
+            sad = std::abs(ownQuarters[0] - q0[0]) + std::abs(ownQuarters[1] - q0[half]) +
+                  std::abs(ownQuarters[2] - q1[0]) + std::abs(ownQuarters[3] - q1[half]);
+            for (int k = levelCount - 2; k >= 0 && sad < limit; --k) {
+                sad = partial(k, r, c, limit);
+            }
+        }
+        if (sad < limit) {
+            bestR = r;
+            bestC = c;
+            bestSad = sad;
+            limit = std::min(bestSad, bound);
+        }
+    };
     for (int r = r0; r <= r1; ++r) {
         const std::int32_t* line = coarsest + static_cast<std::size_t>(r) * w;
-        for (int c = c0; c <= c1; ++c) {
-            if (std::abs(own - line[c]) >= limit || (r == bestR && c == bestC)) {
-                continue;
-            }
-            int sad = 0;
-            bool out = false;
-            for (int k = levelCount - 1; k >= 0; --k) {
-                sad = partial(k, r, c, limit);
-                if (sad >= limit) {
-                    out = true;
-                    break;
+        for (int c = c0; c <= c1; c += 8) {
+            const int count = std::min(8, c1 + 1 - c);
+            unsigned bits = count == 8 ? WithinMask(line + c, own, limit) : 0u;
+            if (count < 8) {
+                for (int t = 0; t < count; ++t) {
+                    bits |= static_cast<unsigned>(std::abs(own - line[c + t]) < limit) << t;
                 }
             }
-            if (!out) {
-                if (levelCount == 0) {
-                    sad = std::abs(own - line[c]);
-                }
-                bestR = r;
-                bestC = c;
-                bestSad = sad;
-                limit = std::min(bestSad, bound);
+            while (bits) {
+                const int t = __builtin_ctz(bits);
+                bits &= bits - 1;
+                consider(r, c + t);
             }
         }
     }

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "tracking/ParallelWork.h"
+
 namespace ombrelix {
 
 namespace {
@@ -95,21 +97,15 @@ const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, co
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::fill(workMask.begin(), workMask.begin() + static_cast<std::ptrdiff_t>(n), 0);
     if (matcher.Initialize(prevLuma, curLuma, w, h)) {
-        // Every grid block of the current frame takes the mask where its content was.
-        // Neighbouring blocks tend to move alike: each search starts from the last
-        // displacement found, which only speeds it up.
-        cv::Point last(0, 0);
+        // The blocks to match. Pass 1: every grid block of the current frame takes the
+        // mask where its content was. Pass 2: blocks centred on the previous outline are
+        // stamped where their content went.
+        matchJobs.clear();
         for (int row = 0; row <= h - B; row += B) {
             for (int col = 0; col <= w - B; col += B) {
-                int r, c;
-                if (matcher.MatchBlock(row, col, r, c, matcher.curSums, matcher.prevSums, &last)) {
-                    CopyBlock(prevMaskCrop, r, c, workMask.data(), row, col, w, B);
-                    last = cv::Point(c - col, r - row);
-                }
+                matchJobs.push_back({row, col, true, -1, -1});
             }
         }
-        // Blocks centred on the previous outline are stamped where their content went.
-        last = cv::Point(-last.x, -last.y);
         for (int i = 0; i <= h - B; ++i) {
             for (int j = 0; j <= w - B; ++j) {
                 const int cy = i + half, cx = j + half;
@@ -127,11 +123,40 @@ const std::uint8_t* GrabCutTracker::Segment(const std::uint8_t* prevMaskCrop, co
                         }
                     }
                 }
-                int r, c;
-                if (edge && matcher.MatchBlock(i, j, r, c, matcher.prevSums, matcher.curSums, &last)) {
-                    CopyBlock(prevMaskCrop, i, j, workMask.data(), r, c, w, B);
-                    last = cv::Point(c - j, r - i);
+                if (edge) {
+                    matchJobs.push_back({i, j, false, -1, -1});
                 }
+            }
+        }
+        // The searches only read the pyramids and each answer is exact, so they may run
+        // on several threads; the masks are then moved in the passes' own order.
+        // Neighbouring blocks tend to move alike: each search starts from the last
+        // displacement its thread found, which only speeds it up.
+        const int jobs = static_cast<int>(matchJobs.size());
+        const int threads = ThreadsFor(jobs, kBlocksPerThread);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+            cv::Point lastBackward(0, 0), lastForward(0, 0);
+#pragma omp for schedule(dynamic, 16)
+            for (int k = 0; k < jobs; ++k) {
+                MatchJob& job = matchJobs[static_cast<std::size_t>(k)];
+                cv::Point& last = job.backward ? lastBackward : lastForward;
+                const BlockSumPyramid& own = job.backward ? matcher.curSums : matcher.prevSums;
+                const BlockSumPyramid& searched = job.backward ? matcher.prevSums : matcher.curSums;
+                if (matcher.MatchBlock(job.row, job.col, job.matchRow, job.matchCol, own, searched, &last)) {
+                    last = cv::Point(job.matchCol - job.col, job.matchRow - job.row);
+                }
+            }
+        }
+        for (const MatchJob& job : matchJobs) {
+            if (job.matchRow < 0) {
+                continue;
+            }
+            if (job.backward) {
+                CopyBlock(prevMaskCrop, job.matchRow, job.matchCol, workMask.data(), job.row, job.col, w, B);
+            } else {
+                // Later stamps overwrite what pass 1 or earlier stamps left.
+                CopyBlock(prevMaskCrop, job.row, job.col, workMask.data(), job.matchRow, job.matchCol, w, B);
             }
         }
         matcher.Release();

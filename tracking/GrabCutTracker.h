@@ -16,7 +16,9 @@ namespace ombrelix {
 // twice, and a sure outside. Nothing is learned across frames.
 //
 // One tracker per open video; never two calls at once. Frame-size work buffers are
-// allocated once by the constructor.
+// allocated once by the constructor. The block searches of a step share OpenMP's
+// threads when there are enough of them; the result does not depend on the number of
+// threads.
 class GrabCutTracker : public MaskTracker {
 public:
     static constexpr int kBlockSize = 8;
@@ -44,7 +46,19 @@ public:
     const std::vector<std::uint8_t>& MovedMask() const { return movedMask; }
 
 private:
+    // One block search of a step: the block at (row, col) of the current frame looked
+    // for in the previous one (backward) or the other way round; the match's top-left
+    // corner, or -1 when none.
+    struct MatchJob {
+        int row, col;
+        bool backward;
+        int matchRow, matchCol;
+    };
+    // Block searches worth a thread of their own.
+    static constexpr int kBlocksPerThread = 128;
+
     BlockMatcher matcher{kBlockSize, kSearchRange, kMatchThreshold};
+    std::vector<MatchJob> matchJobs;
     std::vector<std::uint8_t> outMask;
     std::vector<std::uint8_t> prevLumaCrop, curLumaCrop, prevMaskCrop, workMask, resultMask, movedMask;
     std::vector<std::uint8_t> rgbCrop;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tracking/ParallelWork.h"
+
 namespace ombrelix {
 
 namespace {
@@ -41,7 +43,8 @@ void GraphPyramid::BuildFirstLevel()
     parents.clear();
     Node* nodes = current.nodes.data();
     const int n = pixelCount;
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    const int threads = ThreadsFor(n, kCopiesPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int i = 0; i < n; ++i) {
         Node& node = nodes[i];
         node.label = seed[i];
@@ -80,7 +83,8 @@ void GraphPyramid::FlagPreferredNeighbours()
 {
     Level& L = current;
     const int n = L.Count();
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    const int threads = ThreadsFor(n, kNodesPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int p = 0; p < n; ++p) {
         const Node& node = L.nodes[static_cast<std::size_t>(p)];
         int best = -1;
@@ -107,7 +111,8 @@ void GraphPyramid::FlagSameLabelNeighbours()
 {
     Level& L = current;
     const int n = L.Count();
-#pragma omp parallel for schedule(dynamic, 256) if (n >= kParallelMinimum)
+    const int threads = ThreadsFor(n, kNodesPerThread);
+#pragma omp parallel for schedule(dynamic, 256) num_threads(threads) if (threads > 1)
     for (int p = 0; p < n; ++p) {
         const int label = L.nodes[static_cast<std::size_t>(p)].label;
         for (int k = L.start[static_cast<std::size_t>(p)]; k < L.start[static_cast<std::size_t>(p) + 1]; ++k) {
@@ -124,7 +129,8 @@ int GraphPyramid::SelectSurvivors()
     const int n = L.Count();
     // Candidates: nodes that neither survive nor have already found a surviving
     // neighbour to join.
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    const int threads = ThreadsFor(n, kNodesPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int p = 0; p < n; ++p) {
         Node& node = nodes[p];
         node.value = node.baseValue;
@@ -384,7 +390,8 @@ std::vector<int> GraphPyramid::ReceptiveField() const
         const int* r = region.data();
         int* b = below.data();
         const int n = static_cast<int>(below.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+        const int threads = ThreadsFor(n, kCopiesPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
         for (int i = 0; i < n; ++i) {
             b[i] = r[up[i]];
         }
@@ -399,7 +406,8 @@ void GraphPyramid::ExtractMask(std::uint8_t* out) const
     const Node* nodes = current.nodes.data();
     const int* f = field.data();
     const int n = pixelCount;
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    const int threads = ThreadsFor(n, kCopiesPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int i = 0; i < n; ++i) {
         out[i] = static_cast<std::uint8_t>(nodes[f[i]].label);
     }

@@ -28,9 +28,11 @@ public:
     static constexpr int kForcedStallLevel = 20;
     static constexpr std::uint8_t kOutside = 10;
     static constexpr std::uint8_t kInside = 11;
-    // Loops over fewer nodes or pixels than this stay on the calling thread: waking the
-    // other threads would cost more than the work (and far more on a busy machine).
-    static constexpr int kParallelMinimum = 1 << 16;
+    // Nodes a thread should have in a loop over the nodes' neighbours, and pixels or
+    // nodes in a loop that only copies: smaller loops stay on the calling thread (see
+    // ThreadsFor in ParallelWork.h).
+    static constexpr int kNodesPerThread = 1 << 16;
+    static constexpr int kCopiesPerThread = 1 << 20;
 
     struct Node {
         int label = 0;             // 0 undecided, 10 outside, 11 inside

@@ -1,5 +1,7 @@
 #include "tracking/PyramidTracker.h"
 
+#include "tracking/ParallelWork.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,7 +10,8 @@
 namespace ombrelix {
 
 namespace {
-constexpr int kParallelMinimum = GraphPyramid::kParallelMinimum;
+// Block searches worth a thread of their own.
+constexpr int kBlocksPerThread = 512;
 }
 
 void removeBand(std::uint8_t* seedMap, int w, int h)
@@ -40,14 +43,18 @@ const std::vector<std::uint8_t>& PyramidTracker::MoveMask(const std::uint8_t* pr
 {
     const int B = kBlockSize;
     seed.assign(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)), 0);
-    if (!matcher.Initialize(prevLuma, curLuma, w, h, true)) {
+    // The two block-sum pyramids are built side by side only for a large crop.
+    const bool twoPyramidsAtOnce = ThreadsFor(static_cast<long long>(w) * h, GraphPyramid::kCopiesPerThread / 4) > 1;
+    if (!matcher.Initialize(prevLuma, curLuma, w, h, twoPyramidsAtOnce)) {
         std::fill(seed.begin(), seed.end(), kOutside);
         return seed;
     }
     std::uint8_t* s = seed.data();
     const int blockRows = h >= B ? (h - B) / B + 1 : 0;
     // Each block row writes its own rows of the seed; the pyramids are only read.
-#pragma omp parallel for schedule(static)
+    const int blocksPerRow = w >= B ? (w - B) / B + 1 : 0;
+    const int threads = ThreadsFor(static_cast<long long>(blockRows) * blocksPerRow, kBlocksPerThread);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int br = 0; br < blockRows; ++br) {
         const int row = br * B;
         cv::Point last(0, 0);   // the row's last displacement: a hint that only saves time
@@ -75,7 +82,8 @@ const std::uint8_t* PyramidTracker::Track(const std::uint8_t* const prevPlanes[3
     // The caller's mask is only read: the codes go into a copy.
     std::uint8_t* codes = maskCodes.data();
     std::uint8_t* out = outMask.data();
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+    const int frameThreads = ThreadsFor(n, GraphPyramid::kCopiesPerThread);
+#pragma omp parallel for schedule(static) num_threads(frameThreads) if (frameThreads > 1)
     for (int i = 0; i < n; ++i) {
         codes[i] = prevMask[i] == 255 ? kInside : kOutside;
         out[i] = kOutside;
@@ -94,7 +102,8 @@ const std::uint8_t* PyramidTracker::Track(const std::uint8_t* const prevPlanes[3
     }
     cropWidth = cw;
     cropHeight = ch;
-#pragma omp parallel for schedule(static) if (ch * cw >= kParallelMinimum)
+    const int cropThreads = ThreadsFor(static_cast<long long>(ch) * cw, GraphPyramid::kCopiesPerThread);
+#pragma omp parallel for schedule(static) num_threads(cropThreads) if (cropThreads > 1)
     for (int y = 0; y < ch; ++y) {
         const std::size_t from = static_cast<std::size_t>(yMin + y) * W + xMin;
         const std::size_t to = static_cast<std::size_t>(y) * cw;
@@ -111,12 +120,12 @@ const std::uint8_t* PyramidTracker::Track(const std::uint8_t* const prevPlanes[3
     pyramid.LabelUndecidedRegions();
     pyramid.ExtractMask(resultCrop.data());
     pyramid.Reset();
-#pragma omp parallel for schedule(static) if (ch * cw >= kParallelMinimum)
+#pragma omp parallel for schedule(static) num_threads(cropThreads) if (cropThreads > 1)
     for (int y = 0; y < ch; ++y) {
         std::memcpy(out + static_cast<std::size_t>(yMin + y) * W + xMin, resultCrop.data() + static_cast<std::size_t>(y) * cw,
                     static_cast<std::size_t>(cw));
     }
-#pragma omp parallel for schedule(static) if (n >= kParallelMinimum)
+#pragma omp parallel for schedule(static) num_threads(frameThreads) if (frameThreads > 1)
     for (int i = 0; i < n; ++i) {
         out[i] = out[i] == kOutside ? 0 : 255;
     }

@@ -7,6 +7,7 @@ add_library(ombrelix_trackers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TargetTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EccTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaskTracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParallelWork.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockMatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GrabCutTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphPyramid.cpp
@@ -16,7 +17,7 @@ target_link_libraries(ombrelix_trackers PUBLIC ombrelix_common ombrelix_geometry
 # The Target tracker's transforms (single precision FFTW).
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 target_link_libraries(ombrelix_trackers PRIVATE PkgConfig::FFTW3F)
-# The region tracker's loops run on OpenMP threads.
+# The region and Deformable trackers share their large loops among OpenMP threads.
 if(NOT OpenMP_CXX_FOUND)
   message(FATAL_ERROR "The trackers need OpenMP (GCC's libgomp)")
 endif()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <opencv2/imgproc.hpp>
 
 #include "TrackingFixtures.h"
@@ -12,6 +13,7 @@
 #include "tracking/BlockMatcher.h"
 #include "tracking/GrabCutTracker.h"
 #include "tracking/LayerBuffer.h"
+#include "tracking/ParallelWork.h"
 #include "tracking/TrackingStep.h"
 
 using namespace ombrelix;
@@ -39,6 +41,7 @@ TEST(GrabCutTracker, TheSameStepGivesTheSameMaskOnAnyThread)
 {
     // GrabCut draws from the calling thread's OpenCV generator: a run on the worker and
     // one-frame steps on the GUI thread must not tell apart by what that thread drew before.
+    // The block searches may share OpenMP threads: their number changes nothing either.
     const BlobScene scene = Scene();
     const Frame prev = scene.Render(0), cur = scene.Render(1);
     const cv::Mat mask = scene.Truth(0);
@@ -46,12 +49,19 @@ TEST(GrabCutTracker, TheSameStepGivesTheSameMaskOnAnyThread)
     const std::uint8_t* after[3] = {cur.planes[0].data(), cur.planes[1].data(), cur.planes[2].data()};
     GrabCutTracker tracker(kW, kH);
     std::vector<std::vector<std::uint8_t>> results;
-    for (std::uint64_t state : {0x1234ull, 0xfedcba9876ull, 0x9e3779b97f4a7c15ull, 7ull, 0xabcdefull}) {
-        cv::theRNG().state = state;
-        const std::uint8_t* out = tracker.Track(cur.rgb.data(), before, after, mask.ptr<std::uint8_t>());
-        results.emplace_back(out, out + kW * kH);
-        EXPECT_EQ(cv::theRNG().state, state) << "the thread's generator is left as it was";
+    const int saved = omp_get_max_threads();
+    SetThreadsFollowLoad(false);
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        for (std::uint64_t state : {0x1234ull, 0xfedcba9876ull, 0x9e3779b97f4a7c15ull, 7ull, 0xabcdefull}) {
+            cv::theRNG().state = state;
+            const std::uint8_t* out = tracker.Track(cur.rgb.data(), before, after, mask.ptr<std::uint8_t>());
+            results.emplace_back(out, out + kW * kH);
+            EXPECT_EQ(cv::theRNG().state, state) << "the thread's generator is left as it was";
+        }
     }
+    SetThreadsFollowLoad(true);
+    omp_set_num_threads(saved);
     for (std::size_t i = 1; i < results.size(); ++i)
         EXPECT_EQ(results[i], results[0]) << i;
 }

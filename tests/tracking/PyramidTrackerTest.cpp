@@ -10,6 +10,7 @@
 #include "model/MaskBitmap.h"
 #include "model/VertexList.h"
 #include "tracking/LayerBuffer.h"
+#include "tracking/ParallelWork.h"
 #include "tracking/PyramidTracker.h"
 #include "tracking/TrackingStep.h"
 
@@ -72,21 +73,26 @@ TEST(PyramidTracker, LeavesTheCallersMaskAlone)
 
 TEST(PyramidTracker, SameAnswerWithOneOrEightThreads)
 {
-    // An object large enough for the loops over its crop to run on several threads.
-    const BlobScene scene = Scene(400, 330, 120);
+    // An object large enough for the loops over its crop to run on several threads,
+    // whatever the load of the machine running the test.
+    const BlobScene scene = Scene(560, 460, 160);
     const Frame a = scene.Render(0), b = scene.Render(2);
     const cv::Mat mask = scene.Truth(0);
     std::vector<std::uint8_t> results[2];
     const int threads[2] = {1, 8};
     const int saved = omp_get_max_threads();
+    SetThreadsFollowLoad(false);
     for (int i = 0; i < 2; ++i) {
         omp_set_num_threads(threads[i]);
         PyramidTracker tracker(scene.w, scene.h);
         const std::uint8_t *p[3], *q[3];
         const std::uint8_t* out = tracker.Track(Planes(a, p), Planes(b, q), mask.ptr<std::uint8_t>());
-        ASSERT_GT(tracker.CropWidth() * tracker.CropHeight(), GraphPyramid::kParallelMinimum);
+        if (threads[i] > 1) {
+            ASSERT_GT(ThreadsFor(tracker.CropWidth() * tracker.CropHeight(), GraphPyramid::kNodesPerThread), 1);
+        }
         results[i].assign(out, out + scene.w * scene.h);
     }
+    SetThreadsFollowLoad(true);
     omp_set_num_threads(saved);
     EXPECT_EQ(results[0], results[1]);
 }
