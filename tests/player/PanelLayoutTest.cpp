@@ -1,15 +1,18 @@
-// Every label of the editing panel (its option panes, its pages and their tabs, its video
-// bar) and of the layer panel shows its whole text with the toolkit's own fonts, in each
-// interface language; the thumbnail invitation is readable on its background.
+// Every label of the editing panel (its option panes, its pages and their tabs, the
+// parameter controls the effects page builds for each effect, its video bar) and of the
+// layer panel shows its whole text with the toolkit's own fonts, in each interface
+// language; the thumbnail invitation is readable on its background.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -18,11 +21,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "layers/LayerManager.h"
 #include "main/Translations.h"
+#include "model/VO.h"
 #include "player/DrawnControls.h"
 #include "player/PanelImage.h"
 #include "player/PlayerContainer.h"
@@ -66,6 +72,7 @@ void CollectCut(wxWindow* root, std::vector<std::string>& cut)
             if (box->GetTextExtent(box->GetLabel()).GetWidth() + 8 > size.GetWidth())
                 cut.push_back(Name(w));
         } else if (dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxToggleButton*>(w) || dynamic_cast<wxChoice*>(w) ||
+                   dynamic_cast<wxRadioButton*>(w) ||
                    (dynamic_cast<wxButton*>(w) && !w->GetLabel().empty())) {
             const wxSize best = w->GetBestSize();
             if (best.GetWidth() > size.GetWidth() || best.GetHeight() > size.GetHeight())
@@ -137,7 +144,7 @@ TEST(PanelLayout, EveryTextFitsInEachLanguage)
 
         auto* frame = new wxFrame(nullptr, wxID_ANY, "layout", wxPoint(0, 0), wxSize(1200, 950));
         auto* layers = new LayerManager(frame, wxSize(800, 150));
-        auto* panel = new PlayerContainer(frame);
+        auto* panel = new PlayerContainer(frame, [](PlayerContainer* owner) { return new Effects(owner); });
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(layers, 0, wxEXPAND);
         column->Add(panel, 1, wxEXPAND);
@@ -163,6 +170,20 @@ TEST(PanelLayout, EveryTextFitsInEachLanguage)
             Pump();
             CollectCut(panel, cut);
         }
+        // The effects page with a layer attached: the parameter controls of every effect.
+        auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+        ASSERT_NE(effects, nullptr);
+        auto layer = std::make_unique<ombrelix::VO>(10);
+        layer->id = 1;
+        effects->SetLayer(layer.get());
+        panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+        for (unsigned row = 0; row < effects->listBox->GetCount(); ++row) {
+            effects->listBox->SetSelection(static_cast<int>(row));
+            effects->BuildControls(static_cast<int>(row));
+            Pump();
+            CollectCut(panel, cut);
+        }
+        effects->SetLayer(nullptr);
         std::sort(cut.begin(), cut.end());
         cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
         EXPECT_TRUE(cut.empty()) << [&] {
