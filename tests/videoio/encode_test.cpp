@@ -1,6 +1,7 @@
 // Re-encoding into AVI/H.264: results are checked with ffprobe (container, codec, frame
 // count, sound) and by reading the frames back with the frame-exact decoder.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -108,6 +109,22 @@ std::vector<int> ReadBackIndices(const std::string& path)
     return indices;
 }
 
+// The decoding times of the video packets, in the stream's ticks.
+std::vector<int64_t> VideoPacketTimes(const std::string& path)
+{
+    std::vector<int64_t> times;
+    const std::string cmd =
+        "ffprobe -v error -select_streams v -show_entries packet=dts -of csv=p=0 " + ShellQuote(path);
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return times;
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe))
+        times.push_back(std::strtoll(line, nullptr, 10));
+    pclose(pipe);
+    return times;
+}
+
 class EncodeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -184,6 +201,11 @@ TEST_F(EncodeTest, WritesTheRequestedRange)
         EXPECT_EQ(video->at("nb_read_frames"), std::to_string(c.count));
         EXPECT_EQ(video->at("has_b_frames"), "0");
         EXPECT_EQ(probe.Stream("audio") != nullptr, f.audio);
+        // One tick per picture, without a hole (a hole is an empty frame to players).
+        std::vector<int64_t> ticks(expected.size());
+        for (std::size_t k = 0; k < ticks.size(); ++k)
+            ticks[k] = static_cast<int64_t>(k);
+        EXPECT_EQ(VideoPacketTimes(out), ticks);
         std::vector<int> indices(expected.begin(), expected.end());
         if (c.count > 1) { // a single frame is a picture, not a video, to the reader
             EXPECT_EQ(ReadBackIndices(out), indices);

@@ -300,7 +300,10 @@ int SendAudio(EncodeContext* ctx, EncoderStream* e, bool last)
             return FailAv(r, "audio buffer");
         if (av_audio_fifo_read(e->fifo, reinterpret_cast<void**>(f->data), n) < n)
             return Fail(-1, "audio buffer underrun");
-        f->pts = e->packetCount;
+        // The encoder puts its priming samples before the first one given: counted in,
+        // the sound starts at 0 and the muxer has no negative time to shift away (a shift
+        // that, rounded into the video's ticks, left a gap after the first picture).
+        f->pts = e->packetCount + e->codecContext->initial_padding;
         e->packetCount += n;
         r = avcodec_send_frame(e->codecContext, f);
         if (r >= 0)
