@@ -24,6 +24,7 @@
 #include "player/PaintComposition.h"
 #include "player/PlayerHost.h"
 #include "player/Thumbnail.h"
+#include "player/TransparentPicture.h"
 #include "player/tools/ToolGeometry.h"
 #include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
@@ -581,7 +582,8 @@ bool Player::ImportMaskFromFile(const wxString& path)
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
     try {
-        if (!LoadImageFile(path, rgb, w, h))
+        // A drawing on a transparent page: what is transparent is paper.
+        if (!ReadTransparentPictureOnWhite(path.utf8_string(), rgb, w, h) && !LoadImageFile(path, rgb, w, h))
             return false;
     } catch (const std::exception&) {
         return false;   // a picture too large to decode counts as unreadable

@@ -1004,14 +1004,27 @@ TEST_F(CanvasFixture, ImportedDrawingBecomesTheLayersMaskCentred)
     EXPECT_EQ(modelHost.commands[1].code, FRAMECMD_MASK_DRAWN);
     EXPECT_EQ(modelHost.commands[2].code, FRAMECMD_MASK_EDITED);
 
+    // A drawing on a transparent page: what is transparent is paper, whatever colour it
+    // stores (here black), so only the disc becomes the mask.
+    cv::Mat clear(H / 2, W / 2, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+    cv::circle(clear, cv::Point(40, 30), 10, cv::Scalar(0, 0, 0, 255), cv::FILLED);
+    ASSERT_TRUE(cv::imwrite(dir.file("transparent.png"), clear));
+    ASSERT_TRUE(player->ImportMaskFromFile(wxString::FromUTF8(dir.file("transparent.png"))));
+    VertexList* disc = model->GetMaskPolygon(1, 0);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_NEAR(disc->GetBoundingBox().xMax - disc->GetBoundingBox().xMin, 20, 3);
+    EXPECT_NEAR(disc->GetBoundingBox().yMax - disc->GetBoundingBox().yMin, 20, 3);
+    mask = disc;
+
     // A blank page gives no mask and says so; the mask there stays as it was.
     cv::Mat blank(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
     ASSERT_TRUE(cv::imwrite(dir.file("blank.png"), blank));
     const std::size_t sent = modelHost.commands.size();
+    const int xMin = mask->GetBoundingBox().xMin;
     EXPECT_FALSE(player->ImportMaskFromFile(wxString::FromUTF8(dir.file("blank.png"))));
     EXPECT_EQ(modelHost.commands.size(), sent);
     ASSERT_EQ(model->GetMaskPolygon(1, 0), mask);
-    EXPECT_EQ(mask->GetBoundingBox().xMin, box.xMin);
+    EXPECT_EQ(mask->GetBoundingBox().xMin, xMin);
     ASSERT_FALSE(prompter.messages.empty());
     EXPECT_EQ(prompter.messages.back(), "Could not load the mask");
     player->SetMainFrame(&host);
