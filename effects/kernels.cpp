@@ -77,6 +77,13 @@ int selectLargestRegion(cv::Mat& mask, cv::Mat& out)
         out.create(size, CV_8UC1);
     }
 
+    // A lone region is drawn once, straight into the result, and counted there.
+    if (contours.size() == 1) {
+        out.setTo(0);
+        cv::drawContours(out, contours, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+        return cv::countNonZero(out);
+    }
+
     // Area of each region = pixels inside its outer boundary, counted on a scratch image
     // of its bounding box. A region whose box cannot reach the best so far is skipped.
     // On equal areas the region that a row-by-row scan meets first wins.

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "effects/kernels.h"
+#include "model/MaskGaussian.h"
 #include "model/VertexList.h"
 #include "tracking/LayerBuffer.h"
 
@@ -63,7 +64,7 @@ cv::Mat EllipseElement()
 // object touching the frame edge keeps its extent there.
 void SmoothInPlace(cv::Mat& image, double sigma)
 {
-    cv::GaussianBlur(image, image, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    GaussianBlurMask(image, image, sigma);
 }
 
 // The part of a mask that an operation reaching `reach` pixels from the mask can change:
