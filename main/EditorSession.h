@@ -85,6 +85,9 @@ public:
     virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
     virtual void WorkerStarted(int mode) {}
     virtual void WorkerStopped() {}
+    // The worker was asked to stop and the session now waits until it has ended, before
+    // anything it reads goes.
+    virtual void WaitingForWorker() {}
     // A continuous run ended by itself: the Track button is released.
     virtual void TrackingEnded() {}
     // Tracking ended (a run, or a failed one-frame step).

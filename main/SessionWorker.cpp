@@ -48,6 +48,8 @@ void EditorSession::JoinWorker()
 {
     StopWorker();
     if (worker) {
+        if (!worker->Ended())
+            view->WaitingForWorker();
         worker->Join();
         worker.reset();
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -36,8 +37,12 @@ public:
     // Also called by the worker while it plays.
     void FrameFetched(int frame) override
     {
-        std::lock_guard<std::mutex> lock(framesLock);
-        frames.push_back(frame);
+        {
+            std::lock_guard<std::mutex> lock(framesLock);
+            frames.push_back(frame);
+        }
+        if (onFrameFetched)
+            onFrameFetched(frame);
     }
     std::vector<int> Frames()
     {
@@ -46,7 +51,17 @@ public:
     }
     void LayerInserted(VO*, int id) override { inserted.push_back(id); }
     void LayerRemoved(int id) override { removed.push_back(id); }
-    void ProjectClosing() override { ++closing; }
+    void ProjectClosing() override
+    {
+        ++closing;
+        if (onProjectClosing)
+            onProjectClosing();
+    }
+    void WaitingForWorker() override
+    {
+        if (onWaitingForWorker)
+            onWaitingForWorker();
+    }
     void SaveConfig(bool closedOk) override { configWrites.push_back(closedOk); }
     void CollectSettings(ProjectSettings& s) override
     {
@@ -58,6 +73,8 @@ public:
     std::vector<std::string> sequenceFiles;
     std::vector<bool> configWrites;
     const ProjectSettings* settingsToSave = nullptr;
+    std::function<void()> onProjectClosing, onWaitingForWorker;
+    std::function<void(int)> onFrameFetched;
     int closing = 0;
     std::mutex framesLock;
 };

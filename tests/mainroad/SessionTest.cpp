@@ -613,11 +613,35 @@ TEST_F(SessionTest, ClosingWhilePlayingStopsTheWorkerFirst)
     h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
     EXPECT_TRUE(S().IsWorkerRunning());
     EXPECT_EQ(h.view.Frames().at(fetched), 0);
-    // A few frames go by, then the project closes while the worker reads the next one.
+    // A few frames go by, then the project closes while the worker is held inside its
+    // read of the next one (the media lock is ours until the session says it waits for the
+    // worker): the worker has ended before anything of the project goes.
+    std::unique_lock<std::mutex> held(*S().Source().mediaLock, std::defer_lock);
+    h.view.onFrameFetched = [&](int shown) {
+        if (shown == 3)
+            held.lock();   // before the worker is handed the read of frame 4
+    };
     for (int i = 0; i < 3; ++i)
         S().RunPosted(true);
+    h.view.onFrameFetched = nullptr;
+    ASSERT_TRUE(held.owns_lock());
     EXPECT_EQ(h.view.Frames().back(), 3);
+    bool waited = false, endedFirst = false;
+    h.view.onWaitingForWorker = [&] {
+        waited = true;
+        if (held.owns_lock())
+            held.unlock();
+    };
+    h.view.onProjectClosing = [&] {
+        endedFirst = S().Worker() == nullptr || S().Worker()->Ended();
+        if (held.owns_lock())
+            held.unlock();
+    };
     S().CloseProject();
+    h.view.onWaitingForWorker = nullptr;
+    h.view.onProjectClosing = nullptr;
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(endedFirst);
     EXPECT_FALSE(S().IsWorkerRunning());
     EXPECT_FALSE(S().IsMediaOpen());
     S().RunPosted();   // what the worker sent before it ended changes nothing
