@@ -262,13 +262,23 @@ void RenderMasksOnly(const RenderInput& input, std::uint8_t* out)
     if (!out || w <= 0 || h <= 0)
         return;
     std::memset(out, 0, static_cast<std::size_t>(w) * h * 3);
-    cv::Mat result(h, w, CV_8UC3, out);
     for (const RenderMask* m : VisibleMasks(input)) {
         const cv::Mat mask(h, w, CV_8UC1, const_cast<std::uint8_t*>(m->maskBytes));
         const cv::Rect extent = MaskExtent(mask);
         if (extent.empty())
             continue;
-        result(extent).setTo(cv::Scalar(m->red, m->green, m->blue), mask(extent) == 255);
+        // In one pass over the extent, with no temporary comparison image.
+        for (int y = extent.y; y < extent.y + extent.height; ++y) {
+            const std::uint8_t* mr = m->maskBytes + static_cast<std::size_t>(y) * w;
+            std::uint8_t* dr = out + static_cast<std::size_t>(y) * w * 3;
+            for (int x = extent.x; x < extent.x + extent.width; ++x) {
+                if (mr[x] == 255) {
+                    dr[3 * x] = m->red;
+                    dr[3 * x + 1] = m->green;
+                    dr[3 * x + 2] = m->blue;
+                }
+            }
+        }
     }
 }
 

@@ -49,6 +49,7 @@ void VideoExporter::Encode()
     s.startID = settings_.first;
     s.endID = settings_.last;
     s.endIDSet = 1;  // the range ends where asked, also on the first frame
+    s.callbackPaints = 1;  // every frame is the rendered one
     const int r = encodeVideo(settings_.source.c_str(), partial_.c_str(), &s, &VideoExporter::FrameCallback, this);
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = r;

@@ -22,6 +22,8 @@ typedef struct EncodeSettings {
     int64_t startID;     /* first source frame written, counted from 0 */
     int64_t endID;       /* last source frame written (inclusive); see endIDSet */
     int endIDSet;        /* non-zero: endID is a limit even when 0; zero: endID 0 = to the end */
+    int callbackPaints;  /* non-zero: the callback overwrites the whole picture, so the source's
+                            frames are not turned into RGB for it */
 } EncodeSettings;
 
 /* Called once per written frame, in order, on the thread that called encodeVideo, with

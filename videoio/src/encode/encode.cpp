@@ -18,6 +18,7 @@
 
 #include "videoio/simpleDecoder.h"
 #include "videoio/src/VideoioError.h"
+#include "videoio/src/encode/RgbToYuv.h"
 #include "videoio/src/simpleDecoder/Scaler.h"
 
 extern "C" {
@@ -579,8 +580,11 @@ void ReadStage(Export* x)
                 break;
             uint8_t* planes[4] = {rgb->data[0], nullptr, nullptr, nullptr};
             const int lines[4] = {rgb->linesize[0], 0, 0, 0};
-            // Frames outside the range are never converted.
-            const int r = ctx->toRgb.Scale(ctx->inputFrame, planes, lines, p->width, p->height, AV_PIX_FMT_RGB24);
+            // Frames outside the range are never converted, nor those the callback paints
+            // over.
+            const int r = s->callbackPaints
+                              ? 0
+                              : ctx->toRgb.Scale(ctx->inputFrame, planes, lines, p->width, p->height, AV_PIX_FMT_RGB24);
             av_frame_unref(ctx->inputFrame);
             if (r < 0) {
                 end.code = FailAv(r, "converting the picture");
@@ -642,12 +646,26 @@ void PaintStage(Export* x, EncodeCallback callback, void* userData)
     }
 }
 
+// The RGB picture of the source size into the YUV picture of the output size; negative
+// on failure.
+int ToYuv(EncodeContext* ctx, const AVFrame* rgb, AVFrame* yuv)
+{
+    const EncodeSettings* s = ctx->settings;
+    uint8_t* planes[4] = {yuv->data[0], yuv->data[1], yuv->data[2], nullptr};
+    const int lines[4] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2], 0};
+    if (rgb->width == s->width && rgb->height == s->height) {
+        // Same size: only the colours change, which needs no scaler.
+        RgbToYuv420(rgb->data[0], rgb->linesize[0], s->width, s->height, planes, lines);
+        return 0;
+    }
+    return ctx->scaler.Scale(rgb, planes, lines, s->width, s->height, AV_PIX_FMT_YUV420P);
+}
+
 // While the first frames are being decoded, maps the pictures' memory in and sets the YUV
 // conversion up, so that the first frames wait for neither; then hands the pictures out.
 bool WarmUp(Export* x)
 {
     EncodeContext* ctx = x->ctx;
-    const EncodeSettings* s = ctx->settings;
     const std::vector<FramePtr>& rgb = ctx->rgbPictures;
     for (size_t i = 0; i < rgb.size(); ++i) {
         std::memset(rgb[i]->data[0], 0, rgb[i]->buf[0]->size);
@@ -655,10 +673,8 @@ bool WarmUp(Export* x)
             return false;
     }
     for (const FramePtr& yuv : ctx->yuvPictures) {
-        uint8_t* planes[4] = {yuv->data[0], yuv->data[1], yuv->data[2], nullptr};
-        const int lines[4] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2], 0};
         // Nothing of this picture is kept; a conversion that fails fails again on a frame.
-        ctx->scaler.Scale(rgb.back().get(), planes, lines, s->width, s->height, AV_PIX_FMT_YUV420P);
+        ToYuv(ctx, rgb.back().get(), yuv.get());
         if (!x->freeYuv.Push(yuv.get()))
             return false;
     }
@@ -667,7 +683,6 @@ bool WarmUp(Export* x)
 
 void ConvertStage(Export* x)
 {
-    const EncodeSettings* s = x->ctx->settings;
     if (!WarmUp(x))
         return;
     Work w;
@@ -681,9 +696,7 @@ void ConvertStage(Export* x)
             if (r < 0) {
                 r = FailAv(r, "picture buffer");
             } else {
-                uint8_t* planes[4] = {yuv->data[0], yuv->data[1], yuv->data[2], nullptr};
-                const int lines[4] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2], 0};
-                r = x->ctx->scaler.Scale(w.picture, planes, lines, s->width, s->height, AV_PIX_FMT_YUV420P);
+                r = ToYuv(x->ctx, w.picture, yuv);
                 if (r < 0)
                     r = FailAv(r, "converting the picture");
             }
