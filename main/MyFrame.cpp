@@ -1041,6 +1041,10 @@ void MyFrame::ConnectKeyEvents(wxWindow* window)
     if (window != this) {
         window->Bind(wxEVT_KEY_DOWN, &MyFrame::ForwardKeyDown, this);
         window->Bind(wxEVT_CHAR, &MyFrame::ForwardChar, this);
+        // The canvas ends Escape and Shift itself; over any other window their release
+        // comes here, or the plain frame would stay until the canvas had the focus.
+        if (!dynamic_cast<Player*>(window))
+            window->Bind(wxEVT_KEY_UP, &MyFrame::OnKeyUp, this);
         // The wheel steps frames and layers over every window but the drawn sliders,
         // which turn their own value with it.
         if (!dynamic_cast<DrawnSliderBase*>(window))

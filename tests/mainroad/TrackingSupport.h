@@ -19,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "SessionCanvas.h"
 #include "SessionSupport.h"
 #include "main/TrackingRun.h"
 #include "model/VOManager.h"
@@ -92,88 +93,6 @@ struct TrackingMedia {
     }
 };
 
-// Notes the thread of every call of the window's side.
-class ThreadNotes {
-public:
-    void Note(const char* what)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (std::this_thread::get_id() != owner)
-            offThread.insert(what);
-    }
-    std::set<std::string> OffThread()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return offThread;
-    }
-
-private:
-    std::thread::id owner = std::this_thread::get_id();
-    std::mutex mutex;
-    std::set<std::string> offThread;
-};
-
-// The session's selected layer, as the layer panel gives it.
-class SessionSelection : public LayerPanelLink {
-public:
-    int GetSelectedObjectId() const override { return session ? session->SelectedLayer() : -1; }
-    int GetFirstVisibleFrame() const override { return 0; }
-    int GetLastVisibleFrame() const override { return 0; }
-    EditorSession* session = nullptr;
-};
-
-// The canvas editor with the window's hooks left empty; its commands go to the session as
-// the canvas's.
-class SessionCanvas : public CanvasEditor, public PlayerHost {
-public:
-    void SelectBrushTool() override {}
-    void RepaintCanvas(bool, bool) override { notes->Note("repaint canvas"); }
-    void ShowToolCursor(ToolCursor) override {}
-    void ShowBusy(bool) override {}
-    bool ShiftHeld() const override { return false; }
-    bool RightButtonHeld() const override { return false; }
-
-    // PlayerHost
-    void DispatchCommand(int code, FrameCommandData& data) override
-    {
-        notes->Note("command from the canvas");
-        session->Dispatch(code, data, CommandSender::Canvas);
-    }
-    bool IsWorkerRunning() const override { return session->IsWorkerRunning(); }
-
-    // Links the canvas to the session's open media and model.
-    void Link(EditorSession& s, ThreadNotes& n)
-    {
-        session = &s;
-        notes = &n;
-        selection.session = &s;
-        SetModel(s.GetModel());
-        SetLayerBuffers(s.GetBuffers());
-        SetLayerSelection(&selection);
-        SetMainFrame(this);
-        frameWidth = s.mediaWidth;
-        frameHeight = s.mediaHeight;
-        VertexList::frameWidth = frameWidth;
-        VertexList::frameHeight = frameHeight;
-        frameCount = s.frameCount;
-        videoOpen = true;
-        workingFrame.assign(static_cast<std::size_t>(frameWidth) * frameHeight * 3, 0);
-        maskScratch.assign(static_cast<std::size_t>(frameWidth) * frameHeight, 0);
-    }
-
-    // The picture of the frame shown, as the window's canvas takes it.
-    void TakePicture(const std::uint8_t* rgb)
-    {
-        std::lock_guard<std::mutex> lock(semaphore);
-        if (rgb && !workingFrame.empty())
-            std::memcpy(workingFrame.data(), rgb, workingFrame.size());
-    }
-
-    EditorSession* session = nullptr;
-    ThreadNotes* notes = nullptr;
-    SessionSelection selection;
-};
-
 // The recording view, feeding the canvas and noting threads.
 class TrackingView : public RecordingView {
 public:
@@ -234,12 +153,8 @@ public:
     void ProjectClosing() override
     {
         RecordingView::ProjectClosing();
-        if (canvas) {
-            canvas->selectedMask = nullptr;
-            canvas->frameMasks.Reset();
-            canvas->SetModel(nullptr);
-            canvas->SetLayerBuffers(nullptr);
-        }
+        if (canvas)
+            canvas->Unlink();
     }
 
     ThreadNotes notes;
@@ -278,19 +193,8 @@ struct TrackingHarness {
     // The disc of frame k outlined on layer id, as the canvas stores a new mask.
     void Outline(int id, int frame, int k)
     {
-        session->GetProject()->NewUndoStep();
         const cv::Point2f c = Scene().Centre(k);
-        VertexList disc = Disc(c.x, c.y, Scene().Radius(k), 32, id);
-        FrameCommandData data;
-        data.layerId = id;
-        data.frame = frame;
-        data.mask = new VertexList(session->GetBuffers()->Find(id), disc);
-        session->Dispatch(FRAMECMD_MASK_DRAWN, data, CommandSender::Canvas);
-        FrameCommandData edit;
-        edit.layerId = id;
-        edit.frame = frame;
-        session->Dispatch(FRAMECMD_MASK_EDITED, edit, CommandSender::Canvas);
-        session->GoToFrame(session->currentFrame);
+        DrawKeyMask(*session, id, frame, Disc(c.x, c.y, Scene().Radius(k), 32, id));
     }
 
     void Send(int code)

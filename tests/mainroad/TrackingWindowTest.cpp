@@ -366,6 +366,12 @@ TEST_F(TrackingWindow, ShortcutKeys)
     up.m_keyCode = WXK_ESCAPE;
     frame->GetEventHandler()->ProcessEvent(up);
     EXPECT_FALSE(player->plainFrame);
+    // The same over another window: the release there ends it too.
+    Key(panel->firstButton, WXK_ESCAPE);
+    EXPECT_TRUE(player->plainFrame);
+    up.SetEventObject(panel->firstButton);
+    panel->firstButton->GetEventHandler()->ProcessEvent(up);
+    EXPECT_FALSE(player->plainFrame);
 
     // Up and Down step through the layers.
     FrameCommandData none;
@@ -445,15 +451,33 @@ TEST_F(TrackingWindow, ControlsAndItemsFollowTheStateOncePerPass)
     EXPECT_NE(frame->GetStatusBar()->GetStatusText(1).Find(" 1 mask "), wxNOT_FOUND);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1).Find("masks"), wxNOT_FOUND);
     EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith(" x="));
-    // The two fields are as wide as their texts, in a narrow window too.
+    // What the items hang on is read from the canvas and the layer model: the mask in the
+    // time selection gives Delete, a copied mask Paste, a locked layer takes the editing
+    // tools away.
+    EXPECT_TRUE(ItemEnabled(frame, menu::MaskDelete));
+    EXPECT_FALSE(ItemEnabled(frame, menu::MaskPaste));
+    wxCommandEvent copy(wxEVT_MENU, menu::MaskCopy);
+    frame->GetEventHandler()->ProcessEvent(copy);
+    EXPECT_TRUE(ItemEnabled(frame, menu::MaskPaste));
+    const int id = frame->Session().SelectedLayer();
+    frame->layerModel->SetLayerLocked(id, true);
+    EXPECT_FALSE(ControlEnabled(frame, ID_TOOL_BRUSH));
+    EXPECT_FALSE(ItemEnabled(frame, menu::MaskLoad));
+    frame->layerModel->SetLayerLocked(id, false);
+    EXPECT_TRUE(ControlEnabled(frame, ID_TOOL_BRUSH));
+    EXPECT_TRUE(ItemEnabled(frame, menu::MaskLoad));
+    // The two fields are as wide as their texts, in a narrow window too; the size grip
+    // covers the end of the last one.
     frame->SetSize(wxSize(720, 600));
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     Pump(2);
     wxStatusBar* bar = frame->GetStatusBar();
+    const int grip = bar->HasFlag(wxSTB_SIZEGRIP) ? bar->GetClientSize().y : 0;
     for (int field : {1, 2}) {
         wxRect rect;
         ASSERT_TRUE(bar->GetFieldRect(field, rect));
-        EXPECT_GE(rect.width, bar->GetTextExtent(bar->GetStatusText(field)).x) << bar->GetStatusText(field);
+        EXPECT_GE(rect.width - (field == 2 ? grip : 0), bar->GetTextExtent(bar->GetStatusText(field)).x)
+            << bar->GetStatusText(field);
     }
 
     // While a run goes on: no navigation, the Track button stays to stop it.

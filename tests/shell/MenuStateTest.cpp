@@ -86,6 +86,11 @@ TEST(MenuState, ItemsAndControlsByState)
          With([](MenuInputs& in) { in.workerRunning = in.workerPlaying = true; in.currentFrame = 9; }), {}, {129}},
         {"tracking", With([](MenuInputs& in) { in.workerRunning = true; }), {186},
          {129, 1000, 131, 132, 1001, 187, 108, 112, 100, 103}},
+        {"no media open", With([](MenuInputs& in) { in.videoOpen = false; in.maskSelected = false;
+                                                    in.masksOnFrame = 0; in.canTrack = false; }),
+         {108, 105, 106, 109, 5006, 113, 7, 127, 128, 181},
+         {111, 112, 157, 155, 156, 115, 124, 191, 120, 126, 125, 121, 122, 118, 117, 119, 123, 186, 187, 1000, 131,
+          129, 132, 1001, 103, 104}},
         {"a single image", With([](MenuInputs& in) { in.videoOpen = false; in.imageOpen = true;
                                                      in.frameCount = 1; in.currentFrame = 0; }),
          {111, 117, 124}, {186, 187, 129, 132, 103, 104}},

@@ -66,7 +66,10 @@ struct Frame {
     }
 };
 
-inline TrackingFrames FramesOf(const Frame& prev, const Frame& cur, int width, int height)
+// Frames N and N + 1 as a step reads them, from anything that holds packed RGB and
+// three planes (a rendered Frame, a FramePicture read from a video).
+template <class Picture>
+TrackingFrames FramesOf(const Picture& prev, const Picture& cur, int width, int height)
 {
     TrackingFrames f;
     f.width = width;
