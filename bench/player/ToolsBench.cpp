@@ -22,6 +22,7 @@
 #include "project/FrameCommand.h"
 #include "project/Project.h"
 #include "project/ProjectFormat.h"
+#include "bench/SilentPrompter.h"
 #include "project/Prompter.h"
 #include "tests/fixtures/TempDir.h"
 #include "tracking/LayerBuffer.h"
@@ -35,16 +36,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 1000;
 
-class SilentPrompter : public Prompter {
-public:
-    void Message(const std::string& text, const std::string&) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    Answer Question(const std::string&, const std::string&, bool, const std::string&, const std::string&) override
-    {
-        return Answer::Yes;
-    }
-    bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
-    bool EnterText(const std::string&, const std::string&, std::string&) override { return false; }
-};
+using ombrelix::bench::SilentPrompter;
 
 class Panel : public LayerPanelLink {
 public:

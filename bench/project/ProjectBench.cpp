@@ -5,6 +5,7 @@
 
 #include "bench/BenchReport.h"
 #include "project/Project.h"
+#include "bench/SilentPrompter.h"
 #include "project/Prompter.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -31,16 +32,7 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class SilentPrompter : public Prompter {
-public:
-    void Message(const std::string& text, const std::string&) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    Answer Question(const std::string&, const std::string&, bool, const std::string&, const std::string&) override
-    {
-        return Answer::Yes;
-    }
-    bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
-    bool EnterText(const std::string&, const std::string&, std::string&) override { return false; }
-};
+using ombrelix::bench::SilentPrompter;
 
 // A closed polygon of n vertices on a 1080p frame, as a vertex text.
 std::string PolygonText(int n, int shift)
