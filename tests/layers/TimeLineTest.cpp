@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "GuiPump.h"
 #include "LayerTestSupport.h"
 #include "layers/Header.h"
 #include "layers/LayerManager.h"
@@ -25,19 +26,11 @@
 
 using namespace ombrelix;
 using layertest::FixedPrompter;
+using layertest::Pump;
 using layertest::Project;
 using layertest::RecordingHost;
 
 namespace {
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
 
 // Stands for the main window: records the menu commands that reach it.
 class MainWindow : public wxFrame {

@@ -9,25 +9,18 @@
 #include <wx/clrpicker.h>
 #include <wx/frame.h>
 
+#include "GuiPump.h"
 #include "LayerTestSupport.h"
 #include "layers/Header.h"
 #include "layers/LayerManager.h"
 
 using namespace ombrelix;
 using layertest::FixedPrompter;
+using layertest::Pump;
 using layertest::Project;
 using layertest::RecordingHost;
 
 namespace {
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxYield();
-    }
-}
 
 class LayerPanelTest : public ::testing::Test {
 protected:
