@@ -20,7 +20,10 @@ constexpr long long kMaxEdgeSteps = 1LL << 20;
 
 long long StepCount(float from, float to)
 {
-    const long long n = TruncateCoordinate(std::fabs(static_cast<double>(from) - static_cast<double>(to)));
+    const double span = std::fabs(static_cast<double>(from) - static_cast<double>(to));
+    if (span < static_cast<double>(kMaxEdgeSteps))   // the usual case, truncated in place
+        return static_cast<long long>(span);
+    const long long n = TruncateCoordinate(span);
     return std::min(n, kMaxEdgeSteps);
 }
 
@@ -57,9 +60,17 @@ void MaskCentre(const VertexList& polygon, float& cx, float& cy)
     }
     for (cv::Point& q : points)
         q -= cv::Point(x0, y0);
+    // The bitmap is kept from call to call, all zero: each filled run is cleared as soon
+    // as it has been read, so no call has to clear the whole box first. Should a fill be
+    // cut short, the flag left set clears everything on the next call.
     thread_local std::vector<std::uint8_t> storage;
+    thread_local bool dirty = false;
     const std::size_t cols = static_cast<std::size_t>(x1 - x0 + 1), rows = static_cast<std::size_t>(y1 - y0 + 1);
-    storage.assign(cols * rows, 0);
+    if (dirty)
+        std::fill(storage.begin(), storage.end(), std::uint8_t{0});
+    if (storage.size() < cols * rows)
+        storage.resize(cols * rows, 0);
+    dirty = true;
     cv::Mat mask(static_cast<int>(rows), static_cast<int>(cols), CV_8UC1, storage.data());
     const cv::Point* pts = points.data();
     const int npts = static_cast<int>(points.size());
@@ -91,6 +102,7 @@ void MaskCentre(const VertexList& polygon, float& cx, float& cy)
             const auto* off = static_cast<const std::uint8_t*>(std::memchr(on, 0, static_cast<std::size_t>(end - on)));
             if (!off)
                 off = end;
+            std::memset(mask.ptr<std::uint8_t>(y) + (on - row), 0, static_cast<std::size_t>(off - on));
             const int from = static_cast<int>(on - row), to = static_cast<int>(off - row) - 1;
             const int self = static_cast<int>(runs.size());
             runs.push_back({y, from, to, self});
@@ -106,6 +118,7 @@ void MaskCentre(const VertexList& polygon, float& cx, float& cy)
         }
         previous = rowStart;
     }
+    dirty = false;
     if (runs.empty())
         return;
     // Regions in the order of their first pixel; the smallest one wins, the later on ties.
