@@ -650,9 +650,11 @@ public:
             b.erase(std::find_if(b.begin(), b.end(), [&](const Placed& p) { return p.g == was.g; }));
             return;
         }
-        std::size_t i = 0;
-        while (i + 1 < blocks_.size() && PlacedEarlier(blocks_[i].back(), was))
-            ++i;
+        // The first block whose last entry does not come before `was` (or the last block).
+        const auto found = std::partition_point(blocks_.begin(), blocks_.end() - 1, [&](const std::vector<Placed>& b) {
+            return PlacedEarlier(b.back(), was);
+        });
+        const auto i = static_cast<std::size_t>(found - blocks_.begin());
         auto& b = blocks_[i];
         b.erase(std::lower_bound(b.begin(), b.end(), was, PlacedEarlier));
         if (b.empty() && blocks_.size() > 1)
@@ -666,9 +668,11 @@ public:
             b.insert(std::upper_bound(b.begin(), b.end(), now.d, [](float v, const Placed& p) { return v > p.d; }), now);
             return;
         }
-        std::size_t i = 0;
-        while (i + 1 < blocks_.size() && !PlacedEarlier(now, blocks_[i].back()))
-            ++i;
+        // The first block whose last entry comes after `now` (or the last block).
+        const auto found = std::partition_point(blocks_.begin(), blocks_.end() - 1, [&](const std::vector<Placed>& b) {
+            return !PlacedEarlier(now, b.back());
+        });
+        const auto i = static_cast<std::size_t>(found - blocks_.begin());
         auto& b = blocks_[i];
         b.insert(std::upper_bound(b.begin(), b.end(), now, PlacedEarlier), now);
         if (b.size() > 2 * kBlock) {
