@@ -894,17 +894,26 @@ void MyFrame::StartUp(const wxString& file)
     Refresh();
     Update();
     const std::string last = U(projectPath);
-    switch (decideStartup(U(file), previousRunClean, last, U(tempProjectPath), wxFileExists(projectPath))) {
-    case StartupAction::OpenNamedProject:
+    const bool lastExists = wxFileExists(projectPath);
+    switch (decideStartup(U(file), previousRunClean, last, U(tempProjectPath), lastExists)) {
+    case StartupAction::OpenNamedProject: {
+        // A media file becomes a new project in the temporary project file, which may
+        // still hold the work of a run that did not end properly: that work is offered
+        // back first, and once taken it is guarded by the save question like any other.
+        wxFileName named(file);
+        named.MakeAbsolute();
+        if (!LooksLikeProjectFile(named.GetFullPath()) &&
+            decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
+                StartupAction::OfferRecovery) {
+            OfferRecovery();
+            if (AskToSave() == SAVE_ANSWER_CANCEL)
+                break;
+        }
         OpenGivenFile(file);
         break;
+    }
     case StartupAction::OfferRecovery:
-        if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")),
-                               std::string(), false) == Prompter::Answer::Yes &&
-            OpenProject(projectPath) && projectPath == tempProjectPath &&
-            prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
-                               false) == Prompter::Answer::Yes)
-            SaveProjectAs();
+        OfferRecovery();
         break;
     case StartupAction::OfferLastProject:
         if (prompter->Question(U(_("Do you want to open the last saved project?")), std::string(), false) ==
@@ -920,6 +929,16 @@ void MyFrame::StartUp(const wxString& file)
     case StartupAction::Nothing:
         break;
     }
+}
+
+void MyFrame::OfferRecovery()
+{
+    if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")), std::string(),
+                           false) == Prompter::Answer::Yes &&
+        OpenProject(projectPath) && projectPath == tempProjectPath &&
+        prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
+                           false) == Prompter::Answer::Yes)
+        SaveProjectAs();
 }
 
 bool MyFrame::CheckUpdate(std::function<void(int)> finished)

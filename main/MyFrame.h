@@ -108,6 +108,8 @@ public:
     void DisableProjectUI();
     // The save question; 10 when nothing was asked. Unless Cancel, the project is closed.
     int AskToSave();
+    // Offers back the project a run that did not end properly left behind.
+    void OfferRecovery();
     void CloseProject();
     // Copies the session's state into the window's fields below.
     void SyncFromSession();

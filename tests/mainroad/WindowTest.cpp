@@ -786,6 +786,48 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
     }
 }
 
+TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEnd)
+{
+    // Work left in the temporary project by a run that died.
+    auto dieWithAMask = [&] {
+        MyFrame* frame = NewFrame();
+        EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        DrawMask(frame, 1, 3, 10, 10);
+        const std::string edited = ModelSnapshot(frame->layerModel);
+        frame->Destroy();
+        Pump(3);
+        return edited;
+    };
+    const std::string edited = dieWithAMask();
+    const std::string recover = "\nDo you want to recover the project that was not saved properly?\n";
+
+    // Taken back, the work is guarded by the save question before the clip would replace
+    // it: Cancel keeps it open.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No, Prompter::Answer::Cancel};
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(media.video));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_EQ(prompter.shown.size(), 3u);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    frame->Destroy();
+    Pump(3);
+
+    // Declined, the clip opens as a new project.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(media.video));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
+    frame->Destroy();
+    Pump(3);
+}
+
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
     MyFrame* frame = NewFrame();
