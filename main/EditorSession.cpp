@@ -563,6 +563,9 @@ bool EditorSession::SaveAs()
         recovered = false;
         keptSettings = currentSettings;
         view->RecentAdded(0, file);
+        // From now on the edits go into the chosen file: that is the project a run that
+        // dies must offer back, not the temporary file left behind.
+        view->SaveConfig(false);
     }
     view->TitleChanged();
     return ok;

@@ -454,6 +454,34 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     EXPECT_EQ(frame->currentFrame, 17);
 }
 
+TEST_F(MainRoadWindow, AnUncleanEndAfterSaveAsOffersTheNamedProjectBack)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    // Edits after Save As go into the named file; then the program dies.
+    DrawMask(frame, 1, 6, 30, 30);
+    frame->GoToFrame(6);
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    frame->Destroy();
+    Pump(3);
+
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    frame->Destroy();
+    Pump(3);
+}
+
 TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
 {
     MyFrame* frame = NewFrame();
