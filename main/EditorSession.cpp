@@ -367,6 +367,10 @@ bool EditorSession::OpenProject(const std::string& path)
         }
     }
     if (!FileExists(videoPath)) {
+        // Work recovered from the temporary file stays aside, as when it fails to load:
+        // the media may come back (a drive not plugged in) and nothing was saved yet.
+        if (path == tempProjectPath)
+            keepTempFile = true;
         ReleaseProject(false);
         return false;
     }

@@ -544,18 +544,33 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
 
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
 {
-    // A temporary project without any layer cannot be loaded.
-    {
-        Project empty(h.prompter, 5, 160, 120, 2, 25.0f, ProjectSettings{}, h.TempProject(), media.video, "clip.avi");
+    const std::string gone = h.dir.file("gone.avi");
+    const struct Case {
+        const char* name;
+        std::string media;
+    } cases[] = {
+        // Without any layer it cannot be loaded.
+        {"no layer", media.video},
+        // Its media went away and the chooser that would locate it is cancelled.
+        {"media gone", gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().CloseProject();
+        std::filesystem::remove(h.TempProject() + ".unloaded");
+        {
+            Project work(h.prompter, 5, 160, 120, 2, 25.0f, ProjectSettings{}, h.TempProject(), c.media, "clip.avi");
+        }
+        const std::vector<std::string> before = Query(h.TempProject(), "SELECT count(*) FROM VIDEO;");
+        h.prompter.files.clear();
+        EXPECT_FALSE(S().OpenProject(h.TempProject()));
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_TRUE(Exists(h.TempProject()));
+        EXPECT_EQ(Query(h.TempProject(), "SELECT count(*) FROM VIDEO;"), before);
+        // A new media afterwards keeps it aside rather than deleting it.
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        EXPECT_TRUE(Exists(h.TempProject() + ".unloaded"));
     }
-    const std::vector<std::string> before = Query(h.TempProject(), "SELECT count(*) FROM VIDEO;");
-    EXPECT_FALSE(S().OpenProject(h.TempProject()));
-    EXPECT_FALSE(S().IsMediaOpen());
-    EXPECT_TRUE(Exists(h.TempProject()));
-    EXPECT_EQ(Query(h.TempProject(), "SELECT count(*) FROM VIDEO;"), before);
-    // A new media afterwards keeps it aside rather than deleting it.
-    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-    EXPECT_TRUE(Exists(h.TempProject() + ".unloaded"));
 }
 
 TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
