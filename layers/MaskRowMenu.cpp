@@ -24,7 +24,8 @@ std::vector<MaskRowMenuEntry> BuildMaskRowMenu(const MaskCellState& cell)
     entries.push_back({menu::MaskCopy, OMBRELIX_TR("Copy mask \tCtrl-C"), cell.hasMask});
     entries.push_back({menu::MaskPaste, OMBRELIX_TR("Paste mask \tCtrl-V"), !cell.hasMask});
     entries.push_back({menu::Interpolate, OMBRELIX_TR("Interpolate masks \tCtrl-I"), !cell.hasMask});
-    entries.push_back({menu::RemoveInterpolation, OMBRELIX_TR("Remove interpolation"), cell.hasMask && cell.inSpan});
+    // The command removes the run holding an interpolated mask; on a key mask it has nothing to act on.
+    entries.push_back({menu::RemoveInterpolation, OMBRELIX_TR("Remove interpolation"), cell.hasMask && cell.interpolated});
     entries.push_back({menu::MaskDelete, OMBRELIX_TR("Delete mask"), cell.hasMask && !cell.inSpan});
     return entries;
 }

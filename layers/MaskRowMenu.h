@@ -22,6 +22,7 @@ struct MaskCellState {
     bool insideSelection = false;  // the point lies in the selected row's frame range
     bool hasMask = false;          // the frame holds a mask
     bool inSpan = false;           // that mask is interpolated or a key of a span
+    bool interpolated = false;     // that mask is an interpolated one
 };
 
 struct MaskRowMenuEntry {

@@ -399,6 +399,7 @@ std::unique_ptr<wxMenu> vopDisplay::BuildContextMenu(int x, int y) const
     if (const VOManager* model = owner->layerModel) {
         cell.hasMask = model->HasMask(item->objectId, frame);
         cell.inSpan = model->IsInSpan(item->objectId, frame);
+        cell.interpolated = model->IsInterpolated(item->objectId, frame);
     }
     auto menu = std::make_unique<wxMenu>();
     for (const MaskRowMenuEntry& entry : BuildMaskRowMenu(cell)) {

@@ -33,7 +33,9 @@ TEST(MaskRowMenu, EntriesForTheCellUnderTheMouse)
     const Case cases[] = {
         {"no mask", {false, false, false, false}, "10+ | 101- 102+ 103+ 104- 8-"},
         {"key mask", {false, false, true, false}, "10+ | 101+ 102- 103- 104- 8+"},
-        {"interpolated or span key", {false, false, true, true}, "10+ | 101+ 102- 103- 104+ 8-"},
+        {"interpolated", {false, false, true, true, true}, "10+ | 101+ 102- 103- 104+ 8-"},
+        // Removing an interpolation acts on interpolated masks only, so a span's key offers it not.
+        {"span start or end", {false, false, true, true, false}, "10+ | 101+ 102- 103- 104- 8-"},
         {"inside a range", {false, true, true, true}, "10+ | 4- 102+ 6+"},
         {"inside a range without masks", {false, true, false, false}, "10+ | 4- 102+ 6+"},
         {"locked", {true, false, true, false}, "10+"},

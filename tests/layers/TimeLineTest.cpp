@@ -491,7 +491,8 @@ TEST_F(TimeLineTest, ContextMenuFollowsTheCellUnderTheMouse)
     const Case cases[] = {
         {"key mask", 0, 10, "10+ | 101+ 102- 103- 104- 8+"},
         {"interpolated mask", 0, 25, "10+ | 101+ 102- 103- 104+ 8-"},
-        {"span end", 0, 30, "10+ | 101+ 102- 103- 104+ 8-"},
+        {"span end", 0, 30, "10+ | 101+ 102- 103- 104- 8-"},
+        {"span start", 0, 20, "10+ | 101+ 102- 103- 104- 8-"},
         {"no mask", 0, 50, "10+ | 101- 102+ 103+ 104- 8-"},
         {"inside the range", 0, 42, "10+ | 4- 102+ 6+"},
         {"range end", 0, 45, "10+ | 4- 102+ 6+"},
