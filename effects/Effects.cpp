@@ -104,6 +104,20 @@ Effects::Effects(PlayerContainer* owner_, const wxPoint& pos)
     parameters = new wxPanel(this, wxID_ANY);
     parameters->SetBackgroundColour(wxNullColour);
 
+    // A font picker shows its font's name at that font's size, which may be wider than any
+    // slider: measured once on a hidden picker so the page leaves room for it.
+    auto* probe = new wxFontPickerCtrl(this, wxID_ANY, wxNullFont, wxDefaultPosition, wxDefaultSize,
+                                       wxFNTP_FONTDESC_AS_LABEL);
+    probe->Hide();
+    for (const EffectRecord& record : EffectRecords())
+        for (const EffectParamRecord& p : record.params)
+            if (p.type == PARAM_FONT) {
+                probe->SetSelectedFont(FontFromDescription(p.text));
+                probe->InvalidateBestSize();
+                fontPickerWidth = std::max(fontPickerWidth, probe->GetBestSize().x);
+            }
+    probe->Destroy();
+
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(listBox, 0, wxEXPAND | wxALL, 5);
     row->Add(parameters, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 5);
@@ -325,7 +339,7 @@ wxSize Effects::DoGetBestSize() const
                 widest = std::max(widest, w);
             }
     const wxSize list = listBox->GetBestSize();
-    const int rows = widest + 6 + kSliderWidth + 2 * 4 + 2 * 8;
+    const int rows = widest + 6 + std::max(kSliderWidth, fontPickerWidth) + 2 * 4 + 2 * 8;
     return wxSize(list.x + 3 * 5 + rows, list.y + 2 * 5);
 }
 

@@ -108,6 +108,7 @@ private:
     int layerId = -1;
     wxPanel* parameters = nullptr;   // holds the rows of the selected effect
     wxFont smallFont;
+    int fontPickerWidth = 0;   // the widest font picker at the catalogue's default fonts
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(Effects);
     wxDECLARE_EVENT_TABLE();

@@ -67,7 +67,7 @@ struct RecordingHost : PlayerHost, LayerPanelLink {
 
 // Rows of the list (the catalogue's order).
 constexpr int kRowHide = 1, kRowPixelize = 2, kRowBlur = 3, kRowBinarize = 11, kRowNeon = 14, kRowText = 22,
-              kRowLogo = 24;
+              kRowFrameNumber = 23, kRowLogo = 24;
 
 struct EffectsPage : testing::Test {
     wxFrame* frame = nullptr;
@@ -230,6 +230,28 @@ TEST_F(EffectsPage, EachControlKindStoresItsValue)
     EXPECT_EQ(Slot(EFFECT_LOGO).params[1].text, "No image");
     wxRemoveFile(picture);
     EXPECT_EQ(host.commands.back().first, FRAMECMD_REFRESH_VIEW);
+}
+
+// A font picker shows its font's name at that font's size ("DejaVu Sans Bold 27.75" for
+// the frame number): at the catalogue's fonts it gets all the room it asks for, inside the page.
+TEST_F(EffectsPage, FontPickersGetTheRoomTheirFontNeeds)
+{
+    effects->SetLayer(layer.get());
+    const wxRect page = panel->notebook->GetScreenRect();
+    for (int row : {kRowText, kRowFrameNumber}) {
+        SelectRow(row);
+        Pump();
+        int pickers = 0;
+        for (wxFontPickerCtrl* f : effects->fontPickers)
+            if (f) {
+                ++pickers;
+                f->InvalidateBestSize();
+                const wxRect r = f->GetScreenRect();
+                EXPECT_GE(r.GetWidth(), f->GetBestSize().x) << row;
+                EXPECT_LE(r.GetRight(), page.GetRight()) << row;
+            }
+        EXPECT_EQ(pickers, 1) << row;
+    }
 }
 
 TEST_F(EffectsPage, RadioButtonsStoreWhichOneIsSet)
