@@ -434,6 +434,7 @@ public:
 
     void ProjectClosed() override
     {
+        frame.pastedPicture.reset();
         frame.projectPath = W(frame.session->projectPath);
         frame.SyncFromSession();
         frame.DisableProjectUI();
@@ -1617,12 +1618,17 @@ void MyFrame::OnPasteImage(wxCommandEvent&)
         wxBitmapDataObject data;
         wxTheClipboard->GetData(data);
         wxLogNull quiet;
-        // The picture passes through a file only this user can reach, gone afterwards.
-        const PrivateTempFile target("paste.png", U(wxFileName::GetTempDir()));
-        if (target.IsOk() &&
-            data.GetBitmap().ConvertToImage().SaveFile(W(target.Path()), wxBITMAP_TYPE_PNG) &&
-            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, W(target.Path())))
+        // The picture is the project's media: it lives in a file only this user can
+        // reach, beside the temporary project so that a run that dies leaves it for the
+        // recovery, and it goes when the project closes.
+        auto target = std::make_unique<PrivateTempFile>(
+            "paste.png", configDir.empty() ? U(wxFileName::GetTempDir()) : U(configDir));
+        if (target->IsOk() &&
+            data.GetBitmap().ConvertToImage().SaveFile(W(target->Path()), wxBITMAP_TYPE_PNG) &&
+            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, W(target->Path()))) {
             session->pastedImage = pastedImage = true;
+            pastedPicture = std::move(target);
+        }
     } else if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
         wxBusyCursor busy;
         wxFileDataObject data;

@@ -25,6 +25,7 @@ class PlayerContainer;
 class WxPrompter;
 namespace ombrelix {
 class CompletionSound;
+class PrivateTempFile;
 class Project;
 class UpdateRunner;
 class VOManager;
@@ -269,6 +270,8 @@ private:
     ombrelix::MenuStateCache menuStates;
     int statusWidths[3] = {-1, -1, -1};
     std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
+    // The pasted picture the open project shows; it goes with the project.
+    std::unique_ptr<ombrelix::PrivateTempFile> pastedPicture;
 
     wxDECLARE_EVENT_TABLE();
 };

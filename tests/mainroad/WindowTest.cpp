@@ -595,6 +595,18 @@ TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"ombrelix_paste.png", "victim.txt"}));
+
+    // The picture is the project's media: it stays, private, while the project is open,
+    // so that a run that dies leaves it for the recovery; closing the project removes it.
+    ASSERT_NE(frame->project, nullptr);
+    const std::filesystem::path pasted = frame->project->GetVideoPath();
+    ASSERT_TRUE(std::filesystem::is_regular_file(pasted)) << pasted;
+    EXPECT_EQ(std::filesystem::status(pasted.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    EXPECT_FALSE(frame->imageOpen);
+    EXPECT_FALSE(std::filesystem::exists(pasted));
 }
 
 TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
