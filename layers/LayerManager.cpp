@@ -609,7 +609,9 @@ void LayerManager::LayoutHeaders()
 {
     if (rowCount == 0)
         return;
-    int y = -kLayerRowHeight * vopDisplay->GetViewStart().y;
+    // The scroll bar's position, not the view start: on GTK a programmatic scroll moves the
+    // window (and lays the headers out from there) before it updates the view start.
+    int y = -kLayerRowHeight * vopDisplay->GetScrollPos(wxVERTICAL);
     const int width = layerDisplay->GetClientSize().x;
     for (auto& row : layerList) {
         if (auto* v = dynamic_cast<HeaderView*>(row->GetHeader())) {

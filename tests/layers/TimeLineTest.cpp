@@ -594,6 +594,23 @@ TEST_F(TimeLineTest, ScrollingCarriesRulerAndHeaders)
     ASSERT_NE(fourth, nullptr);
     EXPECT_EQ(fourth->GetPosition().y, 0);
 
+    // Selecting a row above the view scrolls it back; every header stays beside its own row.
+    auto headerY = [&](int id) {
+        for (wxWindow* child : panel->layerDisplay->GetChildren()) {
+            auto* header = dynamic_cast<Header*>(child);
+            if (header && header->GetRow() && header->GetRow()->objectId == id)
+                return header->GetPosition().y;
+        }
+        return -1000;
+    };
+    for (int row : {2, 1, 0}) {
+        panel->SelectLayer(row + 1);
+        Pump();
+        EXPECT_EQ(rows->GetFirstVisibleRow(), row);
+        for (int id = 1; id <= 12; ++id)
+            EXPECT_EQ(headerY(id), (id - 1 - row) * 26) << "row " << row << ", layer " << id;
+    }
+
     // While playing the view pages forward when the cursor reaches its right edge.
     rows->Scroll(0, -1);
     panel->playing = true;
