@@ -431,6 +431,8 @@ bool EditorSession::OpenProject(const std::string& path)
     // Reopening the temporary project means a crash is being recovered: that work is
     // in no file of the user's yet.
     recovered = path == tempProjectPath;
+    if (recovered)
+        keepTempFile = false;  // the work is open again, guarded by the save question
     keptSettings = currentSettings;
     settingsShown = false;
 
@@ -587,7 +589,9 @@ void EditorSession::ReleaseProject(bool deleteTempFile)
         model->SetJournal(nullptr);
     project.reset();
     if (deleteTempFile) {
-        RemoveFile(tempProjectPath);
+        // Work kept aside in it stays until a new project sets it apart.
+        if (!keepTempFile)
+            RemoveFile(tempProjectPath);
         projectPath = tempProjectPath;
     }
     applier.reset();

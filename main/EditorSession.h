@@ -171,6 +171,9 @@ public:
     void CloseProject();
     // After a failed load: releases the project without deleting its file.
     void DiscardProject();
+    // The temporary file holds work not offered back yet: the next new project keeps it
+    // aside rather than deleting it.
+    void KeepTempFileAside() { keepTempFile = true; }
     // The panels now show the open project's settings (after they were applied, or for a
     // new project at once); from then on KeepSettings may store what they show.
     void SetSettingsShown(bool shown) { settingsShown = shown; }

@@ -903,9 +903,16 @@ void MyFrame::StartUp(const wxString& file)
         // back first, and once taken it is guarded by the save question like any other.
         wxFileName named(file);
         named.MakeAbsolute();
-        if (!LooksLikeProjectFile(named.GetFullPath()) &&
-            decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
-                StartupAction::OfferRecovery) {
+        const bool workLeft = last == U(tempProjectPath) &&
+                              decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
+                                  StartupAction::OfferRecovery;
+        if (LooksLikeProjectFile(named.GetFullPath())) {
+            // A project named at start-up is opened without a question; the work left in
+            // the temporary file is then never deleted by the next new project.
+            if (workLeft && session)
+                session->KeepTempFileAside();
+        } else if (decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
+                   StartupAction::OfferRecovery) {
             OfferRecovery();
             if (AskToSave() == SAVE_ANSWER_CANCEL)
                 break;

@@ -868,6 +868,40 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEn
     Pump(3);
 }
 
+TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    Menu(frame, menu::CloseProject);
+    // A new project's work, then the program dies.
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 3, 10, 10);
+    frame->Destroy();
+    Pump(3);
+
+    // The named project opens without a question; neither closing it nor the next new
+    // project deletes the work the dead run left.
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(frame->projectPath, saved);
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(Exists(TempProject()));
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string aside = TempProject() + ".unloaded";
+    ASSERT_TRUE(Exists(aside));
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+    EXPECT_TRUE(frame->layerModel->HasMask(1, 3));
+    frame->Destroy();
+    Pump(3);
+}
+
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
     MyFrame* frame = NewFrame();
