@@ -1197,6 +1197,9 @@ void MyFrame::ApplySettings()
     }
     if (!s.perspective.empty()) {
         dockManager.LoadPerspective(W(s.perspective));
+        // A layout saved under another language brings that language's captions along.
+        dockManager.GetPane("layerManager").Caption(_("Timeline / Layers"));
+        dockManager.GetPane("Player").Caption(_("Player"));
         dockManager.Update();
     }
     static const int toggles[] = {118, 119, 117, 124, 123, 127, 128, 120};

@@ -902,6 +902,24 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     Pump(3);
 }
 
+TEST_F(MainRoadWindow, AProjectSavedUnderAnotherLanguageShowsThisOnesCaptions)
+{
+    // The saved layout holds the panes' captions in the language of the run that saved it.
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    frame->GetDockManager().GetPane("layerManager").Caption("Ligne de temps / Calques");
+    frame->GetDockManager().Update();
+    const std::string saved = config.file("elsewhere.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    Menu(frame, menu::CloseProject);
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->GetDockManager().GetPane("layerManager").caption, "Timeline / Layers");
+}
+
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
     MyFrame* frame = NewFrame();
