@@ -251,9 +251,13 @@ bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
 
     if (newProject) {
         // A temporary project that could not be loaded is kept aside, never deleted.
+        // Its log goes along: a run that died may have left commits only there.
         if (keepTempFile && FileExists(tempProjectPath)) {
-            std::error_code ec;
-            std::filesystem::rename(tempProjectPath, tempProjectPath + ".unloaded", ec);
+            for (const char* suffix : {"-wal", "-shm", ""}) {
+                std::error_code ec;
+                std::filesystem::remove(tempProjectPath + ".unloaded" + suffix, ec);
+                std::filesystem::rename(tempProjectPath + suffix, tempProjectPath + ".unloaded" + suffix, ec);
+            }
         }
         keepTempFile = false;
         RemoveFile(tempProjectPath);

@@ -876,11 +876,18 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     prompter.files = {saved};
     ASSERT_TRUE(frame->SaveProjectAs());
     Menu(frame, menu::CloseProject);
-    // A new project's work, then the program dies.
+    // A new project's work, then the program dies: its file and its log stay as they are.
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     DrawMask(frame, 1, 3, 10, 10);
+    namespace fs = std::filesystem;
+    const auto copy = fs::copy_options::overwrite_existing;
+    ASSERT_TRUE(Exists(TempProject() + "-wal"));
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
     frame->Destroy();
     Pump(3);
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
 
     // The named project opens without a question; neither closing it nor the next new
     // project deletes the work the dead run left.
