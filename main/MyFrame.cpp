@@ -1402,6 +1402,9 @@ void MyFrame::OnClose(wxCloseEvent& event)
     }
     if (keepForRecovery) {
         session->JoinWorker();
+        // A pasted picture is the kept project's media.
+        if (pastedPicture)
+            pastedPicture->Keep();
         SaveConfig(false);
     } else {
         SaveConfig(true);

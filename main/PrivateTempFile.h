@@ -20,6 +20,12 @@ public:
     bool IsOk() const { return !path.empty(); }
     const std::string& Path() const { return path; }
     const std::string& Folder() const { return folder; }
+    // Leaves the file and its folder on the disk when the object goes.
+    void Keep()
+    {
+        path.clear();
+        folder.clear();
+    }
 
 private:
     std::string folder;

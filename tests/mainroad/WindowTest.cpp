@@ -609,6 +609,31 @@ TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
     EXPECT_FALSE(std::filesystem::exists(pasted));
 }
 
+TEST_F(MainRoadWindow, AForcedCloseKeepsThePastedPictureOfTheWorkItLeaves)
+{
+    MyFrame* frame = NewFrame();
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 30, 200, 30);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+    wxTheClipboard->Close();
+    Menu(frame, menu::PasteImage);
+    ASSERT_TRUE(frame->pastedImage);
+    DrawMask(frame, 1, 0, 10, 10);
+    const std::string pasted = frame->project->GetVideoPath();
+
+    // A close that cannot be refused (the desktop session ends) and Cancel to saving:
+    // the work stays for the next start, and so does the picture it is drawn on.
+    prompter.answers = {Prompter::Answer::Cancel};
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->GetId());
+    close.SetEventObject(frame);
+    close.SetCanVeto(false);
+    frame->GetEventHandler()->ProcessEvent(close);
+    Pump(3);
+    EXPECT_TRUE(Exists(TempProject()));
+    EXPECT_TRUE(Exists(pasted));
+}
+
 TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
 {
     MyFrame* frame = NewFrame();
