@@ -121,6 +121,17 @@ protected:
         player->SendMaskChanged(id, f, false, false);
     }
 
+    // A 64 x 48 picture put on the clipboard, then Edit > Paste image.
+    static void PastePicture(MyFrame* frame)
+    {
+        wxImage picture(64, 48);
+        picture.SetRGB(wxRect(0, 0, 64, 48), 200, 30, 30);
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+        wxTheClipboard->Close();
+        Menu(frame, menu::PasteImage);
+    }
+
     SessionMedia& media = SessionMedia::Get();
 };
 
@@ -574,12 +585,7 @@ TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
     setenv("TMPDIR", shared.path().c_str(), 1);
 
     MyFrame* frame = NewFrame();
-    wxImage picture(64, 48);
-    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 30, 30);
-    ASSERT_TRUE(wxTheClipboard->Open());
-    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
-    wxTheClipboard->Close();
-    Menu(frame, menu::PasteImage);
+    PastePicture(frame);
     if (oldTmp)
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
@@ -612,12 +618,7 @@ TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
 TEST_F(MainRoadWindow, AForcedCloseKeepsThePastedPictureOfTheWorkItLeaves)
 {
     MyFrame* frame = NewFrame();
-    wxImage picture(64, 48);
-    picture.SetRGB(wxRect(0, 0, 64, 48), 30, 200, 30);
-    ASSERT_TRUE(wxTheClipboard->Open());
-    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
-    wxTheClipboard->Close();
-    Menu(frame, menu::PasteImage);
+    PastePicture(frame);
     ASSERT_TRUE(frame->pastedImage);
     DrawMask(frame, 1, 0, 10, 10);
     const std::string pasted = frame->project->GetVideoPath();
