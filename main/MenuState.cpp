@@ -79,7 +79,8 @@ MenuState ComputeMenuState(const MenuInputs& in, const std::function<std::string
 
     item(MASK_SELECT_ALL, idle);
     item(MASK_COPY, in.maskSelected && idle);
-    item(MASK_PASTE, in.clipboardHasMask && idle);
+    // Pasting onto a locked layer (or with no layer selected) changes nothing.
+    item(MASK_PASTE, in.clipboardHasMask && idle && unlocked);
     item(MASK_CUT, inSelection && idle);
     item(MASK_DELETE, inSelection && !interpolatedInSelection && idle);
     item(MASK_LOAD, idle && unlocked);

@@ -76,6 +76,8 @@ TEST(MenuState, ItemsAndControlsByState)
                                    in.projectExists = false; }),
          {}, {6, 8, 104, 111, 112, 115, 110}},
         {"mask clipboard", With([](MenuInputs& in) { in.clipboardHasMask = true; }), {102}, {}},
+        {"mask clipboard over a locked layer",
+         With([](MenuInputs& in) { in.clipboardHasMask = true; in.selectedLayerLocked = true; }), {}, {102}},
         {"no mask on the frame", With([](MenuInputs& in) { in.masksOnFrame = 0; }), {}, {118}},
         {"nothing to track", With([](MenuInputs& in) { in.canTrack = false; }), {}, {186, 187}},
         {"first frame", With([](MenuInputs& in) { in.currentFrame = 0; }), {129, 132, 1001}, {1000, 131}},
