@@ -5,6 +5,7 @@
 #include <wx/checklst.h>
 #include <wx/clrpicker.h>
 #include <wx/filepicker.h>
+#include <wx/generic/filepickerg.h>
 #include <wx/filename.h>
 #include <wx/fontpicker.h>
 #include <wx/image.h>
@@ -266,12 +267,17 @@ void Effects::BuildControls(int row)
                 const bool missing = !none && !LoadsAsPicture(path);
                 // A long path is shortened in the middle; the tooltip shows it whole.
                 const wxSize room(parameters->GetTextExtent("MMMMMMMMMM").x, -1);
-                wxStaticText* l = label(i, missing ? wxGetTranslation("No file") : path,
+                // What stands for none reads in the interface language.
+                const wxString shown = none ? wxGetTranslation(path) : missing ? wxGetTranslation("No file") : path;
+                wxStaticText* l = label(i, shown,
                                         wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE, room);
                 l->SetToolTip(path);
-                auto* f = new wxFilePickerCtrl(parent, ID_FILE + i, wxString(), wxGetTranslation("Select an image"),
-                                               wxGetTranslation(kImageWildcard), wxDefaultPosition, wxDefaultSize,
-                                               wxFLP_OPEN, wxDefaultValidator, "filepicker");
+                // A button that names its action, as wide as its text: the label beside it
+                // shows the chosen picture, and the file dialog opens at it.
+                auto* f = new wxGenericFileButton(parent, ID_FILE + i, _("Browse"), none || missing ? wxString() : path,
+                                                  wxGetTranslation("Select an image"), wxGetTranslation(kImageWildcard),
+                                                  wxDefaultPosition, wxDefaultSize, wxFLP_OPEN, wxDefaultValidator,
+                                                  "filepicker");
                 f->SetToolTip(path);
                 f->Enable(on);
                 filePickers[at] = f;

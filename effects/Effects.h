@@ -17,7 +17,7 @@ class wxCheckBox;
 class wxCheckListBox;
 class wxColourPickerCtrl;
 class wxColourPickerEvent;
-class wxFilePickerCtrl;
+class wxGenericFileButton;
 class wxFileDirPickerEvent;
 class wxFontPickerCtrl;
 class wxFontPickerEvent;
@@ -84,7 +84,7 @@ public:
     std::array<wxTextCtrl*, kParams> textFields{};
     std::array<wxStaticBox*, kParams> groupBoxes{};
     std::array<wxFontPickerCtrl*, kParams> fontPickers{};
-    std::array<wxFilePickerCtrl*, kParams> filePickers{};
+    std::array<wxGenericFileButton*, kParams> filePickers{};
     std::array<wxButton*, kParams> buttons{};
     std::array<wxRadioButton*, kParams> radioButtons{};
     std::array<wxStaticText*, kParams> sizeTexts{};

@@ -48,8 +48,9 @@ Header::Header(LayerItem* row_, LayerManager* panel_, wxWindow* parent)
     ombrelix::VOManager* model = panel->layerModel;
     const int objectId = row->objectId;
 
-    nameLabel = new wxStaticText(this, 0, wxString::FromUTF8(model ? model->GetLayerName(objectId) : std::string()),
-                                 wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxST_NO_AUTORESIZE, "staticText");
+    nameLabel = new wxStaticText(this, 0, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxBORDER_NONE | wxST_NO_AUTORESIZE, "staticText");
+    SetLayerName(wxString::FromUTF8(model ? model->GetLayerName(objectId) : std::string()));
     nameLabel->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
 
     sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -101,12 +102,13 @@ Header::~Header() = default;
 
 wxString Header::GetLayerName() const
 {
-    return nameLabel->GetLabel();
+    return nameLabel->GetLabelText();
 }
 
 void Header::SetLayerName(const wxString& name)
 {
-    nameLabel->SetLabel(name);
+    // Shown as typed: an "&" in a name is no mnemonic.
+    nameLabel->SetLabelText(name);
 }
 
 void Header::PassUp(wxMouseEvent& event)

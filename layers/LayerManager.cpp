@@ -88,8 +88,10 @@ public:
     {
         wxMessageDialog dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
                                allowCancel ? wxYES_NO | wxCANCEL : wxYES_NO);
+        dialog.SetEscapeId(allowCancel ? wxID_CANCEL : wxID_NO);
         const int r = dialog.ShowModal();
-        return r == wxID_YES ? Answer::Yes : r == wxID_NO ? Answer::No : Answer::Cancel;
+        // Closed without a button: the safe answer.
+        return r == wxID_YES ? Answer::Yes : r == wxID_NO || !allowCancel ? Answer::No : Answer::Cancel;
     }
     bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
     bool EnterText(const std::string& title, const std::string& prompt, std::string& text) override
@@ -349,7 +351,7 @@ void LayerManager::ShowFps(float rate)
         });
         return;
     }
-    fpsLabel->SetLabel(rate != 0.0f ? wxString::Format(_(" %.1f fps"), rate) : wxString(" --- fps"));
+    fpsLabel->SetLabel(rate != 0.0f ? wxString::Format(_(" %.1f fps"), rate) : _(" --- fps"));
 }
 
 // --- Time fields and zoom ----------------------------------------------------------------
@@ -395,7 +397,7 @@ void LayerManager::ClearTimeFields()
     for (wxTextCtrl* t : {hoursText, minutesText, secondsText, framesText})
         t->ChangeValue("--");
     currentFrameText->ChangeValue("-/-");
-    fpsLabel->SetLabel(" --- fps");
+    fpsLabel->SetLabel(_(" --- fps"));
 }
 
 void LayerManager::HideTimeControls()
@@ -469,6 +471,14 @@ void LayerManager::UpdateVirtualSizes()
     // The ruler is not scrolled itself: it draws from the rows' first visible frame.
 }
 
+int LayerManager::MissingHeightForRows(int rows) const
+{
+    const int wanted = std::max(0, rows) * kLayerRowHeight;
+    // Both columns hold the rows: the headers on the left, the mask rows on the right.
+    const int shown = std::min(vopDisplay->GetClientSize().y, layerDisplay->GetClientSize().y);
+    return std::max(0, wanted - shown);
+}
+
 int LayerManager::GetFirstVisibleFrame() const
 {
     return fitMode ? 0 : vopDisplay->GetFirstVisibleFrame();
@@ -487,8 +497,8 @@ void LayerManager::SetFps(float rate)
 
 void LayerManager::SetTickSpacing(int frames)
 {
+    // The ruler places its ticks from the rate itself.
     LayerListModel::SetTickSpacing(frames);
-    timeLine->SetTickSpacing(frames);
 }
 
 void LayerManager::Reset()

@@ -54,6 +54,9 @@ public:
     void OnZoomSlider(wxCommandEvent& event);
     void FitToWidth();
     void UpdateVirtualSizes();
+    // How much taller the panel must be for its rows to show `rows` whole rows (0 when
+    // they do already).
+    int MissingHeightForRows(int rows) const;
     int GetFirstVisibleFrame() const override;
     int GetLastVisibleFrame() const override;
     int GetSelectedObjectId() const override { return LayerListModel::GetSelectedObjectId(); }

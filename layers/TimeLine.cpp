@@ -174,18 +174,23 @@ void TimeLine::Draw(wxDC& dc, const wxRect& box)
         dc.DrawText(total, size.x - ts::TotalLabelOffset(labelMode), kLabelY);
         return;
     }
-    const int spacing = std::max(1, tickSpacing);
+    // Long ticks and labels on the first frame of each second: at a rate such as 23.976
+    // they do not fall every whole-number-of-frames apart.
     const int first = FrameAt(box.x);
     const int last = FrameAt(box.x + box.width - 1);
+    long long secondStart = ts::NextSecondStart(first, fps);
     for (int f = first; f <= last; ++f) {
         const int x = FrameX(f);
-        if (f % spacing == 0)
+        if (f == secondStart) {
             dc.DrawLine(x, 0, x, size.y);
+            secondStart = ts::NextSecondStart(f + 1, fps);
+        }
         dc.DrawLine(x, size.y - kShortTick, x, size.y);
     }
     // Labels from a little before the area, so that one whose tick lies just left of it
     // still reaches in.
     const int from = std::max(0, first - ts::LabelLeadIn(labelMode, zoom * 3));
-    for (int f = (from + spacing - 1) / spacing * spacing; f <= last; f += spacing)
-        dc.DrawText(wxString::FromUTF8(ts::FormatRulerTime(f, fps, labelMode)), FrameX(f) + kLabelX, kLabelY);
+    for (long long f = ts::NextSecondStart(from, fps); f <= last; f = ts::NextSecondStart(f + 1, fps))
+        dc.DrawText(wxString::FromUTF8(ts::FormatRulerTime(f, fps, labelMode)), FrameX(static_cast<int>(f)) + kLabelX,
+                    kLabelY);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The time ruler over the mask rows: a short tick per frame, a long tick and a time label
-// every tickSpacing frames and the cursor indicator; in fit mode the start time and the
+// on the first frame of every second and the cursor indicator; in fit mode the start time and the
 // duration only. It follows the mask rows' horizontal scroll position. A press seeks and
 // starts a ruler drag, which keeps seeking with a single-frame selection.
 
@@ -17,7 +17,6 @@ public:
     void SetFrameCount(int count, int zoom);
     // 0 is fit mode: the mask rows' client width divided by the frame count per frame.
     void SetZoom(int zoom);
-    void SetTickSpacing(int frames) { tickSpacing = frames; }
     // Moves the indicator; repaints the old and the new column, at once unless the caller
     // updates the window itself.
     void SetCursorFrame(int frame, bool updateNow = true);
@@ -47,7 +46,6 @@ private:
     int RowsClientWidth() const;
 
     LayerManager* panel;
-    int tickSpacing = 25;
     ombrelix::timescale::TimeLabelMode labelMode = ombrelix::timescale::TimeLabelMode::SecondsFrame;
     ombrelix::timescale::FrameWidth frameWidth;
     int zoom = 0;

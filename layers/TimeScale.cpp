@@ -110,6 +110,18 @@ int LastVisibleRow(int firstRow, int clientHeight, int rowCount)
     return std::min(rowCount - 1, firstRow + std::max(0, clientHeight) / kLayerRowHeight);
 }
 
+int FirstRowShowing(int row, int firstRow, int clientHeight, int rowCount)
+{
+    if (row < 0 || row >= rowCount)
+        return firstRow;
+    const int whole = std::max(1, std::max(0, clientHeight) / kLayerRowHeight);  // rows wholly in view
+    if (row < firstRow)
+        return row;
+    if (row >= firstRow + whole)
+        return row - whole + 1;
+    return firstRow;
+}
+
 int RunWidth(int frames, float frameWidth, int frameWidthPx)
 {
     const float exact = static_cast<float>(frames) * frameWidth;
@@ -185,6 +197,16 @@ long long FirstFrameOfSecond(long long second, float fps)
     while (secondOf(n) < second)
         ++n;
     return n;
+}
+
+long long NextSecondStart(long long frame, float fps)
+{
+    frame = std::max(0LL, frame);
+    if (!UsableRate(fps))
+        return frame;
+    const long long second = static_cast<long long>(std::floor(static_cast<double>(frame) / fps));
+    const long long start = FirstFrameOfSecond(second, fps);
+    return start == frame ? frame : FirstFrameOfSecond(second + 1, fps);
 }
 
 bool SplitFrame(long long frame, float fps, TimeCode& code)

@@ -47,6 +47,9 @@ int LastVisibleFrame(int firstFrame, int clientWidth, float frameWidth, int fram
 // or with no rows.
 int RowUnderY(int y, int firstRow, int rowCount);
 int LastVisibleRow(int firstRow, int clientHeight, int rowCount);
+// First row in view once `row` is brought wholly into view: unchanged when it already
+// is, else the least scroll that shows it (at the top when the view holds less than a row).
+int FirstRowShowing(int row, int firstRow, int clientHeight, int rowCount);
 
 // Width in pixels of n frames drawn as one run: the exact width truncated, or n whole
 // pixels when that is below 1.
@@ -95,6 +98,10 @@ struct TimeCode {
 bool SplitFrame(long long frame, float fps, TimeCode& code);
 // First frame whose whole seconds reach `second`.
 long long FirstFrameOfSecond(long long second, float fps);
+// First frame at or after `frame` that opens a second: where the ruler puts its long
+// ticks and labels, so that each label reads a whole second also at fractional rates.
+// With no usable rate every frame counts as a second, as the labels count them.
+long long NextSecondStart(long long frame, float fps);
 // The frame of a code; the inverse of SplitFrame.
 long long FrameOfTime(long long hours, long long minutes, long long seconds, long long frame, float fps);
 

@@ -182,18 +182,11 @@ void vopDisplay::SetSelectedRow(int row)
     }
     selectedRow = row;
 
+    // Scrolled only to bring the row wholly into view: a row already in view stays under
+    // the pointer that chose it.
     const int first = GetFirstVisibleRow();
-    const int lastVisible = GetLastVisibleRow();
-    int target = -1;
-    if (row == rowCount - 1 || row == lastVisible)
-        target = first + 1;
-    else if (row == 0)
-        target = 0;
-    else if (row < first)
-        target = row;
-    else if (row > lastVisible && row <= rowCount - 1)
-        target = row - (lastVisible - first);
-    if (target < 0)
+    const int target = ts::FirstRowShowing(row, first, GetClientSize().y, rowCount);
+    if (target == first)
         return;
     Scroll(-1, target);
     if (GetFirstVisibleRow() != first) {
@@ -438,8 +431,12 @@ void vopDisplay::OnContextMenu(wxContextMenuEvent& event)
     const int id = owner->GetObjectIdAtRow(row);
     const LayerItem* item = owner->FindLayer(id);
     if (item && !item->selected) {
+        const int firstRow = GetFirstVisibleRow();
         owner->SelectLayer(id);
         owner->SendSelect(id);
+        // Selecting a row only part in view scrolls it in: the menu stays with that row.
+        p.y -= (GetFirstVisibleRow() - firstRow) * kLayerRowHeight;
+        menuY = p.y;
     }
     ShowContextMenu(p.x, p.y);
 }

@@ -81,6 +81,10 @@ void MyFrame::OnKeyUp(wxKeyEvent& event)
 
 void MyFrame::OnMouseWheel(wxMouseEvent& event)
 {
+    // Over a tools page too low for its panes the wheel scrolls the page instead.
+    if (playerContainer &&
+        playerContainer->ScrollToolsPage(wxGetMousePosition(), event.GetWheelRotation(), event.GetWheelDelta()))
+        return;
     WheelContext context;
     context.mediaOpen = imageOpen || videoOpen;
     context.control = event.ControlDown();

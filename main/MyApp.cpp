@@ -52,9 +52,10 @@ bool MyApp::CheckSingleInstance()
 
 void MyApp::SetUpLanguage()
 {
-    // "Language.txt" in the working directory can only pick one of the three
-    // languages; the catalogs themselves come from the program's own folders.
-    language = readLanguageFile("Language.txt");
+    // "Language.txt" in the working directory, when it names one of the three languages,
+    // overrides the desktop's locale (LC_ALL, LC_MESSAGES, LANG and LANGUAGE); the
+    // catalogs themselves come from the program's own folders and the toolkit's.
+    language = chooseInterfaceLanguage(readLanguageFile("Language.txt"), localeFromEnvironment());
     wxLanguage id = wxLANGUAGE_UNKNOWN;
     switch (language) {
     case InterfaceLanguage::French: id = wxLANGUAGE_FRENCH; break;
@@ -67,7 +68,8 @@ void MyApp::SetUpLanguage()
     ombrelix::SetTextTranslator([](const char* english) {
         return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
     });
-    if (!LoadMessageCatalogs(id)) {
+    // No language asked for: the texts stay English, whatever an earlier start chose.
+    if (!LoadMessageCatalogs(id == wxLANGUAGE_UNKNOWN ? wxLANGUAGE_ENGLISH : id)) {
         const wxLanguageInfo* info = id == wxLANGUAGE_UNKNOWN ? nullptr : wxLocale::GetLanguageInfo(id);
         wxLogError(_("Couldn't find/load the 'ombrelix' catalog for locale '%s'."),
                    info ? info->CanonicalName : wxString(_("unknown")));

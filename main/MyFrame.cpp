@@ -163,6 +163,8 @@ public:
         if (panel) {
             panel->SetFrame(0, s.frameCount);
             panel->EnablePanels(true);
+            // Closing a project hid the tool's options; they come back with the media.
+            panel->ShowChosenToolPane();
             if (kind == ombrelix::MEDIAKIND_IMAGE) {
                 panel->HideVideoBars();
             } else {
@@ -233,8 +235,10 @@ public:
     void LayerInserted(VO* layer, int id) override
     {
         LinkModel();
-        if (frame.layerManager && layer)
+        if (frame.layerManager && layer) {
             frame.layerManager->InsertLayer(layer, id);
+            frame.GiveLayerRowsRoom();
+        }
         ShowInfo(id);
     }
 
@@ -257,6 +261,7 @@ public:
         layers->InsertLayer(layer, id);
         for (int row = layers->GetRowCount() - 1; row > layer->depth; --row)
             layers->SwapRows(row - 1, row);
+        frame.GiveLayerRowsRoom();
         ShowInfo(id);
     }
 
@@ -440,7 +445,9 @@ public:
         frame.DisableProjectUI();
         frame.SetTitleText(wxString());
         frame.SetStatusText(_("Open a video, a sequence image, an image or a project"), 0);
+        // The media and mask fields described what is gone.
         frame.SetStatusText(wxString(), 1);
+        frame.SetStatusText(wxString(), 2);
         if (PlayerContainer* panel = frame.playerContainer) {
             panel->EnablePanels(false);
             panel->HideToolPanes(true);
@@ -1140,7 +1147,25 @@ void MyFrame::UpdateTitle()
 
 void MyFrame::SetTitleText(const wxString& text)
 {
-    SetTitle(_("Ombrelix") + _(" - ") + text);
+    // With nothing open the title is the program's name alone.
+    SetTitle(text.empty() ? _("Ombrelix") : _("Ombrelix") + _(" - ") + text);
+}
+
+void MyFrame::GiveLayerRowsRoom()
+{
+    if (layerRoomPending || !layerManager)
+        return;
+    layerRoomPending = true;
+    CallAfter([this] {
+        layerRoomPending = false;
+        if (!layerManager)
+            return;
+        const int missing = layerManager->MissingHeightForRows(std::max(layerManager->GetRowCount(), 4));
+        // The pane takes at most half the window, as when it is docked.
+        const int limit = GetClientSize().y / 2;
+        if (missing > 0 && dockManager.DeepenDockOf(layerManager, missing, limit))
+            dockManager.Update();
+    });
 }
 
 void MyFrame::LayoutPanels()

@@ -227,6 +227,9 @@ private:
     void ShowOpenFailure(int kind);
     void ShowSelectedLayerInfo();
     void LayoutPanels();
+    // Makes the layer pane deep enough for its rows (four at least), up to half the
+    // window, once the events under way are done.
+    void GiveLayerRowsRoom();
     bool OpenMediaFromDialog(int kind);
     // The save question, then the file chooser: the open project is closed only once a
     // file was chosen. False when either was cancelled.
@@ -236,6 +239,7 @@ private:
     void OpenGivenFile(const wxString& file);
 
     bool built = false;
+    bool layerRoomPending = false;
     // The outer size the window had before its first show, given back once a window
     // manager has added its decorations (none until then).
     wxSize outerSizeToKeep = wxDefaultSize;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace ombrelix {
@@ -19,6 +20,60 @@ InterfaceLanguage languageFromText(const std::string& text)
     if (token == "en") return InterfaceLanguage::English;
     if (token == "it") return InterfaceLanguage::Italian;
     return InterfaceLanguage::Undetermined;
+}
+
+namespace {
+
+// The language part of a locale name such as "fr_FR.UTF-8@euro".
+InterfaceLanguage languageOfLocaleName(const std::string& name)
+{
+    const std::string code = name.substr(0, name.find_first_of("_.@"));
+    if (code == "fr") return InterfaceLanguage::French;
+    if (code == "en") return InterfaceLanguage::English;
+    if (code == "it") return InterfaceLanguage::Italian;
+    return InterfaceLanguage::Undetermined;
+}
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}
+
+LocaleSettings localeFromEnvironment()
+{
+    return LocaleSettings{environmentValue("LANGUAGE"), environmentValue("LC_ALL"), environmentValue("LC_MESSAGES"),
+                          environmentValue("LANG")};
+}
+
+InterfaceLanguage languageFromLocale(const LocaleSettings& locale)
+{
+    std::string name = locale.all;
+    if (name.empty())
+        name = locale.messages;
+    if (name.empty())
+        name = locale.lang;
+    const std::string base = name.substr(0, name.find_first_of(".@"));
+    if (base.empty() || base == "C" || base == "POSIX")
+        return InterfaceLanguage::Undetermined;
+    if (locale.language.empty())
+        return languageOfLocaleName(name);
+    std::size_t start = 0;
+    while (start <= locale.language.size()) {
+        const std::size_t end = std::min(locale.language.find(':', start), locale.language.size());
+        const InterfaceLanguage l = languageOfLocaleName(locale.language.substr(start, end - start));
+        if (l != InterfaceLanguage::Undetermined)
+            return l;
+        start = end + 1;
+    }
+    return InterfaceLanguage::Undetermined;
+}
+
+InterfaceLanguage chooseInterfaceLanguage(InterfaceLanguage fromFile, const LocaleSettings& locale)
+{
+    return fromFile != InterfaceLanguage::Undetermined ? fromFile : languageFromLocale(locale);
 }
 
 InterfaceLanguage readLanguageFile(const std::string& path)

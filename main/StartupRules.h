@@ -1,6 +1,6 @@
 #pragma once
 // Start-up decisions that need no window: the interface language named by
-// "Language.txt", the main window's first size, the single-instance name, the path
+// "Language.txt" or by the desktop's locale, the main window's first size, the single-instance name, the path
 // given on the command line, and the file name of a frame of an image sequence.
 #include <string>
 #include <vector>
@@ -15,6 +15,27 @@ InterfaceLanguage languageFromText(const std::string& text);
 
 // Reads "Language.txt" (or another file); Undetermined when missing or unreadable.
 InterfaceLanguage readLanguageFile(const std::string& path);
+
+// The desktop's locale settings that choose the language of messages.
+struct LocaleSettings {
+    std::string language;     // LANGUAGE: a list of languages in order of preference
+    std::string all;          // LC_ALL
+    std::string messages;     // LC_MESSAGES
+    std::string lang;         // LANG
+};
+
+// The settings of this process's environment.
+LocaleSettings localeFromEnvironment();
+
+// The interface language the locale asks for, as programs translated with gettext read
+// it: the first of LC_ALL, LC_MESSAGES and LANG that is set names the locale; a "C" or
+// "POSIX" locale (or none) means untranslated texts; otherwise LANGUAGE, when set, lists
+// the languages in order of preference, else the locale's own language counts. The first
+// of French, English or Italian found wins; Undetermined when none is.
+InterfaceLanguage languageFromLocale(const LocaleSettings& locale);
+
+// "Language.txt" first, then the locale.
+InterfaceLanguage chooseInterfaceLanguage(InterfaceLanguage fromFile, const LocaleSettings& locale);
 
 // Two-letter code of a language, empty for Undetermined.
 const char* languageCode(InterfaceLanguage language);

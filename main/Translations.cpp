@@ -3,6 +3,9 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
+#include <wx/utils.h>
+
+#include <algorithm>
 
 namespace ombrelix {
 
@@ -17,10 +20,14 @@ wxFileName CatalogFile(const wxString& dir, const wxString& domain, const wxStri
 }
 
 // Looks only in the given folders (the toolkit's own loader would also try the working
-// directory and system folders).
+// directory): the program's catalog in its own folders, any other (the toolkit's) in the
+// system's.
 class OwnFoldersLoader : public wxTranslationsLoader {
 public:
-    explicit OwnFoldersLoader(std::vector<wxString> dirs) : dirs_(std::move(dirs)) {}
+    OwnFoldersLoader(std::vector<wxString> dirs, std::vector<wxString> toolkitDirs)
+        : dirs_(std::move(dirs)), toolkitDirs_(std::move(toolkitDirs))
+    {
+    }
 
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override
     {
@@ -29,8 +36,9 @@ public:
         const wxString base = lang.BeforeFirst('_');
         if (base != lang)
             tries.Add(base);
+        const std::vector<wxString>& dirs = domain == kCatalogName ? dirs_ : toolkitDirs_;
         for (const wxString& l : tries)
-            for (const wxString& dir : dirs_) {
+            for (const wxString& dir : dirs) {
                 const wxFileName f = CatalogFile(dir, domain, l);
                 if (f.FileExists())
                     if (wxMsgCatalog* cat = wxMsgCatalog::CreateFromFile(f.GetFullPath(), domain))
@@ -51,6 +59,7 @@ public:
 
 private:
     std::vector<wxString> dirs_;
+    std::vector<wxString> toolkitDirs_;
 };
 
 }
@@ -67,21 +76,39 @@ std::vector<wxString> CatalogDirectories()
     return {build.GetPath(), installed.GetPath()};
 }
 
-wxArrayString AvailableCatalogLanguages(const std::vector<wxString>& directories)
+std::vector<wxString> ToolkitCatalogDirectories()
 {
-    return OwnFoldersLoader(directories).GetAvailableTranslations(kCatalogName);
+    std::vector<wxString> dirs;
+    for (const wxString& prefix : {wxGetInstallPrefix(), wxString("/usr")}) {
+        if (prefix.empty())
+            continue;
+        wxFileName dir(prefix, "");
+        dir.AppendDir("share");
+        dir.AppendDir("locale");
+        if (std::find(dirs.begin(), dirs.end(), dir.GetPath()) == dirs.end())
+            dirs.push_back(dir.GetPath());
+    }
+    return dirs;
 }
 
-bool LoadMessageCatalogs(int language, const std::vector<wxString>& directories)
+wxArrayString AvailableCatalogLanguages(const std::vector<wxString>& directories)
 {
-    wxTranslations* t = wxTranslations::Get();
-    if (!t) {
-        t = new wxTranslations;
-        wxTranslations::Set(t);
-    }
-    t->SetLoader(new OwnFoldersLoader(directories));
+    return OwnFoldersLoader(directories, {}).GetAvailableTranslations(kCatalogName);
+}
+
+bool LoadMessageCatalogs(int language, const std::vector<wxString>& directories,
+                         const std::vector<wxString>& toolkitDirectories)
+{
+    // Fresh translations: catalogs an earlier choice loaded (the toolkit's French one,
+    // say) must not answer for the language chosen now.
+    auto* t = new wxTranslations;
+    wxTranslations::Set(t);
+    t->SetLoader(new OwnFoldersLoader(directories, toolkitDirectories));
     if (language == wxLANGUAGE_FRENCH || language == wxLANGUAGE_ENGLISH || language == wxLANGUAGE_ITALIAN)
         t->SetLanguage(static_cast<wxLanguage>(language));
+    // The toolkit's first: a text both know is then taken from the program's catalog,
+    // which is searched first.
+    t->AddStdCatalog();
     return t->AddCatalog(kCatalogName, wxLANGUAGE_ENGLISH_US);
 }
 

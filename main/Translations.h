@@ -8,6 +8,8 @@
 // looked up only in the program's own folders, never in the working directory:
 //   <program folder>/locale/<lang>/LC_MESSAGES/ombrelix.mo          (build tree)
 //   <program folder>/../share/locale/<lang>/LC_MESSAGES/ombrelix.mo (installed)
+// The toolkit's own catalog (its buttons, the progress dialog's texts) comes from the
+// system's locale folder, where the toolkit's translations package puts it.
 namespace ombrelix {
 
 inline constexpr const char* kCatalogName = "ombrelix";
@@ -15,12 +17,17 @@ inline constexpr const char* kCatalogName = "ombrelix";
 // The folders searched, in order.
 std::vector<wxString> CatalogDirectories();
 
-// Loads the catalog into the toolkit's translations (creating them when the locale did
-// not). French, English or Italian are used as given; any other value lets the toolkit
-// choose among the catalogs present from the user's preferred languages, English when
-// none matches. True when the chosen language's catalog was loaded, or when the texts
-// stay in English (the source language).
-bool LoadMessageCatalogs(int language, const std::vector<wxString>& directories = CatalogDirectories());
+// The folders searched for the toolkit's catalog, in order.
+std::vector<wxString> ToolkitCatalogDirectories();
+
+// Loads the program's catalog and the toolkit's into new translations of the toolkit,
+// which replace any earlier ones. French, English or Italian are used as given;
+// any other value lets the toolkit choose among the catalogs present from the user's
+// preferred languages, English when none matches. True when the chosen language's
+// catalog of the program was loaded, or when the texts stay in English (the source
+// language); a missing toolkit catalog only leaves the toolkit's texts in English.
+bool LoadMessageCatalogs(int language, const std::vector<wxString>& directories = CatalogDirectories(),
+                         const std::vector<wxString>& toolkitDirectories = ToolkitCatalogDirectories());
 
 // Languages whose catalog is present in the folders ("fr", "en", "it").
 wxArrayString AvailableCatalogLanguages(const std::vector<wxString>& directories = CatalogDirectories());

@@ -34,6 +34,9 @@ ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const s
     if (allowCancel)
         style |= wxCANCEL;
     wxGenericMessageDialog dialog(parent_, W(text), Title(caption), style);
+    // Escape and the window's close button answer the safe way, never Yes (left to
+    // itself the dialog takes its affirmative button when there is no Cancel).
+    dialog.SetEscapeId(allowCancel ? wxID_CANCEL : wxID_NO);
     if (!yesLabel.empty() || !noLabel.empty())
         dialog.SetYesNoLabels(yesLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_YES) : W(yesLabel),
                               noLabel.empty() ? wxMessageDialog::ButtonLabel(wxID_NO) : W(noLabel));

@@ -132,9 +132,16 @@ void PlayerContainer::ChooseToolButton(int id)
                                          rotationButton, rectangleButton, ellipseButton})
         if (button)
             button->SetValue(button->GetId() == id);
+    ShowChosenToolPane();
+}
+
+void PlayerContainer::ShowChosenToolPane()
+{
     HideToolPanes(false);
-    if (const char* name = ToolPaneName(id))
-        toolsManager.GetPane(name).Show().Position(200);
+    for (MyBitmapToggleButton* button : {brushButton, vertexButton, scissorsButton, wandButton})
+        if (button && button->GetValue())
+            if (const char* name = ToolPaneName(button->GetId()))
+                toolsManager.GetPane(name).Show().Position(200);
     toolsManager.Update();
 }
 

@@ -2,6 +2,8 @@
 
 #include <wx/intl.h>
 #include <wx/textdlg.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/tooltip.h>
 
 #include <algorithm>
@@ -98,8 +100,14 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
 
     // Pages of the notebook.
     const wxSize pageSize = ConvertPixelsToDialog(wxSize(400, 450));
-    toolsPage = new wxPanel(this, wxID_ANY, wxDefaultPosition, pageSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
-    toolsPage->SetBackgroundColour(wxNullColour);
+    // The tools page scrolls when the window is too low for its panes (at 1024 x 700
+    // they would be drawn over each other); its panes dock in an area inside it.
+    auto* toolsScroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, pageSize,
+                                               wxTAB_TRAVERSAL | wxBORDER_NONE | wxVSCROLL);
+    toolsScroller->SetBackgroundColour(wxNullColour);
+    toolsPage = toolsScroller;
+    toolsArea = new wxPanel(toolsPage, wxID_ANY, wxDefaultPosition, wxSize(240, 490), wxTAB_TRAVERSAL | wxBORDER_NONE);
+    toolsArea->SetBackgroundColour(wxNullColour);
     layerInfoPage = new wxPanel(this, wxID_ANY, wxDefaultPosition, pageSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     layerInfoPage->SetBackgroundColour(wxNullColour);
     if (makeEffectsPage)
@@ -117,17 +125,16 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     // out at least one pixel wide.
     const int W = std::max(parent ? parent->GetClientSize().GetWidth() : 800, 264);
 
-    displayPanel = OptionPanel(toolsPage, wxSize(220, 156));
+    displayPanel = OptionPanel(toolsArea, wxSize(220, 156));
     videoBarPanel = OptionPanel(this, wxSize(W - 8, 80));
-    brushPanel = OptionPanel(toolsPage, wxSize(220, 48));
-    vertexRangePanel = OptionPanel(toolsPage, wxSize(220, 48));
-    wandPanel = OptionPanel(toolsPage, wxSize(220, 48));
-    scissorsPanel = OptionPanel(toolsPage, wxSize(220, 48));
-    editionPanel = OptionPanel(toolsPage, wxSize(245, 140));
-    trackingPanel = OptionPanel(toolsPage, wxSize(245, 108));
+    brushPanel = OptionPanel(toolsArea, wxSize(220, 48));
+    vertexRangePanel = OptionPanel(toolsArea, wxSize(220, 48));
+    wandPanel = OptionPanel(toolsArea, wxSize(220, 48));
+    scissorsPanel = OptionPanel(toolsArea, wxSize(220, 48));
+    editionPanel = OptionPanel(toolsArea, wxSize(245, 140));
+    trackingPanel = OptionPanel(toolsArea, wxSize(245, 108));
 
-    toolsPage->SetSize(240, 490);
-    const int T = toolsPage->GetClientSize().GetWidth();
+    const int T = toolsArea->GetClientSize().GetWidth();
 
     // Tracking pane.
     trackBox = new wxStaticBox(trackingPanel, wxID_ANY, _("Track"), wxPoint(2, 0), wxSize(T, 106));
@@ -281,17 +288,25 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     notebook->AddPage(effectsPage, _("Effects"), false, LoadPanelBitmap("bitmapEffects"));
     notebook->AddPage(layerInfoPage, _("Layer info"), false, LoadPanelBitmap("bitmapLayerInfo"));
     notebook->SetBackgroundColour(wxNullColour);
-    toolsManager.SetManagedWindow(toolsPage);
-    // As wide as the widest page asks (the effects page holds a list and its controls),
-    // and wide enough for every tab.
-    const int E = std::max({245, effectsPage->GetBestSize().GetWidth(), contentWidth + 8, TabStripWidth()});
-    // As high as the tools page with its three panes and one tool's parameters.
+    toolsManager.SetManagedWindow(toolsArea);
+    // As high as its three panes and one tool's parameters; the page scrolls over it when
+    // it is lower.
     int toolHeight = 0;
     for (wxWindow* pane : {brushPanel, vertexRangePanel, wandPanel, scissorsPanel})
         toolHeight = std::max(toolHeight, pane->GetSize().GetHeight());
-    const int H = std::max(470, trackingPanel->GetSize().GetHeight() + editionPanel->GetSize().GetHeight() +
-                                    displayPanel->GetSize().GetHeight() + toolHeight + 4 * 8 +
-                                    notebook->GetTabCtrlHeight() + 24);
+    const int toolsHeight = trackingPanel->GetSize().GetHeight() + editionPanel->GetSize().GetHeight() +
+                            displayPanel->GetSize().GetHeight() + toolHeight + 4 * 8;
+    toolsArea->SetMinSize(wxSize(contentWidth, toolsHeight));
+    auto* toolsColumn = new wxBoxSizer(wxVERTICAL);
+    toolsColumn->Add(toolsArea, 1, wxEXPAND);
+    toolsPage->SetSizer(toolsColumn);
+    toolsScroller->SetScrollRate(0, 8);
+    // As wide as the widest page asks (the effects page holds a list and its controls),
+    // with room for the tools page's scroll bar, and wide enough for every tab.
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int E = std::max({245, effectsPage->GetBestSize().GetWidth(), contentWidth + 8 + std::max(0, scrollBar),
+                            TabStripWidth()});
+    const int H = std::max(470, toolsHeight + notebook->GetTabCtrlHeight() + 24);
     panelManager.AddPane(notebook, wxAuiPaneInfo()
                                        .Name(_("Object Edition"))
                                        .Caption(_("Object Edition"))
@@ -307,8 +322,9 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
                                        .CloseButton(false)
                                        .BestSize(E + 10, H)
                                        .Floatable(true)
-                                       .MinSize(E + 14, H)
-                                       .MaxSize(E + 14, H)
+                                       // Any height: the pages scroll when they are lower.
+                                       .MinSize(E + 14, -1)
+                                       .MaxSize(E + 14, -1)
                                        .FloatingSize(E + 14, H)
                                        .CaptionVisible(true)
                                        .Resizable(false));
@@ -333,7 +349,8 @@ PlayerContainer::PlayerContainer(wxWindow* parent, std::function<wxWindow*(Playe
     player->Show();
 
     toolsManager.Update();
-    HideToolPanes(true);
+    // The brush is the tool pressed at start: its size pane shows with it.
+    ShowChosenToolPane();
     panelManager.Update();
     EnablePanels(false);
 }
@@ -681,6 +698,17 @@ void PlayerContainer::HideVideoBars()
         video.Hide();
         panelManager.Update();
     }
+}
+
+bool PlayerContainer::ScrollToolsPage(const wxPoint& screenPoint, int rotation, int delta)
+{
+    auto* page = dynamic_cast<wxScrolledWindow*>(toolsPage);
+    if (!page || !page->IsShownOnScreen() || !page->GetScreenRect().Contains(screenPoint) || delta <= 0 ||
+        page->GetVirtualSize().y <= page->GetClientSize().y)
+        return false;
+    const int lines = -rotation * 3 / delta;
+    page->Scroll(-1, std::max(0, page->GetViewStart().y + lines));
+    return true;
 }
 
 void PlayerContainer::HideToolPanes(bool update)

@@ -144,6 +144,12 @@ public:
     void ShowVideoBars();
     void HideVideoBars();
     void HideToolPanes(bool update);
+    // Shows the option pane of the tool whose toggle is pressed (none for the tools
+    // without options), the others hidden.
+    void ShowChosenToolPane();
+    // The wheel over the tools page when it is too low for its panes scrolls it; true
+    // when it did.
+    bool ScrollToolsPage(const wxPoint& screenPoint, int rotation, int delta);
     wxAuiManager& PanelManager() { return panelManager; }
     wxAuiManager& ToolsManager() { return toolsManager; }
 
@@ -186,7 +192,8 @@ public:
     wxTextCtrl* descriptionField = nullptr;
     wxTextCtrl* urlField = nullptr;
     wxAuiNotebook* notebook = nullptr;
-    wxPanel* toolsPage = nullptr;
+    wxPanel* toolsPage = nullptr;     // scrolls over toolsArea
+    wxPanel* toolsArea = nullptr;     // where the tool panes dock
     wxPanel* layerInfoPage = nullptr;
     wxWindow* effectsPage = nullptr;
     wxPanel* trackingPanel = nullptr;

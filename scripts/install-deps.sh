@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev wx3.2-i18n
   libopencv-dev libopencv-contrib-dev
   opencv-doc
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

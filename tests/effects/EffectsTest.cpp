@@ -8,6 +8,7 @@
 #include <wx/clrpicker.h>
 #include <wx/filename.h>
 #include <wx/filepicker.h>
+#include <wx/generic/filepickerg.h>
 #include <wx/fontpicker.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
@@ -291,6 +292,47 @@ TEST_F(EffectsPage, ClearedTextStaysEmptyThroughTheSettingsText)
     EXPECT_EQ(reloaded.slots[EFFECT_TEXT].params[1].text, "");
     EXPECT_EQ(reloaded.BuildEffectSettingsText(), stored);
     host.layer = layer.get();
+}
+
+// The logo's button says what it does, whole, whatever the state of the path: it never
+// claims "(None)" beside a label that shows a path, and is never cut after a pick.
+TEST_F(EffectsPage, LogoButtonAgreesWithItsLabelAndShowsWhole)
+{
+    const wxString folder = wxFileName::CreateTempFileName("ombrelix-logo");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const wxString picture = folder + "/logo.png";
+    ASSERT_TRUE(wxImage(8, 6).SaveFile(picture, wxBITMAP_TYPE_PNG));
+    auto expectWhole = [&](const char* when) {
+        wxGenericFileButton* button = effects->filePickers[1];
+        ASSERT_NE(button, nullptr) << when;
+        Pump();
+        button->InvalidateBestSize();
+        EXPECT_EQ(button->GetLabel(), _("Browse")) << when;
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << when;
+        EXPECT_LE(button->GetScreenRect().GetRight(), panel->notebook->GetScreenRect().GetRight()) << when;
+    };
+
+    // Shown again (a redo, a project opened): the button starts at the stored picture.
+    Slot(EFFECT_LOGO).params[1].text = picture.utf8_string();
+    Slot(EFFECT_LOGO).enabled = true;
+    layer->selectedEffectRow = kRowLogo;
+    effects->SetLayer(layer.get());
+    ASSERT_NE(effects->labels[1], nullptr);
+    EXPECT_EQ(effects->labels[1]->GetLabel(), picture);
+    EXPECT_EQ(effects->filePickers[1]->GetPath(), picture);
+    expectWhole("shown again");
+
+    // Picked anew.
+    Slot(EFFECT_LOGO).params[1].text = "No image";
+    effects->SetLayer(layer.get());
+    EXPECT_EQ(effects->filePickers[1]->GetPath(), "");
+    effects->filePickers[1]->SetPath(picture);
+    wxFileDirPickerEvent picked(wxEVT_FILEPICKER_CHANGED, effects->filePickers[1], Effects::ID_FILE + 1, picture);
+    Send(effects->filePickers[1], picked);
+    EXPECT_EQ(effects->labels[1]->GetLabel(), picture);
+    expectWhole("picked");
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(EffectsPage, MissingPictureShowsSoAndKeepsItsPath)

@@ -256,6 +256,18 @@ TEST_F(TimeLineTest, RulerIndicatorTicksAndFitLabels)
         << "indicator in fit mode";
 }
 
+TEST_F(TimeLineTest, RulerMarksWholeSecondsAtFractionalRates)
+{
+    // At 23.976 frames a second the seconds start on frames 24, 48, 72: a tick every 23
+    // frames would label them 00:23, 01:22, 02:21.
+    Load(1, 200, 23.976f);
+    const wxImage ruler24 = RenderRuler();
+    for (int f : {24, 48, 72})
+        EXPECT_EQ(At(ruler24, ruler->FrameX(f), 1), (Rgb{0, 0, 0})) << "long tick on " << f;
+    for (int f : {23, 46, 69})
+        EXPECT_EQ(At(ruler24, ruler->FrameX(f), 1), (Rgb{192, 192, 192})) << "no long tick on " << f;
+}
+
 TEST_F(TimeLineTest, FitModeBandRepaintsMatchTheWholePaint)
 {
     // 3000 frames in a few hundred pixels: runs shorter than a pixel are drawn one pixel
@@ -573,6 +585,39 @@ TEST_F(TimeLineTest, ContextMenuCommandsReachTheMainWindow)
     EXPECT_EQ(rows->menuY, rows->GetClientSize().y / 2);
 }
 
+TEST_F(TimeLineTest, ContextMenuOnARowPartlyInViewActsOnThatRow)
+{
+    Load(12);
+    // The rows' window shows part of a row at its bottom.
+    while (rows->GetClientSize().y % kLayerRowHeight == 0) {
+        frame->SetSize(frame->GetSize() + wxSize(0, 7));
+        Pump();
+    }
+    const int partial = rows->GetClientSize().y / kLayerRowHeight;
+    const int partialLayer = panel->GetObjectIdAtRow(partial);
+    const int nextLayer = panel->GetObjectIdAtRow(partial + 1);
+    bool opened = false;
+    rows->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        e.Skip();
+        if (!e.GetMenu() || opened)
+            return;
+        opened = true;
+        e.GetMenu()->SendEvent(MASKROW_MENU_TOGGLE_LOCK);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    // Chosen, the row comes into view; the menu acts on it, not on the row the scroll
+    // brings under the pointer.
+    const int y = partial * kLayerRowHeight + rows->GetClientSize().y % kLayerRowHeight / 2;
+    wxContextMenuEvent e(wxEVT_CONTEXT_MENU, rows->GetId(), rows->ClientToScreen(wxPoint(CellX(42), y)));
+    rows->GetEventHandler()->ProcessEvent(e);
+    Pump();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(rows->GetFirstVisibleRow(), 1);
+    EXPECT_EQ(panel->GetSelectedObjectId(), partialLayer);
+    EXPECT_TRUE(panel->FindLayer(partialLayer)->locked);
+    EXPECT_FALSE(panel->FindLayer(nextLayer)->locked);
+}
+
 TEST_F(TimeLineTest, ScrollingCarriesRulerAndHeaders)
 {
     Load(12);
@@ -624,6 +669,28 @@ TEST_F(TimeLineTest, ScrollingCarriesRulerAndHeaders)
     panel->SetCurrentFrame(2);
     EXPECT_EQ(rows->GetFirstVisibleFrame(), 2);
     panel->playing = false;
+}
+
+TEST_F(TimeLineTest, SelectingARowScrollsOnlyToBringItIntoView)
+{
+    Load(12);
+    const int whole = rows->GetClientSize().y / kLayerRowHeight;
+    ASSERT_GE(whole, 2);
+    ASSERT_LT(whole, 12);
+    // Every row wholly in view is chosen where it stands: a click and the right-click
+    // after it land on the same row.
+    for (int row = 0; row < whole; ++row) {
+        panel->SelectLayer(row + 1);
+        Pump();
+        EXPECT_EQ(rows->GetFirstVisibleRow(), 0) << "row " << row;
+    }
+    // A row below the view comes up to its bottom edge, one above it to its top edge.
+    panel->SelectLayer(whole + 2);
+    Pump();
+    EXPECT_EQ(rows->GetFirstVisibleRow(), 2);  // rows 2 .. whole + 1 in view
+    panel->SelectLayer(1);
+    Pump();
+    EXPECT_EQ(rows->GetFirstVisibleRow(), 0);
 }
 
 TEST_F(TimeLineTest, CursorMovesCarryASingleFrameSelection)

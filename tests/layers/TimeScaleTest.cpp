@@ -108,6 +108,29 @@ TEST(TimeScale, RunWidthAndVisibleRange)
     EXPECT_EQ(LastVisibleRow(0, 600, 5), 4);
 }
 
+TEST(TimeScale, SelectedRowScrollsOnlyIntoView)
+{
+    // Rows are 26 pixels; a view of 100 pixels holds three whole rows and part of a fourth.
+    struct Case {
+        int row, first, height, count, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 10, 0},   // in view
+        {2, 0, 100, 10, 0},   // the last whole row in view: no scroll
+        {3, 0, 100, 10, 1},   // the part-shown row comes wholly into view
+        {9, 0, 100, 10, 7},   // far below: at the bottom of the view
+        {9, 7, 100, 10, 7},   // the last row, already in view: no scroll
+        {1, 4, 100, 10, 1},   // above: at the top
+        {4, 4, 100, 10, 4},
+        {5, 4, 10, 10, 5},    // a view lower than a row shows the row at its top
+        {-1, 4, 100, 10, 4},  // no row
+        {10, 4, 100, 10, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstRowShowing(c.row, c.first, c.height, c.count), c.expected)
+            << "row " << c.row << " from " << c.first << " in " << c.height;
+}
+
 TEST(TimeScale, VirtualSizes)
 {
     const VirtualSizes zoomed = ComputeVirtualSizes(3, 100, 4, 700);
@@ -207,6 +230,37 @@ TEST(TimeScale, TimeCodesAreDistinctAndInvertible)
     EXPECT_FALSE(SplitFrame(5, 0.0f, c));
     EXPECT_FALSE(SplitFrame(5, std::nanf(""), c));
     EXPECT_FALSE(SplitFrame(-1, 25.0f, c));
+}
+
+TEST(TimeScale, SecondStartsAtFractionalRates)
+{
+    // The frames the ruler marks: the first frame of each second, also where a second
+    // holds a fractional number of frames.
+    struct Case {
+        float fps;
+        long long from;
+        std::vector<long long> starts;  // the next four second starts from `from`
+    };
+    const Case cases[] = {
+        {25.0f, 0, {0, 25, 50, 75}},
+        {25.0f, 26, {50, 75, 100, 125}},
+        {23.976f, 0, {0, 24, 48, 72}},
+        {23.976f, 23, {24, 48, 72, 96}},
+        {23.976f, 23976, {23976, 24000, 24024, 24048}},  // 1000 seconds in: still on the second
+        {29.97f, 1, {30, 60, 90, 120}},
+        {0.5f, 3, {3, 4, 5, 6}},                          // a frame every two seconds
+        {0.0f, 7, {7, 8, 9, 10}},                         // no usable rate: every frame
+    };
+    for (const Case& c : cases) {
+        std::vector<long long> got;
+        for (long long f = NextSecondStart(c.from, c.fps); got.size() < 4; f = NextSecondStart(f + 1, c.fps))
+            got.push_back(f);
+        EXPECT_EQ(got, c.starts) << c.fps << " from " << c.from;
+        for (long long f : got)
+            if (c.fps >= 1.0f) {
+                EXPECT_EQ(FormatRulerTime(f, c.fps, TimeLabelMode::SecondsFrame).substr(2), ":0") << f << " at " << c.fps;
+            }
+    }
 }
 
 TEST(TimeScale, EnterInUnchangedTimeFieldsKeepsTheFrame)

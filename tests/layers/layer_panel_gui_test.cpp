@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/clrpicker.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 
 #include "GuiPump.h"
 #include "LayerTestSupport.h"
@@ -247,13 +248,20 @@ TEST_F(LayerPanelTest, RenameFromTheHeaderShowsAndSendsTheName)
     Load(2);
     Header* header = FindHeader(2);
     ASSERT_NE(header, nullptr);
+    auto* shown = dynamic_cast<wxStaticText*>(header->FindWindow(0));
+    ASSERT_NE(shown, nullptr);
     prompter.acceptEntry = true;
-    prompter.entryText = "Bicycle";
-    wxCommandEvent rename(wxEVT_MENU, HEADER_MENU_RENAME);
-    header->GetEventHandler()->ProcessEvent(rename);
-    EXPECT_EQ(header->GetLayerName(), "Bicycle");
-    ASSERT_EQ(host.Codes(), std::vector<int>{FRAMECMD_SET_NAME});
-    EXPECT_EQ(host.sent[0].data.name, "Bicycle");
+    // The row shows the name as typed: an "&" is no mnemonic marker.
+    for (const char* name : {"Bicycle", "A&B", "&&x&", "Caf\xc3\xa9 & bar"}) {
+        host.sent.clear();
+        prompter.entryText = name;
+        wxCommandEvent rename(wxEVT_MENU, HEADER_MENU_RENAME);
+        header->GetEventHandler()->ProcessEvent(rename);
+        EXPECT_EQ(shown->GetLabelText().utf8_string(), name);
+        EXPECT_EQ(header->GetLayerName().utf8_string(), name);
+        ASSERT_EQ(host.Codes(), std::vector<int>{FRAMECMD_SET_NAME});
+        EXPECT_EQ(host.sent[0].data.name, name);
+    }
 }
 
 TEST_F(LayerPanelTest, FrameMovesFromTheWorkerReachTheGuiThread)

@@ -497,3 +497,19 @@ TEST_F(TrackingWindow, ControlsAndItemsFollowTheStateOncePerPass)
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_EQ(frame->MenuStates().Computations(), before + 2);
 }
+
+TEST_F(TrackingWindow, ClosingTheProjectLeavesNothingOfItInTheStatusBarAndTitle)
+{
+    MyFrame* frame = NewFrame(media.video);
+    Outline(frame, 0, 0);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith(" x="));
+    wxCommandEvent close(wxEVT_MENU, menu::CloseProject);
+    frame->GetEventHandler()->ProcessEvent(close);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Pump(2);
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "");
+    EXPECT_EQ(frame->GetTitle(), "Ombrelix");
+}

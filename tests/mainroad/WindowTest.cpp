@@ -178,13 +178,15 @@ TEST_F(MainRoadWindow, OpeningFromTheMenusSetsUpTheWindow)
         EXPECT_NE(cfg.find("lastProject=" + TempProject() + "\n"), std::string::npos) << cfg;
         EXPECT_EQ(cfg.find("projectClosedSatus"), std::string::npos) << cfg;
         EXPECT_EQ(frame->player->frameWidth, 160);
+        // The brush is the chosen tool, its size pane shown, also after a project closed.
+        EXPECT_TRUE(frame->GetPlayerContainer()->ToolsManager().GetPane("brushTB").IsShown());
         if (c.video)  // an image hides the time controls
             EXPECT_EQ(layers->fpsLabel->GetLabel(), wxString::Format(" %.1f fps", c.rate));
 
         Menu(frame, menu::CloseProject);
         EXPECT_EQ(layers->fpsLabel->GetLabel(), " --- fps");
         EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
-        EXPECT_EQ(frame->GetTitle(), "Ombrelix - ");
+        EXPECT_EQ(frame->GetTitle(), "Ombrelix");
         EXPECT_FALSE(MenuEnabled(frame, menu::SaveAs));
         EXPECT_EQ(layers->GetRowCount(), 0);
         EXPECT_FALSE(Exists(TempProject()));

@@ -293,7 +293,8 @@ TEST(Catalogs, WorkingDirectoryIsNeverSearched)
     FreshTranslations();
     {
         wxLogNull quiet;
-        EXPECT_FALSE(LoadMessageCatalogs(wxLANGUAGE_FRENCH, {wxString(empty.path().string())}));
+        EXPECT_FALSE(LoadMessageCatalogs(wxLANGUAGE_FRENCH, {wxString(empty.path().string())},
+                                         {wxString(empty.path().string())}));
     }
     EXPECT_EQ(Tr("&File"), "&File");  // ...and none of them is used
     wxSetWorkingDirectory(saved);

@@ -343,9 +343,10 @@ TEST_F(PanelFixture, BuiltWithItsIdsAndInitialStates)
     EXPECT_EQ(panel->brushSlider->GetLineSize(), 2);
     EXPECT_EQ(panel->notebook->GetPageCount(), 3u);
     EXPECT_EQ(panel->notebook->GetPage(0), panel->toolsPage);
-    for (const char* name : {"trackingModeTB", "editionTB", "genericTB"})
+    // The brush is pressed, and its size pane shows with it.
+    for (const char* name : {"trackingModeTB", "editionTB", "genericTB", "brushTB"})
         EXPECT_TRUE(panel->ToolsManager().GetPane(name).IsShown()) << name;
-    for (const char* name : {"brushTB", "vertexTB", "wandTB", "scissorsTB"})
+    for (const char* name : {"vertexTB", "wandTB", "scissorsTB"})
         EXPECT_FALSE(panel->ToolsManager().GetPane(name).IsShown()) << name;
     EXPECT_TRUE(panel->PanelManager().GetPane("videoTB").IsOk());
     EXPECT_TRUE(panel->PanelManager().GetPane("player").IsOk());

@@ -310,6 +310,44 @@ TEST(StartupRules, LanguageFile)
     EXPECT_STREQ(languageCode(InterfaceLanguage::Undetermined), "");
 }
 
+TEST(StartupRules, LanguageFromTheDesktopLocale)
+{
+    using L = InterfaceLanguage;
+    struct Case {
+        LocaleSettings locale;  // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+        L expected;
+    };
+    const Case cases[] = {
+        {{"", "", "", "fr_FR.UTF-8"}, L::French},
+        {{"", "", "", "it_IT"}, L::Italian},
+        {{"", "", "", "en_GB.UTF-8"}, L::English},
+        {{"", "", "", "fr"}, L::French},
+        {{"", "", "", "fr_CA.UTF-8@euro"}, L::French},
+        {{"", "", "it_IT.UTF-8", "fr_FR.UTF-8"}, L::Italian},   // LC_MESSAGES before LANG
+        {{"", "en_US.UTF-8", "it_IT.UTF-8", "fr_FR.UTF-8"}, L::English},  // LC_ALL before both
+        {{"", "", "C", "fr_FR.UTF-8"}, L::Undetermined},       // the messages' locale is C
+        {{"", "", "", "C.UTF-8"}, L::Undetermined},
+        {{"", "", "", "POSIX"}, L::Undetermined},
+        {{"", "", "", ""}, L::Undetermined},
+        {{"", "", "", "de_DE.UTF-8"}, L::Undetermined},        // no catalog: English texts
+        {{"de:it:fr", "", "", "fr_FR.UTF-8"}, L::Italian},     // LANGUAGE's first known entry
+        {{"de", "", "", "fr_FR.UTF-8"}, L::Undetermined},      // only LANGUAGE counts when set
+        {{"fr_FR:en", "", "", "de_DE.UTF-8"}, L::French},
+        {{"it", "", "", "C"}, L::Undetermined},                // ignored under the C locale
+        {{"::it", "", "", "en_US"}, L::Italian},
+        {{"", "", "", "french"}, L::Undetermined},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(languageFromLocale(c.locale), c.expected)
+            << c.locale.language << "|" << c.locale.all << "|" << c.locale.messages << "|" << c.locale.lang;
+
+    // "Language.txt" overrides the locale; without it the locale decides.
+    const LocaleSettings french{"", "", "", "fr_FR.UTF-8"};
+    EXPECT_EQ(chooseInterfaceLanguage(L::Italian, french), L::Italian);
+    EXPECT_EQ(chooseInterfaceLanguage(L::English, french), L::English);
+    EXPECT_EQ(chooseInterfaceLanguage(L::Undetermined, french), L::French);
+}
+
 TEST(StartupRules, WindowSizeRule)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -16,6 +17,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include "layers/LayerManager.h"
 #include "main/DesktopLauncher.h"
 #include "main/MenuIds.h"
 #include "main/MyApp.h"
@@ -23,6 +25,7 @@
 #include "main/MyFrame.h"
 #include "main/Resources.h"
 #include "main/ShellConfig.h"
+#include "main/WxPrompter.h"
 #include "main/StartupRules.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/pages/LoopbackServer.h"
@@ -365,6 +368,110 @@ TEST_F(ShellWindow, LanguageTxtPicksTheCatalog)
         Pump(2);
     }
     std::filesystem::current_path(previous);
+}
+
+TEST_F(ShellWindow, DesktopLocalePicksTheLanguageOfOursAndTheToolkitsTexts)
+{
+    test::TempDir work("ombrelix-shell-locale");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    struct Case {
+        const char* language;  // LANGUAGE
+        const char* messages;  // LC_MESSAGES
+        const char* lang;      // LANG
+        const char* file;      // content of Language.txt, null for no file
+        InterfaceLanguage expected;
+        const char* editTitle;
+        const char* yes;        // the toolkit's own texts
+        const char* remaining;
+        const char* fps;        // the rate beside the time fields, as the status bar writes it
+    } cases[] = {
+        {"", "", "fr_FR.UTF-8", nullptr, InterfaceLanguage::French, "&\xC3\x89" "dition", "&Oui", "Temps restant\xC2\xA0:", "i/s"},
+        {"", "it_IT.UTF-8", "C", nullptr, InterfaceLanguage::Italian, "&Modifica", "&Si", "Tempo rimanente :", "fps"},
+        {"", "", "de_DE.UTF-8", nullptr, InterfaceLanguage::Undetermined, "&Edit", "&Yes", "Remaining time:", "fps"},
+        {"de:it", "", "fr_FR.UTF-8", nullptr, InterfaceLanguage::Italian, "&Modifica", "&Si", "Tempo rimanente :", "fps"},
+        {"", "", "it_IT.UTF-8", "fr", InterfaceLanguage::French, "&\xC3\x89" "dition", "&Oui", "Temps restant\xC2\xA0:", "i/s"},
+        {"", "", "fr_FR.UTF-8", "en", InterfaceLanguage::English, "&Edit", "&Yes", "Remaining time:", "fps"},
+        {"", "", "C", nullptr, InterfaceLanguage::Undetermined, "&Edit", "&Yes", "Remaining time:", "fps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + "|" + c.messages + "|" + c.lang + "|" + (c.file ? c.file : "-"));
+        setenv("LANGUAGE", c.language, 1);
+        setenv("LC_ALL", "", 1);
+        setenv("LC_MESSAGES", c.messages, 1);
+        setenv("LANG", c.lang, 1);
+        std::filesystem::remove(work.file("Language.txt"));
+        if (c.file)
+            std::ofstream(work.file("Language.txt")) << c.file;
+        ASSERT_TRUE(App().OnInit());
+        EXPECT_EQ(App().GetLanguage(), c.expected);
+        EXPECT_EQ(App().GetMainFrame()->GetMenuBar()->GetMenuLabel(1).utf8_string(), c.editTitle);
+        EXPECT_EQ(wxGetTranslation("&Yes").utf8_string(), c.yes);
+        EXPECT_EQ(wxGetTranslation("Remaining time:").utf8_string(), c.remaining);
+        LayerManager* layers = App().GetMainFrame()->GetLayerManager();
+        layers->ShowFps(25.0f);
+        EXPECT_EQ(layers->fpsLabel->GetLabel().utf8_string(), std::string(" 25.0 ") + c.fps);
+        layers->ClearTimeFields();
+        EXPECT_EQ(layers->fpsLabel->GetLabel().utf8_string(), std::string(" --- ") + c.fps);
+        App().GetMainFrame()->Destroy();
+        Pump(2);
+    }
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        setenv(var, "C", 1);
+    std::filesystem::current_path(previous);
+}
+
+namespace {
+
+// Once the question is up, dismisses it without a button, as a user does with Escape or
+// with the window's close button.
+void DismissQuestionWhenShown(bool escape)
+{
+    wxTheApp->CallAfter([escape] {
+        wxDialog* shown = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal())
+                shown = dialog;
+        if (!shown) {
+            DismissQuestionWhenShown(escape);  // not up yet: after the next events
+            return;
+        }
+        if (escape) {
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(shown);
+            shown->GetEventHandler()->ProcessEvent(key);
+        } else {
+            shown->Close();
+        }
+    });
+}
+
+}
+
+TEST_F(ShellWindow, QuestionsDismissedWithoutAButtonAnswerTheSafeWay)
+{
+    using Answer = Prompter::Answer;
+    struct Case {
+        bool allowCancel;
+        bool escape;         // else the close button
+        const char* yesLabel;
+        Answer expected;
+    } cases[] = {
+        {false, true, "", Answer::No},
+        {false, false, "", Answer::No},
+        {true, true, "", Answer::Cancel},
+        {true, false, "", Answer::Cancel},
+        {false, true, "Reset", Answer::No},
+    };
+    WxPrompter prompter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.escape ? "Escape" : "close") + (c.allowCancel ? " with Cancel" : "") + c.yesLabel);
+        DismissQuestionWhenShown(c.escape);
+        EXPECT_EQ(prompter.Question("Do you want to open the last saved project?", "Message", c.allowCancel,
+                                    c.yesLabel),
+                  c.expected);
+    }
 }
 
 TEST_F(ShellWindow, SecondInstanceOfTheSameUserIsRefused)
