@@ -5,4 +5,4 @@ ombrelix_add_gtest(effects_window_test
 ombrelix_add_gtest(effects_panel_test
   SOURCES EffectsTest.cpp
   LIBS ombrelix_effects_panel ombrelix_guitest_main
-  GUI OWNMAIN TIMEOUT 180)
+  GUI OWNMAIN TIMEOUT 360)

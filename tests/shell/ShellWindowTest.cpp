@@ -444,6 +444,10 @@ void DismissQuestionWhenShown(bool escape)
         } else {
             shown->Close();
         }
+        // A question still up ignored the user: it ends as if Yes had been chosen, the
+        // answer the test refuses, rather than waiting for ever.
+        if (shown->IsModal())
+            shown->EndModal(wxID_YES);
     });
 }
 
