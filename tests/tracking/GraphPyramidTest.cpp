@@ -1,6 +1,6 @@
 // The graph pyramid: decided seeds stay as they are, undecided regions follow their
-// surroundings or end outside, the level limit, and every node of a level finds a place
-// on the next one.
+// surroundings or end outside, the level limit, every node of a level finds a place on
+// the next one, and known scenes keep giving the segmentation recorded for them.
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +11,8 @@
 #include "tracking/GraphPyramid.h"
 
 using namespace ombrelix;
+using ombrelix::test::Digest;
+using ombrelix::test::IntegerTexture;
 using ombrelix::test::Texture;
 
 namespace {
@@ -140,4 +142,80 @@ TEST(GraphPyramid, EveryNodeFindsAPlaceOnTheNextLevel)
     EXPECT_NE(field[4], field[5]);
     EXPECT_EQ(p.Current().nodes[static_cast<std::size_t>(field[4])].label, 10);
     EXPECT_EQ(p.Current().nodes[static_cast<std::size_t>(field[2])].area, 2);
+}
+
+namespace {
+
+// A crop for the recorded scenes: integer textures for the three planes and a seed map of
+// one or two ellipses, each an inside core within an undecided ring within the outside,
+// with some undecided 8 x 8 blocks (blocks that found no match) scattered over it.
+struct RecordedScene {
+    const char* what;
+    int w, h;
+    std::uint32_t texture;
+    int radius, step;    // luma texture: smoothing and quantisation
+    int chromaStep;      // quantisation of the chroma textures
+    int ring;            // half width of the undecided ring, in hundredths of the radius
+    int holes;           // undecided blocks
+    int objects;         // ellipses
+    int top;             // recorded: the pyramid's top level
+    std::uint64_t digest;   // recorded: digest of the segmentation
+
+    Crop Make() const
+    {
+        Crop c(w, h, 0);
+        c.y = IntegerTexture(w, h, texture, radius, step);
+        c.u = IntegerTexture(w, h, texture + 1, radius + 1, chromaStep, 60, 200);
+        c.v = IntegerTexture(w, h, texture + 2, radius + 1, chromaStep, 80, 170);
+        const int core = (100 - ring) * (100 - ring) * 256 / 10000, out = (100 + ring) * (100 + ring) * 256 / 10000;
+        for (int yy = 0; yy < h; ++yy)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t s = 10;
+                for (int k = 0; k < objects; ++k) {
+                    const int cx = w * (3 + 4 * k) / (4 * objects + 2), cy = h * (5 + k) / 10;
+                    const int rx = std::max(2, w / (3 * objects)), ry = std::max(1, h * 3 / 10);
+                    const long long r2 = static_cast<long long>(x - cx) * (x - cx) * 256 / (rx * rx) +
+                                         static_cast<long long>(yy - cy) * (yy - cy) * 256 / (ry * ry);
+                    if (r2 < core)
+                        s = 11;
+                    else if (r2 <= out && s == 10)
+                        s = 0;
+                }
+                c.seed[static_cast<std::size_t>(yy) * w + x] = s;
+            }
+        for (int b = 0; b < holes; ++b) {
+            const int bx = (b * 37 + 5) % std::max(1, w - 8), by = (b * 53 + 11) % std::max(1, h - 8);
+            for (int yy = by; yy < std::min(h, by + 8); ++yy)
+                for (int x = bx; x < std::min(w, bx + 8); ++x)
+                    c.seed[static_cast<std::size_t>(yy) * w + x] = 0;
+        }
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(GraphPyramid, RecordedScenesKeepTheirSegmentation)
+{
+    // Recorded from the pyramid as first written; a change anywhere in the decimation
+    // (flags, survivors, ties, parents, features, adjacency, phases) shows up here.
+    const RecordedScene scenes[] = {
+        {"large disc, fine texture", 256, 256, 1, 2, 1, 2, 3, 0, 1, 23, 0x78ede70fd3085965ull},
+        {"flat steps, many ties", 97, 61, 3, 2, 24, 32, 10, 3, 1, 21, 0x60ce3ff2af752757ull},
+        {"coarse flat areas", 64, 48, 5, 4, 64, 64, 4, 0, 1, 24, 0x1a1e8ba2ce727e88ull},
+        {"two objects with holes", 120, 90, 7, 1, 8, 16, 8, 5, 2, 19, 0x2a1d924945c281c8ull},
+        {"tall strip", 40, 200, 9, 3, 4, 4, 3, 2, 1, 22, 0x2c18e673551d120aull},
+        {"wide strip, wide ring", 300, 40, 11, 5, 2, 3, 25, 1, 1, 26, 0xdce2a9452d14b475ull},
+        {"raw noise", 33, 33, 13, 0, 1, 1, 10, 0, 1, 14, 0x259cab0c0f03e373ull},
+        {"mostly undecided", 80, 60, 15, 2, 6, 12, 60, 6, 1, 18, 0x7f5c515837a30f26ull},
+        {"one row", 150, 1, 17, 2, 3, 3, 20, 0, 1, 11, 0x04a5575e3ab00881ull},
+        {"tiny", 3, 2, 19, 0, 1, 1, 50, 0, 1, 7, 0x1b86b86fb5c33707ull},
+    };
+    for (const RecordedScene& scene : scenes) {
+        Crop c = scene.Make();
+        int top = 0;
+        const std::vector<std::uint8_t> out = c.Segment(&top);
+        EXPECT_EQ(top, scene.top) << scene.what;
+        EXPECT_EQ(Digest(out.data(), out.size()), scene.digest) << scene.what;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small synthetic scenes for the tracker tests: textured grey frames, their planes, and
 // polygons of known shape.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,56 @@ inline cv::Mat Texture(int width, int height, int seed, double sigma = 2.0)
     cv::Mat grey;
     cv::normalize(noise, grey, 0, 255, cv::NORM_MINMAX, CV_8U);
     return grey;
+}
+
+// A texture made with integer arithmetic only, so that it comes out bit for bit the same
+// on every machine: noise from a linear congruential generator, smoothed twice by a box
+// filter of the given radius, stretched to lo..hi and quantised in steps of `step` (large
+// steps make flat areas and many equal neighbours).
+inline std::vector<std::uint8_t> IntegerTexture(int w, int h, std::uint32_t seed, int radius, int step, int lo = 0,
+                                                int hi = 255)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::vector<int> v(n), t(n);
+    std::uint32_t s = seed * 2654435761u + 12345u;
+    for (int& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<int>(s >> 24);
+    }
+    auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x; };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                for (int d = -radius; d <= radius; ++d)
+                    sum += v[at(std::clamp(x + d, 0, w - 1), y)];
+                t[at(x, y)] = sum / (2 * radius + 1);
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                for (int d = -radius; d <= radius; ++d)
+                    sum += t[at(x, std::clamp(y + d, 0, h - 1))];
+                v[at(x, y)] = sum / (2 * radius + 1);
+            }
+    }
+    const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
+    const int a = *mn, b = std::max(*mx, a + 1);
+    std::vector<std::uint8_t> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((lo + (v[i] - a) * (hi - lo) / (b - a)) / step * step);
+    return out;
+}
+
+// 64-bit FNV-1a digest of a byte image: a change of one pixel changes it.
+inline std::uint64_t Digest(const std::uint8_t* bytes, std::size_t n)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 // Grey to packed RGB (R = G = B), so the mean of R, G, B equals the plane.
