@@ -118,16 +118,11 @@ TEST(GraphPyramid, EveryNodeFindsAPlaceOnTheNextLevel)
     p.BuildBaseLabels(c.seed.data());
     p.BuildFirstLevel();
     GraphPyramid::Level& level = p.Current();
-    std::fill(level.flags.begin(), level.flags.end(), 0);
-    auto flag = [&](int from, int to) {
-        for (int k = level.start[from]; k < level.start[from + 1]; ++k)
-            if (level.neighbours[k] == to)
-                level.flags[k] = 1;
-    };
-    flag(1, 0);
-    flag(2, 1);
+    std::fill(level.preferred.begin(), level.preferred.end(), -1);
+    level.preferred[1] = 0;
+    level.preferred[2] = 1;
     for (int survivor : {0, 3, 5})
-        level.nodes[survivor].survivor = true;
+        level.survivor[survivor] = 1;
     const int count = p.BuildNextLevel();
     EXPECT_EQ(count, 4);
     const std::vector<int> field = p.ReceptiveField();
@@ -140,8 +135,8 @@ TEST(GraphPyramid, EveryNodeFindsAPlaceOnTheNextLevel)
     EXPECT_EQ(field[2], field[3]);
     EXPECT_NE(field[4], field[3]);
     EXPECT_NE(field[4], field[5]);
-    EXPECT_EQ(p.Current().nodes[static_cast<std::size_t>(field[4])].label, 10);
-    EXPECT_EQ(p.Current().nodes[static_cast<std::size_t>(field[2])].area, 2);
+    EXPECT_EQ(p.Current().label[static_cast<std::size_t>(field[4])], 10);
+    EXPECT_EQ(p.Current().area[static_cast<std::size_t>(field[2])], 2);
 }
 
 namespace {
