@@ -79,6 +79,14 @@ int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios)
         std::printf("figure: %s = %.4f %s\n", FigureName(name).c_str(), value, unit.c_str());
     for (const RatioSpec& want : ratios) {
         auto ours = reporter.results.find(want.ours);
+        if (want.peer.empty() && want.budgetMs > 0) {
+            if (ours == reporter.results.end() || ours->second.msPerIteration <= 0)
+                std::printf("ratio: %s = n/a (goal %s %g)\n", FigureName(want.label).c_str(), want.op.c_str(), want.goal);
+            else
+                std::printf("ratio: %s = %.3f (goal %s %g)\n", FigureName(want.label).c_str(),
+                            ours->second.msPerIteration / want.budgetMs, want.op.c_str(), want.goal);
+            continue;
+        }
         auto peer = reporter.results.find(want.peer);
         if (ours == reporter.results.end() || peer == reporter.results.end() ||
             ours->second.msPerIteration <= 0 || peer->second.msPerIteration <= 0) {

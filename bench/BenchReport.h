@@ -14,6 +14,8 @@ struct RatioSpec {
     std::string op;     // "<=" for times, ">=" for rates
     double goal = 1.0;
     bool rate = false;
+    // With no peer: ours against this fixed time, in ms (a time budget).
+    double budgetMs = 0.0;
 };
 
 // Extra figure printed after the runs (for example an open time measured by hand).

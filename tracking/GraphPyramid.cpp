@@ -684,16 +684,17 @@ int GraphPyramid::IndexSurvivors(int threads)
                 counts[static_cast<std::size_t>(k) + 1] += counts[static_cast<std::size_t>(k)];
             }
             total = counts[static_cast<std::size_t>(parts)];
-            if (static_cast<int>(survivorList.size()) < total) {
-                survivorList.resize(static_cast<std::size_t>(total));
+            if (static_cast<int>(survivorList.size()) <= n) {
+                survivorList.resize(static_cast<std::size_t>(n) + 1);
             }
         }
+        // Without a branch: a non-survivor's entry is overwritten by the next survivor's.
+        int* list = survivorList.data();
         int at = counts[static_cast<std::size_t>(t)];
         for (int p = from; p < to; ++p) {
-            if (survivor[p]) {
-                survivorList[static_cast<std::size_t>(at)] = p;
-                index[p] = at++;
-            }
+            list[at] = p;
+            index[p] = at;
+            at += survivor[p];
         }
     }
     return total;
@@ -739,7 +740,8 @@ void GraphPyramid::MakeNextLevel(const Adjacency& adj, Level& next, int threads)
         }
     }
     const int* kids = children.data();
-    next.start.assign(static_cast<std::size_t>(m) + 1, 0);
+    next.start.resize(static_cast<std::size_t>(m) + 1);
+    next.start[0] = 0;
     std::vector<int> offsets(static_cast<std::size_t>(threads) + 1, 0);
     const int stampBase = seenBase;
     const std::uint8_t* label = L.label.data();

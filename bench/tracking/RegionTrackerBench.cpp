@@ -1,5 +1,8 @@
 // The region tracker's step and its graph pyramid on 256 x 256 and 512 x 512 crops with
-// 1, 2 and 8 threads, against OpenCV's watershed grown from the same seed map.
+// 1, 2 and 8 threads, against OpenCV's watershed grown from the same seed map. Goals: a
+// step on a 256 x 256 crop within 10 ms on one thread, and on a 512 x 512 crop 8 threads
+// at least twice as fast as one. The runs use the number of threads they name even on a
+// busy machine (the program itself then takes fewer, see ThreadsFor).
 #include <cmath>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "TrackingScene.h"
 #include "bench/BenchReport.h"
 #include "tracking/GraphPyramid.h"
+#include "tracking/ParallelWork.h"
 #include "tracking/PyramidTracker.h"
 
 using namespace ombrelix;
@@ -109,9 +113,13 @@ BENCHMARK(BM_Watershed)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // No goal is set for the comparison with watershed, which floods only the undecided
-    // pixels while the pyramid decimates the whole crop: 1 marks parity. The thread
+    // pixels while the pyramid decimates the whole crop: 1 marks parity. The other thread
     // ratios show the scaling (below 1: more threads help).
+    SetThreadsFollowLoad(false);
     std::vector<RatioSpec> ratios;
+    RatioSpec budget{"region step 256 1 thread vs 10 ms", "BM_RegionStep/256/1/real_time", "", "<=", 1.0};
+    budget.budgetMs = 10.0;
+    ratios.push_back(budget);
     for (const char* size : {"256", "512"}) {
         const std::string s = size;
         ratios.push_back({"graph pyramid " + s + " 1 thread vs watershed", "BM_GraphPyramid/" + s + "/1/real_time",
@@ -120,8 +128,10 @@ int main(int argc, char** argv)
             const std::string t = threads;
             ratios.push_back({"graph pyramid " + s + " " + t + " threads vs 1", "BM_GraphPyramid/" + s + "/" + t + "/real_time",
                               "BM_GraphPyramid/" + s + "/1/real_time", "<=", 1.0});
+            // On a 512 x 512 crop, 8 threads should be at least twice as fast as one.
+            const double goal = s == "512" && t == "8" ? 0.5 : 1.0;
             ratios.push_back({"region step " + s + " " + t + " threads vs 1", "BM_RegionStep/" + s + "/" + t + "/real_time",
-                              "BM_RegionStep/" + s + "/1/real_time", "<=", 1.0});
+                              "BM_RegionStep/" + s + "/1/real_time", "<=", goal});
         }
     }
     return RunAndReport(argc, argv, ratios);
