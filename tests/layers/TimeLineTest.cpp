@@ -588,11 +588,15 @@ TEST_F(TimeLineTest, ContextMenuCommandsReachTheMainWindow)
 TEST_F(TimeLineTest, ContextMenuOnARowPartlyInViewActsOnThatRow)
 {
     Load(12);
-    // The rows' window shows part of a row at its bottom.
+    // The rows' window shows part of a row at its bottom, from the first row on (growing
+    // the window may have left the view scrolled to the chosen row).
     while (rows->GetClientSize().y % kLayerRowHeight == 0) {
         frame->SetSize(frame->GetSize() + wxSize(0, 7));
         Pump();
     }
+    rows->Scroll(-1, 0);
+    Pump();
+    ASSERT_EQ(rows->GetFirstVisibleRow(), 0);
     const int partial = rows->GetClientSize().y / kLayerRowHeight;
     const int partialLayer = panel->GetObjectIdAtRow(partial);
     const int nextLayer = panel->GetObjectIdAtRow(partial + 1);
