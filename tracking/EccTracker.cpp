@@ -9,20 +9,9 @@
 
 namespace ombrelix {
 
-std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, int height)
-{
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> grey(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int sum = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2];
-        grey[i] = static_cast<std::uint8_t>(static_cast<int>(sum / 3.0));
-    }
-    return grey;
-}
-
 EccTracker::EccTracker(int width, int height, double eps) : frameWidth(width), frameHeight(height), epsilon(eps) {}
 
-bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int type, BoundingBox box)
+bool EccTracker::Init(const std::uint8_t* plane0, const std::uint8_t* mask, int type, BoundingBox box)
 {
     ready = false;
     templateMat.release();
@@ -31,7 +20,7 @@ bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int typ
         return false;
     }
     const int W = frameWidth, H = frameHeight;
-    std::vector<std::uint8_t> grey = greyFromRgbMean(rgb, W, H);
+    std::vector<std::uint8_t> grey(plane0, plane0 + static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
     const std::size_t n = grey.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (mask[i] != 255) {
@@ -51,8 +40,16 @@ bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int typ
     }
     cv::Mat(H, W, CV_8UC1, grey.data())(rect).copyTo(templateMat);
     cv::Mat(H, W, CV_8UC1, const_cast<std::uint8_t*>(mask))(rect).copyTo(maskRoiMat);
+    frameToTemplate = cv::Matx23f(1, 0, static_cast<float>(-rect.x), 0, 1, static_cast<float>(-rect.y));
     ready = true;
     return true;
+}
+
+cv::Matx23f EccTracker::WarpFrom(cv::Point origin) const
+{
+    const cv::Matx23f& m = frameToTemplate;
+    return cv::Matx23f(m(0, 0), m(0, 1), m(0, 0) * origin.x + m(0, 1) * origin.y + m(0, 2), m(1, 0), m(1, 1),
+                       m(1, 0) * origin.x + m(1, 1) * origin.y + m(1, 2));
 }
 
 bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
@@ -66,7 +63,12 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
         return false;
     }
     const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(plane0))(region);
-    cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+    // The alignment starts from the warp found last, carried over to this region (the
+    // identity on the first step): the object's turn and shear so far are kept, and the
+    // region's shift against the template is exact even where either was clamped to the
+    // frame's edge.
+    const cv::Matx23f start = WarpFrom(region.tl());
+    cv::Mat warp(start, true);
     // Only the object's own pixels of the template take part: its surroundings, grey in
     // the template, would otherwise pull the alignment towards the frame's background.
     double rho = -1.0;
@@ -101,6 +103,9 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
         return false;   // the mask left the search region: no place to search next
     }
     cv::invertAffineTransform(warp, transform);
+    const cv::Matx23f found(warp);
+    frameToTemplate = cv::Matx23f(found(0, 0), found(0, 1), found(0, 2) - found(0, 0) * region.x - found(0, 1) * region.y,
+                                  found(1, 0), found(1, 1), found(1, 2) - found(1, 0) * region.x - found(1, 1) * region.y);
     templateOrigin[0] = static_cast<float>(templateBox.xMin);
     templateOrigin[1] = static_cast<float>(templateBox.yMin);
     searchOrigin[0] = static_cast<float>(searchBox.xMin);
@@ -114,14 +119,19 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
     return true;
 }
 
-bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object, int mode)
+bool EccTracker::Start(const std::uint8_t*, const TrackedObject& object, int mode)
 {
     eccStartMask.reset();
+    startMask.release();
+    ready = false;
     const int type = mode == 2 ? cv::MOTION_EUCLIDEAN : mode == 3 ? cv::MOTION_AFFINE : -1;
-    if (!object.Mask().isContinuous() ||
-        !Init(rgbShown, object.Mask().ptr<std::uint8_t>(), type, object.polygon.GetBoundingBox())) {
+    const BoundingBox box = object.polygon.GetBoundingBox();
+    if (type < 0 || box.xMax < box.xMin || box.yMax < box.yMin) {
         return false;
     }
+    motionType = type;
+    startBox = box;
+    object.Mask().copyTo(startMask);
     eccStartMask = std::make_unique<VertexList>(nullptr, object.polygon);
     return true;
 }
@@ -130,6 +140,15 @@ bool EccTracker::Step(const TrackingFrames& frames, const TrackedObject&, Vertex
 {
     if (!eccStartMask) {
         return false;
+    }
+    if (!startMask.empty()) {
+        // The run's first step: its frame N is the frame the run started on.
+        const bool cut = Init(frames.prevPlanes[0], startMask.ptr<std::uint8_t>(), motionType, startBox);
+        startMask.release();
+        if (!cut) {
+            eccStartMask.reset();
+            return false;
+        }
     }
     cv::Mat transform;
     float t[2], s[2];

@@ -18,22 +18,29 @@ namespace ombrelix {
 // start mask); the inverse of the warp maps the run's first polygon into the new frame,
 // and the search region then follows the mask.
 //
-// One tracker per open video; Start (Init) at the beginning of every Rigid or Affine run,
-// then one Track per step, never two calls at once.
+// Both sides of the alignment are the same grey: plane 0 of the frames (the luma of a
+// video, the lightness of a sequence). The template is therefore cut from plane 0 of the
+// run's first frame, which the first step brings as its frame N; a template made another
+// way (from the mean of R, G and B, say) differs from every frame it is aligned with
+// wherever the object is coloured, and the alignment then fails within a few frames.
+//
+// One tracker per open video; Start at the beginning of every Rigid or Affine run, then
+// one Step (Init on the first, then Track) per step, never two calls at once.
 class EccTracker : public Tracker {
 public:
     static constexpr int kMargin = 40;
     static constexpr int kIterations = 50;
-    // OpenCV 4 smooths both images with a Gaussian of this size before aligning; 1
-    // leaves them as they are, as the alignment did before that option existed.
-    static constexpr int kGaussianFilterSize = 1;
+    // OpenCV 4 smooths both images with a Gaussian of this size before aligning (5 is its
+    // own default): on real footage, where a walker moves several pixels a frame, the
+    // unsmoothed alignment gives up within a few frames.
+    static constexpr int kGaussianFilterSize = 5;
 
     EccTracker(int width, int height, double epsilon = 0.001);
 
-    // Prepares a run: rgb is the frame shown (packed RGB), mask the object's bitmap
-    // (255 inside), box the bounding box of its polygon. motionType is OpenCV's:
-    // 1 Euclidean, 2 affine (3, homography, is refused: returns false).
-    bool Init(const std::uint8_t* rgb, const std::uint8_t* mask, int motionType, BoundingBox box);
+    // Cuts the template of a run: plane0 is plane 0 of the run's first frame, mask the
+    // object's bitmap (255 inside), box the bounding box of its polygon. motionType is
+    // OpenCV's: 1 Euclidean, 2 affine (3, homography, is refused: returns false).
+    bool Init(const std::uint8_t* plane0, const std::uint8_t* mask, int motionType, BoundingBox box);
 
     // Aligns plane 0 of the new frame. On success: transform is the 2 x 3 float matrix
     // from template to search-region coordinates, templateOrigin and searchOrigin the
@@ -41,8 +48,9 @@ public:
     // place. On failure (no run, alignment failed or threw, mask lost) nothing changes.
     bool Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2]);
 
-    // Tracker: Start is Init on the object (mode 2 Rigid, 3 Affine) and keeps a copy of
-    // its polygon; each Step maps that first polygon, never the previous result.
+    // Tracker: Start keeps the object's mask, box and polygon (mode 2 Rigid, 3 Affine);
+    // the first Step cuts the template from its frame N (Init), and every Step maps
+    // that first polygon, never the previous result.
     bool Start(const std::uint8_t* rgbShown, const TrackedObject& object, int mode) override;
     bool Step(const TrackingFrames& frames, const TrackedObject& object, VertexList& out) override;
 
@@ -52,6 +60,10 @@ public:
     const cv::Mat& Template() const { return templateMat; }
 
 private:
+    // The last warp as a map from a region with its top-left corner at origin (frame
+    // coordinates) to template coordinates.
+    cv::Matx23f WarpFrom(cv::Point origin) const;
+
     int frameWidth;
     int frameHeight;
     double epsilon;
@@ -62,10 +74,10 @@ private:
     cv::Mat templateMat;     // grey template, pixels outside the mask at 128
     cv::Mat maskRoiMat;      // the start mask cut to the template's place
     cv::Mat fullGrey;        // work image of the frame size
+    cv::Matx23f frameToTemplate;   // the warp found last, from frame to template coordinates
     std::unique_ptr<VertexList> eccStartMask;   // the run's first polygon
+    cv::Mat startMask;       // its filled mask, until the first step cuts the template
+    BoundingBox startBox;
 };
-
-// width x height bytes: (R + G + B) / 3 of every pixel, truncated.
-std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, int height);
 
 }

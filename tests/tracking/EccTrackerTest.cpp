@@ -141,10 +141,87 @@ TEST(EccTracker, TheTemplatesSurroundingsDoNotPullTheAlignment)
     }
 }
 
+TEST(EccTracker, TemplateAndFramesAreTheSameGrey)
+{
+    // A coloured object whose red and blue vary against each other: the mean of R, G and
+    // B is flat over it while its luma is textured. A template made from that mean has
+    // nothing to align with the frames' luma, and the first step fails.
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    const cv::Mat background = Texture(kW, kH, 40, 3.0);
+    const cv::Mat pattern = Texture(90, 90, 41, 2.0);
+    cv::Mat object(90, 90, CV_8UC3);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const int t = (pattern.at<std::uint8_t>(y, x) - 128) / 2;
+            object.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<std::uint8_t>(128 + t), 128,
+                                                   static_cast<std::uint8_t>(128 - t));
+        }
+    auto render = [&](int k) {
+        cv::Mat frame;
+        cv::cvtColor(background, frame, cv::COLOR_GRAY2RGB);
+        object.copyTo(frame(cv::Rect(100 + 3 * k, 60 + 2 * k, 90, 90)));
+        return Frame::FromRgb(frame);
+    };
+    LayerBuffer buffer(kW, kH);
+    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
+        TrackingStep step(kW, kH);
+        const VertexList start = Box(100, 60, 189, 149);
+        Frame prev = render(0);
+        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
+        VertexList current = start;
+        for (int k = 1; k <= 5; ++k) {
+            Frame cur = render(k);
+            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
+            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].x, 100 + 3 * k, 1.0) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].y, 60 + 2 * k, 1.0) << "mode " << mode << " frame " << k;
+            current = *r.polygon;
+            prev = cur;
+        }
+    }
+}
+
+TEST(EccTracker, FollowsAnObjectAwayFromTheFrameEdge)
+{
+    // The object starts 20 pixels from the left edge, so the template is cut short there,
+    // and moves right 4 pixels a frame: the search regions, cut short at first too, soon
+    // are not. Each alignment must start where the last one ended, shifted by exactly the
+    // regions' offset; started from the identity, the shift grows step after step until the
+    // alignment fails.
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    const cv::Mat background = Texture(kW, kH, 50, 3.0) * 0.4 + 77;
+    const cv::Mat object = Texture(60, 80, 51, 4.0);
+    auto render = [&](int k) {
+        cv::Mat frame = background.clone();
+        object.copyTo(frame(cv::Rect(20 + 4 * k, 80, 60, 80)));
+        cv::Mat rgb;
+        cv::cvtColor(frame, rgb, cv::COLOR_GRAY2RGB);
+        return Frame::FromRgb(rgb);
+    };
+    LayerBuffer buffer(kW, kH);
+    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
+        TrackingStep step(kW, kH);
+        const VertexList start = Box(20, 80, 79, 159);
+        Frame prev = render(0);
+        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
+        VertexList current = start;
+        for (int k = 1; k <= 10; ++k) {
+            Frame cur = render(k);
+            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
+            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k << " status " << static_cast<int>(r.status);
+            EXPECT_NEAR((*r.polygon)[0].x, 20 + 4 * k, 1.0) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].y, 80, 1.0) << "mode " << mode << " frame " << k;
+            current = *r.polygon;
+            prev = cur;
+        }
+    }
+}
+
 TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
 {
     const cv::Mat grey = Texture(kW, kH, 30);
-    const std::vector<std::uint8_t> rgb = RgbOf(grey);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
     cv::rectangle(mask, cv::Rect(10, 200, 20, 30), cv::Scalar(255), cv::FILLED);
     BoundingBox box;
@@ -153,7 +230,7 @@ TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
     box.xMax = 29;
     box.yMax = 229;
     EccTracker ecc(kW, kH);
-    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_EUCLIDEAN, box));
+    ASSERT_TRUE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_EUCLIDEAN, box));
     EXPECT_EQ(ecc.TemplateBox().xMin, 0);
     EXPECT_EQ(ecc.TemplateBox().yMin, 160);
     EXPECT_EQ(ecc.TemplateBox().xMax, 69);
@@ -162,13 +239,12 @@ TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
     ASSERT_EQ(t.size(), cv::Size(70, kH - 160));
     EXPECT_EQ(t.at<std::uint8_t>(0, 0), 128);                             // outside the mask
     EXPECT_EQ(t.at<std::uint8_t>(45, 15), grey.at<std::uint8_t>(205, 15)); // inside
-    EXPECT_FALSE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_HOMOGRAPHY, box));
+    EXPECT_FALSE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_HOMOGRAPHY, box));
 }
 
 TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
 {
     const cv::Mat grey = Texture(kW, kH, 31);
-    const std::vector<std::uint8_t> rgb = RgbOf(grey);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
     cv::circle(mask, cv::Point(160, 120), 30, cv::Scalar(255), cv::FILLED);
     const BoundingBox box{130, 90, 150, 190};
@@ -176,7 +252,7 @@ TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
     cv::Mat transform;
     float t[2], s[2];
     EXPECT_FALSE(ecc.Track(grey.ptr<std::uint8_t>(), transform, t, s));   // no run started
-    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_AFFINE, box));
+    ASSERT_TRUE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_AFFINE, box));
     const BoundingBox before = ecc.SearchBox();
     const std::vector<std::uint8_t> flat(kW * kH, 90);
     EXPECT_FALSE(ecc.Track(flat.data(), transform, t, s));
