@@ -9,9 +9,20 @@
 
 namespace ombrelix {
 
+std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, int height)
+{
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> grey(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int sum = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2];
+        grey[i] = static_cast<std::uint8_t>(static_cast<int>(sum / 3.0));
+    }
+    return grey;
+}
+
 EccTracker::EccTracker(int width, int height, double eps) : frameWidth(width), frameHeight(height), epsilon(eps) {}
 
-bool EccTracker::Init(const std::uint8_t* plane0, const std::uint8_t* mask, int type, BoundingBox box)
+bool EccTracker::Init(const std::uint8_t* source, const std::uint8_t* mask, int type, BoundingBox box)
 {
     ready = false;
     templateMat.release();
@@ -20,7 +31,7 @@ bool EccTracker::Init(const std::uint8_t* plane0, const std::uint8_t* mask, int 
         return false;
     }
     const int W = frameWidth, H = frameHeight;
-    std::vector<std::uint8_t> grey(plane0, plane0 + static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    std::vector<std::uint8_t> grey(source, source + static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
     const std::size_t n = grey.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (mask[i] != 255) {
@@ -52,7 +63,7 @@ cv::Matx23f EccTracker::WarpFrom(cv::Point origin) const
                        m(1, 0) * origin.x + m(1, 1) * origin.y + m(1, 2));
 }
 
-bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
+bool EccTracker::Track(const std::uint8_t* grey, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
 {
     if (!ready) {
         return false;
@@ -62,7 +73,7 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
     if (region.width <= 0 || region.height <= 0) {
         return false;
     }
-    const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(plane0))(region);
+    const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(grey))(region);
     // The alignment starts from the warp found last, carried over to this region (the
     // identity on the first step): the object's turn and shear so far are kept, and the
     // region's shift against the template is exact even where either was clamped to the
@@ -119,40 +130,29 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
     return true;
 }
 
-bool EccTracker::Start(const std::uint8_t*, const TrackedObject& object, int mode)
+bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object, int mode)
 {
     eccStartMask.reset();
-    startMask.release();
-    ready = false;
     const int type = mode == 2 ? cv::MOTION_EUCLIDEAN : mode == 3 ? cv::MOTION_AFFINE : -1;
-    const BoundingBox box = object.polygon.GetBoundingBox();
-    if (type < 0 || box.xMax < box.xMin || box.yMax < box.yMin) {
+    if (!rgbShown || !object.Mask().isContinuous() ||
+        !Init(greyFromRgbMean(rgbShown, frameWidth, frameHeight).data(), object.Mask().ptr<std::uint8_t>(), type,
+              object.polygon.GetBoundingBox())) {
         return false;
     }
-    motionType = type;
-    startBox = box;
-    object.Mask().copyTo(startMask);
     eccStartMask = std::make_unique<VertexList>(nullptr, object.polygon);
     return true;
 }
 
 bool EccTracker::Step(const TrackingFrames& frames, const TrackedObject&, VertexList& out)
 {
-    if (!eccStartMask) {
+    if (!eccStartMask || !frames.rgbCur) {
         return false;
     }
-    if (!startMask.empty()) {
-        // The run's first step: its frame N is the frame the run started on.
-        const bool cut = Init(frames.prevPlanes[0], startMask.ptr<std::uint8_t>(), motionType, startBox);
-        startMask.release();
-        if (!cut) {
-            eccStartMask.reset();
-            return false;
-        }
-    }
+    // The new frame in the template's grey.
+    frameGrey = greyFromRgbMean(frames.rgbCur, frameWidth, frameHeight);
     cv::Mat transform;
     float t[2], s[2];
-    if (!Track(frames.curPlanes[0], transform, t, s)) {
+    if (!Track(frameGrey.data(), transform, t, s)) {
         return false;
     }
     VertexList moved(out.buffer, *eccStartMask);

@@ -73,6 +73,29 @@ double WorstError(const VertexList& found, const VertexList& start, const cv::Ma
     return worst;
 }
 
+// Rigid and Affine runs over frames render(0) .. render(frames), from the box start: each
+// step is tracked and puts the box's first corner at corner(k) within a pixel.
+template <class Render, class Corner>
+void ExpectFollowed(Render render, const VertexList& start, int frames, Corner corner)
+{
+    LayerBuffer buffer(kW, kH);
+    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
+        TrackingStep step(kW, kH);
+        Frame prev = render(0);
+        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
+        VertexList current = start;
+        for (int k = 1; k <= frames; ++k) {
+            Frame cur = render(k);
+            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
+            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].x, corner(k).x, 1.0) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].y, corner(k).y, 1.0) << "mode " << mode << " frame " << k;
+            current = *r.polygon;
+            prev = cur;
+        }
+    }
+}
+
 } // namespace
 
 TEST(EccTracker, RecoversRigidAndAffineMotionOverTenFrames)
@@ -143,9 +166,10 @@ TEST(EccTracker, TheTemplatesSurroundingsDoNotPullTheAlignment)
 
 TEST(EccTracker, TemplateAndFramesAreTheSameGrey)
 {
-    // A coloured object whose red and blue vary against each other: the mean of R, G and
-    // B is flat over it while its luma is textured. A template made from that mean has
-    // nothing to align with the frames' luma, and the first step fails.
+    // A coloured object whose red and green vary against each other so that its luma is
+    // flat while the mean of R, G and B is textured: a template made from that mean has
+    // nothing to align with in the frames' luma, and the first step fails. Aligned with
+    // the frames' own mean, it follows the object.
     VertexList::frameWidth = kW;
     VertexList::frameHeight = kH;
     const cv::Mat background = Texture(kW, kH, 40, 3.0);
@@ -153,9 +177,9 @@ TEST(EccTracker, TemplateAndFramesAreTheSameGrey)
     cv::Mat object(90, 90, CV_8UC3);
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 90; ++x) {
-            const int t = (pattern.at<std::uint8_t>(y, x) - 128) / 2;
-            object.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<std::uint8_t>(128 + t), 128,
-                                                   static_cast<std::uint8_t>(128 - t));
+            const int t = (pattern.at<std::uint8_t>(y, x) - 128) / 3;
+            object.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<std::uint8_t>(128 + 2 * t),
+                                                   static_cast<std::uint8_t>(128 - t), 128);
         }
     auto render = [&](int k) {
         cv::Mat frame;
@@ -163,23 +187,7 @@ TEST(EccTracker, TemplateAndFramesAreTheSameGrey)
         object.copyTo(frame(cv::Rect(100 + 3 * k, 60 + 2 * k, 90, 90)));
         return Frame::FromRgb(frame);
     };
-    LayerBuffer buffer(kW, kH);
-    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
-        TrackingStep step(kW, kH);
-        const VertexList start = Box(100, 60, 189, 149);
-        Frame prev = render(0);
-        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
-        VertexList current = start;
-        for (int k = 1; k <= 5; ++k) {
-            Frame cur = render(k);
-            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
-            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k;
-            EXPECT_NEAR((*r.polygon)[0].x, 100 + 3 * k, 1.0) << "mode " << mode << " frame " << k;
-            EXPECT_NEAR((*r.polygon)[0].y, 60 + 2 * k, 1.0) << "mode " << mode << " frame " << k;
-            current = *r.polygon;
-            prev = cur;
-        }
-    }
+    ExpectFollowed(render, Box(100, 60, 189, 149), 5, [](int k) { return cv::Point2f(100 + 3 * k, 60 + 2 * k); });
 }
 
 TEST(EccTracker, FollowsAnObjectAwayFromTheFrameEdge)
@@ -200,23 +208,7 @@ TEST(EccTracker, FollowsAnObjectAwayFromTheFrameEdge)
         cv::cvtColor(frame, rgb, cv::COLOR_GRAY2RGB);
         return Frame::FromRgb(rgb);
     };
-    LayerBuffer buffer(kW, kH);
-    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
-        TrackingStep step(kW, kH);
-        const VertexList start = Box(20, 80, 79, 159);
-        Frame prev = render(0);
-        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
-        VertexList current = start;
-        for (int k = 1; k <= 10; ++k) {
-            Frame cur = render(k);
-            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
-            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k << " status " << static_cast<int>(r.status);
-            EXPECT_NEAR((*r.polygon)[0].x, 20 + 4 * k, 1.0) << "mode " << mode << " frame " << k;
-            EXPECT_NEAR((*r.polygon)[0].y, 80, 1.0) << "mode " << mode << " frame " << k;
-            current = *r.polygon;
-            prev = cur;
-        }
-    }
+    ExpectFollowed(render, Box(20, 80, 79, 159), 10, [](int k) { return cv::Point2f(20 + 4 * k, 80); });
 }
 
 TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
