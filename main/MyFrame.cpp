@@ -374,15 +374,15 @@ public:
         wxString text;
         switch (why) {
         case TrackingEnd::None: break;
-        case TrackingEnd::LastFrame: text = _("Tracking ended at the last frame"); break;
-        case TrackingEnd::ShotChange: text = wxString::Format(_("Tracking stopped: shot change at frame %d"), shown); break;
-        case TrackingEnd::Lost: text = wxString::Format(_("Tracking stopped: object lost at frame %d"), shown); break;
-        case TrackingEnd::Stopped: text = wxString::Format(_("Tracking stopped by the user at frame %d"), shown); break;
+        case TrackingEnd::LastFrame: text = _("Tracked to the last frame"); break;
+        case TrackingEnd::ShotChange: text = wxString::Format(_("Shot change at frame %d"), shown); break;
+        case TrackingEnd::Lost: text = wxString::Format(_("Object lost at frame %d"), shown); break;
+        case TrackingEnd::Stopped: text = wxString::Format(_("Stopped by the user at frame %d"), shown); break;
         case TrackingEnd::Blocked:
-            text = wxString::Format(_("Tracking stopped at frame %d: the mask cannot be carried further"), shown);
+            text = wxString::Format(_("Cannot track past frame %d"), shown);
             break;
         case TrackingEnd::Unreadable:
-            text = wxString::Format(_("Tracking stopped: frame %d cannot be read"), shown);
+            text = wxString::Format(_("Frame %d cannot be read"), shown);
             break;
         }
         frame.SetStatusText(text, 0);
