@@ -787,6 +787,12 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
 
     switch (code) {
     case FRAMECMD_GOTO_FRAME:
+        // A tracking run moves the view itself: a seek meanwhile (the layer panel's frame
+        // field takes typing at any time) only puts the panels back on the frame shown.
+        if (IsWorkerRunning() && workerMode != WORKER_MODE_PLAY) {
+            view->FrameFetched(currentFrame);
+            return;
+        }
         GoToFrame(data.frame);
         return;
     case FRAMECMD_PLAY_NEXT:

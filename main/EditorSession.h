@@ -46,6 +46,18 @@ enum SaveAnswer : int {
 // Who sent a command (some commands act only for some senders).
 enum class CommandSender { None, Canvas, EditingPanel, LayerPanel, Strip, Window };
 
+// Why a tracking run or a one-frame step ended, as the status bar says it.
+enum class TrackingEnd {
+    None,         // a one-frame step went through: nothing to say
+    LastFrame,    // the run reached the last frame
+    ShotChange,   // the frame pair looked like a shot change (at the frame given)
+    Lost,         // the tracker lost the object (at the frame given)
+    Stopped,      // the user stopped the run (the frame given is the last tracked one)
+    Blocked,      // the mask cannot be carried further from the frame given (a locked
+                  // layer, an interpolated span ahead, no mask there)
+    Unreadable,   // the frame given could not be read
+};
+
 // The window side of a session. Every call comes on the GUI thread: the worker never
 // calls the view, its results come back through the GUI poster (SetGuiPoster).
 class SessionView {
@@ -92,6 +104,9 @@ public:
     virtual void TrackingEnded() {}
     // Tracking ended (a run, or a failed one-frame step).
     virtual void PlayCompletionSound() {}
+    // Why the last run or one-frame step ended, and at which frame (0-based; the status
+    // bar counts from 1 as the frame field does). None clears the message.
+    virtual void ShowTrackingEnd(TrackingEnd why, int frame) {}
     virtual void BusyCursor(bool on) {}
     virtual void FullScreen(bool on) {}
     // The playback rate (0: none). Also from the worker.

@@ -3,6 +3,8 @@
 #include <wx/utils.h>
 
 #include "layers/LayerManager.h"
+#include "main/DisplayThread.h"
+#include "main/EditorSession.h"
 #include "main/KeyShortcuts.h"
 #include "main/MyFrame.h"
 #include "player/Player.h"
@@ -30,6 +32,7 @@ void MyFrame::OnKeyDown(wxKeyEvent& event)
     context.shift = event.ShiftDown();
     context.buttonHeld = MouseButtonHeld();
     context.canTrack = player && player->CanTrack(currentFrame);
+    context.tracking = IsWorkerRunning() && Session().WorkerMode() != WORKER_MODE_PLAY;
     context.selectedDepth = layerManager ? layerManager->GetSelectedDepth() : -1;
     context.rowCount = layerManager ? layerManager->GetRowCount() : 0;
     const KeyDecision d = DecideKeyDown(ShortcutKeyOf(event.GetKeyCode(), codes), context);

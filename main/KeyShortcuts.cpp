@@ -74,6 +74,11 @@ KeyDecision DecideKeyDown(ShortcutKey key, const KeyContext& c)
     if (!c.mediaOpen)
         return {};
     const bool free = !c.buttonHeld;
+    // A tracking run carries the selected layer's mask from the frame shown: keys that
+    // would select another layer or move that mask wait for its end.
+    if (c.tracking && (key == ShortcutKey::Up || key == ShortcutKey::Down ||
+                       (c.shift && (key == ShortcutKey::Left || key == ShortcutKey::Right))))
+        return {};
     switch (key) {
     case ShortcutKey::Escape: {
         KeyDecision d;

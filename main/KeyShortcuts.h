@@ -25,6 +25,7 @@ struct KeyContext {
     bool shift = false;          // Shift held
     bool buttonHeld = false;     // the left or the right mouse button is down
     bool canTrack = false;       // the selected mask can be tracked from the current frame
+    bool tracking = false;       // a continuous tracking run goes on
     int selectedDepth = -1;      // the selected row, -1 when none
     int rowCount = 0;
 };

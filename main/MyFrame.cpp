@@ -367,6 +367,27 @@ public:
         }
     }
 
+    void ShowTrackingEnd(ombrelix::TrackingEnd why, int at) override
+    {
+        using ombrelix::TrackingEnd;
+        const int shown = at + 1;   // counted from 1, as the frame field counts
+        wxString text;
+        switch (why) {
+        case TrackingEnd::None: break;
+        case TrackingEnd::LastFrame: text = _("Tracked to the last frame"); break;
+        case TrackingEnd::ShotChange: text = wxString::Format(_("Shot change at frame %d"), shown); break;
+        case TrackingEnd::Lost: text = wxString::Format(_("Object lost at frame %d"), shown); break;
+        case TrackingEnd::Stopped: text = wxString::Format(_("Stopped by the user at frame %d"), shown); break;
+        case TrackingEnd::Blocked:
+            text = wxString::Format(_("Cannot track past frame %d"), shown);
+            break;
+        case TrackingEnd::Unreadable:
+            text = wxString::Format(_("Frame %d cannot be read"), shown);
+            break;
+        }
+        frame.SetStatusText(text, 0);
+    }
+
     void PlayCompletionSound() override
     {
         if (frame.completionSound)

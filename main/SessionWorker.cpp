@@ -42,6 +42,9 @@ void EditorSession::StopWorker()
     if (worker)
         worker->Stop();
     view->WorkerStopped();
+    // The measured rate was that of the run or the playing: the label goes back to the
+    // media's own rate, as it shows it while nothing runs.
+    view->ShowRate(videoOpen ? mediaFrameRate : 0.0f);
 }
 
 void EditorSession::JoinWorker()

@@ -72,6 +72,8 @@ void TrackingRun::RunCommand(int code)
 {
     const int mode = ModeOfCommand(code);
     if (session.IsWorkerRunning()) {
+        if (session.WorkerMode() != WORKER_MODE_PLAY)
+            endReason = TrackingEnd::Stopped;
         session.StopWorker();
         // The Rigid button's stop leaves the frame as it is; the others show it again.
         if (code != FRAMECMD_TRACK_RUN_RIGID)
@@ -83,6 +85,10 @@ void TrackingRun::RunCommand(int code)
         return;
     // The worker of an earlier run has ended once this returns, so the trackers are free.
     session.StartWorker(mode);
+    runLayer = session.SelectedLayer();
+    session.lastTrackedFrame = session.currentFrame;
+    endReason = TrackingEnd::None;
+    endFrame = session.currentFrame;
     {
         std::lock_guard<std::mutex> guard(trackerLock);
         canvas->StartTracking(mode, *step);
@@ -98,24 +104,25 @@ void TrackingRun::Continue()
     if (!session.IsWorkerRunning() || !worker || worker->Mode() == WORKER_MODE_PLAY)
         return;
     const int n = session.currentFrame;
-    if (step && canvas && n < session.frameCount - 1 && canvas->CanTrack(n)) {
+    if (n >= session.frameCount - 1) {
+        EndRun(TrackingEnd::LastFrame, n);
+        return;
+    }
+    // The run carries the layer it started with; another selected meanwhile ends it.
+    if (step && canvas && session.SelectedLayer() == runLayer && canvas->CanTrack(n)) {
         auto job = std::make_shared<Job>();
         job->media = session.MediaToken();
         job->run = session.WorkerRun();
         job->frame = n;
         job->source = session.Source();
         job->input = canvas->TakeTrackingInput(n);
-        if (job->input.polygon) {
+        if (job->input.polygon && job->input.layerId == runLayer) {
             worker->Request([this, job] { Compute(job); });
             return;
         }
     }
-    // The last frame, or nothing left to track: the run is over.
-    session.View().TrackingEnded();
-    session.StopWorker();
-    session.GoToFrame(session.currentFrame);
-    session.View().PlayCompletionSound();
-    session.View().Repaint();
+    // Nothing left to track from here.
+    EndRun(TrackingEnd::Blocked, n);
 }
 
 void TrackingRun::Compute(const std::shared_ptr<Job>& job)
@@ -210,13 +217,32 @@ void TrackingRun::Done(const std::shared_ptr<Job>& job)
     if (!running)
         return;
     session.lastTrackedFrame = n;
-    EndRun();
+    EndRun(job->readFailed ? TrackingEnd::Unreadable : EndOfStep(job->result.status), n + 1);
 }
 
-void TrackingRun::EndRun()
+TrackingEnd TrackingRun::EndOfStep(StepStatus status)
 {
+    switch (status) {
+    case StepStatus::Tracked:
+        return TrackingEnd::None;
+    case StepStatus::ShotChange:
+        return TrackingEnd::ShotChange;
+    case StepStatus::NoObject:
+        return TrackingEnd::Blocked;
+    default:
+        return TrackingEnd::Lost;   // lost, or the tracker could not work on this object
+    }
+}
+
+void TrackingRun::EndRun(TrackingEnd why, int frame)
+{
+    // Said once the worker has ended (Finished), after the view went back to the last
+    // tracked frame.
+    endReason = why;
+    endFrame = frame;
     session.View().TrackingEnded();
     session.StopWorker();
+    session.GoToFrame(session.lastTrackedFrame);
     session.View().Repaint();
     session.View().PlayCompletionSound();
 }
@@ -233,6 +259,10 @@ void TrackingRun::Finished()
 {
     session.GoToFrame(session.lastTrackedFrame);
     session.View().Repaint();
+    if (endReason == TrackingEnd::Stopped)
+        endFrame = session.lastTrackedFrame;
+    if (endReason != TrackingEnd::None)
+        session.View().ShowTrackingEnd(endReason, endFrame);
 }
 
 // ---- one frame ---------------------------------------------------------------------------
@@ -286,8 +316,10 @@ void TrackingRun::TrackOneFrame()
         return;
     }
     FramePicture previous, current;
-    bool ok = false;
+    StepStatus status = StepStatus::Lost;
+    bool read = false;
     if (ReadPair(n, previous, current)) {
+        read = true;
         TrackingFrames frames;
         frames.width = step->Width();
         frames.height = step->Height();
@@ -297,8 +329,9 @@ void TrackingRun::TrackOneFrame()
             frames.curPlanes[c] = current.planes[c].data();
         }
         std::lock_guard<std::mutex> guard(trackerLock);
-        ok = canvas->TrackObject(frames, n, *step);
+        status = canvas->TrackObject(frames, n, *step);
     }
+    const bool ok = status == StepStatus::Tracked;
     {
         // A one-frame step never keeps a Target filter.
         std::lock_guard<std::mutex> guard(trackerLock);
@@ -307,8 +340,13 @@ void TrackingRun::TrackOneFrame()
     session.View().Repaint();
     if (!ok)
         session.View().PlayCompletionSound();
-    session.currentFrame = n + 1;
-    session.GoToFrame(n + 1);
+    // A step that failed leaves the view on its frame, which holds the tracked mask; the
+    // next frame has none to go on from.
+    const int shown = ok ? n + 1 : n;
+    session.currentFrame = shown;
+    session.GoToFrame(shown);
+    session.View().ShowTrackingEnd(ok ? TrackingEnd::None : read ? EndOfStep(status) : TrackingEnd::Unreadable,
+                                   n + 1);
 }
 
 }

@@ -7,13 +7,16 @@
 // its own and runs the tracker; the GUI thread stores the new mask (one undo step), shows
 // frame N + 1 and asks for the next step. The run stops at the last frame, when the mask
 // can no longer be tracked, at a shot change or when the tracker loses the object, and the
-// completion sound plays.
+// completion sound plays. However a run or a step ends, the view is left on the last frame
+// that holds the tracked mask and the status bar says why it ended.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "main/EditorSession.h"
 #include "main/FrameReader.h"
+#include "tracking/TrackingStep.h"
 
 namespace ombrelix {
 
@@ -62,7 +65,8 @@ private:
     void ComputeStep(const std::shared_ptr<Job>& job);
     void NeedPicture(const std::shared_ptr<Job>& job, int frame, bool current);
     void Done(const std::shared_ptr<Job>& job);
-    void EndRun();
+    void EndRun(TrackingEnd why, int frame);
+    static TrackingEnd EndOfStep(StepStatus status);
 
     EditorSession& session;
     TrackingCanvas* canvas = nullptr;
@@ -73,6 +77,11 @@ private:
     // shows the newer one and may complete one the worker could not read.
     FramePicture pictures[2];
     int previousIndex = 0;
+    // The run under way: its layer, and why and where it ended (said when its worker has
+    // ended, once the last step is in).
+    int runLayer = -1;
+    TrackingEnd endReason = TrackingEnd::None;
+    int endFrame = 0;
 };
 
 }

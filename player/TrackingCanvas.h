@@ -39,17 +39,16 @@ public:
     virtual void StoreTrackedMask(int layerId, int frame, std::unique_ptr<VertexList> polygon) = 0;
 
     // One whole step on the calling thread, from frame to frame + 1 of the selected
-    // layer; false (and nothing stored) when the step fails.
-    bool TrackObject(const TrackingFrames& frames, int frame, TrackingStep& step)
+    // layer; how it ended (nothing is stored unless it is Tracked).
+    StepStatus TrackObject(const TrackingFrames& frames, int frame, TrackingStep& step)
     {
         TrackingInput input = TakeTrackingInput(frame);
         if (!input.polygon)
-            return false;
+            return StepStatus::NoObject;
         StepResult result = step.Step(frames, *input.polygon, input.buffer);
-        if (!result.Tracked())
-            return false;
-        StoreTrackedMask(input.layerId, frame + 1, std::move(result.polygon));
-        return true;
+        if (result.Tracked())
+            StoreTrackedMask(input.layerId, frame + 1, std::move(result.polygon));
+        return result.status;
     }
 };
 

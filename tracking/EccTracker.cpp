@@ -22,7 +22,7 @@ std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, in
 
 EccTracker::EccTracker(int width, int height, double eps) : frameWidth(width), frameHeight(height), epsilon(eps) {}
 
-bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int type, BoundingBox box)
+bool EccTracker::Init(const std::uint8_t* source, const std::uint8_t* mask, int type, BoundingBox box)
 {
     ready = false;
     templateMat.release();
@@ -31,7 +31,7 @@ bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int typ
         return false;
     }
     const int W = frameWidth, H = frameHeight;
-    std::vector<std::uint8_t> grey = greyFromRgbMean(rgb, W, H);
+    std::vector<std::uint8_t> grey(source, source + static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
     const std::size_t n = grey.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (mask[i] != 255) {
@@ -51,11 +51,19 @@ bool EccTracker::Init(const std::uint8_t* rgb, const std::uint8_t* mask, int typ
     }
     cv::Mat(H, W, CV_8UC1, grey.data())(rect).copyTo(templateMat);
     cv::Mat(H, W, CV_8UC1, const_cast<std::uint8_t*>(mask))(rect).copyTo(maskRoiMat);
+    frameToTemplate = cv::Matx23f(1, 0, static_cast<float>(-rect.x), 0, 1, static_cast<float>(-rect.y));
     ready = true;
     return true;
 }
 
-bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
+cv::Matx23f EccTracker::WarpFrom(cv::Point origin) const
+{
+    const cv::Matx23f& m = frameToTemplate;
+    return cv::Matx23f(m(0, 0), m(0, 1), m(0, 0) * origin.x + m(0, 1) * origin.y + m(0, 2), m(1, 0), m(1, 1),
+                       m(1, 0) * origin.x + m(1, 1) * origin.y + m(1, 2));
+}
+
+bool EccTracker::Track(const std::uint8_t* grey, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2])
 {
     if (!ready) {
         return false;
@@ -65,8 +73,13 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
     if (region.width <= 0 || region.height <= 0) {
         return false;
     }
-    const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(plane0))(region);
-    cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+    const cv::Mat search = cv::Mat(frameHeight, frameWidth, CV_8UC1, const_cast<std::uint8_t*>(grey))(region);
+    // The alignment starts from the warp found last, carried over to this region (the
+    // identity on the first step): the object's turn and shear so far are kept, and the
+    // region's shift against the template is exact even where either was clamped to the
+    // frame's edge.
+    const cv::Matx23f start = WarpFrom(region.tl());
+    cv::Mat warp(start, true);
     // Only the object's own pixels of the template take part: its surroundings, grey in
     // the template, would otherwise pull the alignment towards the frame's background.
     double rho = -1.0;
@@ -101,6 +114,9 @@ bool EccTracker::Track(const std::uint8_t* plane0, cv::Mat& transform, float tem
         return false;   // the mask left the search region: no place to search next
     }
     cv::invertAffineTransform(warp, transform);
+    const cv::Matx23f found(warp);
+    frameToTemplate = cv::Matx23f(found(0, 0), found(0, 1), found(0, 2) - found(0, 0) * region.x - found(0, 1) * region.y,
+                                  found(1, 0), found(1, 1), found(1, 2) - found(1, 0) * region.x - found(1, 1) * region.y);
     templateOrigin[0] = static_cast<float>(templateBox.xMin);
     templateOrigin[1] = static_cast<float>(templateBox.yMin);
     searchOrigin[0] = static_cast<float>(searchBox.xMin);
@@ -118,8 +134,9 @@ bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object
 {
     eccStartMask.reset();
     const int type = mode == 2 ? cv::MOTION_EUCLIDEAN : mode == 3 ? cv::MOTION_AFFINE : -1;
-    if (!object.Mask().isContinuous() ||
-        !Init(rgbShown, object.Mask().ptr<std::uint8_t>(), type, object.polygon.GetBoundingBox())) {
+    if (!rgbShown || !object.Mask().isContinuous() ||
+        !Init(greyFromRgbMean(rgbShown, frameWidth, frameHeight).data(), object.Mask().ptr<std::uint8_t>(), type,
+              object.polygon.GetBoundingBox())) {
         return false;
     }
     eccStartMask = std::make_unique<VertexList>(nullptr, object.polygon);
@@ -128,12 +145,14 @@ bool EccTracker::Start(const std::uint8_t* rgbShown, const TrackedObject& object
 
 bool EccTracker::Step(const TrackingFrames& frames, const TrackedObject&, VertexList& out)
 {
-    if (!eccStartMask) {
+    if (!eccStartMask || !frames.rgbCur) {
         return false;
     }
+    // The new frame in the template's grey.
+    frameGrey = greyFromRgbMean(frames.rgbCur, frameWidth, frameHeight);
     cv::Mat transform;
     float t[2], s[2];
-    if (!Track(frames.curPlanes[0], transform, t, s)) {
+    if (!Track(frameGrey.data(), transform, t, s)) {
         return false;
     }
     VertexList moved(out.buffer, *eccStartMask);

@@ -18,31 +18,39 @@ namespace ombrelix {
 // start mask); the inverse of the warp maps the run's first polygon into the new frame,
 // and the search region then follows the mask.
 //
+// Both sides of the alignment are the same grey: the mean of R, G and B, of the run's
+// first frame for the template and of each new frame for the search region. Aligned with
+// another grey (the frame's luma, say), a template differs from every frame wherever the
+// object is coloured, and the alignment fails within a few frames.
+//
 // One tracker per open video; Start (Init) at the beginning of every Rigid or Affine run,
-// then one Track per step, never two calls at once.
+// then one Step (Track) per step, never two calls at once.
 class EccTracker : public Tracker {
 public:
     static constexpr int kMargin = 40;
     static constexpr int kIterations = 50;
-    // OpenCV 4 smooths both images with a Gaussian of this size before aligning; 1
-    // leaves them as they are, as the alignment did before that option existed.
-    static constexpr int kGaussianFilterSize = 1;
+    // OpenCV 4 smooths both images with a Gaussian of this size before aligning (5 is its
+    // own default): the alignment then reaches further, and a small textured object is
+    // not pulled askew by its outline.
+    static constexpr int kGaussianFilterSize = 5;
 
     EccTracker(int width, int height, double epsilon = 0.001);
 
-    // Prepares a run: rgb is the frame shown (packed RGB), mask the object's bitmap
-    // (255 inside), box the bounding box of its polygon. motionType is OpenCV's:
-    // 1 Euclidean, 2 affine (3, homography, is refused: returns false).
-    bool Init(const std::uint8_t* rgb, const std::uint8_t* mask, int motionType, BoundingBox box);
+    // Cuts the template of a run: grey is the run's first frame in the tracker's grey
+    // (greyFromRgbMean), mask the object's bitmap (255 inside), box the bounding box of
+    // its polygon. motionType is OpenCV's: 1 Euclidean, 2 affine (3, homography, is
+    // refused: returns false).
+    bool Init(const std::uint8_t* grey, const std::uint8_t* mask, int motionType, BoundingBox box);
 
-    // Aligns plane 0 of the new frame. On success: transform is the 2 x 3 float matrix
+    // Aligns the new frame, given in the same grey as the template. On success: transform is the 2 x 3 float matrix
     // from template to search-region coordinates, templateOrigin and searchOrigin the
     // top-left corners of both regions, and the search region moves to the mask's new
     // place. On failure (no run, alignment failed or threw, mask lost) nothing changes.
-    bool Track(const std::uint8_t* plane0, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2]);
+    bool Track(const std::uint8_t* grey, cv::Mat& transform, float templateOrigin[2], float searchOrigin[2]);
 
     // Tracker: Start is Init on the object (mode 2 Rigid, 3 Affine) and keeps a copy of
-    // its polygon; each Step maps that first polygon, never the previous result.
+    // its polygon; each Step aligns the new frame's grey and maps that first polygon,
+    // never the previous result.
     bool Start(const std::uint8_t* rgbShown, const TrackedObject& object, int mode) override;
     bool Step(const TrackingFrames& frames, const TrackedObject& object, VertexList& out) override;
 
@@ -52,6 +60,10 @@ public:
     const cv::Mat& Template() const { return templateMat; }
 
 private:
+    // The last warp as a map from a region with its top-left corner at origin (frame
+    // coordinates) to template coordinates.
+    cv::Matx23f WarpFrom(cv::Point origin) const;
+
     int frameWidth;
     int frameHeight;
     double epsilon;
@@ -62,7 +74,9 @@ private:
     cv::Mat templateMat;     // grey template, pixels outside the mask at 128
     cv::Mat maskRoiMat;      // the start mask cut to the template's place
     cv::Mat fullGrey;        // work image of the frame size
+    cv::Matx23f frameToTemplate;   // the warp found last, from frame to template coordinates
     std::unique_ptr<VertexList> eccStartMask;   // the run's first polygon
+    std::vector<std::uint8_t> frameGrey;        // the frame of the step, in the template's grey
 };
 
 // width x height bytes: (R + G + B) / 3 of every pixel, truncated.

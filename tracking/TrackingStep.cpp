@@ -47,6 +47,9 @@ bool TrackingStep::StartRun(int mode, const std::uint8_t* rgbShown, const Vertex
     gate.Restart();
     trackers.mosseTracker->Stop();
     Tracker* tracker = TrackerFor(mode);
+    if (tracker) {
+        tracker->Stop();   // nothing of an earlier run is measured against
+    }
     if (!tracker || polygon.GetCount() < 3 || !rgbShown) {
         return false;
     }

@@ -186,8 +186,10 @@ TEST_F(TrackingRunTest, AFailedStepStoresNothingAndLeavesNoLockHeld)
             EXPECT_EQ(h.Snapshot(), before);
             EXPECT_EQ(h.session->GetProject()->historyTop(), top);
             EXPECT_EQ(h.session->GetProject()->historyCursor(), cursor);
-            // A failed one-frame step still moves on, with the sound.
-            EXPECT_EQ(h.session->currentFrame, 1);
+            // A failed one-frame step stays on its frame, which holds the mask it started
+            // from, with the sound.
+            EXPECT_EQ(h.session->currentFrame, 0);
+            EXPECT_EQ(h.view.Frames().back(), 0);
             EXPECT_EQ(h.view.sounds, 1);
             EXPECT_TRUE(h.session->MediaLock().try_lock());
             h.session->MediaLock().unlock();
@@ -218,6 +220,114 @@ TEST_F(TrackingRunTest, AFailedStepStoresNothingAndLeavesNoLockHeld)
             EXPECT_EQ(h.MaskFrames(id).size(), static_cast<std::size_t>(TrackingMedia::kFrames));
         }
     }
+}
+
+TEST_F(TrackingRunTest, TheStatusBarSaysWhyARunOrAStepEnded)
+{
+    // Frames are 0-based here; the window shows them from 1.
+    using End = std::pair<TrackingEnd, int>;
+    const int last = TrackingMedia::kFrames - 1;
+    {
+        SCOPED_TRACE("the last frame");
+        TrackingHarness h;
+        ASSERT_TRUE(h.Open(2, media.video));
+        h.Outline(h.Layer(), 0, 0);
+        h.session->Tracking().Step()->Trackers().grabCutTracker = std::make_unique<ScriptedTracker>();
+        h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+        h.RunWorker();
+        EXPECT_EQ(h.view.ends, (std::vector<End>{{TrackingEnd::LastFrame, last}}));
+    }
+    {
+        SCOPED_TRACE("a shot change");
+        TrackingHarness h;
+        ASSERT_TRUE(h.Open(3, media.cutSequence));
+        h.Outline(h.Layer(), 0, 0);
+        h.Send(FRAMECMD_TRACK_RUN_TARGET);
+        h.RunWorker();
+        EXPECT_EQ(h.view.ends, (std::vector<End>{{TrackingEnd::ShotChange, TrackingMedia::kCut}}));
+    }
+    {
+        SCOPED_TRACE("the object lost, in a run and in one step");
+        TrackingHarness h;
+        ASSERT_TRUE(h.Open(2, media.video));
+        h.Outline(h.Layer(), 0, 0);
+        auto tracker = std::make_unique<ScriptedTracker>();
+        tracker->failFrom = 4;
+        ScriptedTracker* scripted = tracker.get();
+        h.session->Tracking().Step()->Trackers().grabCutTracker = std::move(tracker);
+        h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+        h.RunWorker();
+        EXPECT_EQ(h.view.ends, (std::vector<End>{{TrackingEnd::Lost, 4}}));
+        h.Send(FRAMECMD_TRACK_ONE_DEFORMABLE);
+        EXPECT_EQ(h.view.ends.back(), End(TrackingEnd::Lost, 4));
+        EXPECT_EQ(h.session->currentFrame, 3);
+        // A step that goes through clears the message.
+        scripted->failFrom = 1 << 30;
+        h.Send(FRAMECMD_TRACK_ONE_DEFORMABLE);
+        EXPECT_EQ(h.view.ends.back(), End(TrackingEnd::None, 4));
+        EXPECT_EQ(h.session->currentFrame, 4);
+    }
+    {
+        SCOPED_TRACE("stopped by the user");
+        TrackingHarness h;
+        ASSERT_TRUE(h.Open(2, media.video));
+        h.Outline(h.Layer(), 0, 0);
+        h.Send(FRAMECMD_TRACK_RUN_RIGID);
+        h.Send(FRAMECMD_TRACK_RUN_RIGID);
+        h.RunWorker();
+        // Said once the step under way is in: the last tracked frame is 1.
+        EXPECT_EQ(h.view.ends, (std::vector<End>{{TrackingEnd::Stopped, 1}}));
+    }
+}
+
+TEST_F(TrackingRunTest, ARunEndsOnItsLastTrackedMaskWhateverIsAskedMeanwhile)
+{
+    // While the run goes, the layer panel's frame field asks for frame 0 (typing there is
+    // never refused). The run goes on from the frame it tracked, the panels are put back on
+    // the frame shown, and the run ends on the last frame, which holds the tracked mask.
+    TrackingHarness h;
+    ASSERT_TRUE(h.Open(2, media.video));
+    const int id = h.Layer();
+    h.Outline(id, 0, 0);
+    h.session->Tracking().Step()->Trackers().grabCutTracker = std::make_unique<ScriptedTracker>();
+    bool asked = false;
+    h.view.onFrameFetched = [&](int frame) {
+        if (frame != 3 || asked)
+            return;
+        asked = true;
+        FrameCommandData seek;
+        seek.frame = 0;
+        h.session->Dispatch(FRAMECMD_GOTO_FRAME, seek, CommandSender::LayerPanel);
+    };
+    const int top = h.session->GetProject()->historyTop();
+    h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+    h.RunWorker();
+    ASSERT_TRUE(asked);
+    const int last = TrackingMedia::kFrames - 1;
+    // Every frame tracked once, in order, and never a frame shown out of that order.
+    EXPECT_EQ(h.MaskFrames(id).size(), static_cast<std::size_t>(TrackingMedia::kFrames));
+    const std::vector<int> shown = h.view.Frames();
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i], shown[i - 1]) << "shown " << i;
+    EXPECT_EQ(shown.back(), last);
+    EXPECT_EQ(h.session->currentFrame, last);
+    EXPECT_GT(h.session->GetProject()->historyTop(), top);
+    EXPECT_EQ(h.view.ends.back().first, TrackingEnd::LastFrame);
+}
+
+TEST_F(TrackingRunTest, TheRateLabelGoesBackToTheMediasRateWhenARunEnds)
+{
+    TrackingHarness h;
+    ASSERT_TRUE(h.Open(2, media.video));
+    h.Outline(h.Layer(), 0, 0);
+    h.session->Tracking().Step()->Trackers().grabCutTracker = std::make_unique<ScriptedTracker>();
+    h.view.rates.clear();
+    h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+    h.RunWorker();
+    // The run measured its rate on the way (every eighth frame); once it is over the label
+    // no longer shows that measure.
+    ASSERT_FALSE(h.view.rates.empty());
+    EXPECT_EQ(h.view.rates.back(), h.session->mediaFrameRate);
 }
 
 TEST_F(TrackingRunTest, AHiddenLayerIsTrackedFromItsOwnOutline)

@@ -36,9 +36,8 @@ inline const BlobScene& Scene()
     return scene;
 }
 
-// In grey, so that every method's idea of the frame's brightness agrees (the Rigid and
-// Affine template is cut from the mean of R, G and B, the frames they align are the
-// video's luma).
+// In grey, so that every method sees the same brightness (the Rigid and Affine methods
+// align the mean of R, G and B, the others the video's luma).
 inline cv::Mat ScenePicture(int k)
 {
     Frame f = Scene().Render(k);
@@ -143,7 +142,12 @@ public:
         notes.Note("sound");
         ++sounds;
     }
-    void ShowRate(float) override { notes.Note("rate"); }
+    void ShowRate(float rate) override
+    {
+        notes.Note("rate");
+        rates.push_back(rate);
+    }
+    void ShowTrackingEnd(TrackingEnd why, int frame) override { ends.emplace_back(why, frame); }
     void BusyCursor(bool) override { notes.Note("busy cursor"); }
     void DropSelectedMask() override
     {
@@ -162,6 +166,8 @@ public:
     EditorSession* session = nullptr;
     std::vector<std::uint8_t> sequencePicture;
     std::vector<int> started;
+    std::vector<float> rates;
+    std::vector<std::pair<TrackingEnd, int>> ends;   // why each run or step ended, and where
     int sounds = 0;
     int trackButtonReleases = 0;
 };

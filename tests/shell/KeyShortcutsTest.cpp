@@ -38,6 +38,10 @@ TEST(KeyShortcuts, EachKeyOfTheTable)
     KeyContext noRow = Open();
     noRow.selectedDepth = -1;
     KeyContext closed;
+    KeyContext tracking = Open();
+    tracking.tracking = true;
+    KeyContext trackingShift = tracking;
+    trackingShift.shift = true;
 
     struct Case {
         const char* label;
@@ -82,6 +86,14 @@ TEST(KeyShortcuts, EachKeyOfTheTable)
         {"Shift goes to the canvas", ShortcutKey::Shift, Open(), KeyAction::CanvasShift, 0, 0, 0, -1},
         {"Control is passed on", ShortcutKey::Control, Open(), KeyAction::Skip, 0, 0, 0, -1},
         {"another key", ShortcutKey::Other, Open(), KeyAction::None, 0, 0, 0, -1},
+        // A tracking run carries the selected layer's mask: no other layer is selected and
+        // the mask is not moved until it ends.
+        {"Up during a tracking run", ShortcutKey::Up, tracking, KeyAction::None, 0, 0, 0, -1},
+        {"Down during a tracking run", ShortcutKey::Down, tracking, KeyAction::None, 0, 0, 0, -1},
+        {"Shift+Left during a tracking run", ShortcutKey::Left, trackingShift, KeyAction::None, 0, 0, 0, -1},
+        {"Shift+Down during a tracking run", ShortcutKey::Down, trackingShift, KeyAction::None, 0, 0, 0, -1},
+        {"Right during a tracking run goes to the panel, which refuses it", ShortcutKey::Right, tracking,
+         KeyAction::PanelButton, 132, 0, 0, -1},
         {"no media", ShortcutKey::B, closed, KeyAction::None, 0, 0, 0, -1},
         {"no media, Space", ShortcutKey::Space, closed, KeyAction::None, 0, 0, 0, -1},
     };

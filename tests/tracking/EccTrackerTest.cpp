@@ -73,6 +73,29 @@ double WorstError(const VertexList& found, const VertexList& start, const cv::Ma
     return worst;
 }
 
+// Rigid and Affine runs over frames render(0) .. render(frames), from the box start: each
+// step is tracked and puts the box's first corner at corner(k) within a pixel.
+template <class Render, class Corner>
+void ExpectFollowed(Render render, const VertexList& start, int frames, Corner corner)
+{
+    LayerBuffer buffer(kW, kH);
+    for (int mode : {TRACKING_RIGID, TRACKING_AFFINE}) {
+        TrackingStep step(kW, kH);
+        Frame prev = render(0);
+        ASSERT_TRUE(step.StartRun(mode, prev.rgb.data(), start)) << "mode " << mode;
+        VertexList current = start;
+        for (int k = 1; k <= frames; ++k) {
+            Frame cur = render(k);
+            StepResult r = step.Step(FramesOf(prev, cur, kW, kH), current, &buffer);
+            ASSERT_TRUE(r.Tracked()) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].x, corner(k).x, 1.0) << "mode " << mode << " frame " << k;
+            EXPECT_NEAR((*r.polygon)[0].y, corner(k).y, 1.0) << "mode " << mode << " frame " << k;
+            current = *r.polygon;
+            prev = cur;
+        }
+    }
+}
+
 } // namespace
 
 TEST(EccTracker, RecoversRigidAndAffineMotionOverTenFrames)
@@ -141,10 +164,56 @@ TEST(EccTracker, TheTemplatesSurroundingsDoNotPullTheAlignment)
     }
 }
 
+TEST(EccTracker, TemplateAndFramesAreTheSameGrey)
+{
+    // A coloured object whose red and green vary against each other so that its luma is
+    // flat while the mean of R, G and B is textured: a template made from that mean has
+    // nothing to align with in the frames' luma, and the first step fails. Aligned with
+    // the frames' own mean, it follows the object.
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    const cv::Mat background = Texture(kW, kH, 40, 3.0);
+    const cv::Mat pattern = Texture(90, 90, 41, 2.0);
+    cv::Mat object(90, 90, CV_8UC3);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const int t = (pattern.at<std::uint8_t>(y, x) - 128) / 3;
+            object.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<std::uint8_t>(128 + 2 * t),
+                                                   static_cast<std::uint8_t>(128 - t), 128);
+        }
+    auto render = [&](int k) {
+        cv::Mat frame;
+        cv::cvtColor(background, frame, cv::COLOR_GRAY2RGB);
+        object.copyTo(frame(cv::Rect(100 + 3 * k, 60 + 2 * k, 90, 90)));
+        return Frame::FromRgb(frame);
+    };
+    ExpectFollowed(render, Box(100, 60, 189, 149), 5, [](int k) { return cv::Point2f(100 + 3 * k, 60 + 2 * k); });
+}
+
+TEST(EccTracker, FollowsAnObjectAwayFromTheFrameEdge)
+{
+    // The object starts 20 pixels from the left edge, so the template is cut short there,
+    // and moves right 4 pixels a frame: the search regions, cut short at first too, soon
+    // are not. Each alignment must start where the last one ended, shifted by exactly the
+    // regions' offset; started from the identity, the shift grows step after step until the
+    // alignment fails.
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    const cv::Mat background = Texture(kW, kH, 50, 3.0) * 0.4 + 77;
+    const cv::Mat object = Texture(60, 80, 51, 4.0);
+    auto render = [&](int k) {
+        cv::Mat frame = background.clone();
+        object.copyTo(frame(cv::Rect(20 + 4 * k, 80, 60, 80)));
+        cv::Mat rgb;
+        cv::cvtColor(frame, rgb, cv::COLOR_GRAY2RGB);
+        return Frame::FromRgb(rgb);
+    };
+    ExpectFollowed(render, Box(20, 80, 79, 159), 10, [](int k) { return cv::Point2f(20 + 4 * k, 80); });
+}
+
 TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
 {
     const cv::Mat grey = Texture(kW, kH, 30);
-    const std::vector<std::uint8_t> rgb = RgbOf(grey);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
     cv::rectangle(mask, cv::Rect(10, 200, 20, 30), cv::Scalar(255), cv::FILLED);
     BoundingBox box;
@@ -153,7 +222,7 @@ TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
     box.xMax = 29;
     box.yMax = 229;
     EccTracker ecc(kW, kH);
-    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_EUCLIDEAN, box));
+    ASSERT_TRUE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_EUCLIDEAN, box));
     EXPECT_EQ(ecc.TemplateBox().xMin, 0);
     EXPECT_EQ(ecc.TemplateBox().yMin, 160);
     EXPECT_EQ(ecc.TemplateBox().xMax, 69);
@@ -162,13 +231,12 @@ TEST(EccTracker, TemplateIsClampedToTheFrameAndGreyOutsideTheMask)
     ASSERT_EQ(t.size(), cv::Size(70, kH - 160));
     EXPECT_EQ(t.at<std::uint8_t>(0, 0), 128);                             // outside the mask
     EXPECT_EQ(t.at<std::uint8_t>(45, 15), grey.at<std::uint8_t>(205, 15)); // inside
-    EXPECT_FALSE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_HOMOGRAPHY, box));
+    EXPECT_FALSE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_HOMOGRAPHY, box));
 }
 
 TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
 {
     const cv::Mat grey = Texture(kW, kH, 31);
-    const std::vector<std::uint8_t> rgb = RgbOf(grey);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8U);
     cv::circle(mask, cv::Point(160, 120), 30, cv::Scalar(255), cv::FILLED);
     const BoundingBox box{130, 90, 150, 190};
@@ -176,7 +244,7 @@ TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
     cv::Mat transform;
     float t[2], s[2];
     EXPECT_FALSE(ecc.Track(grey.ptr<std::uint8_t>(), transform, t, s));   // no run started
-    ASSERT_TRUE(ecc.Init(rgb.data(), mask.ptr<std::uint8_t>(), cv::MOTION_AFFINE, box));
+    ASSERT_TRUE(ecc.Init(grey.ptr<std::uint8_t>(), mask.ptr<std::uint8_t>(), cv::MOTION_AFFINE, box));
     const BoundingBox before = ecc.SearchBox();
     const std::vector<std::uint8_t> flat(kW * kH, 90);
     EXPECT_FALSE(ecc.Track(flat.data(), transform, t, s));
