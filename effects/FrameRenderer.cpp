@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <opencv2/imgproc.hpp>
 
@@ -46,6 +51,27 @@ cv::Rect MaskExtent(const cv::Mat& mask)
     return cv::boundingRect(mask);
 }
 
+// Every frame the effects make and free working images of several megabytes (Neon's
+// floating-point images of one 500-pixel object come to about 20 MB). glibc gives memory
+// freed at the top of its heap back to the kernel once more of it lies free there than a
+// limit that starts at 128 KB and only grows to twice the largest block the process has
+// mapped apart and freed. During the first export of a process that limit stayed below
+// what one frame frees until the encoder closed and freed its own large blocks, so every
+// frame's images were faulted in again page by page, at a fifth of the speed of the next
+// export (the effects view suffered alike until then). From the first renderer on, the
+// allocator keeps what it would keep after that release: blocks up to 32 MB come from the
+// heap, and up to 64 MB may lie free at its top.
+void KeepWorkingMemory()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
+
 std::vector<const RenderMask*> VisibleMasks(const RenderInput& input)
 {
     std::vector<const RenderMask*> out;
@@ -55,6 +81,11 @@ std::vector<const RenderMask*> VisibleMasks(const RenderInput& input)
     return out;
 }
 
+}
+
+FrameRenderer::FrameRenderer(const EffectTable& table) : table_(table)
+{
+    KeepWorkingMemory();
 }
 
 void FrameRenderer::RenderEffects(const RenderInput& input, const LayerResolver& layers, int frameNumber,

@@ -44,7 +44,9 @@ public:
     // An effect that failed: it has been switched off for that layer already.
     using FailureReport = std::function<void(int layerId, int effectId)>;
 
-    explicit FrameRenderer(const EffectTable& table = DefaultEffectTable()) : table_(table) {}
+    // The first renderer of the process also makes the allocator keep the memory that
+    // each frame's working images free for the next frame (see the .cpp).
+    explicit FrameRenderer(const EffectTable& table = DefaultEffectTable());
 
     // Draws the overlays; without a painter they are left out.
     void SetOverlayPainter(OverlayPainter* painter) { painter_ = painter; }

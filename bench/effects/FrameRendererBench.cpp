@@ -92,22 +92,29 @@ void BM_RenderEffects(benchmark::State& state)
 }
 
 // Blends an effect image into the frame region through the mask softened by a 5 x 5
-// Gaussian (mating radius 2), as OpenCV would do it.
-void Blend(const cv::Mat& effect, cv::Mat& mask, cv::Mat& region)
-{
-    cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0);
-    cv::Mat w1, w2;
-    mask.convertTo(w1, CV_32F, 1.0 / 255);
-    w2 = 1.0f - w1;
-    cv::blendLinear(effect, region, w1, w2, region);
-}
+// Gaussian (mating radius 2), in 8-bit arithmetic as OpenCV users write an alpha blend:
+// region = effect * m / 255 + region * (255 - m) / 255, with the images of one blend kept
+// for the next.
+struct Blender {
+    cv::Mat weight, rest, a, b;
+
+    void operator()(const cv::Mat& effect, cv::Mat& mask, cv::Mat& region)
+    {
+        cv::GaussianBlur(mask, mask, cv::Size(5, 5), 0);
+        cv::cvtColor(mask, weight, cv::COLOR_GRAY2RGB);
+        cv::bitwise_not(weight, rest);
+        cv::multiply(effect, weight, a, 1.0 / 255);
+        cv::multiply(region, rest, b, 1.0 / 255);
+        cv::add(a, b, region);
+    }
+};
 
 void BM_OpenCvEffects(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)), state.range(1) != 0);
     const bool heavy = state.range(1) != 0;
     cv::Mat out;
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+    Blender Blend;
     for (auto _ : state) {
         scene.frame.copyTo(out);
         for (const Object& o : scene.objects) {

@@ -1,8 +1,9 @@
 // The exports against their peers on a 1080p clip of 300 frames with sound:
 //  - video export (each frame decoded by the frame source as the main window does, its two
-//    masks filled, rendered with effects or as masks only, re-encoded) against the ffmpeg
-//    command line's own re-encoding, and against our export with a render that does
-//    nothing;
+//    masks filled, rendered with effects or as masks only, re-encoded), the masks only
+//    against the ffmpeg command line painting the same masks over the decoded source with
+//    the same encoder settings, and our export with a render that does nothing; the first
+//    export of a process with effects has a program of its own (ExportEffectsBench.cpp);
 //  - image-sequence export against ffmpeg writing one PNG per frame;
 //  - the SWF and XML writers on 10,000 frames x 5 layers x 500 vertices, in MB/s, with the
 //    growth of the peak memory while they write.
@@ -17,143 +18,76 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <opencv2/imgproc.hpp>
 
 #include "bench/BenchReport.h"
+#include "bench/export/ExportScene.h"
 #include "effects/EffectCatalogue.h"
-#include "effects/FrameRenderer.h"
 #include "export/ExportJob.h"
 #include "export/ImageExporter.h"
 #include "export/OutputFile.h"
 #include "export/SwfWriter.h"
-#include "export/VideoExporter.h"
 #include "export/XmlWriter.h"
-#include "model/VO.h"
 #include "tests/fixtures/MediaFixtures.h"
 #include "tests/fixtures/TempDir.h"
 #include "videoio/decode.h"
 
 using namespace ombrelix;
+using namespace ombrelix::bench;
 using namespace ombrelix::test;
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kFrames = 300;
 constexpr int kWriterFrames = 10000, kWriterLayers = 5, kWriterVertices = 500;
 TempDir* gDir = nullptr;
 std::string gSource;
+std::string gMasksOnlySettings;   // x264's settings in our masks-only file
 
-bool RunQuiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A polygon of n vertices around (cx, cy) whose radius wobbles with the frame.
-void Ring(int n, float cx, float cy, float r, int frame, std::vector<float>& xy)
-{
-    xy.resize(static_cast<std::size_t>(2 * n));
-    for (int i = 0; i < n; ++i) {
-        const float a = 6.2831853f * i / n;
-        const float rr = r * (1.0f + 0.1f * std::sin(5.0f * a + 0.05f * frame));
-        xy[2 * i] = cx + rr * std::cos(a);
-        xy[2 * i + 1] = cy + rr * std::sin(a);
-    }
-}
-
-enum class Rendering { Nothing, MasksOnly, Effects };
-
-// The export's frame source without a window: the main window's decoder moves to each
-// frame, the two layers' masks are filled as the canvas fills them, and the frame is
-// rendered by the chosen mode.
-class ClipFrames : public FrameSource {
-public:
-    explicit ClipFrames(Rendering render) : render_(render), out_(static_cast<std::size_t>(kW) * kH * 3)
-    {
-        decoderOpen(&decoder_, gSource.c_str(), 0);
-        for (int l = 0; l < 2; ++l) {
-            layers_.push_back(std::make_unique<VO>(kFrames));
-            VO& layer = *layers_.back();
-            layer.id = l + 1;
-            layer.red = l ? 40 : 250;
-            layer.green = 120;
-            layer.blue = l ? 250 : 40;
-            layer.slots[l ? EFFECT_PIXELIZE : EFFECT_BLUR].enabled = 1;
-            bitmaps_.emplace_back(kH, kW, CV_8UC1);
-        }
-    }
-    ~ClipFrames() override { decoderClose(&decoder_); }
-    bool Ok() const { return decoder_ != nullptr; }
-
-    int Load(int frame) override
-    {
-        decoderGetFrame(decoder_, frame);
-        input_ = RenderInput();
-        input_.frame = decoder_->props->rgbData;
-        input_.width = kW;
-        input_.height = kH;
-        for (int l = 0; l < 2; ++l) {
-            Ring(64, 500.0f + 900 * l + 2 * frame, 540.0f, 220.0f, frame, xy_);
-            std::vector<cv::Point> points;
-            for (std::size_t i = 0; i < xy_.size(); i += 2)
-                points.emplace_back(static_cast<int>(xy_[i]), static_cast<int>(xy_[i + 1]));
-            bitmaps_[l].setTo(0);
-            cv::fillPoly(bitmaps_[l], std::vector<std::vector<cv::Point>>{points}, 255);
-            const cv::Rect box = cv::boundingRect(points);
-            RenderMask m;
-            m.maskBytes = bitmaps_[l].data;
-            m.box = BoundingBox{box.x, box.y, box.y + box.height - 1, box.x + box.width - 1};
-            m.layerId = layers_[l]->id;
-            m.red = layers_[l]->red;
-            m.green = layers_[l]->green;
-            m.blue = layers_[l]->blue;
-            input_.masks.push_back(m);
-        }
-        return 2;
-    }
-    const std::uint8_t* Render() override
-    {
-        switch (render_) {
-        case Rendering::Nothing: return decoder_->props->rgbData;
-        case Rendering::MasksOnly: RenderMasksOnly(input_, out_.data()); break;
-        case Rendering::Effects:
-            renderer_.RenderEffects(
-                input_, [this](int id) { return layers_[static_cast<std::size_t>(id - 1)].get(); },
-                static_cast<int>(decoder_->props->frameID), [](int, int) {}, out_.data());
-            break;
-        }
-        return out_.data();
-    }
-    int Width() const override { return kW; }
-    int Height() const override { return kH; }
-
-private:
-    Rendering render_;
-    DecodeContext* decoder_ = nullptr;
-    std::vector<std::unique_ptr<VO>> layers_;
-    std::vector<cv::Mat> bitmaps_;
-    std::vector<float> xy_;
-    RenderInput input_;
-    FrameRenderer renderer_;
-    std::vector<std::uint8_t> out_;
+// Blur on the left object, Pixelize on the right one, both beside the Neon effect that new
+// layers come with; rings of radius 220 (+-10%) moving right by 2 pixels a frame.
+const std::vector<MovingObject> kObjects = {
+    {500, 540, 2, 220, 250, 120, 40, EFFECT_BLUR},
+    {1400, 540, 2, 220, 40, 120, 250, EFFECT_PIXELIZE},
 };
+
+// What a masks-only file must show on frame 150: each object's colour at its centre and
+// black far from both.
+std::string CheckMasksOnly(const std::string& path)
+{
+    const int frames = FrameCount(path);
+    if (frames != kFrames)
+        return path + " holds " + std::to_string(frames) + " frames";
+    constexpr int f = 150;
+    for (const MovingObject& o : kObjects) {
+        const cv::Rect centre(static_cast<int>(o.X(f)) - 50, static_cast<int>(o.y) - 50, 100, 100);
+        const cv::Scalar m = PatchMean(path, f, centre);
+        const double off = std::abs(m[0] - o.red) + std::abs(m[1] - o.green) + std::abs(m[2] - o.blue);
+        if (off > 30)
+            return path + ": an object's mask is not in its colour";
+    }
+    const cv::Scalar far = PatchMean(path, f, cv::Rect(100, 100, 160, 160));
+    if (far[0] < 0 || far[0] + far[1] + far[2] > 30)
+        return path + ": the picture away from the masks is not black";
+    return std::string();
+}
 
 void ExportVideo(benchmark::State& state, Rendering render)
 {
     const std::string out = gDir->file("export.avi");
     for (auto _ : state) {
-        ClipFrames frames(render);
-        if (!frames.Ok()) {
-            state.SkipWithError("cannot open the clip");
+        ClipFrames frames(gSource, kObjects, render, true);
+        const std::string error = ExportClip(gSource, out, frames);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        VideoExportSettings s;
-        s.source = gSource;
-        s.output = out;
-        s.first = 0;
-        s.last = kFrames - 1;
-        VideoExporter exporter(s);
-        ExportJob job(exporter, &frames, nullptr);
-        if (job.Run({0, kFrames - 1, false}) != ExportOutcome::Done) {
-            state.SkipWithError(job.Error().detail.c_str());
+    }
+    if (render == Rendering::MasksOnly) {
+        const std::string problem = CheckMasksOnly(out);
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
             return;
         }
+        gMasksOnlySettings = X264Settings(out);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
@@ -162,12 +96,40 @@ void BM_VideoExport_MasksOnly(benchmark::State& state) { ExportVideo(state, Rend
 void BM_VideoExport_Effects(benchmark::State& state) { ExportVideo(state, Rendering::Effects); }
 void BM_VideoExport_NoRender(benchmark::State& state) { ExportVideo(state, Rendering::Nothing); }
 
-void BM_VideoExport_FFmpeg(benchmark::State& state)
+// The masks-only export on the command line: a black picture of the clip's size, rate and
+// length (the source's pictures are not needed), a box in each object's colour laid over
+// it where the object is on each frame (n is the frame number), the source's sound, both
+// encoded with our encoder's settings.
+void BM_VideoExport_MasksOnly_FFmpeg(benchmark::State& state)
 {
+    std::string graph = "color=c=black:s=" + std::to_string(kW) + "x" + std::to_string(kH) +
+                        ":r=25:d=" + std::to_string(kFrames / 25) + "[m0];";
+    for (std::size_t i = 0; i < kObjects.size(); ++i) {
+        const MovingObject& o = kObjects[i];
+        const int side = static_cast<int>(2 * o.radius);
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "0x%02X%02X%02X", o.red, o.green, o.blue);
+        const std::string in = "[m" + std::to_string(i) + "]", box = "[box" + std::to_string(i) + "]";
+        graph += "color=c=" + std::string(colour) + ":s=" + std::to_string(side) + "x" + std::to_string(side) +
+                 ":r=25" + box + ";" + in + box + "overlay=shortest=1:x='" +
+                 std::to_string(static_cast<int>(o.x) - side / 2) + "+(" + std::to_string(static_cast<int>(o.dx)) +
+                 ")*n':y=" + std::to_string(static_cast<int>(o.y) - side / 2) +
+                 (i + 1 == kObjects.size() ? "[out]" : "[m" + std::to_string(i + 1) + "];");
+    }
+    const std::string out = gDir->file("ffmpeg_masks.avi");
     for (auto _ : state)
-        if (!RunQuiet("ffmpeg -nostdin -y -i " + ShellQuote(gSource) + " -c:v libx264 -bf 0 -g 12 " +
-                      ShellQuote(gDir->file("ffmpeg.avi"))))
+        if (!RunQuiet("ffmpeg -nostdin -y -i " + ShellQuote(gSource) + " -filter_complex " + ShellQuote(graph) +
+                      " -map '[out]' -map 0:a " + FfmpegEncoderOptions(gSource) + " " + ShellQuote(out))) {
             state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    std::string problem = CheckMasksOnly(out);
+    if (problem.empty())
+        problem = CompareX264Settings(gMasksOnlySettings, out);
+    if (!problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
@@ -185,7 +147,7 @@ void BM_Sequence_Ours(benchmark::State& state)
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
-        ClipFrames frames(Rendering::Nothing);
+        ClipFrames frames(gSource, kObjects, Rendering::Nothing, true);
         ImageExportOptions o;
         o.path = folder + "/clip.png";
         ImageExporter exporter(o);
@@ -312,7 +274,7 @@ BENCHMARK(BM_XmlWriter)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_VideoExport_MasksOnly)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoExport_Effects)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoExport_NoRender)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VideoExport_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoExport_MasksOnly_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sequence_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sequence_FFmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -324,10 +286,7 @@ int main(int argc, char** argv)
     TempDir dir("ombrelix-bench-export");
     gDir = &dir;
     gSource = dir.file("clip_1080p.mp4");
-    if (!RunQuiet("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i "
-                  "sine=frequency=440:sample_rate=44100 -frames:v " + std::to_string(kFrames) +
-                  " -map 0:v -map 1:a -shortest -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -c:a aac " +
-                  ShellQuote(gSource))) {
+    if (!MakeClip(gSource)) {
         std::fprintf(stderr, "cannot make the benchmark clip\n");
         return 1;
     }
@@ -340,7 +299,7 @@ int main(int argc, char** argv)
     return ombrelix::bench::RunAndReport(
         argc, argv,
         {RatioSpec{"video_export_masks_only_rate_vs_ffmpeg", "BM_VideoExport_MasksOnly/iterations:1/real_time",
-                   "BM_VideoExport_FFmpeg/iterations:1/real_time", ">=", 0.7, true},
+                   "BM_VideoExport_MasksOnly_FFmpeg/iterations:1/real_time", ">=", 0.7, true},
          RatioSpec{"image_sequence_rate_vs_ffmpeg", "BM_Sequence_Ours/iterations:1/real_time",
                    "BM_Sequence_FFmpeg/iterations:1/real_time", ">=", 0.7, true}});
 }

@@ -67,23 +67,28 @@ void BM_FillMask_Ours(benchmark::State& state)
 void BM_FillMask_OpenCV(benchmark::State& state)
 {
     const auto polys = MakePolygons();
-    std::vector<std::vector<cv::Point>> pts;
+    // One list of one polygon per layer, as fillPoly takes it.
+    std::vector<std::vector<std::vector<cv::Point>>> pts;
     for (const auto& p : polys) {
         std::vector<cv::Point> q;
         for (const cv::Point2f& v : p) {
             q.emplace_back(static_cast<int>(v.x + 0.5), static_cast<int>(v.y + 0.5));
         }
-        pts.push_back(std::move(q));
+        pts.push_back({std::move(q)});
     }
     std::vector<cv::Mat> masks(kLayers);
     for (cv::Mat& m : masks) {
         m.create(kHeight, kWidth, CV_8UC1);
     }
+    // Each layer's bitmap holds bytes only where its last polygon was filled, so only that
+    // rectangle is cleared before the next fill (the whole bitmap before the first).
+    const cv::Rect frame(0, 0, kWidth, kHeight);
+    std::vector<cv::Rect> filled(kLayers, frame);
     for (auto _ : state) {
         for (int l = 0; l < kLayers; ++l) {
-            masks[l].setTo(0);
-            cv::fillPoly(masks[l], std::vector<std::vector<cv::Point>>{pts[l]}, cv::Scalar(255),
-                         cv::LINE_8, 0);
+            masks[l](filled[l]).setTo(0);
+            cv::fillPoly(masks[l], pts[l], cv::Scalar(255), cv::LINE_8, 0);
+            filled[l] = cv::boundingRect(pts[l].front()) & frame;
         }
         benchmark::DoNotOptimize(masks.front().data);
     }
