@@ -38,6 +38,10 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
     heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
+    sizeNote = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(sizeNote, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizeNote->Hide();
+
     problem = new wxStaticText(this, wxID_ANY, wxEmptyString);
     problem->SetForegroundColour(*wxRED);
     top->Add(problem, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -51,10 +55,22 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
     exportAs->Bind(wxEVT_RADIOBOX, &ExportDialog::OnExportAsChanged, this);
     fromFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
     toFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
+    for (wxSpinCtrl* field : {widthField, heightField}) {
+        field->Bind(wxEVT_TEXT, &ExportDialog::OnSizeChanged, this);
+        field->Bind(wxEVT_SPINCTRL, &ExportDialog::OnSizeChanged, this);
+    }
     Bind(wxEVT_BUTTON, &ExportDialog::OnOk, this, wxID_OK);
+    ShowWrittenSize();
 }
 
-ExportDialog::~ExportDialog() = default;
+ExportDialog::~ExportDialog()
+{
+    // GTK may still change the fields while it takes the dialog down.
+    for (wxSpinCtrl* field : {widthField, heightField}) {
+        field->Unbind(wxEVT_TEXT, &ExportDialog::OnSizeChanged, this);
+        field->Unbind(wxEVT_SPINCTRL, &ExportDialog::OnSizeChanged, this);
+    }
+}
 
 void ExportDialog::ShowChoices(const ExportChoices& c)
 {
@@ -68,7 +84,39 @@ void ExportDialog::ShowChoices(const ExportChoices& c)
         select->Disable();
 }
 
-void ExportDialog::SetChoices(const ExportSettings& settings) { ShowChoices(InitialChoices(settings)); }
+void ExportDialog::SetChoices(const ExportSettings& settings)
+{
+    ShowChoices(InitialChoices(settings));
+    ShowWrittenSize();
+}
+
+void ExportDialog::OnSizeChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    // Once the other field has followed this one.
+    CallAfter(&ExportDialog::ShowWrittenSize);
+}
+
+// A video needs even sides: the size it is written at is shown when it is not the one asked.
+void ExportDialog::ShowWrittenSize()
+{
+    int width = 0, height = 0;
+    const bool changed = exportAs->GetSelection() == EXPORTKIND_VIDEO &&
+                         VideoSizeChanged(widthField->GetValue(), heightField->GetValue(), width, height);
+    const wxString text =
+        changed ? wxString::Format(_("The video will be %d x %d: its width and height must be even."), width, height)
+                : wxString();
+    if (text == sizeNoteText)
+        return;
+    sizeNoteText = text;
+    sizeNote->SetLabel(text);
+    if (text.empty())
+        return;  // the room stays, so the buttons do not move under the pointer
+    sizeNote->Show();
+    sizeNote->Wrap(GetClientSize().x > 40 ? GetClientSize().x - 20 : -1);
+    Layout();
+    GetSizer()->SetSizeHints(this);
+}
 
 void ExportDialog::OnExportAsChanged(wxCommandEvent&)
 {
@@ -76,6 +124,7 @@ void ExportDialog::OnExportAsChanged(wxCommandEvent&)
     c.select = select->GetSelection();
     ExportKindChanged(c, exportAs->GetSelection());
     ShowChoices(c);
+    ShowWrittenSize();
 }
 
 void ExportDialog::OnRangeChanged(wxCommandEvent& event)

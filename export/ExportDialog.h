@@ -40,10 +40,13 @@ public:
     wxSpinCtrl* widthField = nullptr;
     wxSpinCtrl* heightField = nullptr;
     wxStaticText* problem = nullptr;  // why OK did not close the dialog (empty: nothing)
+    wxStaticText* sizeNote = nullptr; // the size a video is written at, when not the one asked
 
 private:
     void OnExportAsChanged(wxCommandEvent& event);
     void OnRangeChanged(wxCommandEvent& event);
+    void OnSizeChanged(wxCommandEvent& event);
+    void ShowWrittenSize();
     void OnOk(wxCommandEvent& event);
     void ShowChoices(const ExportChoices& choices);
     void ShowProblem(const wxString& text);
@@ -51,6 +54,7 @@ private:
     int sourceWidth;
     int sourceHeight;
     int rangeLast;
+    wxString sizeNoteText;
     ExportChoices choices;
     std::unique_ptr<LinkedSizeFields> sizeLink;
 };

@@ -28,6 +28,13 @@ ExportOutcome ExportJob::Run(const ExportRange& range)
             bool keep = true;
             if (pictures || range.onlyFramesWithMasks) {
                 const int masks = source_ ? source_->Load(f) : 1;
+                if (masks < 0 && pictures) {
+                    // Writing another picture in its place would be a wrong result.
+                    exporter_.Abort();
+                    error_.kind = ExportError::CannotRead;
+                    error_.file = source_->UnreadableFile();
+                    return ExportOutcome::Failed;
+                }
                 keep = masks > 0 || !range.onlyFramesWithMasks;
             }
             if (keep) {

@@ -5,6 +5,7 @@
 // ExportProgress.
 
 #include <cstdint>
+#include <string>
 
 #include "export/Exporter.h"
 
@@ -14,8 +15,10 @@ class FrameSource {
 public:
     virtual ~FrameSource() = default;
     // Moves to the frame (from 0) and loads its masks; returns how many layers have a
-    // mask on it, hidden layers included.
+    // mask on it, hidden layers included, or -1 when the frame's picture cannot be read
+    // (UnreadableFile then names it).
     virtual int Load(int frame) = 0;
+    virtual std::string UnreadableFile() const { return std::string(); }
     // Renders the frame loaded last and returns its picture, packed R, G, B of
     // Width() x Height(), valid until the next Load.
     virtual const std::uint8_t* Render() = 0;

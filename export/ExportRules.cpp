@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "videoio/encode.h"
+
 namespace ombrelix {
 
 ExportChoices InitialChoices(const ExportSettings& settings)
@@ -67,6 +69,12 @@ bool OutputSizeAccepted(int width, int height, int sourceWidth, int sourceHeight
 }
 
 bool RangeAccepted(int first, int last, int rangeLast) { return first >= 1 && first <= last && last <= rangeLast; }
+
+bool VideoSizeChanged(int width, int height, int& writtenWidth, int& writtenHeight)
+{
+    encodeOutputSize(width, height, &writtenWidth, &writtenHeight);
+    return writtenWidth != width || writtenHeight != height;
+}
 
 void DefaultRange(int selectionFirst, int selectionLast, int frameCount, int& first, int& last)
 {

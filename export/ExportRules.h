@@ -42,6 +42,9 @@ int WidthForHeight(int height, float aspectRatio, int limit);
 bool OutputSizeAccepted(int width, int height, int sourceWidth, int sourceHeight);
 // OK of the range: 1 <= first <= last <= rangeLast.
 bool RangeAccepted(int first, int last, int rangeLast);
+// The size a video export writes for the size asked: the video's pictures need even
+// sides. False when it is the size asked.
+bool VideoSizeChanged(int width, int height, int& writtenWidth, int& writtenHeight);
 
 // The range the dialog proposes (counted from 1) from the time line's selection (from 0,
 // ordered): the selection when it spans two frames or more, else the whole media.

@@ -18,6 +18,7 @@ struct ExportError {
         TooManyFrames,  // more frames than the format can hold
         EncoderFailed,  // the video library gave up; detail says why
         RenderFailed,   // the frame could not be rendered; detail says why
+        CannotRead,     // a picture of the media could not be read; file names it
     };
     Kind kind = None;
     std::string file;    // the file concerned

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #include <opencv2/imgcodecs.hpp>
@@ -35,6 +36,30 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name, 
 bool BuiltIn(ImageType t)
 {
     return t == ImageType::Bmp || t == ImageType::Jpeg || t == ImageType::Png || t == ImageType::Tiff;
+}
+
+// Removes the partial files an earlier export of the same name left when it was cut short
+// (the program ended during it): for a sequence, those of every frame.
+void RemoveStalePartials(const ImageExportOptions& options)
+{
+    if (!options.sequence) {
+        std::remove((options.path + ".partial").c_str());
+        return;
+    }
+    std::string folder, name, extension;
+    SplitPath(options.path, folder, name, extension);
+    const std::string head = name + "_", tail = "." + extension + ".partial";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() < head.size() + 6 + tail.size() || file.compare(0, head.size(), head) != 0 ||
+            file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string number = file.substr(head.size(), file.size() - head.size() - tail.size());
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            std::filesystem::remove(it->path(), ec);
+    }
 }
 
 }  // namespace
@@ -107,6 +132,7 @@ bool ImageExporter::Encode(ImageType type, const std::uint8_t* rgb, int width, i
 
 bool ImageExporter::Begin()
 {
+    RemoveStalePartials(options_);
     const std::string first = options_.sequence ? SequenceFileName(options_.path, 0) : options_.path;
     type_ = ImageTypeOf(first);
     builtIn_ = BuiltIn(type_);

@@ -1,7 +1,9 @@
 #include "export/VideoExporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include "videoio/decode.h"
@@ -22,6 +24,9 @@ VideoExporter::~VideoExporter()
 
 bool VideoExporter::Begin()
 {
+    // What an export of this name left when it was cut short (the program ended during
+    // it) goes now.
+    std::remove(partial_.c_str());
     if (settings_.first < 0 || settings_.last < settings_.first)
         return Fail(ExportError::EncoderFailed, settings_.output, "empty frame range");
     // Find out now whether the folder takes the file, so that the user hears of it in
@@ -128,7 +133,11 @@ bool VideoExporter::Finish()
 void VideoExporter::Abort()
 {
     Stop(true);
-    std::remove(partial_.c_str());
+    std::error_code ec;
+    // A file that cannot be removed stays, and the user is told of it.
+    if (std::remove(partial_.c_str()) != 0 && std::filesystem::exists(partial_, ec) &&
+        std::find(written_.begin(), written_.end(), partial_) == written_.end())
+        written_.push_back(partial_);
 }
 
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "main/DisplayThread.h"
@@ -19,6 +22,7 @@
 #include "project/Project.h"
 #include "tracking/LayerBuffer.h"
 #include "videoio/decode.h"
+#include "videoio/pictureSize.h"
 
 namespace ombrelix {
 
@@ -51,6 +55,32 @@ bool ImageFileSize(const std::string& path, int& width, int& height)
         height = image.rows;
         return true;
     } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+// Why a picture is refused.
+std::string TooLargeText(Prompter& prompter, int width, int height)
+{
+    std::string text = prompter.Translate("The picture is %s pixels: pictures of at most 16384 pixels a side and 256 "
+                                          "million pixels in all can be opened.");
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(width) + " x " + std::to_string(height));
+    return text;
+}
+
+// Whether an exception thrown while opening says that memory ran out: the standard
+// library's, or OpenCV's own when a picture cannot be allocated.
+bool OutOfMemory(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const cv::Exception& e) {
+        return e.code == cv::Error::StsNoMem;
+    } catch (...) {
         return false;
     }
 }
@@ -140,68 +170,104 @@ void EditorSession::KeepSettings()
 
 // ---- media --------------------------------------------------------------------------
 
-bool EditorSession::OpenMediaSource(int kind, const std::string& path)
+EditorSession::OpenedMedia::~OpenedMedia()
 {
-    JoinWorker();
-    mediaKind = kind;
-    sequence = SequencePattern();
+    if (decoder)
+        decoderClose(&decoder);
+}
+
+bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& out)
+{
+    openFailure.clear();
+    out.askedKind = kind;
+    out.kind = kind;
+    out.path = path;
     int width = 0, height = 0;
     if (kind == MEDIAKIND_ANY || kind == MEDIAKIND_IMAGE || kind == MEDIAKIND_SEQUENCE) {
+        // A picture too large to work on is refused before anything is allocated for it,
+        // from its header where its format is known, else once read.
+        int headerWidth = 0, headerHeight = 0;
+        const bool sized = FileExists(path) && pictureFileSize(path.c_str(), &headerWidth, &headerHeight) == 1;
+        if (sized && !mediaSizeAllowed(headerWidth, headerHeight)) {
+            openFailure = TooLargeText(prompter, headerWidth, headerHeight);
+            return false;
+        }
         const bool isImage = FileExists(path) && view->ImageSize(path, width, height) && width > 0 && height > 0;
+        if (isImage && !mediaSizeAllowed(width, height)) {
+            openFailure = TooLargeText(prompter, width, height);
+            return false;
+        }
         if (!isImage && kind != MEDIAKIND_ANY)
             return false;
         if (isImage && kind == MEDIAKIND_ANY)
-            mediaKind = MEDIAKIND_IMAGE;
+            out.kind = MEDIAKIND_IMAGE;
     }
 
-    switch (mediaKind) {
+    switch (out.kind) {
     case MEDIAKIND_ANY:
     case MEDIAKIND_VIDEO: {
         prompter.Busy(T("Parsing video... Please wait"));
         DecodeContext* opened = nullptr;
         const int rc = FileExists(path) ? decoderOpen(&opened, path.c_str(), 0) : -1;
+        prompter.Busy(std::string());
         // A file the decoder opens but whose size or frames it cannot give is refused
         // here, so no half-open decoder is ever used later.
         if (rc < 0 || !opened || !opened->props || opened->props->width <= 0 || opened->props->height <= 0 ||
             static_cast<int>(opened->props->nbFrames) <= 0) {
             if (opened)
                 decoderClose(&opened);
-            prompter.Busy(std::string());
+            if (rc == MEDIA_ERROR_TOO_LARGE)
+                openFailure = T("The pictures of this video are too large: videos of at most 16384 pixels a side and "
+                                "256 million pixels in all can be opened.");
+            else if (rc == -ENOMEM)
+                openFailure = T("There is not enough memory to open this media.");
             return false;
         }
-        decoder = opened;
-        mediaWidth = decoder->props->width;
-        mediaHeight = decoder->props->height;
-        mediaFrameRate = decoder->props->frameRate > 0.0f ? decoder->props->frameRate : 15.0f;
-        frameCount = static_cast<int>(decoder->props->nbFrames);
-        mediaKind = MEDIAKIND_VIDEO;
-        prompter.Busy(std::string());
+        out.decoder = opened;
+        out.width = opened->props->width;
+        out.height = opened->props->height;
+        out.rate = opened->props->frameRate > 0.0f ? opened->props->frameRate : 15.0f;
+        out.frames = static_cast<int>(opened->props->nbFrames);
+        out.kind = MEDIAKIND_VIDEO;
         break;
     }
     case MEDIAKIND_IMAGE:
-        mediaWidth = width;
-        mediaHeight = height;
-        mediaFrameRate = 1.0f;
-        frameCount = 1;
+        out.width = width;
+        out.height = height;
+        out.rate = 1.0f;
+        out.frames = 1;
         break;
     case MEDIAKIND_SEQUENCE: {
         prompter.Busy(T("Browsing the sequence..."));
-        sequence = findSequence(path);
-        mediaWidth = width;
-        mediaHeight = height;
-        const long long count = sequence.count();
-        frameCount = count > 0 && count < (1LL << 31) ? static_cast<int>(count) : 1;
-        mediaFrameRate = 25.0f;
-        if (frameCount == 1) {
-            mediaKind = MEDIAKIND_IMAGE;
-            mediaFrameRate = 1.0f;
-        }
+        out.sequence = findSequence(path);
         prompter.Busy(std::string());
+        out.width = width;
+        out.height = height;
+        const long long count = out.sequence.count();
+        out.frames = count > 0 && count < (1LL << 31) ? static_cast<int>(count) : 1;
+        out.rate = 25.0f;
+        if (out.frames == 1) {
+            out.kind = MEDIAKIND_IMAGE;
+            out.rate = 1.0f;
+        }
         break;
     }
     default:
         return false;
     }
+    return true;
+}
+
+void EditorSession::AdoptMedia(OpenedMedia& opened)
+{
+    mediaKind = opened.kind;
+    mediaWidth = opened.width;
+    mediaHeight = opened.height;
+    mediaFrameRate = opened.rate;
+    frameCount = opened.frames;
+    sequence = opened.sequence;
+    decoder = opened.decoder;
+    opened.decoder = nullptr;
     if (mediaKind == MEDIAKIND_VIDEO) {
         // The frame shown is a copy of the decoder's, so the worker may fetch meanwhile.
         shownPicture.assign(static_cast<std::size_t>(mediaWidth) * mediaHeight * 3, 0);
@@ -209,6 +275,36 @@ bool EditorSession::OpenMediaSource(int kind, const std::string& path)
     }
     if (mediaKind != MEDIAKIND_IMAGE && frameCount > 1)
         tracking->MediaOpened(mediaWidth, mediaHeight);
+}
+
+bool EditorSession::ProbeMedia(int kind, const std::string& path)
+{
+    probed.reset();
+    auto opened = std::make_unique<OpenedMedia>();
+    try {
+        if (!OpenMedia(kind, path, *opened))
+            return false;
+    } catch (...) {
+        if (!OutOfMemory(std::current_exception()))
+            throw;
+        openFailure = T("There is not enough memory to open this media.");
+        return false;
+    }
+    probed = std::move(opened);
+    return true;
+}
+
+bool EditorSession::OpenMediaSource(int kind, const std::string& path)
+{
+    JoinWorker();
+    sequence = SequencePattern();
+    std::unique_ptr<OpenedMedia> opened = std::move(probed);
+    if (!opened || opened->path != path || opened->askedKind != kind) {
+        opened = std::make_unique<OpenedMedia>();
+        if (!OpenMedia(kind, path, *opened))
+            return false;
+    }
+    AdoptMedia(*opened);
     return true;
 }
 
@@ -229,14 +325,35 @@ void EditorSession::CloseMediaSource()
 void EditorSession::MediaOpeningFailed(int kind)
 {
     // The project stays unchanged on the disk; the window goes back to empty.
-    prompter.Message(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
-                       : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
-                                                    : "Cannot open the image file"),
-                     "Message");
+    std::string text = T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                         : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                      : "Cannot open the image file");
+    if (!openFailure.empty())
+        text += "\n\n" + openFailure;
+    prompter.Message(text, "Message");
     DiscardProject();
 }
 
 bool EditorSession::CreateProjectFromMedia(int kind, const std::string& path)
+{
+    const bool newProject = !project;
+    try {
+        return MakeProjectFromMedia(kind, path);
+    } catch (...) {
+        if (!OutOfMemory(std::current_exception()))
+            throw;
+    }
+    // Nothing is left half open: a new project goes with its file; a project being
+    // opened is dropped by its opener, which says so.
+    openFailure = T("There is not enough memory to open this media.");
+    if (newProject) {
+        ReleaseProject(true);
+        view->ProjectClosed();
+    }
+    return false;
+}
+
+bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
 {
     const bool newProject = !project;
     // A project being opened has opened its media already.
@@ -332,6 +449,20 @@ void EditorSession::Wire()
 
 bool EditorSession::OpenProject(const std::string& path)
 {
+    try {
+        return OpenProjectFile(path);
+    } catch (...) {
+        if (!OutOfMemory(std::current_exception()))
+            throw;
+    }
+    // The file stays as it was; the window goes back to empty.
+    prompter.Message(T("There is not enough memory to open this project"), "Message");
+    DiscardProject();
+    return false;
+}
+
+bool EditorSession::OpenProjectFile(const std::string& path)
+{
     // Callers have asked to save already; whatever is still open goes first.
     if (IsMediaOpen())
         CloseProject();
@@ -387,16 +518,8 @@ bool EditorSession::OpenProject(const std::string& path)
     }
     probedMedia = videoPath;
     project->SetMediaGeometry(frameCount, mediaWidth, mediaHeight);
-    try {
-        buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
-        model = std::make_unique<VOManager>(mediaFrameRate, frameCount, mediaWidth, mediaHeight, buffers.get());
-    } catch (const std::bad_alloc&) {
-        model.reset();
-        buffers.reset();
-        prompter.Message(T("There is not enough memory to open this project"), "Message");
-        DiscardProject();
-        return false;
-    }
+    buffers = std::make_unique<LayerBufferSet>(mediaWidth, mediaHeight);
+    model = std::make_unique<VOManager>(mediaFrameRate, frameCount, mediaWidth, mediaHeight, buffers.get());
     Wire();
     openFilePath = videoPath;
     media = splitMediaPath(videoPath);
@@ -674,8 +797,11 @@ void EditorSession::LoadCurrentFrame()
         if (decoderGetFrame(decoder, currentFrame) >= 0 && decoder->props && decoder->props->rgbData &&
             !shownPicture.empty())
             std::memcpy(shownPicture.data(), decoder->props->rgbData, shownPicture.size());
-    } else if (mediaKind == MEDIAKIND_SEQUENCE)
-        view->LoadSequenceImage(GetSequenceFileName(currentFrame));
+    } else if (mediaKind == MEDIAKIND_SEQUENCE) {
+        const std::string file = GetSequenceFileName(currentFrame);
+        if (!view->LoadSequenceImage(file))
+            view->FrameUnreadable(currentFrame, file);
+    }
 }
 
 // ---- layers ---------------------------------------------------------------------------

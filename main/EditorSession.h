@@ -69,7 +69,10 @@ public:
     // Media opened (kind 1 image, 2 video, 3 sequence) and sized; the canvas takes it.
     virtual bool MediaOpened(int kind, const std::string& path) { return true; }
     // A sequence frame is needed (called under the media lock); the canvas loads it.
-    virtual void LoadSequenceImage(const std::string& path) {}
+    // False when the picture cannot be read: the canvas then shows a plain frame.
+    virtual bool LoadSequenceImage(const std::string& path) { return true; }
+    // The picture of frame (counted from 0) cannot be read: the user is told which file.
+    virtual void FrameUnreadable(int frame, const std::string& path) {}
     // The frame was fetched: cursors move, the canvas takes it with its masks.
     virtual void FrameFetched(int frame) {}
     // A sequence picture the worker read (packed RGB of the media size) becomes the
@@ -168,6 +171,14 @@ public:
     // made in the temporary project file with its first layer. False, with the window
     // left empty, when the file cannot be opened (the caller says so).
     bool CreateProjectFromMedia(int kind, const std::string& path);
+    // Opens path as kind aside, leaving whatever is open as it is: false when it cannot
+    // be opened (OpenFailure may say why). The next CreateProjectFromMedia of the same
+    // path and kind takes it, so a command can make sure of the media before it closes the
+    // open project.
+    bool ProbeMedia(int kind, const std::string& path);
+    // Why the last media could not be opened, in the user's words; empty when the file is
+    // simply no media of the kind asked for.
+    const std::string& OpenFailure() const { return openFailure; }
     // Opens a project file and its media (relocating moved media through the chooser).
     bool OpenProject(const std::string& path);
     // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
@@ -297,6 +308,24 @@ public:
     bool newProjectMade = false;
 
 private:
+    // A media opened and measured that is not yet the session's.
+    struct OpenedMedia {
+        int askedKind = 0;   // the kind it was opened as (0: an image, else a video)
+        int kind = 0;        // what it turned out to be
+        std::string path;
+        int width = 0, height = 0, frames = 0;
+        float rate = 0.0f;
+        DecodeContext* decoder = nullptr;  // a video's, closed with this unless taken
+        SequencePattern sequence;
+        OpenedMedia() = default;
+        OpenedMedia(const OpenedMedia&) = delete;
+        OpenedMedia& operator=(const OpenedMedia&) = delete;
+        ~OpenedMedia();
+    };
+    bool OpenMedia(int kind, const std::string& path, OpenedMedia& out);
+    void AdoptMedia(OpenedMedia& opened);
+    bool MakeProjectFromMedia(int kind, const std::string& path);
+    bool OpenProjectFile(const std::string& path);
     bool OpenMediaSource(int kind, const std::string& path);
     void CloseMediaSource();
     // Tells that the project's media cannot be opened and drops the project.
@@ -317,6 +346,8 @@ private:
     std::unique_ptr<ModelReplayTarget> replayTarget;
     std::unique_ptr<ModelCommandApplier> applier;
     int selectedLayer = -1;
+    std::unique_ptr<OpenedMedia> probed;  // what ProbeMedia opened, until it is taken
+    std::string openFailure;
     bool keepTempFile = false;  // the temporary file failed to load: never deleted
     // The temporary project was reopened after a crash: its work is in no file of the
     // user's until it is saved or discarded.

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "videoio/decode.h"
+#include "videoio/pictureSize.h"
 
 namespace ombrelix {
 
@@ -76,13 +77,18 @@ FrameRead ReadSequenceFrame(const MediaFrames& source, int n, bool withPlanes, F
 {
     if (!source.fileName)
         return FrameRead::Failed;
+    const std::string file = source.fileName(n);
+    // A picture too large to hold is not read at all.
+    int width = 0, height = 0;
+    if (pictureFileSize(file.c_str(), &width, &height) == 1 && !mediaSizeAllowed(width, height))
+        return FrameRead::Unreadable;
     cv::Mat image;
     try {
-        image = cv::imread(source.fileName(n), cv::IMREAD_COLOR);
+        image = cv::imread(file, cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
         image.release();
     }
-    if (image.empty())
+    if (image.empty() || !mediaSizeAllowed(image.cols, image.rows))
         return FrameRead::Unreadable;
     cv::cvtColor(image, image, cv::COLOR_BGR2RGB);
     SetFramePicture(source, n, image.data, image.cols, image.rows, withPlanes, out);

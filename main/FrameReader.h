@@ -41,7 +41,7 @@ struct MediaFrames {
 // How a read ended.
 enum class FrameRead {
     Ok,
-    Unreadable,   // a sequence picture OpenCV cannot read (the toolkit may)
+    Unreadable,   // a sequence picture OpenCV cannot read (the toolkit may), or one too large
     Failed,       // no such frame, or the decoder failed
 };
 

@@ -34,6 +34,7 @@
 #include "player/Strip.h"
 #include "project/Project.h"
 #include "videoio/decode.h"
+#include "videoio/pictureSize.h"
 
 using namespace ombrelix;
 
@@ -197,10 +198,20 @@ public:
         return width > 0 && height > 0;
     }
 
-    void LoadSequenceImage(const std::string& path) override
+    bool LoadSequenceImage(const std::string& path) override
     {
-        if (frame.player)
-            frame.player->LoadSequenceImage(W(path));
+        if (!frame.player)
+            return true;
+        const bool loaded = frame.player->LoadSequenceImage(W(path));
+        if (loaded)
+            PictureShown();
+        return loaded;
+    }
+
+    void FrameUnreadable(int n, const std::string& path) override
+    {
+        frame.SetStatusText(wxString::Format(_("The picture of frame %d cannot be read: %s"), n + 1, W(path)), 0);
+        unreadableNoted = true;
     }
 
     void FrameFetched(int frame_) override
@@ -218,10 +229,15 @@ public:
     {
         if (frame.player)
             frame.player->TakeLoadedPicture(rgb);
+        PictureShown();
     }
 
     bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height) override
     {
+        int headerWidth = 0, headerHeight = 0;
+        if (pictureFileSize(path.c_str(), &headerWidth, &headerHeight) == 1 &&
+            !mediaSizeAllowed(headerWidth, headerHeight))
+            return false;
         wxLogNull quiet;
         wxImage picture;
         if (!picture.LoadFile(W(path), wxBITMAP_TYPE_ANY) || !picture.IsOk())
@@ -544,7 +560,22 @@ private:
         return frame.playerContainer ? wxDynamicCast(frame.playerContainer->effectsPage, Effects) : nullptr;
     }
 
+    // A picture is shown again: the note of an unreadable one goes, and the status the
+    // worker gave comes back.
+    void PictureShown()
+    {
+        if (!unreadableNoted)
+            return;
+        unreadableNoted = false;
+        const EditorSession& s = *frame.session;
+        frame.SetStatusText(!s.IsWorkerRunning()                       ? wxString()
+                            : s.WorkerMode() == ombrelix::WORKER_MODE_PLAY ? _("Playing")
+                                                                           : _("Tracking"),
+                            0);
+    }
+
     MyFrame& frame;
+    bool unreadableNoted = false;  // the status bar tells of a picture that cannot be read
 };
 
 // clang-format off
@@ -945,7 +976,7 @@ void MyFrame::StartUp(const wxString& file)
             if (AskToSave() == SAVE_ANSWER_CANCEL)
                 break;
         }
-        OpenGivenFile(file);
+        OpenGivenFile(file, SAVE_NOTHING_ASKED);
         break;
     }
     case StartupAction::OfferRecovery:
@@ -1377,28 +1408,58 @@ bool MyFrame::SaveProjectAs()
     return ok;
 }
 
+// A message that a media could not be opened, with the reason when there is one.
+static std::string OpenFailureText(const wxString& headline, const EditorSession* session)
+{
+    std::string text = U(headline);
+    if (session && !session->OpenFailure().empty())
+        text += "\n\n" + session->OpenFailure();
+    return text;
+}
+
 void MyFrame::ShowOpenFailure(int kind)
 {
     const char* text = kind == ombrelix::MEDIAKIND_VIDEO      ? "Cannot open the video file"
                        : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
                                                     : "Cannot open the image file";
-    prompter->Message(U(wxGetTranslation(text)), "Message");
+    prompter->Message(OpenFailureText(wxGetTranslation(text), session.get()), "Message");
 }
 
 bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file)
 {
-    const int answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
-    SyncFromSession();
-    if (answer == SAVE_ANSWER_CANCEL)
+    int answer = SAVE_NOTHING_ASKED;
+    if (!ChooseFileToReplaceProject(title, filter, file, answer))
         return false;
-    LayerDragPause pause(layerManager);
-    if (!prompter->ChooseFile(U(title), U(filter), false, file) || file.empty())
-        return false;  // the open project stays as it was
     if (session) {
         session->CloseAfterAnswer(answer);
         SyncFromSession();
     }
     return true;
+}
+
+bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file,
+                                         int& answer)
+{
+    answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
+    SyncFromSession();
+    if (answer == SAVE_ANSWER_CANCEL)
+        return false;
+    LayerDragPause pause(layerManager);
+    return prompter->ChooseFile(U(title), U(filter), false, file) && !file.empty();
+}
+
+bool MyFrame::OpenMediaInPlace(int kind, const wxString& path, int answer)
+{
+    if (!session || answer == SAVE_ANSWER_CANCEL)
+        return false;
+    {
+        wxBusyCursor busy;
+        if (!session->ProbeMedia(kind, U(path)))
+            return false;
+    }
+    session->CloseAfterAnswer(answer);
+    SyncFromSession();
+    return CreateProjectFromMedia(kind, path);
 }
 
 bool MyFrame::OpenMediaFromDialog(int kind)
@@ -1414,11 +1475,12 @@ bool MyFrame::OpenMediaFromDialog(int kind)
             ? "Image sequence files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm"
             : "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
     std::string file;
-    if (!ChooseFileToReplaceProject(wxGetTranslation(message), wxGetTranslation(filter), file))
+    int answer = SAVE_NOTHING_ASKED;
+    if (!ChooseFileToReplaceProject(wxGetTranslation(message), wxGetTranslation(filter), file, answer))
         return false;
     openFilePath = W(file);
     Update();
-    if (!CreateProjectFromMedia(kind, openFilePath)) {
+    if (!OpenMediaInPlace(kind, openFilePath, answer)) {
         ShowOpenFailure(kind);
         return false;
     }
@@ -1536,29 +1598,35 @@ void MyFrame::OnChar(wxKeyEvent&)
 
 void MyFrame::OnDropFiles(wxDropFilesEvent& event)
 {
-    if (AskToSave() == SAVE_ANSWER_CANCEL)
+    const int answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
+    SyncFromSession();
+    if (answer == SAVE_ANSWER_CANCEL)
         return;
     openFilePath = event.GetNumberOfFiles() > 0 ? event.GetFiles()[0] : wxString();
     if (!openFilePath.empty())
-        OpenGivenFile(openFilePath);
+        OpenGivenFile(openFilePath, answer);
     event.Skip();
 }
 
-void MyFrame::OpenGivenFile(const wxString& file)
+void MyFrame::OpenGivenFile(const wxString& file, int answer)
 {
     wxFileName name(file);
     name.MakeAbsolute();
     const wxString path = name.GetFullPath();
     // A project file starts with SQLite's header; anything else is tried as media.
     if (LooksLikeProjectFile(path)) {
+        if (session) {
+            session->CloseAfterAnswer(answer);
+            SyncFromSession();
+        }
         projectPath = path;
         OpenProject(path);
         return;
     }
-    if (CreateProjectFromMedia(0, path))
+    if (OpenMediaInPlace(0, path, answer))
         session->pastedImage = pastedImage = false;
     else
-        prompter->Message(U(_("Cannot open the file")), "Message");
+        prompter->Message(OpenFailureText(_("Cannot open the file"), session.get()), "Message");
 }
 
 void MyFrame::OnUpdatePaste(wxUpdateUIEvent& event)
@@ -1668,7 +1736,9 @@ void MyFrame::OnCopyView(wxCommandEvent&)
 
 void MyFrame::OnPasteImage(wxCommandEvent&)
 {
-    if (AskToSave() == SAVE_ANSWER_CANCEL)
+    const int answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
+    SyncFromSession();
+    if (answer == SAVE_ANSWER_CANCEL)
         return;
     if (!wxTheClipboard->Open())
         return;
@@ -1677,22 +1747,33 @@ void MyFrame::OnPasteImage(wxCommandEvent&)
         wxBitmapDataObject data;
         wxTheClipboard->GetData(data);
         wxLogNull quiet;
-        // The picture is the project's media: it lives in a file only this user can
-        // reach, beside the temporary project so that a run that dies leaves it for the
-        // recovery, and it goes when the project closes.
-        auto target = std::make_unique<PrivateTempFile>(
-            "paste.png", configDir.empty() ? U(wxFileName::GetTempDir()) : U(configDir));
-        if (target->IsOk() &&
-            data.GetBitmap().ConvertToImage().SaveFile(W(target->Path()), wxBITMAP_TYPE_PNG) &&
-            CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, W(target->Path()))) {
-            session->pastedImage = pastedImage = true;
-            pastedPicture = std::move(target);
+        const wxBitmap& picture = data.GetBitmap();
+        if (!picture.IsOk() || !mediaSizeAllowed(picture.GetWidth(), picture.GetHeight())) {
+            // Refused before it is turned into an image and a file, as large as it is.
+            const wxString size = wxString::Format("%d x %d", picture.GetWidth(), picture.GetHeight());
+            prompter->Message(U(_("Cannot open the image file") + "\n\n" +
+                                wxString::Format(_("The picture is %s pixels: pictures of at most 16384 pixels a side "
+                                                   "and 256 million pixels in all can be opened."),
+                                                 size)),
+                              "Message");
+        } else {
+            // The picture is the project's media: it lives in a file only this user can
+            // reach, beside the temporary project so that a run that dies leaves it for
+            // the recovery, and it goes when the project closes.
+            auto target = std::make_unique<PrivateTempFile>(
+                "paste.png", configDir.empty() ? U(wxFileName::GetTempDir()) : U(configDir));
+            if (target->IsOk() && picture.ConvertToImage().SaveFile(W(target->Path()), wxBITMAP_TYPE_PNG) &&
+                OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, W(target->Path()), answer)) {
+                session->pastedImage = pastedImage = true;
+                pastedPicture = std::move(target);
+            }
         }
     } else if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
         wxBusyCursor busy;
         wxFileDataObject data;
         wxTheClipboard->GetData(data);
-        if (!data.GetFilenames().empty() && CreateProjectFromMedia(ombrelix::MEDIAKIND_IMAGE, data.GetFilenames()[0]))
+        if (!data.GetFilenames().empty() &&
+            OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, data.GetFilenames()[0], answer))
             session->pastedImage = pastedImage = false;
     } else {
         prompter->Message(U(_("The object to be pasted is not an image")), "Message");
@@ -1729,7 +1810,9 @@ void MyFrame::OnRecentProject(wxCommandEvent& event)
 
 void MyFrame::OnRecentMedia(wxCommandEvent& event)
 {
-    if (AskToSave() == SAVE_ANSWER_CANCEL)
+    const int answer = session ? session->AskSaveQuestion() : SAVE_NOTHING_ASKED;
+    SyncFromSession();
+    if (answer == SAVE_ANSWER_CANCEL)
         return;
     const int id = event.GetId();
     int kind = ombrelix::MEDIAKIND_VIDEO;
@@ -1751,10 +1834,11 @@ void MyFrame::OnRecentMedia(wxCommandEvent& event)
     const wxString path = list->GetHistoryFile(entry);
     if (path.empty())
         return;
-    session->pastedImage = pastedImage = false;
     Update();
-    if (!CreateProjectFromMedia(kind, path)) {
-        prompter->Message(U(wxGetTranslation(removal)), "Message");
+    if (OpenMediaInPlace(kind, path, answer)) {
+        session->pastedImage = pastedImage = false;
+    } else {
+        prompter->Message(OpenFailureText(wxGetTranslation(removal), session.get()), "Message");
         list->RemoveFileFromHistory(entry);
     }
 }

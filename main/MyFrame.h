@@ -234,9 +234,15 @@ private:
     // The save question, then the file chooser: the open project is closed only once a
     // file was chosen. False when either was cancelled.
     bool ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file);
+    // The same without closing: answer is the save question's, for OpenMediaInPlace.
+    bool ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file, int& answer);
+    // Opens media in place of the open project, given the answer to the save question.
+    // The media is opened first: a file that cannot be opened leaves the project as it
+    // was. False when it cannot be opened (nothing said yet).
+    bool OpenMediaInPlace(int kind, const wxString& path, int answer);
     // A file named on the command line or dropped on the window: opened as a project or
-    // as media, with one message when it is neither.
-    void OpenGivenFile(const wxString& file);
+    // as media, with one message when it is neither; answer as above.
+    void OpenGivenFile(const wxString& file, int answer);
 
     bool built = false;
     bool layerRoomPending = false;

@@ -30,6 +30,7 @@
 #include "project/Prompter.h"
 #include "tracking/LayerBuffer.h"
 #include "tracking/ScissorsTracer.h"
+#include "videoio/pictureSize.h"
 
 using namespace ombrelix;
 
@@ -81,6 +82,9 @@ const char* const kCursorNames[Player::CURSOR_COUNT] = {
     "WXCURSOR_MOVE_VERTEX", "WXCURSOR_UPDATE_BRUSH", "WXCURSOR_ROTATE", "WXCURSOR_CROSS",
     "WXCURSOR_MOVE_MASK",   "WXCURSOR_MAGIC_WAND", "WXCURSOR_RECTANGLE", "WXCURSOR_ELLIPSE",
     "WXCURSOR_HAND"};
+
+// The grey of a frame whose picture cannot be read.
+constexpr std::uint8_t kUnreadableGrey = 128;
 
 }
 
@@ -313,6 +317,10 @@ void Player::SelectBrushTool()
 bool Player::LoadImageFile(const wxString& path, std::vector<std::uint8_t>& rgb, int& width, int& height) const
 {
     const std::string file = path.utf8_string();
+    // A picture too large to work on is not read at all.
+    int headerWidth = 0, headerHeight = 0;
+    if (pictureFileSize(file.c_str(), &headerWidth, &headerHeight) == 1 && !mediaSizeAllowed(headerWidth, headerHeight))
+        return false;
     cv::Mat image = cv::imread(file, cv::IMREAD_COLOR);
     if (!image.empty()) {
         cv::cvtColor(image, image, cv::COLOR_BGR2RGB);
@@ -326,6 +334,8 @@ bool Player::LoadImageFile(const wxString& path, std::vector<std::uint8_t>& rgb,
     } else {
         return false;
     }
+    if (!mediaSizeAllowed(image.cols, image.rows))
+        return false;
     width = image.cols;
     height = image.rows;
     rgb.assign(image.datastart, image.dataend);
@@ -475,6 +485,7 @@ void Player::CloseMedia()
         displayFrame.shrink_to_fit();
         frameImage.clear();
         frameImage.shrink_to_fit();
+        unreadablePicture.clear();
         viewPixels.clear();
         maskClipboard.reset();
         scissors.reset();
@@ -499,11 +510,18 @@ bool Player::LoadSequenceImage(const wxString& path)
 {
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
-    if (!LoadImageFile(path, rgb, w, h))
-        return false;
+    const bool loaded = LoadImageFile(path, rgb, w, h);
     std::lock_guard<std::mutex> lock(semaphore);
     if (!videoOpen || frameWidth <= 0)
         return false;
+    if (!loaded) {
+        // Showing the picture before would let the user draw on, and export, the wrong one.
+        frameImage.assign(static_cast<std::size_t>(frameWidth) * frameHeight * 3, kUnreadableGrey);
+        workingFrame = frameImage;
+        unreadablePicture = path;
+        return false;
+    }
+    unreadablePicture.clear();
     if (w != frameWidth || h != frameHeight) {
         // An image of another size than the first is brought to the frame size.
         cv::Mat in(h, w, CV_8UC3, rgb.data());
@@ -521,6 +539,7 @@ void Player::TakeLoadedPicture(const std::uint8_t* rgb)
     std::lock_guard<std::mutex> lock(semaphore);
     if (!videoOpen || frameWidth <= 0 || !rgb)
         return;
+    unreadablePicture.clear();
     frameImage.assign(rgb, rgb + static_cast<std::size_t>(frameWidth) * frameHeight * 3);
 }
 

@@ -123,10 +123,12 @@ public:
     bool OpenImage(const wxString& path);
     void AllocateBuffers();
     void CloseMedia();
-    // Loads the next sequence image into the working frame. An unreadable image keeps
-    // the previous picture; one of another size is scaled to the frame size. False when
-    // nothing was loaded.
+    // Loads the next sequence image into the working frame; one of another size is
+    // scaled to the frame size. An image that cannot be read (damaged, or too large to
+    // open) becomes a plain frame, never the picture before it: false then, and
+    // UnreadablePicture names the file until a picture is loaded again.
     bool LoadSequenceImage(const wxString& path);
+    const wxString& UnreadablePicture() const { return unreadablePicture; }
     // A sequence picture read elsewhere (packed RGB of the frame size) becomes the loaded
     // picture; SetCurrentFrame then shows it.
     void TakeLoadedPicture(const std::uint8_t* rgb);
@@ -245,6 +247,7 @@ private:
     const std::uint8_t* decoderPicture = nullptr;
     void* decoderContext = nullptr;
     std::vector<std::uint8_t> frameImage;      // the loaded image file (image, sequence)
+    wxString unreadablePicture;                // the sequence image that could not be read
     std::vector<float> ownWeights;             // used while no work buffers are linked
     std::vector<std::uint8_t> viewPixels;
     std::vector<ombrelix::SurfaceLayer> surfaces;

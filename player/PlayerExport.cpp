@@ -49,10 +49,13 @@ public:
     {
         if (move_) {
             player_.SendGoToFrame(frame);
+            if (!player_.UnreadablePicture().empty())
+                return -1;
             player_.LoadFrameMasks(frame);
         }
         return player_.frameMasks.Count();
     }
+    std::string UnreadableFile() const override { return U(player_.UnreadablePicture()); }
     const std::uint8_t* Render() override
     {
         switch (mode_) {
@@ -146,7 +149,9 @@ int Player::ExportVideo(const wxString& outFile)
         error = job.Error();
     }  // the progress goes before any message
     if (outcome == ExportOutcome::Failed && prompter)
-        prompter->Message(ExportFailureMessage(error, T("Cannot export the video, sorry"), *prompter), "Message");
+        prompter->Message(
+            ExportFailureMessage(error, T("Cannot export the video, sorry"), *prompter, exporter.WrittenFiles()),
+            "Message");
     return outcome == ExportOutcome::Done ? 0 : outcome == ExportOutcome::Cancelled ? 1 : -1;
 }
 
@@ -170,7 +175,9 @@ void Player::ExportSequence(const wxString& path)
         error = job.Error();
     }  // the progress goes before any message
     if (outcome == ExportOutcome::Failed && prompter)
-        prompter->Message(ExportFailureMessage(error, T("A problem occured during saving"), *prompter), "Message");
+        prompter->Message(
+            ExportFailureMessage(error, T("A problem occured during saving"), *prompter, exporter.WrittenFiles()),
+            "Message");
     SendGoToFrame(shown);
     LoadFrameMasks(shown);
     Refresh(false);

@@ -32,6 +32,10 @@ typedef struct EncodeSettings {
    filled during an export (not props->yuvPlanes). A negative result stops. */
 typedef int (*EncodeCallback)(MediaProperties* props, void* userData);
 
+/* The size written for a requested output size: YUV 4:2:0 pictures need even sides, so an
+   odd side drops its last pixel (and a side is never under 2). */
+void encodeOutputSize(int width, int height, int* outWidth, int* outHeight);
+
 int encodeVideo(const char* inFile, const char* outFile, EncodeSettings* settings,
                 EncodeCallback callback, void* userData);
 

@@ -104,6 +104,39 @@ TEST(ExportDialog, TypedWidthGivesTheHeightInProportion)
     EXPECT_EQ(dialog.widthField->GetValue(), 360);
 }
 
+TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWritten)
+{
+    const ExportSettings s = Settings(2, EXPORTKIND_VIDEO, 722, 530);
+    ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
+    dialog.SetChoices(s);
+    dialog.Show();
+    Pump();
+    auto chooseKind = [&](int kind) {
+        dialog.exportAs->SetSelection(kind);
+        wxCommandEvent changed(wxEVT_RADIOBOX, dialog.exportAs->GetId());
+        changed.SetEventObject(dialog.exportAs);
+        changed.SetInt(kind);
+        dialog.exportAs->GetEventHandler()->ProcessEvent(changed);
+        Pump();
+    };
+    auto note = [&] { return dialog.sizeNote->IsShown() ? dialog.sizeNote->GetLabel() : wxString(); };
+    EXPECT_EQ(note(), "");
+    Type(dialog.widthField, "361");
+    ASSERT_EQ(dialog.heightField->GetValue(), 265);
+    EXPECT_NE(note().Find("360 x 264"), wxNOT_FOUND) << note();
+    // Pictures take any size.
+    chooseKind(EXPORTKIND_IMAGES);
+    EXPECT_EQ(note(), "");
+    chooseKind(EXPORTKIND_VIDEO);
+    EXPECT_NE(note().Find("360 x 264"), wxNOT_FOUND) << note();
+    Type(dialog.widthField, "720");
+    ASSERT_EQ(dialog.heightField->GetValue(), 529);
+    EXPECT_NE(note().Find("720 x 528"), wxNOT_FOUND) << note();
+    Type(dialog.heightField, "264");
+    ASSERT_EQ(dialog.widthField->GetValue(), 360);
+    EXPECT_EQ(note(), "");
+}
+
 TEST(ExportDialog, OkWantsHalfTheSourceSizeAndAnOrderedRange)
 {
     const ExportSettings s = Settings(2, EXPORTKIND_VIDEO);

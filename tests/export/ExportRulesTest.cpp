@@ -88,6 +88,23 @@ TEST(ExportRules, OkAcceptsHalfTheSourceAndAnOrderedRange)
     EXPECT_FALSE(RangeAccepted(1, 11, 10));
 }
 
+TEST(ExportRules, AVideoIsWrittenAtEvenSizes)
+{
+    struct Case {
+        int width, height, writtenWidth, writtenHeight;
+    } cases[] = {
+        {360, 264, 360, 264}, {361, 265, 360, 264}, {361, 264, 360, 264},
+        {1, 1, 2, 2},         {3, 2, 2, 2},         {1921, 1081, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        EXPECT_EQ(VideoSizeChanged(c.width, c.height, w, h), c.width != c.writtenWidth || c.height != c.writtenHeight)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(w, c.writtenWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(h, c.writtenHeight) << c.width << " x " << c.height;
+    }
+}
+
 TEST(ExportRules, DefaultRangeFromTheTimeLineSelection)
 {
     struct Case {

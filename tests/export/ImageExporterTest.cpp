@@ -237,3 +237,44 @@ TEST(ImageExport, SingleImageUnderTheChosenName)
     EXPECT_EQ(read.cols, kW * 3);
     EXPECT_EQ(IndexInFile(o.path), 7);
 }
+
+TEST(ImageExport, PartialFilesOfARunCutShortGoWhenTheSameExportRunsAgain)
+{
+    TempDir dir("ombrelix-images");
+    IndexFrameSource source(kW, kH);
+    auto touch = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f)
+            std::fclose(f);
+        return f != nullptr;
+    };
+    // What runs that died left behind, of this export's names and of others.
+    struct Left {
+        const char* name;
+        bool goes;
+    } left[] = {
+        {"clip_000001.gif.partial", true},   // a frame outside the range run now
+        {"clip_000007.gif.partial", true},
+        {"clip_1000000.gif.partial", true},  // frame numbers past six digits
+        {"clip_000002.png.partial", false},  // another type
+        {"other_000001.gif.partial", false}, // another name
+        {"clip_00001x.gif.partial", false},  // not a frame number
+        {"clip_000003.gif", false},          // a whole picture
+        {"still.gif.partial", false},        // the single image's, until it is exported
+    };
+    for (const Left& l : left)
+        ASSERT_TRUE(touch(dir.file(l.name)));
+    ImageExportOptions o = Sequence(dir.file("clip.gif"));
+    o.otherTypes = [&](const std::string& path, ImageType, const std::uint8_t*, int, int) { return touch(path); };
+    ASSERT_EQ(Export(o, source, {1, 1, false}).outcome, ExportOutcome::Done);
+    for (const Left& l : left)
+        EXPECT_EQ(fs::exists(dir.file(l.name)), !l.goes) << l.name;
+    EXPECT_TRUE(fs::exists(dir.file("clip_000002.gif")));
+
+    ImageExportOptions single = o;
+    single.path = dir.file("still.gif");
+    single.sequence = false;
+    ASSERT_EQ(Export(single, source, {0, 0, false}).outcome, ExportOutcome::Done);
+    EXPECT_FALSE(fs::exists(dir.file("still.gif.partial")));
+    EXPECT_TRUE(fs::exists(dir.file("still.gif")));
+}

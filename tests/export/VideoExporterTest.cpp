@@ -139,6 +139,19 @@ TEST_F(VideoExport, StoppedHalfWayLeavesNoFile)
     EXPECT_FALSE(fs::exists(VideoExporter::PartialName(out)));
 }
 
+TEST_F(VideoExport, APartialFileOfARunCutShortGoesWhenTheSameExportRunsAgain)
+{
+    const std::string out = dir_->file("again.avi");
+    std::FILE* left = std::fopen(VideoExporter::PartialName(out).c_str(), "wb");
+    ASSERT_NE(left, nullptr);
+    std::fputs("what a run that died wrote", left);
+    std::fclose(left);
+    const Result r = Export(out, 0, 3);
+    ASSERT_EQ(r.outcome, ExportOutcome::Done) << r.error.detail;
+    EXPECT_FALSE(fs::exists(VideoExporter::PartialName(out)));
+    EXPECT_EQ(DecodedIndices(out, kW, kH), (std::vector<int>{100, 101, 102, 103}));
+}
+
 TEST_F(VideoExport, FailuresAreReportedAndLeaveNoFile)
 {
     {

@@ -33,7 +33,11 @@ public:
         opened.push_back(kind);
         return true;
     }
-    void LoadSequenceImage(const std::string& path) override { sequenceFiles.push_back(path); }
+    bool LoadSequenceImage(const std::string& path) override
+    {
+        sequenceFiles.push_back(path);
+        return true;
+    }
     // Also called by the worker while it plays.
     void FrameFetched(int frame) override
     {

@@ -95,15 +95,16 @@ struct TrackingMedia {
 // The recording view, feeding the canvas and noting threads.
 class TrackingView : public RecordingView {
 public:
-    void LoadSequenceImage(const std::string& path) override
+    bool LoadSequenceImage(const std::string& path) override
     {
         RecordingView::LoadSequenceImage(path);
         notes.Note("load sequence image");
         cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
         if (image.empty())
-            return;
+            return false;
         cv::cvtColor(image, image, cv::COLOR_BGR2RGB);
         sequencePicture.assign(image.datastart, image.dataend);
+        return true;
     }
     void TakeSequencePicture(const std::uint8_t* rgb) override
     {

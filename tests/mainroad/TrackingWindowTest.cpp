@@ -63,7 +63,12 @@ public:
         notes.Note("SaveDisplayedImage");
         return inner.SaveDisplayedImage(p);
     }
-    FORWARD(LoadSequenceImage, (const std::string& p), (p))
+    bool LoadSequenceImage(const std::string& p) override
+    {
+        notes.Note("LoadSequenceImage");
+        return inner.LoadSequenceImage(p);
+    }
+    FORWARD(FrameUnreadable, (int f, const std::string& p), (f, p))
     FORWARD(FrameFetched, (int f), (f))
     FORWARD(TakeSequencePicture, (const std::uint8_t* rgb), (rgb))
     FORWARD(LayerInserted, (VO * l, int id), (l, id))

@@ -1118,3 +1118,140 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     pumpUntil([&] { return !StillOpen(frame); });
     EXPECT_FALSE(StillOpen(frame));
 }
+
+TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
+{
+    MyFrame* frame = NewFrame();
+    // A recent video whose file went, behind the one open.
+    const std::string gone = config.file("gone.avi");
+    std::filesystem::copy_file(media.video, gone);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, gone));
+    Menu(frame, menu::CloseProject);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    std::filesystem::remove(gone);
+    const std::string huge = config.file("huge.png");
+    ASSERT_TRUE(WritePictureHeader(huge, 20000, 20000));
+
+    auto chosen = [&](int menuId, const std::string& path) {
+        return [&, menuId, path] {
+            prompter.files = {path};
+            Menu(frame, menuId);
+        };
+    };
+    auto dropped = [&](const std::string& path) {
+        return [frame, path] {
+            auto* files = new wxString[1]{wxString::FromUTF8(path)};
+            wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+            frame->GetEventHandler()->ProcessEvent(drop);
+        };
+    };
+    auto pastedName = [frame](const std::string& path) {
+        return [frame, path] {
+            auto* names = new wxFileDataObject;
+            names->AddFile(wxString::FromUTF8(path));
+            ASSERT_TRUE(wxTheClipboard->Open());
+            wxTheClipboard->SetData(names);
+            wxTheClipboard->Close();
+            Menu(frame, menu::PasteImage);
+        };
+    };
+    const std::string tooLarge =
+        "\n\nThe picture is 20000 x 20000 pixels: pictures of at most 16384 pixels a side and 256 million pixels in all "
+        "can be opened.";
+    struct Case {
+        const char* label;
+        std::function<void()> open;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file"}},
+        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file"}},
+        {"text as a sequence", chosen(menu::OpenSequence, media.text), {"Cannot open the image sequence"}},
+        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file" + tooLarge}},
+        {"a dropped text", dropped(media.text), {"Cannot open the file"}},
+        {"a dropped picture too large", dropped(huge), {"Cannot open the file" + tooLarge}},
+        {"a recent video that went", [frame] { Menu(frame, menu::RecentVideoFirst + 1); },
+         {"The video will be removed from the recent video list"}},
+        {"a pasted file name that is no image", pastedName(media.text), {}},
+    };
+    int maskFrame = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DrawMask(frame, 1, maskFrame++, 10, 10);
+        const std::string shown = ModelSnapshot(frame->layerModel);
+        const wxString title = frame->GetTitle();
+        // No to saving: nothing is dropped until the new media is open, and it never is.
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        c.open();
+        EXPECT_EQ(prompter.Messages(), c.messages);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+        Menu(frame, menu::Undo);
+        EXPECT_NE(ModelSnapshot(frame->layerModel), shown);
+        Menu(frame, menu::Redo);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+    }
+    EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 1u);
+}
+
+TEST_F(MainRoadWindow, AnUnreadablePictureOfASequenceIsNeverTakenForAnother)
+{
+    // Six pictures showing 1 to 6; the fourth cut short, the fifth claiming a size too
+    // large to open.
+    TempDir folder("ombrelix-damaged-sequence");
+    const std::vector<std::string> files =
+        WriteSequence(folder.path().string(), "shot_", ".png", 1, 6, 4, 160, 120);
+    ASSERT_EQ(files.size(), 6u);
+    std::filesystem::resize_file(files[3], 500);
+    ASSERT_TRUE(WritePictureHeader(files[4], 20000, 20000));
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(3, files[0]));
+    wxStatusBar* status = frame->GetStatusBar();
+    Player* player = frame->player;
+    auto shownIndex = [player] {
+        return ReadFrameIndex(player->originalFrame.data(), player->frameWidth, player->frameHeight);
+    };
+    auto plain = [player] {
+        const std::vector<std::uint8_t>& f = player->originalFrame;
+        return !f.empty() && std::all_of(f.begin(), f.end(), [&](std::uint8_t v) { return v == f.front(); });
+    };
+    struct Step {
+        int frame;
+        int index;       // the picture shown; -1: a plain frame
+        int unreadable;  // the file the status bar names; -1: none
+    } steps[] = {{2, 3, -1}, {3, -1, 3}, {4, -1, 4}, {5, 6, -1}, {3, -1, 3}, {0, 1, -1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE("frame " + std::to_string(s.frame));
+        frame->GoToFrame(s.frame);
+        Pump(1);
+        if (s.index >= 0) {
+            EXPECT_EQ(shownIndex(), s.index);
+            EXPECT_EQ(status->GetStatusText(0), "");
+        } else {
+            EXPECT_TRUE(plain());
+            EXPECT_NE(status->GetStatusText(0).Find(wxString::FromUTF8(files[s.unreadable])), wxNOT_FOUND)
+                << status->GetStatusText(0);
+        }
+    }
+
+    // An export that meets it stops there and says which picture, and what it leaves.
+    ExportSettings& settings = player->exportSettings;
+    settings.firstFrame = 1;
+    settings.lastFrame = 6;
+    settings.renderMode = 1;
+    settings.onlyFramesWithMasks = 0;
+    settings.width = 160;
+    settings.height = 120;
+    TempDir out("ombrelix-damaged-export");
+    prompter.shown.clear();
+    player->ExportSequence(wxString::FromUTF8(out.file("export.png")));
+    const std::vector<std::string> messages = prompter.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(files[3]), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(out.file("export_000001.png")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(out.file("export_000003.png")), std::string::npos) << messages[0];
+    for (int f = 1; f <= 6; ++f)
+        EXPECT_EQ(Exists(out.file("export_00000" + std::to_string(f) + ".png")), f <= 3) << f;
+}

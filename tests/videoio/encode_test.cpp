@@ -1,5 +1,7 @@
 // Re-encoding into AVI/H.264: results are checked with ffprobe (container, codec, frame
 // count, sound) and by reading the frames back with the frame-exact decoder.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +125,32 @@ std::vector<int64_t> VideoPacketTimes(const std::string& path)
         times.push_back(std::strtoll(line, nullptr, 10));
     pclose(pipe);
     return times;
+}
+
+// The first sound track of a file as 16-bit mono samples at 44.1 kHz, decoded by the
+// ffmpeg command line.
+std::vector<int16_t> DecodedSound(const std::string& path)
+{
+    std::vector<int16_t> samples;
+    const std::string cmd = "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a:0 -ac 1 -ar 44100 -f s16le -";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return samples;
+    int16_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, sizeof buffer[0], 4096, pipe)) > 0)
+        samples.insert(samples.end(), buffer, buffer + got);
+    pclose(pipe);
+    return samples;
+}
+
+// Where the tone starts in decoded sound, in seconds; negative when it never does.
+double ToneOnset(const std::vector<int16_t>& samples)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 6000)
+            return static_cast<double>(i) / 44100.0;
+    return -1.0;
 }
 
 class EncodeTest : public ::testing::Test {
@@ -331,6 +359,62 @@ TEST_F(EncodeTest, TruncatedSourceIsAnErrorAfterItsFrames)
         const Fields* video = probe.Stream("video");
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(video->at("nb_read_frames"), std::to_string(log.seen.size()));
+    }
+}
+
+TEST_F(EncodeTest, RangeSoundStaysWithItsPictures)
+{
+    // Silence, then a tone from frame 50 (2 s at 25 frames per second) to the end. Some
+    // files store their sound well ahead of the pictures it goes with: whatever the
+    // storing, the tone must start in the export where its picture is.
+    constexpr int kRate = 25, kToneFrame = 50;
+    struct Source {
+        std::string name, extra;
+    } sources[] = {
+        {"sound stored half a second ahead", "-audio_preload 500000"},
+        {"sound stored with its pictures", ""},
+    };
+    struct Case {
+        int first, last;
+    } cases[] = {
+        {40, 70},  // the tone starts ten frames into the range
+        {30, 45},  // the tone starts after the range: no tone at all
+        {55, 80},  // the tone is on from the first picture
+        {0, 99},   // the whole clip
+    };
+    for (const Source& source : sources) {
+        const std::string clip = dir_->file("tone" + std::to_string(&source - sources) + ".avi");
+        VideoSpec spec;
+        spec.frames = 100;
+        spec.rate = std::to_string(kRate);
+        spec.audioArgs = "-c:a pcm_s16le";
+        spec.sound = "aevalsrc=if(gte(t\\,2)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:d=4";
+        spec.extraArgs = source.extra;
+        std::string error;
+        ASSERT_TRUE(WriteVideo(clip, spec, &error)) << error;
+        ASSERT_NEAR(ToneOnset(DecodedSound(clip)), 2.0, 0.001) << source.name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(source.name + ", frames " + std::to_string(c.first) + ".." + std::to_string(c.last));
+            const std::string out = dir_->file("tone_out.avi");
+            EncodeSettings settings{};
+            settings.gopSize = 12;
+            settings.startID = c.first;
+            settings.endID = c.last;
+            settings.endIDSet = 1;
+            ASSERT_EQ(encodeVideo(clip.c_str(), out.c_str(), &settings, nullptr, nullptr), 0) << videoioLastError();
+            const std::vector<int16_t> sound = DecodedSound(out);
+            const double frame = 1.0 / kRate;
+            const double onset = ToneOnset(sound);
+            if (c.last < kToneFrame) {
+                EXPECT_LT(onset, 0.0) << "a tone that comes after the range";
+            } else {
+                const double expected = std::max(0, kToneFrame - c.first) * frame;
+                EXPECT_NEAR(onset, expected, frame);
+            }
+            // The sound ends with the last picture.
+            const double pictures = (c.last - c.first + 1) * frame;
+            EXPECT_NEAR(static_cast<double>(sound.size()) / 44100.0, pictures, frame);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +43,11 @@ struct EncoderStream {
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
     int chunk = 0; // samples per encoder frame
+    // The encoder's priming: the samples of silence a decoder gives before the first one
+    // given here. AVI cannot say to skip them, so as many are dropped from the start of
+    // the sound, which keeps it in step with the pictures.
+    int64_t primingLeft = 0;
+    int64_t primingDropped = 0;
 
     ~EncoderStream()
     {
@@ -127,6 +133,15 @@ int AttachStream(AVFormatContext* output, EncoderStream* e)
     return avcodec_parameters_from_context(e->stream->codecpar, e->codecContext);
 }
 
+// The output's frame rate: the source's, or 25 when it gives none that makes sense.
+AVRational OutputRate(const AVStream* source)
+{
+    const AVRational rate = source->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000)
+        return AVRational{25, 1};
+    return rate;
+}
+
 int OpenVideoEncoder(EncodeContext* ctx, const DecoderStream* source, EncoderStream** out)
 {
     EncodeSettings* s = ctx->settings;
@@ -137,9 +152,7 @@ int OpenVideoEncoder(EncodeContext* ctx, const DecoderStream* source, EncoderStr
     if (!e)
         return Fail(AVERROR(ENOMEM), "out of memory");
     AVCodecContext* c = e->codecContext;
-    AVRational rate = source->stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000)
-        rate = AVRational{25, 1};
+    const AVRational rate = OutputRate(source->stream);
     s->fps = static_cast<float>(av_q2d(rate));
     if (s->bitRate <= 0)
         s->bitRate = static_cast<int64_t>(static_cast<float>(s->width) * 3.0f * s->height * s->fps);
@@ -233,6 +246,7 @@ EncoderStream* TryAudioEncoder(EncodeContext* ctx, const AVCodec* codec, const A
         return nullptr;
     }
     e->chunk = c->frame_size > 0 ? c->frame_size : 1024;
+    e->primingLeft = std::max(0, c->initial_padding);
     AVChannelLayout inLayout;
     if (src->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&inLayout, std::max(1, src->ch_layout.nb_channels));
@@ -317,21 +331,78 @@ int SendAudio(EncodeContext* ctx, EncoderStream* e, bool last)
     return 0;
 }
 
-// Resamples one decoded audio frame (null: the resampler's tail) into the stream's buffer
-// and encodes every whole encoder frame.
-int EncodeAudio(EncodeContext* ctx, EncoderStream* e, const AVFrame* in)
+// Puts `samples` samples of silence into the stream's buffer.
+int QueueSilence(EncoderStream* e, int64_t samples)
 {
-    const int room = swr_get_out_samples(e->resampler, in ? in->nb_samples : 0);
+    AVCodecContext* c = e->codecContext;
+    while (samples > 0) {
+        const int n = static_cast<int>(std::min<int64_t>(samples, 1 << 16));
+        uint8_t** data = nullptr;
+        int r = av_samples_alloc_array_and_samples(&data, nullptr, c->ch_layout.nb_channels, n, c->sample_fmt, 0);
+        if (r < 0)
+            return FailAv(r, "audio buffer");
+        av_samples_set_silence(data, 0, n, c->ch_layout.nb_channels, c->sample_fmt);
+        if (av_audio_fifo_write(e->fifo, reinterpret_cast<void**>(data), n) < n)
+            r = Fail(AVERROR(ENOMEM), "audio buffer");
+        av_freep(&data[0]);
+        av_freep(&data);
+        if (r < 0)
+            return r;
+        samples -= n;
+    }
+    return 0;
+}
+
+// The part of a decoded audio frame that goes into the output: samples skip ..
+// skip + count, whose first one belongs at `at` seconds of the output.
+struct SoundPart {
+    const AVFrame* frame = nullptr; // null: the resampler's tail
+    int skip = 0;
+    int count = 0;
+    double at = -1.0; // negative: right after what came before
+};
+
+// A hole in the source's sound wider than this is filled with silence, so that what follows
+// stays with its pictures.
+constexpr double kSoundGap = 0.02;
+
+// Resamples a part of a decoded audio frame into the stream's buffer and encodes every
+// whole encoder frame.
+int EncodeAudio(EncodeContext* ctx, EncoderStream* e, const SoundPart& part)
+{
+    const AVFrame* in = part.frame;
+    AVCodecContext* c = e->codecContext;
+    if (in && part.at >= 0.0) {
+        // Where the output's sound has got to, counting what still waits in the buffer
+        // and in the resampler.
+        const int64_t queued = e->primingDropped + e->packetCount + av_audio_fifo_size(e->fifo) +
+                               swr_get_delay(e->resampler, c->sample_rate);
+        const int64_t wanted = std::llround(part.at * c->sample_rate);
+        if (wanted - queued > kSoundGap * c->sample_rate) {
+            const int r = QueueSilence(e, wanted - queued);
+            if (r < 0)
+                return r;
+        }
+    }
+    const int samples = in ? part.count : 0;
+    std::vector<const uint8_t*> planes;
+    if (in) {
+        const AVSampleFormat format = static_cast<AVSampleFormat>(in->format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int channels = in->ch_layout.nb_channels;
+        const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+        for (int i = 0; i < (planar ? channels : 1); ++i)
+            planes.push_back(in->extended_data[i] + static_cast<size_t>(part.skip) * step);
+    }
+    const int room = swr_get_out_samples(e->resampler, samples);
     if (room < 0)
         return FailAv(room, "resampling");
     if (room > 0) {
         uint8_t** data = nullptr;
-        int r = av_samples_alloc_array_and_samples(&data, nullptr, e->codecContext->ch_layout.nb_channels, room,
-                                                   e->codecContext->sample_fmt, 0);
+        int r = av_samples_alloc_array_and_samples(&data, nullptr, c->ch_layout.nb_channels, room, c->sample_fmt, 0);
         if (r < 0)
             return FailAv(r, "audio buffer");
-        const int got = swr_convert(e->resampler, data, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
-                                    in ? in->nb_samples : 0);
+        const int got = swr_convert(e->resampler, data, room, in ? planes.data() : nullptr, samples);
         if (got > 0 && av_audio_fifo_write(e->fifo, reinterpret_cast<void**>(data), got) < got)
             r = Fail(AVERROR(ENOMEM), "audio buffer");
         av_freep(&data[0]);
@@ -340,6 +411,12 @@ int EncodeAudio(EncodeContext* ctx, EncoderStream* e, const AVFrame* in)
             return r;
         if (got < 0)
             return FailAv(got, "resampling");
+    }
+    if (e->primingLeft > 0) {
+        const int drop = static_cast<int>(std::min<int64_t>(e->primingLeft, av_audio_fifo_size(e->fifo)));
+        av_audio_fifo_drain(e->fifo, drop);
+        e->primingLeft -= drop;
+        e->primingDropped += drop;
     }
     return SendAudio(ctx, e, in == nullptr);
 }
@@ -359,9 +436,7 @@ int EncodeOpenSource(EncodeContext* ctx, const char* inFile)
         s->width = p->width;
     if (s->height <= 0)
         s->height = p->height;
-    // 4:2:0 pictures need even sizes.
-    s->width = std::max(2, s->width & ~1);
-    s->height = std::max(2, s->height & ~1);
+    encodeOutputSize(s->width, s->height, &s->width, &s->height);
     if (s->bitRate <= 0)
         s->bitRate = sd->videoStream->codecContext->bit_rate > 0 ? sd->videoStream->codecContext->bit_rate
                                                                   : sd->videoStream->stream->codecpar->bit_rate;
@@ -439,6 +514,9 @@ struct Work {
     AVFrame* picture = nullptr; // video: an RGB picture, later a YUV one (owned by their pools)
     int stream = -1;            // audio: the source stream
     FramePtr sound;             // audio: the decoded samples
+    int skip = 0;               // audio: samples dropped from the front of sound
+    int count = 0;              // audio: samples kept after them
+    double at = 0.0;            // audio: where the first kept sample goes in the output, in seconds
     int code = 0;               // end: 0 at the end of the range or of the source, else why not
     std::string reason;
 };
@@ -550,67 +628,221 @@ struct Export {
 
 constexpr bool kReader = true;
 
+// Which sound goes with the pictures written. The sound is cut by its own timestamps,
+// not by where it comes in the reading: files may store their sound well ahead of the
+// pictures it goes with, and a decoder gives its pictures some frames after it was given
+// them, so the sound read along with the range's first or last picture is not the sound of
+// that picture. Each piece of sound waits until the pictures of its time have been read.
+class SoundCut {
+public:
+    SoundCut(const SimpleDecoderContext* sd, double frameTime)
+        : sd_(sd), frameTime_(frameTime), next_(sd->nbStreams, kUnknown), done_(sd->nbStreams)
+    {
+        for (unsigned i = 0; i < sd->nbStreams; ++i)
+            done_[i] = !sd->streams[i] || sd->streams[i] == sd->videoStream;
+    }
+
+    // A picture was read, shown at t seconds; the range's first one (first) is where the
+    // output's sound starts.
+    void Picture(double t, bool first)
+    {
+        if (first) {
+            start_ = t;
+            started_ = true;
+        }
+        read_ = std::max(read_, t);
+    }
+
+    // The range's last picture ends at t seconds: no sound after it is written.
+    void LastPicture(double t) { end_ = t; }
+
+    // A decoded audio frame of stream `index`, taken from frame; it waits in the order
+    // read until Ready says what becomes of it.
+    void Sound(int index, AVFrame* frame)
+    {
+        const AVStream* st = sd_->streams[index]->stream;
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : 1;
+        int64_t stamp = frame->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            stamp = frame->pts;
+        double t0 = stamp == AV_NOPTS_VALUE ? next_[index] : stamp * av_q2d(st->time_base);
+        if (t0 == kUnknown)
+            t0 = std::max(read_, 0.0);
+        const double t1 = t0 + static_cast<double>(frame->nb_samples) / rate;
+        next_[index] = t1;
+        if (t1 >= end_)
+            done_[index] = true;
+        if (t0 >= end_ || (!started_ && t1 <= read_)) {
+            av_frame_unref(frame);
+            return;
+        }
+        Waiting w;
+        w.end = t1;
+        w.work.kind = Work::kAudio;
+        w.work.stream = index;
+        w.work.sound.reset(av_frame_alloc());
+        if (!w.work.sound)
+            throw std::bad_alloc();
+        av_frame_move_ref(w.work.sound.get(), frame);
+        w.work.at = t0; // in the source's time until cut
+        w.work.count = w.work.sound->nb_samples;
+        waiting_.push_back(std::move(w));
+    }
+
+    // The pieces of sound now known to be written, cut to the range, in the order read;
+    // the others wait on. With all (the source ended), every piece is settled.
+    std::vector<Work> Ready(bool all)
+    {
+        std::vector<Work> ready;
+        while (!waiting_.empty()) {
+            Waiting& w = waiting_.front();
+            if (!started_) {
+                // Sound that ends before a picture before the range goes.
+                if (w.end > read_ && !all)
+                    break;
+            } else if (end_ >= kNoEnd && w.end > read_ + frameTime_ && !all) {
+                break; // the range may end within it: its pictures come first
+            } else if (Cut(w.work)) {
+                ready.push_back(std::move(w.work));
+            }
+            waiting_.pop_front();
+        }
+        return ready;
+    }
+
+    // Whether every sound stream has given its sound up to the end of the range.
+    bool AllSoundRead() const { return std::all_of(done_.begin(), done_.end(), [](bool d) { return d; }); }
+
+private:
+    static constexpr double kUnknown = -1e300;
+    static constexpr double kNoEnd = 1e300;
+
+    struct Waiting {
+        Work work;
+        double end = 0.0; // when the piece ends, in the source's time
+    };
+
+    // Keeps the samples of w between the range's start and end; false when none are left.
+    bool Cut(Work& w) const
+    {
+        const double t0 = w.at;
+        const int rate = w.sound->sample_rate > 0 ? w.sound->sample_rate : 1;
+        const int n = w.sound->nb_samples;
+        const int first = static_cast<int>(std::clamp<int64_t>(std::llround((start_ - t0) * rate), 0, n));
+        int last = n;
+        if (end_ < kNoEnd)
+            last = static_cast<int>(std::clamp<int64_t>(std::llround((end_ - t0) * rate), 0, n));
+        if (last <= first)
+            return false;
+        w.skip = first;
+        w.count = last - first;
+        w.at = std::max(0.0, t0 + static_cast<double>(first) / rate - start_);
+        return true;
+    }
+
+    const SimpleDecoderContext* sd_;
+    const double frameTime_;
+    double read_ = kUnknown; // the latest picture read
+    double start_ = 0.0;
+    double end_ = kNoEnd;
+    bool started_ = false;
+    std::vector<double> next_; // per stream: where its next frame starts, when it has no stamp
+    std::vector<bool> done_;   // per stream: its sound up to the end has been read
+    std::deque<Waiting> waiting_;
+};
+
+// When a decoded picture is shown, in seconds; `fallback` when it carries no stamp.
+double PictureTime(const AVFrame* frame, const AVStream* st, double fallback)
+{
+    int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE)
+        stamp = frame->pts;
+    return stamp == AV_NOPTS_VALUE ? fallback : stamp * av_q2d(st->time_base);
+}
+
 void ReadStage(Export* x)
 {
     EncodeContext* ctx = x->ctx;
     SimpleDecoderContext* sd = ctx->decoder;
     const EncodeSettings* s = ctx->settings;
     const MediaProperties* p = sd->props;
+    const AVStream* video = sd->videoStream->stream;
+    const double frameTime = av_q2d(av_inv_q(OutputRate(video)));
+    SoundCut sound(sd, frameTime);
+    unsigned flags = SIMPLEDECODER_VIDEO | SIMPLEDECODER_AUDIO;
     Work end;
-    for (;;) {
-        const int index = simpleDecoderRead(sd, SIMPLEDECODER_VIDEO | SIMPLEDECODER_AUDIO, ctx->inputFrame);
-        if (index < 0) {
-            if (index != AVERROR_EOF) { // a read error is not the end of the source
-                end.code = index;
-                end.reason = videoioLastError();
+    // Hands the steps on; false once nothing more is wanted.
+    auto push = [x](std::vector<Work>& steps) {
+        for (Work& w : steps)
+            if (!x->decoded.Push(std::move(w), kReader))
+                return false;
+        return true;
+    };
+    try {
+        for (;;) {
+            const int index = simpleDecoderRead(sd, flags, ctx->inputFrame);
+            if (index < 0) {
+                if (index != AVERROR_EOF) { // a read error is not the end of the source
+                    end.code = index;
+                    end.reason = videoioLastError();
+                }
+                // The sound still waiting is settled and written.
+                std::vector<Work> rest = sound.Ready(true);
+                push(rest);
+                break;
             }
-            break;
-        }
-        Work w;
-        if (sd->streams[index] == sd->videoStream) {
-            const int64_t n = ctx->frameCount++;
-            if (n < s->startID) {
+            std::vector<Work> ready;
+            if (sd->streams[index] == sd->videoStream) {
+                const int64_t n = ctx->frameCount++;
+                const double t = PictureTime(ctx->inputFrame, video, static_cast<double>(n) * frameTime);
+                sound.Picture(t, n == s->startID);
+                ready = sound.Ready(false);
+                if (n < s->startID) {
+                    av_frame_unref(ctx->inputFrame);
+                    if (!push(ready))
+                        break;
+                    continue;
+                }
+                AVFrame* rgb = nullptr;
+                if (!x->freeRgb.Pop(rgb, kReader))
+                    break;
+                uint8_t* planes[4] = {rgb->data[0], nullptr, nullptr, nullptr};
+                const int lines[4] = {rgb->linesize[0], 0, 0, 0};
+                // Frames outside the range are never converted, nor those the callback
+                // paints over.
+                const int r = s->callbackPaints
+                                  ? 0
+                                  : ctx->toRgb.Scale(ctx->inputFrame, planes, lines, p->width, p->height,
+                                                     AV_PIX_FMT_RGB24);
                 av_frame_unref(ctx->inputFrame);
-                continue;
+                if (r < 0) {
+                    end.code = FailAv(r, "converting the picture");
+                    end.reason = videoioLastError();
+                    break;
+                }
+                Work w;
+                w.kind = Work::kVideo;
+                w.frameID = n;
+                w.picture = rgb;
+                ready.push_back(std::move(w));
+                if (HasEnd(s) && n == s->endID) {
+                    // The last picture: from here on only the sound that goes with it is read.
+                    sound.LastPicture(t + frameTime);
+                    flags = SIMPLEDECODER_AUDIO;
+                    for (Work& w : sound.Ready(false))
+                        ready.push_back(std::move(w));
+                }
+            } else {
+                // Every audio stream the source decodes gets an encoder, or the open fails.
+                sound.Sound(index, ctx->inputFrame);
+                ready = sound.Ready(false);
             }
-            if (HasEnd(s) && n > s->endID)
+            if (!push(ready) || (flags == SIMPLEDECODER_AUDIO && sound.AllSoundRead()))
                 break;
-            AVFrame* rgb = nullptr;
-            if (!x->freeRgb.Pop(rgb, kReader))
-                break;
-            uint8_t* planes[4] = {rgb->data[0], nullptr, nullptr, nullptr};
-            const int lines[4] = {rgb->linesize[0], 0, 0, 0};
-            // Frames outside the range are never converted, nor those the callback paints
-            // over.
-            const int r = s->callbackPaints
-                              ? 0
-                              : ctx->toRgb.Scale(ctx->inputFrame, planes, lines, p->width, p->height, AV_PIX_FMT_RGB24);
-            av_frame_unref(ctx->inputFrame);
-            if (r < 0) {
-                end.code = FailAv(r, "converting the picture");
-                end.reason = videoioLastError();
-                break;
-            }
-            w.kind = Work::kVideo;
-            w.frameID = n;
-            w.picture = rgb;
-        } else if (ctx->frameCount >= s->startID) {
-            // Every audio stream the source decodes gets an encoder, or the open fails.
-            w.kind = Work::kAudio;
-            w.stream = index;
-            w.sound.reset(av_frame_alloc());
-            if (!w.sound) {
-                end.code = Fail(AVERROR(ENOMEM), "out of memory");
-                end.reason = videoioLastError();
-                break;
-            }
-            av_frame_move_ref(w.sound.get(), ctx->inputFrame);
-        } else {
-            av_frame_unref(ctx->inputFrame);
-            continue;
         }
-        if (!x->decoded.Push(std::move(w), kReader))
-            break;
+    } catch (const std::bad_alloc&) {
+        end.code = Fail(AVERROR(ENOMEM), "out of memory");
+        end.reason = videoioLastError();
     }
     av_frame_unref(ctx->inputFrame);
     x->decoded.Push(std::move(end), kReader);
@@ -733,7 +965,7 @@ void EncodeStage(Export* x)
             x->freeYuv.Push(w.picture);
         } else if (w.kind == Work::kAudio) {
             if (EncoderStream* e = ctx->encoders[w.stream])
-                r = EncodeAudio(ctx, e, w.sound.get());
+                r = EncodeAudio(ctx, e, SoundPart{w.sound.get(), w.skip, w.count, w.at});
         } else {
             x->end.code = w.code;
             x->end.reason = std::move(w.reason);
@@ -789,7 +1021,7 @@ int EncodeFinish(EncodeContext* ctx)
             continue;
         int r = 0;
         if (e->resampler)
-            r = EncodeAudio(ctx, e, nullptr);
+            r = EncodeAudio(ctx, e, SoundPart());
         if (r >= 0 && avcodec_send_frame(e->codecContext, nullptr) >= 0)
             r = WritePackets(ctx, e);
         if (r < 0 && result == 0)
@@ -801,6 +1033,14 @@ int EncodeFinish(EncodeContext* ctx)
     return result;
 }
 
+}
+
+extern "C" void encodeOutputSize(int width, int height, int* outWidth, int* outHeight)
+{
+    if (outWidth)
+        *outWidth = std::max(2, width & ~1);
+    if (outHeight)
+        *outHeight = std::max(2, height & ~1);
 }
 
 extern "C" int encodeVideo(const char* inFile, const char* outFile, EncodeSettings* settings,

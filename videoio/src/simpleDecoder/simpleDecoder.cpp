@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "videoio/pictureSize.h"
 #include "videoio/src/VideoioError.h"
 #include "videoio/src/simpleDecoder/Scaler.h"
 
@@ -265,9 +266,14 @@ int simpleDecoderOpen(SimpleDecoderContext** sdOut, const char* fileName)
     p->frameRate = static_cast<float>(sd->videoStream->frameRate);
     CopyText(p->codecName, cc->codec ? cc->codec->name : "");
     CopyText(p->fileName, sd->format->url);
-    if (p->width <= 0 || p->height <= 0 || p->width > 16384 || p->height > 16384) {
+    if (p->width <= 0 || p->height <= 0) {
         simpleDecoderClose(&sd);
         return Fail(-1, std::string("unsupported picture size in \"") + fileName + "\"");
+    }
+    if (!mediaSizeAllowed(p->width, p->height)) {
+        const std::string size = std::to_string(p->width) + " x " + std::to_string(p->height);
+        simpleDecoderClose(&sd);
+        return Fail(MEDIA_ERROR_TOO_LARGE, "the pictures of \"" + std::string(fileName) + "\" are too large (" + size + ")");
     }
     const size_t area = static_cast<size_t>(p->width) * p->height;
     p->rgbData = static_cast<uint8_t*>(av_mallocz(area * 3 + kPicturePadding));
