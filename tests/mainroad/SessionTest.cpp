@@ -730,7 +730,7 @@ TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoe
         EXPECT_EQ(h.prompter.shown[0].kind, "question");
         EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
         EXPECT_TRUE(S().ProjectUnsaved());
-        EXPECT_EQ(Exists(named) ? ReadBytes(named) : std::string(), left);
+        EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
 
         // Closing asks again; Yes then a cancelled chooser keeps the program on the work.
         h.prompter.shown.clear();
@@ -753,7 +753,7 @@ TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoe
         const std::string saved = h.Snapshot();
         EXPECT_EQ(S().AskToSave(), SAVE_NOTHING_ASKED);
         if (std::string(c.label) != "made read-only")
-            EXPECT_EQ(Exists(named) ? ReadBytes(named) : std::string(), left);
+            EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
         ASSERT_TRUE(S().OpenProject(elsewhere));
         EXPECT_EQ(h.Snapshot(), saved);
         EXPECT_NE(saved, model);
@@ -796,8 +796,8 @@ TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
                                        " is open in another instance of Ombrelix.\nIt cannot be opened here."});
     EXPECT_EQ(other.GetProject(), nullptr);
     EXPECT_FALSE(other.IsMediaOpen());
-    EXPECT_EQ(ReadBytes(shared), bytes);
-    EXPECT_EQ(ReadBytes(shared + "-wal"), log);
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
+    EXPECT_TRUE(ReadBytes(shared + "-wal") == log) << "its log changed";
     // Nor is it replaced by a Save as of the other program.
     ASSERT_TRUE(other.CreateProjectFromMedia(2, media.video));
     otherPrompter.shown.clear();
@@ -806,7 +806,7 @@ TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
     EXPECT_EQ(otherPrompter.Messages(),
               std::vector<std::string>{"The project " + shared +
                                        " is open in another instance of Ombrelix.\nIt cannot be replaced."});
-    EXPECT_EQ(ReadBytes(shared), bytes);
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
     other.CloseProject();
 
     // A program with the same temporary project (same configuration folder) makes no
@@ -822,7 +822,7 @@ TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
     EXPECT_EQ(otherPrompter.Messages(),
               std::vector<std::string>{"The temporary project " + h.TempProject() +
                                        " is open in another instance of Ombrelix.\nNo new project can be made here."});
-    EXPECT_EQ(ReadBytes(h.TempProject()), temp);
+    EXPECT_TRUE(ReadBytes(h.TempProject()) == temp) << "the temporary project changed";
     EXPECT_FALSE(sameFolder.IsMediaOpen());
 
     // Once its owner closed it, the other program may open the project.

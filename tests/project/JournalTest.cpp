@@ -594,7 +594,7 @@ TEST_F(JournalFixture, AFileGoneFromItsPathIsNotSavedIntoAndSaveAsKeepsEverythin
         EXPECT_EQ(project.LastFileTrouble(), c.trouble);
         EXPECT_FALSE(project.saved());
         EXPECT_EQ(project.historyTop(), 4);   // the journal is kept for another file
-        EXPECT_EQ(fs::exists(file) ? FileBytes(file) : std::string(), left);
+        EXPECT_TRUE((fs::exists(file) ? FileBytes(file) : std::string()) == left) << "the file at the path changed";
 
         // The work goes to another file whole, taken from the open connection.
         ASSERT_TRUE(project.SaveAs(ProjectSettings{}, file, target));
@@ -610,6 +610,6 @@ TEST_F(JournalFixture, AFileGoneFromItsPathIsNotSavedIntoAndSaveAsKeepsEverythin
         if (c.trouble == FileTrouble::NotWritable)
             EXPECT_EQ(Query(file, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
         else
-            EXPECT_EQ(fs::exists(file) ? FileBytes(file) : std::string(), left);
+            EXPECT_TRUE((fs::exists(file) ? FileBytes(file) : std::string()) == left) << "the file at the path changed";
     }
 }
