@@ -48,6 +48,15 @@ bool IsWritableFile(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+// Empties the journal of a file, with the undo position it kept, in one transaction.
+void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc)
+{
+    Transaction tx(db);
+    history.Clear();
+    misc.Delete(kJournalPositionKey);
+    tx.Commit();
+}
+
 HistoryRow Row(int type, int vo)
 {
     HistoryRow r;
@@ -631,10 +640,7 @@ void Project::ClearHistory()
         return;
     }
     try {
-        Transaction tx(*db_);
-        tables_->history.Clear();
-        tables_->misc.Delete(kJournalPositionKey);
-        tx.Commit();
+        EmptyJournal(*db_, tables_->history, tables_->misc);
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return;
@@ -1130,10 +1136,7 @@ bool Project::RecoverJournal()
     // good: the user may drop it and open the last save instead.
     if (prompter_.Question(prompter_.Translate(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
         try {
-            Transaction tx(*db_);
-            tables_->history.Clear();
-            tables_->misc.Delete(kJournalPositionKey);
-            tx.Commit();
+            EmptyJournal(*db_, tables_->history, tables_->misc);
             db_->UseWriteAheadLog();
             return true;
         } catch (const BDD_MyException::Erreur&) {
@@ -1234,10 +1237,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     // be written, keeps its last save only.
     if (originalTrouble == FileTrouble::None) {
         try {
-            Transaction tx(*original);
-            originalTables->history.Clear();
-            originalTables->misc.Delete(kJournalPositionKey);
-            tx.Commit();
+            EmptyJournal(*original, originalTables->history, originalTables->misc);
         } catch (const BDD_MyException::Erreur&) {
         }
     }
