@@ -20,6 +20,7 @@
 #include "project/Database.h"
 #include "project/ModelReplay.h"
 #include "project/Project.h"
+#include "project/ProjectLock.h"
 #include "tracking/LayerBuffer.h"
 #include "videoio/decode.h"
 #include "videoio/pictureSize.h"
@@ -147,7 +148,43 @@ void EditorSession::SetView(SessionView* v)
 
 bool EditorSession::ProjectUnsaved() const
 {
-    return project && (recovered || !project->saved());
+    return project && (recovered || !project->saved() || ProjectFileGone());
+}
+
+bool EditorSession::ProjectFileGone() const
+{
+    const FileTrouble trouble = project ? project->CheckFile() : FileTrouble::None;
+    return trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
+}
+
+std::string EditorSession::Named(std::string named, const std::string& path)
+{
+    const std::size_t at = named.find("%s");
+    if (at != std::string::npos)
+        named.replace(at, 2, path);
+    return named;
+}
+
+std::string EditorSession::FileTroubleText(FileTrouble trouble)
+{
+    if (trouble == FileTrouble::Missing)
+        return Named(T("The project file %s was deleted or moved while it was open: your work is not saved in "
+                       "it.\nDo you want to save your project in another file?"),
+                     projectPath);
+    if (trouble == FileTrouble::Replaced)
+        return Named(T("The project file %s was replaced by another file while it was open: your work is not "
+                       "saved in it.\nDo you want to save your project in another file?"),
+                     projectPath);
+    return Named(T("The project file %s cannot be written: your work is not saved in it.\nDo you want to save "
+                   "your project in another file?"),
+                 projectPath);
+}
+
+bool EditorSession::OfferSaveAs(FileTrouble trouble)
+{
+    if (prompter.Question(FileTroubleText(trouble), T("Confirmation"), false) != Prompter::Answer::Yes)
+        return false;
+    return SaveAs();
 }
 
 void EditorSession::KeepSettings()
@@ -367,6 +404,16 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
     baseName = media.baseName;
 
     if (newProject) {
+        // Another program (another configuration on the same folder) works in the
+        // temporary project: it is neither set aside nor replaced.
+        if (ProjectLock::HeldElsewhere(tempProjectPath)) {
+            prompter.Message(Named(T("The temporary project %s is open in another instance of Ombrelix.\nNo new "
+                                     "project can be made here."),
+                                   tempProjectPath),
+                             "Message");
+            CloseMediaSource();
+            return false;
+        }
         // A temporary project that could not be loaded is kept aside, never deleted.
         // Its log goes along: a run that died may have left commits only there.
         if (keepTempFile && FileExists(tempProjectPath)) {
@@ -390,6 +437,7 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
             ReleaseProject(true);
             return false;
         }
+        ProjectLock::Take(tempProjectPath, projectLock);
         Wire();
         layerCount = 0;
         nextLayerId = 1;
@@ -473,6 +521,15 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         prompter.Message(T("Project cannot be found"), "Message");
         return false;
     }
+    // Another program working on the file: nothing of it is read or written here.
+    std::unique_ptr<ProjectLock> lock;
+    if (ProjectLock::Take(path, lock) == ProjectLock::Result::HeldElsewhere) {
+        lock.reset();
+        prompter.Message(
+            Named(T("The project %s is open in another instance of Ombrelix.\nIt cannot be opened here."), path),
+            "Message");
+        return false;
+    }
     currentSettings = defaultSettings;
     try {
         project = std::make_unique<Project>(prompter, currentSettings, path);
@@ -481,6 +538,7 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         prompter.Message(T("Problem when opening the project file"), "Message");
         return false;
     }
+    projectLock = std::move(lock);
     projectPath = path;
     std::string videoPath = project->GetVideoPath();
 
@@ -600,20 +658,21 @@ int EditorSession::AskSaveQuestion()
     if (!ProjectUnsaved())
         return SAVE_NOTHING_ASKED;
     std::string text;
-    if (projectPath != tempProjectPath) {
-        text = T("Do you want to save the project : %s ?");
-        const std::size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, projectPath);
-    } else {
+    // A named project whose file went away can only be saved in another file.
+    const FileTrouble trouble = projectPath != tempProjectPath ? project->CheckFile() : FileTrouble::None;
+    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
+    if (fileGone)
+        text = FileTroubleText(trouble);
+    else if (projectPath != tempProjectPath)
+        text = Named(T("Do you want to save the project : %s ?"), projectPath);
+    else
         text = T("Do you want to save your project?");
-    }
     const Prompter::Answer answer = prompter.Question(text, T("Confirmation"), true);
     if (answer == Prompter::Answer::Cancel)
         return SAVE_ANSWER_CANCEL;
     if (answer == Prompter::Answer::Yes) {
         // Nothing is dropped unless the work is safely in a file.
-        if (!Save())
+        if (!(fileGone ? SaveAs() : Save()))
             return SAVE_ANSWER_CANCEL;
         return SAVE_ANSWER_YES;
     }
@@ -645,6 +704,12 @@ bool EditorSession::SaveProject(const std::string& path)
     prompter.Busy(T("Saving project..."));
     const bool ok = project->Commit(currentSettings);
     prompter.Busy(std::string());
+    if (!ok) {
+        // The file was deleted, replaced or refuses writes: the work can still go to
+        // another file. (A failing statement was reported by the project.)
+        const FileTrouble trouble = project->LastFileTrouble();
+        return trouble != FileTrouble::None && OfferSaveAs(trouble);
+    }
     if (ok) {
         projectPath = path;
         keptSettings = currentSettings;
@@ -685,10 +750,26 @@ bool EditorSession::SaveAs()
     }
     if (std::filesystem::path(file).extension().empty())
         file += ".qvo";
+    // A project another program has open is not replaced under it. (The open project's
+    // own file is not looked at: that would drop the locks held on it.)
+    std::error_code same;
+    if (!std::filesystem::equivalent(file, projectPath, same) && ProjectLock::HeldElsewhere(file)) {
+        prompter.Message(
+            Named(T("The project %s is open in another instance of Ombrelix.\nIt cannot be replaced."), file),
+            "Message");
+        view->TitleChanged();
+        return false;
+    }
     prompter.Busy(T("Saving project as..."));
     view->CollectSettings(currentSettings);
+    const std::string fileBefore = project->path();
     const bool ok = project->SaveAs(currentSettings, projectPath, file);
     prompter.Busy(std::string());
+    if (ok && project->path() != fileBefore) {
+        // The project now works on the new file: its lock goes with it. The old file's
+        // connection is closed, so its descriptor may go.
+        ProjectLock::Take(project->path(), projectLock);
+    }
     if (ok) {
         projectPath = file;
         baseName = splitMediaPath(file).baseName;
@@ -715,6 +796,7 @@ void EditorSession::ReleaseProject(bool deleteTempFile)
     if (model)
         model->SetJournal(nullptr);
     project.reset();
+    projectLock.reset();
     if (deleteTempFile) {
         // Work kept aside in it stays until a new project sets it apart.
         if (!keepTempFile)

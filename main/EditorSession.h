@@ -27,6 +27,8 @@ class LayerBufferSet;
 namespace ombrelix {
 
 class Project;
+class ProjectLock;
+enum class FileTrouble;
 class VO;
 class VOManager;
 class ModelReplayTarget;
@@ -277,6 +279,8 @@ public:
 
     // --- State the window reads ---------------------------------------------------------
     bool IsMediaOpen() const { return imageOpen || videoOpen; }
+    // The open project holds work that is in no file: unsaved edits, a recovered
+    // temporary project, or a project file deleted or replaced while open.
     bool ProjectUnsaved() const;
     Project* GetProject() const { return project.get(); }
     VOManager* GetModel() const { return model.get(); }
@@ -331,6 +335,15 @@ private:
     // Tells that the project's media cannot be opened and drops the project.
     void MediaOpeningFailed(int kind);
     void ReleaseProject(bool deleteTempFile);
+    // The file at the project's path is no longer the one open.
+    bool ProjectFileGone() const;
+    // Tells what happened to the project file and offers to save the project in another
+    // file; true when it was saved there.
+    bool OfferSaveAs(FileTrouble trouble);
+    // The question that tells what happened to the project file, naming it.
+    std::string FileTroubleText(FileTrouble trouble);
+    // "%s" in a translated text replaced by the path.
+    static std::string Named(std::string translated, const std::string& path);
     void Wire();
     void RemoveLayer(int id, bool record);
     std::string T(const char* text) { return prompter.Translate(text); }
@@ -343,6 +356,8 @@ private:
     std::unique_ptr<LayerBufferSet> buffers;
     std::unique_ptr<VOManager> model;
     std::unique_ptr<Project> project;
+    // Keeps other programs off the open project file; released after the project closed.
+    std::unique_ptr<ProjectLock> projectLock;
     std::unique_ptr<ModelReplayTarget> replayTarget;
     std::unique_ptr<ModelCommandApplier> applier;
     int selectedLayer = -1;

@@ -53,8 +53,9 @@ void EditorSession::JoinWorker()
     if (worker) {
         if (!worker->Ended())
             view->WaitingForWorker();
+        // The thread has ended once this returns; its object stays as the last run's
+        // until the next start replaces it.
         worker->Join();
-        worker.reset();
     }
 }
 

@@ -23,6 +23,7 @@ wxString WxPrompter::Title(const std::string& caption)
 
 void WxPrompter::Message(const std::string& text, const std::string& caption)
 {
+    HideBusy();
     wxGenericMessageDialog dialog(parent_, W(text), Title(caption), wxOK | wxCENTRE);
     dialog.ShowModal();
 }
@@ -30,6 +31,7 @@ void WxPrompter::Message(const std::string& text, const std::string& caption)
 ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const std::string& caption, bool allowCancel,
                                                 const std::string& yesLabel, const std::string& noLabel)
 {
+    HideBusy();
     long style = wxYES_NO | wxCENTRE | wxICON_WARNING;
     if (allowCancel)
         style |= wxCANCEL;
@@ -49,6 +51,7 @@ ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const s
 
 bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path)
 {
+    HideBusy();
     const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // A path given on the way in is the proposed file: its folder, its name, and the
     // filter of its extension.
@@ -70,11 +73,18 @@ bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcar
 
 bool WxPrompter::EnterText(const std::string& title, const std::string& prompt, std::string& text)
 {
+    HideBusy();
     wxTextEntryDialog dialog(parent_, W(prompt), Title(title), W(text));
     if (dialog.ShowModal() != wxID_OK)
         return false;
     text = U(dialog.GetValue());
     return true;
+}
+
+void WxPrompter::HideBusy()
+{
+    // The notice stays above every other window: a dialog under it could not be read.
+    busy_.reset();
 }
 
 void WxPrompter::Busy(const std::string& text)

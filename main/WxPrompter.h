@@ -7,7 +7,8 @@
 
 // The prompter with the toolkit's dialogs: message boxes, questions, file selectors,
 // text entry and the busy notice. Texts are UTF-8. Message boxes and questions are
-// centred on the parent and carry a title (GTK's native ones show none).
+// centred on the parent and carry a title (GTK's native ones show none). A dialog takes
+// the busy notice down first: the notice would hide it.
 class WxPrompter : public ombrelix::Prompter {
 public:
     // parent: window the dialogs belong to (null: no parent, centred on the screen).
@@ -27,6 +28,7 @@ public:
     static wxString Title(const std::string& caption);
 
 private:
+    void HideBusy();
     wxWindow* parent_;
     std::unique_ptr<wxBusyInfo> busy_;
 };

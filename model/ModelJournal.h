@@ -34,10 +34,10 @@ public:
     virtual void RecordLayerDeleted(int id, int depth) = 0;
 
     // A key mask was created on a frame; its polygon follows as a mask change.
-    virtual void RecordMaskCreated(int id, int frame, const void* workBuffer) = 0;
+    virtual void RecordMaskCreated(int id, int frame) = 0;
     // A key mask was deleted; count and text describe its polygon (undo adds it back).
     virtual void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText,
-                                   const void* workBuffer, bool groupedBefore, bool groupedAfter) = 0;
+                                   bool groupedBefore, bool groupedAfter) = 0;
     // The polygon of a key mask changed. A count below 2 means "no polygon to restore"
     // (such a side leaves the mask as it is when replayed).
     virtual void RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText,

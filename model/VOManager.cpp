@@ -593,7 +593,7 @@ VOP* VOManager::AddKeyMask(int id, int f, VertexList* polygon, bool record)
     VOP* added = mask.get();
     layer->masks.Set(f, std::move(mask));
     if (record && project)
-        project->RecordMaskCreated(id, f, added->polygon->buffer);
+        project->RecordMaskCreated(id, f);
     return added;
 }
 
@@ -741,8 +741,7 @@ void VOManager::DeleteMaskOf(VO& layer, int f, bool record, bool groupedBefore, 
     if (journal && right)
         project->RecordInterpolation(id, f, f, last, false, false, false);
     if (journal && count > 0)
-        project->RecordMaskDeleted(id, f, count, text, mask->polygon ? mask->polygon->buffer : nullptr,
-                                   groupedBefore, groupedAfter);
+        project->RecordMaskDeleted(id, f, count, text, groupedBefore, groupedAfter);
     DropSpan(layer, left);
     DropSpan(layer, right);
     DestroyMask(layer, f);

@@ -248,23 +248,27 @@ void BDD_Connexion::FinalizeCache()
     cache_.clear();
 }
 
-void BDD_Connexion::Close()
+bool BDD_Connexion::Close()
 {
     FinalizeCache();
+    bool folded = true;
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog) {
         // Everything into the file, then back to the classic journal; should another
-        // connection hold the file, the log stays and the next opening replays it.
+        // connection hold the file, or the file refuse writes, the log stays and the next
+        // opening replays it.
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         txDepth_ = 0;
-        Checkpoint();
-        JournalPragma("PRAGMA journal_mode = DELETE;");
+        folded = Checkpoint();
+        if (folded)
+            JournalPragma("PRAGMA journal_mode = DELETE;");
     }
     journalMode_ = JournalMode::Rollback;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
     txDepth_ = 0;
     txFailed_ = false;
+    return folded;
 }
 
 void BDD_Connexion::CloseIfOpen()
@@ -323,16 +327,81 @@ void BDD_Connexion::GiveBack(sqlite3_stmt* stmt)
     sqlite3_finalize(stmt);
 }
 
-void BDD_Connexion::Vacuum()
+namespace {
+
+// The number a pragma without argument answers, or -1.
+long long PragmaNumber(sqlite3* h, const char* sql)
 {
-    if (handle_ && txDepth_ == 0)
-        sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    long long value = -1;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
 }
 
-void BDD_Connexion::Checkpoint()
+}
+
+bool BDD_Connexion::Vacuum()
 {
-    if (handle_ && txDepth_ == 0 && journalMode_ == JournalMode::WriteAheadLog)
-        sqlite3_exec(handle_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    if (!handle_ || txDepth_ != 0)
+        return false;
+    const long long pages = PragmaNumber(handle_, "PRAGMA page_count;");
+    const long long unused = PragmaNumber(handle_, "PRAGMA freelist_count;");
+    if (pages < 0 || unused < 0)
+        return false;
+    if (unused * 4 < pages)
+        return true;
+    BeforeWrite();
+    // The engine compacts through a database it attaches for the time of the statement;
+    // the file itself may attach none.
+    sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 1);
+    const int rc = sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
+    sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 0);
+    return rc == SQLITE_OK;
+}
+
+bool BDD_Connexion::Checkpoint()
+{
+    if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
+        return true;
+    if (txDepth_ != 0)
+        return false;
+    int logFrames = -1, copiedFrames = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    return rc == SQLITE_OK && logFrames == copiedFrames;
+}
+
+bool BDD_Connexion::QuickCheck()
+{
+    if (!handle_)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    bool whole = false;
+    if (sqlite3_prepare_v2(handle_, "PRAGMA quick_check(1);", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        whole = t && std::string(reinterpret_cast<const char*>(t)) == "ok";
+    }
+    sqlite3_finalize(st);
+    return whole;
+}
+
+void BDD_Connexion::CopyTo(BDD_Connexion& target)
+{
+    if (!handle_ || !target.handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    target.FinalizeCache();
+    sqlite3_backup* copy = sqlite3_backup_init(target.handle_, "main", handle_, "main");
+    if (!copy)
+        target.Fail(sqlite3_errcode(target.handle_));
+    const int stepped = sqlite3_backup_step(copy, -1);
+    const int rc = sqlite3_backup_finish(copy);
+    if (stepped != SQLITE_DONE)
+        target.Fail(stepped);
+    if (rc != SQLITE_OK)
+        target.Fail(rc);
 }
 
 void BDD_Connexion::ExecuteScript(const std::string& script)

@@ -124,19 +124,29 @@ public:
     JournalMode journalMode() const { return journalMode_; }
 
     // Closing checkpoints the log and puts the file back on the rollback journal, so the
-    // file left on disk has the classic format and nothing beside it.
-    void Close();
+    // file left on disk has the classic format and nothing beside it. False when the log
+    // could not be folded into the file and stays beside it.
+    bool Close();
     void CloseIfOpen();
     bool IsOpen() const { return handle_ != nullptr; }
     bool IsReadOnly() const;
     sqlite3* handle() const { return handle_; }
     const std::string& path() const { return path_; }
 
-    // Compacts the file; the outcome is not looked at.
-    void Vacuum();
-    // Folds the write-ahead log into the file and empties it (nothing in the rollback
-    // journal's mode); the outcome is not looked at.
-    void Checkpoint();
+    // Compacts the file when at least a quarter of its pages are free (a compaction
+    // rewrites the whole file, which is not worth it for a few pages). False when the
+    // compaction was needed and failed; the file holds what it held before.
+    bool Vacuum();
+    // Folds the write-ahead log into the file and empties it. True when the file alone
+    // holds every commit (always in the rollback journal's mode); false when the log
+    // keeps some of them (the file cannot be written, or someone else reads it).
+    bool Checkpoint();
+    // Reads every page of the file and checks its structure; false when the file is
+    // damaged (or cannot be read).
+    bool QuickCheck();
+    // Copies the whole database, as this connection sees it (the log's commits
+    // included), into `target`, replacing what it holds. Throws ErreurRequete.
+    void CopyTo(BDD_Connexion& target);
 
     // Runs a script of our own (the schema) statement by statement; the first failing
     // statement stops it and is thrown as ErreurRequete.

@@ -1,6 +1,7 @@
 #include "project/Project.h"
 
 #include "model/Version.h"
+#include "project/ProjectSchema.h"
 #include "resources/EmbeddedResource.h"
 
 #include <filesystem>
@@ -19,11 +20,18 @@ const char* const kMsgCannotCreate = "Problem. Cannot create the project file";
 const char* const kMsgCorrupted =
     "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
 const char* const kMsgReadOnly = "This project file cannot be written (it is read-only).\nIt cannot be opened";
+const char* const kMsgForeignSchema =
+    "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
+const char* const kMsgDamaged = "This project file is damaged.\nIt cannot be opened";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
 const char* const kMsgRecoveryFailed =
     "The unsaved changes left in this project could not be applied.\nThe project was not opened and its file "
     "was left as it was";
+const char* const kMsgRecoveryChoice =
+    "The unsaved changes left in this project could not be applied.\nChoose Yes to open the project as it was "
+    "last saved (those changes are dropped from the file).\nChoose No to leave the project file as it is (it is "
+    "not opened).";
 
 // Largest frame count and frame side a project may declare.
 constexpr int kMaxFrames = 100000000;
@@ -40,13 +48,13 @@ bool IsWritableFile(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
-// A write-ahead log with content beside the file: its connection could not fold it into
-// the file when it closed, so a copy of the file alone would miss those commits.
-bool LogLeftBeside(const std::string& path)
+// Empties the journal of a file, with the undo position it kept, in one transaction.
+void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path + "-wal", ec);
-    return !ec && size > 0;
+    Transaction tx(db);
+    history.Clear();
+    misc.Delete(kJournalPositionKey);
+    tx.Commit();
 }
 
 HistoryRow Row(int type, int vo)
@@ -113,18 +121,34 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
+    // Recognise the file before anything else touches it: its schema must be the
+    // program's own (a trigger of someone else's would run with every save), and its
+    // pages whole (a damaged file fails at its first commit, after edits were made).
+    const char* refusal = nullptr;
+    try {
+        for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
+            if (!refusal && !db_->HasTable(table))
+                refusal = kMsgCorrupted;
+        if (!refusal &&
+            !ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str())).empty())
+            refusal = kMsgForeignSchema;
+        if (!refusal && !db_->QuickCheck())
+            refusal = kMsgDamaged;
+    } catch (const BDD_MyException::Erreur&) {
+        refusal = kMsgCorrupted;
+    }
+    if (refusal) {
+        tables_.reset();
+        db_.reset();
+        Report(refusal);
+        throw BDD_MyException::Erreur();
+    }
     std::vector<std::pair<std::string, std::string>> misc;
     std::vector<VideoRow> video;
     bool ok = true;
     try {
-        // Recognise the file before anything else touches it.
-        for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
-            if (!db_->HasTable(table))
-                ok = false;
-        if (ok) {
-            misc = tables_->misc.ReadAll();
-            video = tables_->video.Read();
-        }
+        misc = tables_->misc.ReadAll();
+        video = tables_->video.Read();
     } catch (const BDD_MyException::Erreur&) {
         ok = false;
     }
@@ -177,7 +201,32 @@ bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
         return false;
     }
     tables_ = std::make_unique<Tables>(*db_);
+    filePath_ = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        fileDevice_ = st.st_dev;
+        fileInode_ = st.st_ino;
+    }
     return true;
+}
+
+FileTrouble Project::CheckFile() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    struct stat st {};
+    if (::stat(filePath_.c_str(), &st) != 0)
+        return FileTrouble::Missing;
+    if (st.st_dev != fileDevice_ || st.st_ino != fileInode_)
+        return FileTrouble::Replaced;
+    if (!IsWritableFile(filePath_))
+        return FileTrouble::NotWritable;
+    return FileTrouble::None;
+}
+
+FileTrouble Project::LastFileTrouble() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return fileTrouble_;
 }
 
 bool Project::Reconnect(const std::string& path)
@@ -451,22 +500,21 @@ void Project::RecordLayerDeleted(int id, int depth)
     WritePair(u, u);
 }
 
-void Project::RecordMaskCreated(int id, int frame, const void* workBuffer)
+// The older program wrote part of a memory address where these rows hold 0 here; nothing
+// reads that field back, so rows of either kind replay alike.
+void Project::RecordMaskCreated(int id, int frame)
 {
     HistoryRow u = Row(HISTORY_MASK_CREATED, id);
     u.frame = frame;
-    HistoryRow r = u;
-    r.integerField = static_cast<int>(reinterpret_cast<std::uintptr_t>(workBuffer) & 0x7FFFFFFF);
-    WritePair(u, r);
+    WritePair(u, u);
 }
 
-void Project::RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, const void* workBuffer,
-                                bool groupedBefore, bool groupedAfter)
+void Project::RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, bool groupedBefore,
+                                bool groupedAfter)
 {
     HistoryRow u = Row(HISTORY_MASK_DELETED, id);
     u.frame = frame;
     u.integerField = count;
-    u.integerField2 = static_cast<int>(reinterpret_cast<std::uintptr_t>(workBuffer) & 0x7FFFFFFF);
     u.blobField = vertexText;
     u.linkedRecord = groupedBefore ? 1 : 0;
     HistoryRow r = Row(HISTORY_MASK_DELETED, id);
@@ -592,10 +640,7 @@ void Project::ClearHistory()
         return;
     }
     try {
-        Transaction tx(*db_);
-        tables_->history.Clear();
-        tables_->misc.Delete(kJournalPositionKey);
-        tx.Commit();
+        EmptyJournal(*db_, tables_->history, tables_->misc);
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return;
@@ -957,6 +1002,11 @@ bool Project::CommitLocked(const ProjectSettings& settings, bool reportFailure)
         ReportFileProblem();
         return false;
     }
+    // A file deleted, moved, replaced or made read-only meanwhile would take the save
+    // somewhere the user no longer finds it, or not at all.
+    fileTrouble_ = CheckFile();
+    if (fileTrouble_ != FileTrouble::None)
+        return false;
     const std::string versionBefore = storedVersion_;
     const bool at180Before = versionAtLeast180_;
     bool skipped = false;
@@ -1003,11 +1053,19 @@ bool Project::CommitLocked(const ProjectSettings& settings, bool reportFailure)
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
-    saved_ = true;
-    db_->Vacuum();
-    db_->Checkpoint();
     if (skipped)
         Report(kMsgSkippedRecords);
+    // A compaction that fails leaves the file as it was: nothing is lost, it is tried
+    // again at the next save.
+    db_->Vacuum();
+    // Saved means in the file itself: commits the log keeps (the file refuses writes)
+    // are in no copy of the file.
+    if (!db_->Checkpoint()) {
+        saved_ = false;
+        fileTrouble_ = FileTrouble::NotWritable;
+        return false;
+    }
+    saved_ = true;
     return true;
 }
 
@@ -1071,86 +1129,128 @@ bool Project::RecoverJournal()
         db_->UseWriteAheadLog();
         return true;
     }
-    // The rows stay in the file for a later try; none of them is reachable from here.
-    recoveryFailed_ = true;
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
-    Report(kMsgRecoveryFailed);
+    // A journal that can never be applied must not keep the project from opening for
+    // good: the user may drop it and open the last save instead.
+    if (prompter_.Question(prompter_.Translate(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
+        try {
+            EmptyJournal(*db_, tables_->history, tables_->misc);
+            db_->UseWriteAheadLog();
+            return true;
+        } catch (const BDD_MyException::Erreur&) {
+            Report(kMsgRecoveryFailed);
+        }
+    }
+    // Otherwise the rows stay in the file for a later try; none of them is reachable
+    // from here.
+    recoveryFailed_ = true;
     return false;
 }
 
-bool Project::SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to)
+bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from: the open file*/,
+                     const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    std::error_code ec;
-    if (fs::exists(to, ec) && fs::equivalent(from, to, ec))
-        return CommitLocked(settings);
+    if (!tables_) {
+        Report(kMsgSaveAsFailed);
+        return false;
+    }
+    struct stat target {};
+    if (::stat(to.c_str(), &target) == 0 && target.st_dev == fileDevice_ && target.st_ino == fileInode_) {
+        // The open file itself: a save.
+        if (CommitLocked(settings))
+            return true;
+        if (fileTrouble_ != FileTrouble::None)
+            Report(kMsgSaveAsFailed);
+        return false;
+    }
 
     const std::string part = to + ".part";
-    auto restore = [&]() {
+    auto removePart = [&]() {
         std::error_code ignored;
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(part + suffix, ignored);
-        if (!Reconnect(from))
-            Report(kMsgCannotConnect);
     };
-
-    // Closing folds the log into the file, so the copy below holds every commit.
-    tables_.reset();
-    db_.reset();
-    fs::remove(part, ec);
-    if (LogLeftBeside(from) || !fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
-        Report(kMsgSaveAsFailed);
-        restore();
-        return false;
-    }
-    // Save into the copy, then put it in place in one rename.
+    // The open file stays connected until the copy is in place, whatever happens to the
+    // file on the disk meanwhile: the copy comes from the connection.
+    std::unique_ptr<BDD_Connexion> original = std::move(db_);
+    std::unique_ptr<Tables> originalTables = std::move(tables_);
+    const std::string originalPath = filePath_;
+    const unsigned long long originalDevice = fileDevice_, originalInode = fileInode_;
     const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
     const bool wasSaved = saved_, wasPending = stepPending_;
-    auto restoreJournal = [&]() {
+    const FileTrouble originalTrouble = CheckFile();
+    auto backToOriginal = [&]() {
+        tables_.reset();
+        db_.reset();
+        removePart();
+        db_ = std::move(original);
+        tables_ = std::move(originalTables);
+        filePath_ = originalPath;
+        fileDevice_ = originalDevice;
+        fileInode_ = originalInode;
         stepPending_ = wasPending;
         historyTop_ = top;
         historyCursor_ = cursor;
         lastRowType_ = lastType;
         saved_ = wasSaved;
     };
-    if (!Reconnect(part)) {
+
+    removePart();
+    try {
+        BDD_Connexion copy(part, BDD_Connexion::Mode::CreateNew);
+        original->CopyTo(copy);
+        if (!copy.Close())
+            throw BDD_MyException::ErreurRequete("the copy keeps a log");
+    } catch (const BDD_MyException::Erreur&) {
         Report(kMsgSaveAsFailed);
-        restore();
+        backToOriginal();
         return false;
     }
-    if (!CommitLocked(settings)) {  // reported by the commit
-        restore();
+    // Save into the copy, then put it in place in one rename.
+    if (!Reconnect(part)) {
+        Report(kMsgSaveAsFailed);
+        backToOriginal();
+        return false;
+    }
+    if (!CommitLocked(settings)) {  // a failing statement is reported by the commit
+        if (fileTrouble_ != FileTrouble::None)
+            Report(kMsgSaveAsFailed);
+        backToOriginal();
         return false;
     }
     tables_.reset();
-    db_.reset();
-    if (!LogLeftBeside(part))
+    std::error_code ec;
+    if (db_->Close())
         fs::rename(part, to, ec);
     else
-        ec = std::make_error_code(std::errc::device_or_resource_busy);
+        ec = std::make_error_code(std::errc::io_error);
+    db_.reset();
     if (ec) {
         Report(kMsgSaveAsFailed);
-        restoreJournal();
-        restore();
+        backToOriginal();
         return false;
     }
-    // The unsaved work now lives in the new file; the original keeps its last save only.
-    try {
-        BDD_Connexion original(from, BDD_Connexion::Mode::Existing);
-        Transaction tx(original);
-        BDD_HISTORY(original).Clear();
-        BDD_MISC(original).Delete(kJournalPositionKey);
-        tx.Commit();
-    } catch (const BDD_MyException::Erreur&) {
+    // The unsaved work now lives in the new file; the original, when it is still there to
+    // be written, keeps its last save only.
+    if (originalTrouble == FileTrouble::None) {
+        try {
+            EmptyJournal(*original, originalTables->history, originalTables->misc);
+        } catch (const BDD_MyException::Erreur&) {
+        }
     }
+    originalTables.reset();
+    original->Close();
+    original.reset();
     if (!Reconnect(to)) {
         Report(kMsgCannotConnect);
         return false;
     }
     path_ = to;
     saved_ = true;
+    fileTrouble_ = FileTrouble::None;
     return true;
 }
 

@@ -51,6 +51,14 @@ public:
     virtual bool HasLayer(int) const { return true; }
 };
 
+// What stands between the open project and its file on the disk.
+enum class FileTrouble {
+    None,
+    Missing,      // no file at the project's path any more: deleted or moved away
+    Replaced,     // the path names another file than the one open
+    NotWritable,  // the file refuses writes (read-only, immutable), so what is saved stays out of it
+};
+
 class Project : public ModelJournal {
 public:
     // Creates a new project file at projectPath (which must not exist) holding the
@@ -73,22 +81,32 @@ public:
 
     // --- Facade -------------------------------------------------------------------------
     // Applies the journal up to the undo position, rewrites the settings and empties the
-    // journal, all in one transaction; then compacts the file. False (reported, file
-    // unchanged, journal kept) when anything fails.
+    // journal, all in one transaction; then compacts the file and folds its log into it.
+    // True only when the project file alone holds everything. False when anything
+    // fails: a failing statement is reported (file unchanged, journal kept); a file that
+    // was deleted, replaced or cannot be written is not reported here but left to the
+    // caller, who offers another file (LastFileTrouble says which).
     bool Commit(const ProjectSettings& settings);
-    // Copies the project to `to` and saves there; the project then works on `to`. When
-    // the copy or the save fails, `to` is left as it was, the project stays on `from`,
-    // and false is returned. After success the original file no longer holds the
-    // unsaved journal.
+    // Copies the project to `to` and saves there; the project then works on `to`. The
+    // copy is taken from the open connection, so it holds everything also when the file
+    // at `from` (the open project's path) was deleted, replaced or cannot be written.
+    // When the copy or the save fails, `to` is left as it was, the project stays on its
+    // file, and false is returned (reported). After success the original file, when it
+    // is still there, no longer holds the unsaved journal.
     bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
+    // Whether the file at the project's path is still the one open and takes writes.
+    FileTrouble CheckFile() const;
+    // Why the last Commit failed when it was the file (None otherwise).
+    FileTrouble LastFileTrouble() const;
     // Rewrites the settings rows alone (the journal and the tables stay as they are), so
     // that a project recovered after a crash comes back as it was shown. False when the
     // file cannot be written; nothing is reported.
     bool StoreSettings(const ProjectSettings& settings);
     // Applies a journal that a stopped program left in the file, up to the undo position
     // it had; true when there was nothing to do or it was applied. When it cannot be
-    // applied the user is told, the file keeps the journal untouched for a later try, and
-    // the project holds no journal position (nothing of it can be undone or redone).
+    // applied the user chooses: the journal is dropped from the file and the project
+    // opens as last saved (true), or the file keeps the journal untouched for a later try
+    // and the project is not to be opened (false).
     bool RecoverJournal();
     void SetVideoPath(const std::string& path);  // throws on failure
     std::string GetVideoPath() const;
@@ -104,9 +122,9 @@ public:
     void EndBatch() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
-    void RecordMaskCreated(int id, int frame, const void* workBuffer) override;
-    void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, const void* workBuffer,
-                           bool groupedBefore, bool groupedAfter) override;
+    void RecordMaskCreated(int id, int frame) override;
+    void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, bool groupedBefore,
+                           bool groupedAfter) override;
     void RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
                            const std::string& newText, bool groupedBefore, bool groupedAfter) override;
     void RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,
@@ -167,6 +185,7 @@ private:
         BDD_MISC misc;
     };
 
+    // Connects to the file and records which file it is (see CheckFile).
     bool Connect(const std::string& path, BDD_Connexion::Mode mode);
     // Connects again to a file known to be a project, in the write-ahead log's mode.
     bool Reconnect(const std::string& path);
@@ -206,6 +225,10 @@ private:
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
+    // The file connected to: its path and its identity on the disk when it was opened.
+    std::string filePath_;
+    unsigned long long fileDevice_ = 0, fileInode_ = 0;
+    FileTrouble fileTrouble_ = FileTrouble::None;
 };
 
 }

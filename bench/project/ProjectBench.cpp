@@ -56,7 +56,7 @@ std::unique_ptr<Project> NewProject(SilentPrompter& p, const std::string& path, 
 void JournalTrackedFrame(Project& project, int frame, const std::string& text)
 {
     project.NewUndoStep();
-    project.RecordMaskCreated(1, frame, nullptr);
+    project.RecordMaskCreated(1, frame);
     project.RecordMaskChanged(1, frame, 1, "0,0", 1000, text, false, false);
 }
 

@@ -49,8 +49,8 @@ public:
     void NewUndoStep() override { ++steps; }
     void RecordLayerCreated(int, const std::string&, int, int) override { ++other; }
     void RecordLayerDeleted(int, int) override { ++other; }
-    void RecordMaskCreated(int, int, const void*) override { ++other; }
-    void RecordMaskDeleted(int, int, int, const std::string&, const void*, bool, bool) override { ++other; }
+    void RecordMaskCreated(int, int) override { ++other; }
+    void RecordMaskDeleted(int, int, int, const std::string&, bool, bool) override { ++other; }
     void RecordMaskChanged(int, int, int, const std::string&, int, const std::string&, bool, bool) override { ++other; }
     void RecordInterpolation(int, int, int, int, bool, bool, bool) override { ++other; }
     void RecordName(int, const std::string&, const std::string&) override { ++other; }

@@ -63,8 +63,29 @@ std::string JournalRow(int id, int type, int integerField, int integerField2, co
            std::to_string(integerField) + ", " + std::to_string(integerField2) + ", '', '1', 0);";
 }
 
+// A journal record left by a stopped program: its undo and redo rows (ids id and id + 1)
+// alike.
+std::string Record(int id, int type, int vo, int frame, long long integerField, long long integerField2,
+                   const std::string& blob)
+{
+    std::string rows;
+    for (int row = id; row <= id + 1; ++row)
+        rows += "INSERT INTO HISTORY (id, type, vo, frame, textField, integerField, integerField2, blobField, "
+                "charField, linkedRecord) VALUES (" + std::to_string(row) + ", " + std::to_string(type) + ", " +
+                std::to_string(vo) + ", " + std::to_string(frame) + ", 'renamed', " + std::to_string(integerField) +
+                ", " + std::to_string(integerField2) + ", '" + blob + "', '1', 0);";
+    return rows;
+}
+
+// The separator pair that opens a journal, then one record.
+std::string Journal(int type, int vo, int frame, long long integerField, long long integerField2,
+                    const std::string& blob)
+{
+    return Record(1, 0, 0, 0, 0, 0, "") + Record(3, type, vo, frame, integerField, integerField2, blob);
+}
+
 // What the child saw: whether the project opened, the media geometry the model took, the
-// masks of layer 1 and the messages shown.
+// masks of layer 1 and the messages shown (questions marked "? ").
 struct Outcome {
     bool opened = false;
     int frames = 0, width = 0, height = 0, keys = 0, interpolated = 0;
@@ -74,7 +95,7 @@ struct Outcome {
 
 // Opens the project in a child process with a fresh session; waits for it at most
 // `seconds` (the "does not hang" bound) and kills it after that.
-Outcome OpenInChild(const std::string& path, const std::string& tempProject, int seconds)
+Outcome OpenInChild(const std::string& path, const std::string& tempProject, int seconds, bool answerYes = false)
 {
     Outcome out;
     int fds[2];
@@ -86,6 +107,8 @@ Outcome OpenInChild(const std::string& path, const std::string& tempProject, int
     if (child == 0) {
         ::close(fds[0]);
         TestPrompter prompter;
+        if (answerYes)
+            prompter.answers = {Prompter::Answer::Yes};
         RecordingView view;
         std::ostringstream text;
         {
@@ -103,8 +126,8 @@ Outcome OpenInChild(const std::string& path, const std::string& tempProject, int
             }
             text << keys << " " << interpolated << "\n";
         }
-        for (const std::string& m : prompter.Messages())
-            text << m << "\x1f";
+        for (const TestPrompter::Shown& shown : prompter.shown)
+            text << (shown.kind == "question" ? "? " : "") << shown.text << "\x1f";
         const std::string s = text.str();
         const bool written = ::write(fds[1], s.data(), s.size()) == static_cast<ssize_t>(s.size());
         ::_exit(written ? 0 : 3);
@@ -153,6 +176,26 @@ Outcome OpenInChild(const std::string& path, const std::string& tempProject, int
     return out;
 }
 
+const std::string kCorrupted =
+    "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
+const std::string kForeign =
+    "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
+const std::string kNotOpened = "Problem when opening the project file";
+const std::string kRecoveryChoice =
+    "? The unsaved changes left in this project could not be applied.\nChoose Yes to open the project as it was "
+    "last saved (those changes are dropped from the file).\nChoose No to leave the project file as it is (it "
+    "is not opened).";
+const std::string kSkippedRecords = "Some records of the project file were not valid and were skipped";
+
+struct Case {
+    const char* label;
+    std::string sql;                         // what makes the saved project hostile
+    bool opens;
+    int keys, interpolated;                  // masks of layer 1 once open
+    std::vector<std::string> messages;
+    bool answerYes = false;                  // the answer to a question
+};
+
 class HostileProjectTest : public ::testing::Test {
 protected:
     SessionMedia& media = SessionMedia::Get();
@@ -171,26 +214,52 @@ protected:
         h.session->CloseProject();
         return path;
     }
+
+    // Opens a hostile copy of the saved project per case and checks what happened.
+    void Check(const std::vector<Case>& cases)
+    {
+        const std::string base = SavedProject();
+        int index = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            const std::string path = h.dir.file("hostile" + std::to_string(index++) + ".qvo");
+            std::filesystem::copy_file(base, path);
+            ASSERT_TRUE(Exec(path, c.sql));
+            const std::string before = FileBytes(path);
+            const Outcome o = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120, c.answerYes);
+            ASSERT_EQ(o.failure, "");
+            EXPECT_EQ(o.opened, c.opens);
+            EXPECT_EQ(o.messages, c.messages);
+            if (c.answerYes) {
+                const Outcome again = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120);
+                EXPECT_TRUE(again.opened) << "the file opens again";
+                EXPECT_EQ(again.messages, std::vector<std::string>{kSkipped});
+            }
+            if (c.opens) {
+                EXPECT_EQ(std::vector<int>({o.frames, o.width, o.height}),
+                          std::vector<int>({SessionMedia::kFrames, kMediaWidth, kMediaHeight}));
+                EXPECT_EQ(o.keys, c.keys);
+                EXPECT_EQ(o.interpolated, c.interpolated);
+            } else {
+                EXPECT_TRUE(FileBytes(path) == before) << "the refused file changed";
+            }
+        }
+    }
 };
 
 }  // namespace
 
 TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
 {
-    const std::string base = SavedProject();
-    const std::string refusedRecovery =
-        "The unsaved changes left in this project could not be applied.\nThe project was not opened and its file was "
-        "left as it was";
-    const std::string corrupted =
-        "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
-    struct Case {
-        const char* label;
-        std::string sql;
-        bool opens;
-        int keys, interpolated;                  // masks of layer 1 once open
-        std::vector<std::string> messages;
-    };
-    const Case cases[] = {
+    // Two rows for the mask of frame 3 under the unique index, which the quick check does
+    // not look at: any change of layer 1's row then fails (its trigger rewrites the rows).
+    const std::string duplicateMask =
+        "DROP INDEX cle_VOP; INSERT INTO VOP SELECT * FROM VOP WHERE timeCode = 3;"
+        "CREATE INDEX cle_VOP ON VOP(timeCode, id_VO);"
+        "PRAGMA writable_schema = ON;"
+        "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX cle_VOP ON VOP(timeCode, id_VO)' WHERE name = 'cle_VOP';"
+        "PRAGMA writable_schema = OFF;";
+    Check({
         // A coordinate far outside the frame, then a large key: the far one is skipped.
         {"coordinate two billion", VopRow(5, 3, "10,10,2000000000,10,10,50", "1", "0") + VopRow(9, 600, Ring(600), "0", "1"),
          true, 2, 0, {kSkipped}},
@@ -205,11 +274,11 @@ TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
          true, 3, 9, {}},
         // The media's own size and length count, whatever the file declares.
         {"declared frame size 65536", "UPDATE VIDEO SET width = 65536, height = 65536;", true, 1, 0, {}},
-        {"declared frame size 65537", "UPDATE VIDEO SET width = 65537;", false, 0, 0, {corrupted, "Problem when opening the project file"}},
+        {"declared frame size 65537", "UPDATE VIDEO SET width = 65537;", false, 0, 0, {kCorrupted, kNotOpened}},
         {"declared frame count 100,000,000",
          "UPDATE VIDEO SET nbFrames = 100000000;" + VopRow(50, 3, "1,1,9,1,9,9", "0", "0"), true, 1, 0, {kSkipped}},
         {"declared frame count 100,000,001", "UPDATE VIDEO SET nbFrames = 100000001;", false, 0, 0,
-         {corrupted, "Problem when opening the project file"}},
+         {kCorrupted, kNotOpened}},
         // An old-style file (no effects column, version 1.7.0) whose journal holds an
         // effects row and a span that ends before it starts: the journal is applied,
         // the crafted row skipped.
@@ -217,33 +286,59 @@ TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
          "ALTER TABLE VO DROP COLUMN effects; UPDATE MISC SET value = '1.7.0' WHERE key = 'version';" +
              JournalRow(1, 0, 0, 0, "") + JournalRow(2, 0, 0, 0, "") + JournalRow(3, 16, 0, 0, "") +
              JournalRow(4, 16, 0, 0, "5|0|12|3|0||") + JournalRow(5, 6, INT_MAX, 5, "") + JournalRow(6, 6, INT_MAX, 5, ""),
-         true, 1, 0, {"Some records of the project file were not valid and were skipped"}},
-        // A journal the file refuses to take: the project is not opened, the journal
-        // stays in the file for a later try.
-        {"journal that cannot be applied",
+         true, 1, 0, {kSkippedRecords}},
+        // A journal the file refuses to take: the user chooses. No: the project is not
+        // opened and the journal stays in the file for a later try. Yes: it opens as last
+        // saved, without the journal (and opens again later).
+        {"journal that cannot be applied, kept", duplicateMask + Journal(7, 1, 0, 0, 0, ""), false, 0, 0,
+         {kRecoveryChoice}},
+        {"journal that cannot be applied, dropped", duplicateMask + Journal(7, 1, 0, 0, 0, ""), true, 1, 0,
+         {kRecoveryChoice, kSkipped}, true},
+    });
+}
+
+TEST_F(HostileProjectTest, SchemaObjectsOfItsOwnAreRefusedBeforeAnythingRuns)
+{
+    Check({
+        {"trigger erasing the masks at the first settings write",
+         "CREATE TRIGGER wipe AFTER UPDATE ON MISC BEGIN DELETE FROM VOP; END;", false, 0, 0, {kForeign, kNotOpened}},
+        {"trigger running a long query when the journal is emptied",
+         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+         "INSERT INTO I_Frame (offset) SELECT x FROM n;"
+         "CREATE TRIGGER slow AFTER DELETE ON HISTORY BEGIN SELECT count(*) FROM I_Frame a, I_Frame b, I_Frame c; END;" +
+             Journal(7, 1, 0, 0, 0, ""),
+         false, 0, 0, {kForeign, kNotOpened}},
+        {"trigger refusing the journal",
          "CREATE TRIGGER keep_caption BEFORE UPDATE OF caption ON VO BEGIN SELECT RAISE(ABORT, 'refused'); END;" +
-             JournalRow(1, 0, 0, 0, "") + JournalRow(2, 0, 0, 0, "") + JournalRow(3, 7, 0, 0, "Layer 1") +
-             JournalRow(4, 7, 0, 0, "renamed"),
-         false, 0, 0, {refusedRecovery}},
-    };
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const std::string path = h.dir.file("hostile" + std::to_string(index++) + ".qvo");
-        std::filesystem::copy_file(base, path);
-        ASSERT_TRUE(Exec(path, c.sql));
-        const std::string before = FileBytes(path);
-        const Outcome o = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120);
-        ASSERT_EQ(o.failure, "");
-        EXPECT_EQ(o.opened, c.opens);
-        EXPECT_EQ(o.messages, c.messages);
-        if (c.opens) {
-            EXPECT_EQ(std::vector<int>({o.frames, o.width, o.height}),
-                      std::vector<int>({SessionMedia::kFrames, kMediaWidth, kMediaHeight}));
-            EXPECT_EQ(o.keys, c.keys);
-            EXPECT_EQ(o.interpolated, c.interpolated);
-        } else {
-            EXPECT_TRUE(FileBytes(path) == before) << "the refused file changed";
-        }
-    }
+             Journal(7, 1, 0, 0, 0, ""),
+         false, 0, 0, {kForeign, kNotOpened}},
+        {"view", "CREATE VIEW everything AS SELECT * FROM VOP;", false, 0, 0, {kForeign, kNotOpened}},
+    });
+}
+
+TEST_F(HostileProjectTest, CraftedJournalRowsLeftInTheFileAreSkippedOneByOne)
+{
+    // Each one is skipped with one message; the rest of the journal applies.
+    Check({
+        {"polygon far outside the frame", Journal(5, 1, 5, 3, 0, "0,0,100000,0,5,5"), true, 1, 0,
+         {kSkippedRecords}},
+        {"polygon beyond the fill limit", Journal(5, 1, 5, 10000, 0, Ring(10000)), true, 1, 0,
+         {kSkippedRecords}},
+        {"polygon that is no vertex text", Journal(5, 1, 5, 3, 0, "1,2); DELETE FROM VOP;--"), true, 1, 0,
+         {kSkippedRecords}},
+        {"mask outside the media", Journal(5, 1, 5000, 3, 0, "10,10,50,10,30,40"), true, 1, 0,
+         {kSkippedRecords}},
+        {"mask deleted outside the media", Journal(4, 1, -3, 0, 0, ""), true, 1, 0, {kSkippedRecords}},
+        {"span whose first frame is its last", Journal(6, 1, 3, 3, 3, ""), true, 1, 0, {kSkippedRecords}},
+        {"span outside the media", Journal(6, 1, 3, 3, 600, ""), true, 1, 0, {kSkippedRecords}},
+        {"thumbnail that is no thumbnail", Journal(10, 1, 0, 0, 0, "not a picture"), true, 1, 0,
+         {kSkippedRecords}},
+        {"rename of a layer that does not exist", Journal(7, 99, 0, 0, 0, ""), true, 1, 0, {}},
+        {"depth swap with a layer that does not exist", Journal(15, 1, 77, 0, 1, ""), true, 1, 0, {}},
+        // Rows of the older program carry part of a memory address; they apply as any.
+        {"masks created and deleted with address bits",
+         Record(1, 0, 0, 0, 0, 0, "") + Record(3, 3, 1, 4, 1515870810, 0, "") +
+             Record(5, 5, 1, 4, 3, 0, "10,10,50,10,30,40") + Record(7, 4, 1, 3, 4, 2147483647, ""),
+         true, 1, 0, {}},
+    });
 }

@@ -41,6 +41,12 @@ std::vector<std::string> Query(const std::string& path, const std::string& sql)
     return out;
 }
 
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 int ShownIndex(const EditorSession& s)
 {
     return ReadFrameIndex(s.VideoPicture(), s.mediaWidth, s.mediaHeight);
@@ -648,7 +654,9 @@ TEST_F(SessionTest, ClosingWhilePlayingStopsTheWorkerFirst)
             held.unlock();
     };
     h.view.onProjectClosing = [&] {
-        endedFirst = S().Worker() == nullptr || S().Worker()->Ended();
+        // The worker of the run is still there to tell: one dropped without waiting for
+        // it would be gone, or still running.
+        endedFirst = S().Worker() != nullptr && S().Worker()->Ended();
         if (held.owns_lock())
             held.unlock();
     };
@@ -678,4 +686,148 @@ TEST_F(SessionTest, ClosingWhilePlayingStopsTheWorkerFirst)
     // Leaving the program while it plays.
     h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
     h.session.reset();
+}
+
+TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoesElsewhere)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> act;   // on the project file
+        const char* question;                           // what the save then says, before the path
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& p) { std::filesystem::remove(p); }, "was deleted or moved"},
+        {"moved away", [](const std::string& p) { std::filesystem::rename(p, p + ".moved"); }, "was deleted or moved"},
+        {"replaced",
+         [](const std::string& p) {
+             std::ofstream(p + ".new") << "another file";
+             std::filesystem::rename(p + ".new", p);
+         },
+         "was replaced by another file"},
+        {"made read-only", [](const std::string& p) { ::chmod(p.c_str(), 0444); }, "cannot be written"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string named = h.dir.file("named" + std::to_string(n) + ".qvo");
+        const std::string elsewhere = h.dir.file("elsewhere" + std::to_string(n++) + ".qvo");
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.DrawMask(1, 3, 10, 10);
+        h.prompter.files = {named};
+        ASSERT_TRUE(S().SaveAs());
+        h.DrawMask(1, 5, 30, 30);
+        const std::string model = h.Snapshot();
+
+        c.act(named);
+        const std::string left = Exists(named) ? ReadBytes(named) : std::string();
+        const std::string expected = "The project file " + named + " " + c.question;
+        // A save that cannot reach the file says so and offers another file; declined,
+        // nothing is saved and nothing claims it was.
+        h.prompter.shown.clear();
+        h.prompter.answers = {Prompter::Answer::No};
+        EXPECT_FALSE(S().Save());
+        ASSERT_EQ(h.prompter.shown.size(), 1u);
+        EXPECT_EQ(h.prompter.shown[0].kind, "question");
+        EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
+        EXPECT_TRUE(S().ProjectUnsaved());
+        EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
+
+        // Closing asks again; Yes then a cancelled chooser keeps the program on the work.
+        h.prompter.shown.clear();
+        h.prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
+        EXPECT_EQ(S().AskToSaveKeepingOpen(), SAVE_ANSWER_CANCEL);
+        EXPECT_TRUE(std::any_of(h.prompter.shown.begin(), h.prompter.shown.end(), [&](const TestPrompter::Shown& q) {
+            return q.kind == "question" && q.text.rfind(expected, 0) == 0;
+        }));
+        EXPECT_EQ(h.prompter.shown.back().kind, "file");
+        EXPECT_TRUE(S().IsMediaOpen());
+
+        // Yes with a file: the whole work is there, the project goes on in it.
+        h.prompter.answers = {Prompter::Answer::Yes};
+        h.prompter.files = {elsewhere};
+        EXPECT_TRUE(S().Save());
+        EXPECT_EQ(S().projectPath, elsewhere);
+        EXPECT_FALSE(S().ProjectUnsaved());
+        h.DrawMask(1, 7, 40, 40);
+        EXPECT_TRUE(S().Save());
+        const std::string saved = h.Snapshot();
+        EXPECT_EQ(S().AskToSave(), SAVE_NOTHING_ASKED);
+        if (std::string(c.label) != "made read-only")
+            EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
+        ASSERT_TRUE(S().OpenProject(elsewhere));
+        EXPECT_EQ(h.Snapshot(), saved);
+        EXPECT_NE(saved, model);
+        S().CloseProject();
+        ::chmod(named.c_str(), 0644);
+    }
+
+    // A project whose file went away holds work that is in no file, edits or not: closing
+    // asks, and No drops it.
+    const std::string named = h.dir.file("gone.qvo");
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.prompter.files = {named};
+    ASSERT_TRUE(S().SaveAs());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    std::filesystem::remove(named);
+    EXPECT_TRUE(S().ProjectUnsaved());
+    h.prompter.answers = {Prompter::Answer::No};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_NO);
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_FALSE(Exists(named));
+}
+
+TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const std::string shared = h.dir.file("shared.qvo");
+    h.prompter.files = {shared};
+    ASSERT_TRUE(S().SaveAs());
+    h.DrawMask(1, 3, 10, 10);   // unsaved, in the file's log
+
+    // Another program (another configuration) on the same project.
+    TestPrompter otherPrompter;
+    RecordingView otherView;
+    EditorSession other(otherPrompter, h.dir.file("other.tmp.qvo"));
+    other.SetView(&otherView);
+    const std::string bytes = ReadBytes(shared), log = ReadBytes(shared + "-wal");
+    EXPECT_FALSE(other.OpenProject(shared));
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The project " + shared +
+                                       " is open in another instance of Ombrelix.\nIt cannot be opened here."});
+    EXPECT_EQ(other.GetProject(), nullptr);
+    EXPECT_FALSE(other.IsMediaOpen());
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
+    EXPECT_TRUE(ReadBytes(shared + "-wal") == log) << "its log changed";
+    // Nor is it replaced by a Save as of the other program.
+    ASSERT_TRUE(other.CreateProjectFromMedia(2, media.video));
+    otherPrompter.shown.clear();
+    otherPrompter.files = {shared};
+    EXPECT_FALSE(other.SaveAs());
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The project " + shared +
+                                       " is open in another instance of Ombrelix.\nIt cannot be replaced."});
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
+    other.CloseProject();
+
+    // A program with the same temporary project (same configuration folder) makes no
+    // new project over the one in use.
+    EditorSession sameFolder(otherPrompter, h.TempProject());
+    sameFolder.SetView(&otherView);
+    otherPrompter.shown.clear();
+    S().CloseProject();
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 4, 12, 12);
+    const std::string temp = ReadBytes(h.TempProject());
+    EXPECT_FALSE(sameFolder.CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The temporary project " + h.TempProject() +
+                                       " is open in another instance of Ombrelix.\nNo new project can be made here."});
+    EXPECT_TRUE(ReadBytes(h.TempProject()) == temp) << "the temporary project changed";
+    EXPECT_FALSE(sameFolder.IsMediaOpen());
+
+    // Once its owner closed it, the other program may open the project.
+    h.prompter.answers = {Prompter::Answer::No};
+    S().AskToSave();
+    ASSERT_TRUE(other.OpenProject(shared));
+    EXPECT_TRUE(other.IsMediaOpen());
 }

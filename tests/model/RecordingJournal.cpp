@@ -47,7 +47,7 @@ void RecordingJournal::RecordLayerDeleted(int id, int depth)
     Add(r, "layer- " + std::to_string(id) + " " + std::to_string(depth));
 }
 
-void RecordingJournal::RecordMaskCreated(int id, int frame, const void*)
+void RecordingJournal::RecordMaskCreated(int id, int frame)
 {
     JournalRecord r;
     r.kind = JournalRecord::MaskCreated;
@@ -56,8 +56,7 @@ void RecordingJournal::RecordMaskCreated(int id, int frame, const void*)
     Add(r, "mask+ " + std::to_string(id) + " " + std::to_string(frame));
 }
 
-void RecordingJournal::RecordMaskDeleted(int id, int frame, int count, const std::string& text, const void*, bool,
-                                         bool)
+void RecordingJournal::RecordMaskDeleted(int id, int frame, int count, const std::string& text, bool, bool)
 {
     JournalRecord r;
     r.kind = JournalRecord::MaskDeleted;

@@ -31,9 +31,9 @@ public:
     void NewUndoStep() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
-    void RecordMaskCreated(int id, int frame, const void* workBuffer) override;
-    void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, const void* workBuffer,
-                           bool groupedBefore, bool groupedAfter) override;
+    void RecordMaskCreated(int id, int frame) override;
+    void RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, bool groupedBefore,
+                           bool groupedAfter) override;
     void RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
                            const std::string& newText, bool groupedBefore, bool groupedAfter) override;
     void RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,

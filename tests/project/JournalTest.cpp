@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace ombrelix;
@@ -201,7 +202,7 @@ TEST_F(JournalFixture, CommitAppliesUpToTheCursorUnderTheModelsIds)
 {
     project->NewUndoStep();
     project->RecordLayerCreated(7, "Layer 7", 0xFF0000, 0);
-    project->RecordMaskCreated(7, 3, nullptr);
+    project->RecordMaskCreated(7, 3);
     project->RecordMaskChanged(7, 3, 1, "0,0", 3, "1,2,3,4,5,6", false, false);
     project->NewUndoStep();
     project->RecordName(7, "Layer 7", "it's '); DROP TABLE VO;--");
@@ -487,4 +488,128 @@ TEST(JournalModes, WhereTheLogCannotBeMadeTheRollbackJournalIsKept)
     EXPECT_FALSE(fs::exists(path + "-wal"));
     EXPECT_TRUE(prompter.messages.empty());
     sqlite3_vfs_register(standard, 1);
+}
+
+namespace {
+
+// A vertex text of n points.
+std::string LongPolygon(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += (i ? "," : "") + std::to_string(i % 60) + "," + std::to_string((i * 7) % 45);
+    return text;
+}
+
+}
+
+TEST_F(JournalFixture, SavingCompactsTheFile)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    const std::string polygon = LongPolygon(2000);
+    for (int f = 0; f < 60; ++f) {
+        project->NewUndoStep();
+        project->RecordMaskCreated(1, f);
+        project->RecordMaskChanged(1, f, 0, "", 2000, polygon, false, false);
+    }
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    const auto full = fs::file_size(path);
+    for (int f = 0; f < 60; ++f) {
+        project->NewUndoStep();
+        project->RecordMaskDeleted(1, f, 2000, polygon, false, false);
+    }
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP;"), std::vector<std::string>{"0"});
+    // The pages the masks and the journal took are given back.
+    EXPECT_EQ(Query(path, "PRAGMA freelist_count;"), std::vector<std::string>{"0"});
+    EXPECT_LT(fs::file_size(path) * 4, full);
+}
+
+TEST_F(JournalFixture, ASaveTheFileAloneDoesNotHoldIsNoSave)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "renamed");
+    // Another program reads the file meanwhile: the log cannot be folded into the file,
+    // so the file alone would miss the save.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM VO;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(project->Commit(ProjectSettings{}));
+    EXPECT_FALSE(project->saved());
+    EXPECT_EQ(project->LastFileTrouble(), FileTrouble::NotWritable);
+    EXPECT_TRUE(prompter.messages.empty());   // the caller offers another file
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    // Once the file takes the log again, the next save is one.
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    EXPECT_TRUE(project->saved());
+    EXPECT_EQ(project->LastFileTrouble(), FileTrouble::None);
+    EXPECT_EQ(fs::file_size(path + "-wal"), 0u);
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"renamed"});
+}
+
+TEST_F(JournalFixture, AFileGoneFromItsPathIsNotSavedIntoAndSaveAsKeepsEverything)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> act;   // on the project's path
+        FileTrouble trouble;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& p) { fs::remove(p); }, FileTrouble::Missing},
+        {"moved away", [&](const std::string& p) { fs::rename(p, p + ".moved"); }, FileTrouble::Missing},
+        {"replaced",
+         [&](const std::string& p) {
+             const std::string other = p + ".other";
+             std::ofstream(other) << "someone else's file";
+             fs::rename(other, p);
+         },
+         FileTrouble::Replaced},
+        {"made read-only", [](const std::string& p) { fs::permissions(p, fs::perms::owner_read); }, FileTrouble::NotWritable},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = dir.file("case" + std::to_string(n) + ".oms");
+        const std::string target = dir.file("saved" + std::to_string(n++) + ".oms");
+        RecordingPrompter p;
+        Project project(p, 100, 64, 48, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, file, "/media/clip.avi", "clip.avi");
+        project.NewUndoStep();
+        project.RecordLayerCreated(1, "Layer 1", 0, 0);
+        ASSERT_TRUE(project.Commit(ProjectSettings{}));
+        EXPECT_EQ(project.CheckFile(), FileTrouble::None);
+        project.NewUndoStep();
+        project.RecordName(1, "Layer 1", "unsaved");
+
+        c.act(file);
+        const std::string left = fs::exists(file) ? FileBytes(file) : std::string();
+        EXPECT_EQ(project.CheckFile(), c.trouble);
+        EXPECT_FALSE(project.Commit(ProjectSettings{}));
+        EXPECT_EQ(project.LastFileTrouble(), c.trouble);
+        EXPECT_FALSE(project.saved());
+        EXPECT_EQ(project.historyTop(), 4);   // the journal is kept for another file
+        EXPECT_TRUE((fs::exists(file) ? FileBytes(file) : std::string()) == left) << "the file at the path changed";
+
+        // The work goes to another file whole, taken from the open connection.
+        ASSERT_TRUE(project.SaveAs(ProjectSettings{}, file, target));
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_EQ(project.path(), target);
+        EXPECT_EQ(project.CheckFile(), FileTrouble::None);
+        project.Close();
+        EXPECT_EQ(Query(target, "SELECT caption FROM VO;"), std::vector<std::string>{"unsaved"});
+        EXPECT_EQ(Query(target, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        EXPECT_FALSE(fs::exists(target + "-wal"));
+        // Whatever is at the old path now is left as it was; a file that refuses writes
+        // keeps its last save.
+        if (c.trouble == FileTrouble::NotWritable)
+            EXPECT_EQ(Query(file, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+        else
+            EXPECT_TRUE((fs::exists(file) ? FileBytes(file) : std::string()) == left) << "the file at the path changed";
+    }
 }

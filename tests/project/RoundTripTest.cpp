@@ -238,3 +238,28 @@ TEST_F(RoundTrip, UndoSkipsJournalRowsALoadedFileWouldRefuse)
         EXPECT_EQ(m.Snapshot(), empty);
     }
 }
+
+TEST_F(RoundTrip, MaskRowsHoldNoAddressAndRowsThatDoReplayAlike)
+{
+    const std::string empty = h.Snapshot();
+    h.DrawMask(1, 10, {10, 10, 30, 10, 30, 30, 10, 30});
+    const std::string drawn = h.Snapshot();
+    h.project->NewUndoStep();
+    h.model->DeleteMask(1, 10, true, false, false);
+    // Created: nothing but the frame; deleted: the frame, and the polygon to bring back.
+    EXPECT_EQ(Query(path, "SELECT type || ':' || integerField || ':' || integerField2 FROM HISTORY "
+                          "WHERE type IN (3, 4) ORDER BY id;"),
+              (std::vector<std::string>{"3:0:0", "3:0:0", "4:4:0", "4:0:0"}));
+
+    // The older program put part of a memory address in those fields.
+    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET integerField = 1515870810 WHERE type = 3;"
+                           "UPDATE HISTORY SET integerField2 = 2147483647 WHERE type = 4;"));
+    ASSERT_TRUE(h.project->Undo());
+    EXPECT_EQ(h.Snapshot(), drawn);
+    ASSERT_TRUE(h.project->Undo());
+    EXPECT_EQ(h.Snapshot(), empty);
+    ASSERT_TRUE(h.project->Redo());
+    EXPECT_EQ(h.Snapshot(), drawn);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_EQ(h.applier->refused, 0);
+}
