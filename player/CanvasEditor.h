@@ -35,7 +35,6 @@ class VOManager;
 
 class CanvasEditor : public TrackingCanvas {
 public:
-    static constexpr int kMaxMasks = FrameMaskSet::kCapacity;
     static constexpr int kMaxPolygonPoints = 32000;
 
     CanvasEditor();
