@@ -21,8 +21,11 @@ void VertexTool::Press(const ToolEvent& event)
         return;
     }
     if (t.polygonDrawing) {
+        // Only a polygon can close: before the third point a click near the first one
+        // is one more point.
         const float closing = ClosingRadius(canvas.settings.vertexHotRadius, canvas.geometry.zoom);
-        if (PointDistance(points[0], points[1], canvas.dragStartX, canvas.dragStartY) < closing) {
+        if (canvas.polygonCount >= 3 &&
+            PointDistance(points[0], points[1], canvas.dragStartX, canvas.dragStartY) < closing) {
             canvas.ClosePolygon();
         } else if (canvas.polygonCount < CanvasEditor::kMaxPolygonPoints) {
             points[2 * canvas.polygonCount] = canvas.dragStartX;

@@ -37,15 +37,27 @@ TEST_F(VertexToolTest, ClickingNearTheFirstPointClosesThePolygon)
     ASSERT_TRUE(model->HasMask(1, 0));
     EXPECT_EQ(model->GetMaskPolygon(1, 0)->GetCount(), 3);
 
-    // Two points closed: nothing is stored.
-    host.sent.clear();
+}
+
+TEST_F(VertexToolTest, BeforeThreePointsAClickNearTheFirstAddsAPoint)
+{
+    // A small object: every click lands within the closing radius of the first one.
     Show(1);
     Click(10, 10);
-    Click(40, 10);
-    Click(11, 11);
+    Click(14, 10);
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, 2);
+    Click(12, 14);
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, 3);
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_FALSE(model->HasMask(1, 1));
+    // From three points on, the same click closes the polygon into a mask.
+    Click(11, 11);
+    EXPECT_FALSE(canvas->tools.polygonDrawing);
     EXPECT_TRUE(canvas->tools.constructionIdle);
+    ASSERT_TRUE(model->HasMask(1, 1));
+    EXPECT_EQ(model->GetMaskPolygon(1, 1)->GetCount(), 3);
+    EXPECT_EQ(Codes(), (std::vector<int>{FRAMECMD_MASK_DRAWN, FRAMECMD_MASK_EDITED}));
 }
 
 TEST_F(VertexToolTest, RightPressesTakePointsBackAndCancel)
