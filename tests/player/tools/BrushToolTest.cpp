@@ -45,10 +45,9 @@ TEST_F(BrushToolTest, APressThatPaintsNothingLastingRemovesTheMaskAgain)
     ASSERT_GE(host.sent.size(), 2u);
     EXPECT_EQ(host.sent[1].code, FRAMECMD_DELETE_MASKS);
     EXPECT_TRUE(host.sent[1].rangeGiven);
-    // The journal holds the mask's coming and its going: undone or redone, none is left.
-    ASSERT_TRUE(journal.Undo(*model));
-    EXPECT_FALSE(model->HasMask(1, 0));
-    ASSERT_TRUE(journal.Redo(*model));
+    // The mask came and went within the press: the journal keeps nothing of it.
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_FALSE(journal.Undo(*model));
     EXPECT_FALSE(model->HasMask(1, 0));
 }
 

@@ -1,6 +1,8 @@
 // The vertex tool: polygons drawn point by point, vertices dragged, inserted and deleted.
 #include "tests/player/tools/ToolTestSupport.h"
 
+#include <cmath>
+
 #include "project/FrameCommand.h"
 
 using namespace ombrelix;
@@ -141,4 +143,36 @@ TEST_F(VertexToolTest, HoverHighlightsTheNearestVertex)
     Hover(35, 30);
     for (const Vertex& v : *model->GetMaskPolygon(1, 0))
         EXPECT_FALSE(v.hot);
+}
+
+TEST_F(VertexToolTest, APolygonOfManyPointsIsKeptToWhatAFileHolds)
+{
+    // The construction takes up to kMaxPolygonPoints points and ignores clicks past them;
+    // the mask it closes into has no more vertices than a project file keeps, and still
+    // has the outline drawn: the first point far left, then a circle on the right.
+    Show(0);
+    const int total = CanvasEditor::kMaxPolygonPoints + 5;
+    Click(-70, -50);
+    for (int k = 1; k < total; ++k) {
+        const double t = 2.0 * M_PI * k / total;
+        Click(static_cast<float>(std::lround(100 + 50 * std::cos(t))),
+              static_cast<float>(std::lround(30 + 50 * std::sin(t))));
+    }
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, CanvasEditor::kMaxPolygonPoints);
+    EXPECT_TRUE(host.sent.empty());
+    Click(-69, -49);   // near the first point: closes
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const VertexList* mask = model->GetMaskPolygon(1, 0);
+    EXPECT_GE(mask->GetCount(), 3);
+    EXPECT_LE(mask->GetCount(), VertexList::kMaxVertices);
+    const BoundingBox b = mask->GetBoundingBox();
+    EXPECT_EQ(b.xMin, -69);   // -70 rounded
+    EXPECT_EQ(b.yMin, -49);
+    EXPECT_NEAR(b.xMax, 150, 1);
+    EXPECT_NEAR(b.yMax, 80, 1);
+    const JournalRecord& last = journal.steps.back().back();
+    ASSERT_EQ(last.kind, JournalRecord::MaskChanged);
+    EXPECT_EQ(last.b, mask->GetCount());
+    EXPECT_EQ(last.newText, VertexText(*mask));
 }
