@@ -340,6 +340,48 @@ bool VertexList::ExtractContour()
     return contourCount > 9;
 }
 
+namespace {
+
+// Simplifies an outline with ever coarser tolerances until it keeps at most
+// VertexList::kMaxVertices points; each pass works on the result of the one before, so
+// it is cheap. A pass that would leave fewer than three points is not taken; the points
+// are then thinned evenly instead.
+template <typename Point>
+void CoarsenToLimit(std::vector<Point>& points, double tolerance, bool closed)
+{
+    const std::size_t limit = static_cast<std::size_t>(VertexList::kMaxVertices);
+    while (points.size() > limit) {
+        tolerance = std::max(1.0, tolerance * 1.25);
+        std::vector<Point> coarser;
+        cv::approxPolyDP(points, coarser, tolerance, closed);
+        if (coarser.size() < 3) {
+            std::vector<Point> thinned;
+            thinned.reserve(limit);
+            for (std::size_t k = 0; k < limit; ++k)
+                thinned.push_back(points[k * points.size() / limit]);
+            coarser.swap(thinned);
+        }
+        points.swap(coarser);
+    }
+}
+
+}
+
+bool VertexList::FitVertexLimit()
+{
+    if (vertices_.size() <= static_cast<std::size_t>(kMaxVertices))
+        return false;
+    std::vector<cv::Point2f> points;
+    points.reserve(vertices_.size());
+    for (const Vertex& v : vertices_)
+        points.emplace_back(v.x, v.y);
+    CoarsenToLimit(points, 0.0, true);
+    vertices_.clear();
+    for (const cv::Point2f& p : points)
+        vertices_.emplace_back(p.x, p.y);
+    return true;
+}
+
 bool VertexList::PolygonFromMask(float epsilon)
 {
     vertices_.clear();
@@ -353,20 +395,24 @@ bool VertexList::PolygonFromMask(float epsilon)
         contour.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
     }
     std::vector<cv::Point> simplified;
-    double tolerance = std::max(0.0, static_cast<double>(epsilon));
+    const double tolerance = std::max(0.0, static_cast<double>(epsilon));
     cv::approxPolyDP(contour, simplified, tolerance, false);
-    while (simplified.size() > static_cast<std::size_t>(kMaxVertices)) {
-        // Coarser steps over the outline already simplified: each pass is cheap.
-        tolerance = std::max(1.0, tolerance * 1.25);
-        std::vector<cv::Point> coarser;
-        cv::approxPolyDP(simplified, coarser, tolerance, false);
-        simplified.swap(coarser);
-    }
+    CoarsenToLimit(simplified, tolerance, false);
     vertices_.reserve(simplified.size());
     for (const cv::Point& p : simplified) {
         vertices_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
     }
     return vertices_.size() > 2;
+}
+
+bool VertexList::MaskIsPolygonFill() const
+{
+    if (!HasBitmap(buffer))
+        return false;
+    const cv::Mat& image = buffer->maskImage;
+    cv::Mat filled(image.rows, image.cols, CV_8UC1);
+    FillPolygonMask(vertices_, filled);
+    return cv::countNonZero(filled != image) == 0;
 }
 
 int VertexList::KeepLargestRegion()

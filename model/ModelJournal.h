@@ -27,6 +27,14 @@ public:
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
 
+    // A user action that may turn out to change nothing (a click that paints nothing
+    // lasting): MarkPosition notes where the journal stands once its step is open, and
+    // TakeBackToMark removes every record written since, so that the journal and the
+    // saved state are as if the action had never been made. The mark is dropped by the
+    // next step opened, by undo, redo and saving; a take-back without a mark does nothing.
+    virtual void MarkPosition() {}
+    virtual void TakeBackToMark() {}
+
     // A layer was created with this name, colour and depth.
     virtual void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) = 0;
     // A layer was deleted from the given depth (always the bottom one: the model moves it

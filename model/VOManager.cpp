@@ -557,6 +557,13 @@ void VOManager::RememberPolygon(const VertexList* polygon)
         rememberedPoints = polygon->ToPointArray();
 }
 
+bool VOManager::EditChangesNothing(const VertexList* polygon) const
+{
+    return polygon && polygon != createdUnrecorded && hasRemembered && rememberedFrom == polygon &&
+           rememberedPoints.size() == 2 * static_cast<std::size_t>(polygon->GetCount()) &&
+           VertexText(rememberedPoints) == VertexText(*polygon);
+}
+
 void VOManager::TakeOldPolygon(const VertexList* current, int& count, std::string& text)
 {
     if (hasRemembered && rememberedFrom == current) {
@@ -578,6 +585,8 @@ void VOManager::DestroyMask(VO& layer, int f)
         return;
     if (hasRemembered && !m->interpolated && rememberedFrom == m->polygon)
         RememberPolygon(nullptr);
+    if (!m->interpolated && createdUnrecorded == m->polygon)
+        createdUnrecorded = nullptr;
     layer.masks.Reset(f);
 }
 
@@ -587,13 +596,19 @@ VOP* VOManager::AddKeyMask(int id, int f, VertexList* polygon, bool record)
     VO* layer = FindLayer(id);
     if (!layer || !owned || !ValidFrame(f) || layer->GetMask(f))
         return nullptr;
+    // A copy remembered from a polygon that has since gone is not the old state of a
+    // new polygon that happens to take its place in memory.
+    if (hasRemembered && rememberedFrom == owned.get())
+        RememberPolygon(nullptr);
     const int depth = CountFrameMasks(f);
     auto mask = std::make_unique<VOP>(layer, f, id, owned.release());
     mask->depth = depth;
     VOP* added = mask.get();
     layer->masks.Set(f, std::move(mask));
-    if (record && project)
+    if (record && project) {
         project->RecordMaskCreated(id, f);
+        createdUnrecorded = added->polygon;
+    }
     return added;
 }
 
@@ -666,6 +681,19 @@ void VOManager::CommitMaskEdit(int id, int f, bool groupedBefore, bool groupedAf
     VOP* mask = GetMask(id, f);
     if (!layer || !mask || mask->interpolated || !mask->polygon)
         return;
+    // A polygon is recorded only as a project file can keep it, so that what is shown,
+    // the journal and the file stay alike.
+    if (width > 0 && height > 0) {
+        mask->polygon->ClampToBand(StoredBand(width, height));
+        mask->polygon->FitVertexLimit();
+    }
+    // An edit that leaves the polygon as it was before it records nothing.
+    if (EditChangesNothing(mask->polygon)) {
+        RememberPolygon(nullptr);
+        return;
+    }
+    if (mask->polygon == createdUnrecorded)
+        createdUnrecorded = nullptr;
     int oldCount = 0;
     std::string oldText;
     TakeOldPolygon(mask->polygon, oldCount, oldText);

@@ -116,6 +116,10 @@ public:
     // Keeps a copy of a polygon taken before an edit; the next edit or deletion of that
     // polygon's mask journals it as the old polygon. Null forgets it.
     void RememberPolygon(const VertexList* polygon);
+    // Whether an edit of this key polygon has changed nothing that a project file holds:
+    // the remembered copy was taken from it and has its vertex text, and the polygon is
+    // not that of a mask whose creation was journaled without its polygon yet.
+    bool EditChangesNothing(const VertexList* polygon) const;
 
     // --- Masks and spans ---------------------------------------------------------------
     // New key mask on a free frame, owning polygon (taken in every case: when the layer
@@ -124,7 +128,10 @@ public:
     VOP* AddKeyMask(int id, int f, VertexList* polygon, bool record);
     // New interpolated mask of span on a free frame.
     VOP* AddInterpolatedMask(int id, int f, KeyframeInterpolation* span);
-    // Journals an edit of the key mask on f and rebuilds the spans it bounds.
+    // Journals an edit of the key mask on f and rebuilds the spans it bounds. The polygon
+    // is first brought within what a project file keeps (the stored band, at most
+    // VertexList::kMaxVertices vertices). Nothing is journaled when the polygon was
+    // remembered before the edit and its vertex text has not changed.
     void CommitMaskEdit(int id, int f, bool groupedBefore, bool groupedAfter);
     // Deletes the key mask on f, cutting or merging the spans it bounds. Nothing for a
     // locked layer, an empty frame or an interpolated mask (those go with their span).
@@ -177,6 +184,9 @@ private:
     KeyframeInterpolation* SpanStartingAt(const VO& layer, int f) const;
     void DeleteMaskOf(VO& layer, int f, bool record, bool groupedBefore, bool groupedAfter);
 
+    // The polygon of the mask created last with a journal record, until its first edit
+    // journals the polygon (the creation record holds none).
+    const VertexList* createdUnrecorded = nullptr;
     std::vector<float> rememberedPoints;  // the remembered polygon's (x, y) pairs
     const VertexList* rememberedFrom = nullptr;
     bool hasRemembered = false;

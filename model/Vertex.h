@@ -28,3 +28,24 @@ int RoundCoordinate(double v);
 
 // The integer part of v toward zero, saturated to the int range (NaN gives 0).
 int TruncateCoordinate(double v);
+
+// The coordinates a project file keeps a mask polygon in: one frame size around a
+// width x height frame on every side (x from -width to 2 width, y from -height to
+// 2 height, bounds included). Whatever the tools make is held inside it, so that what
+// the canvas shows is what the file stores.
+struct StoredBand {
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+
+    StoredBand(int width, int height)
+        : minX(-static_cast<float>(width)), minY(-static_cast<float>(height)), maxX(2.0f * static_cast<float>(width)),
+          maxY(2.0f * static_cast<float>(height))
+    {
+    }
+    // False for NaN as well.
+    bool Contains(float x, float y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+    float ClampX(float x) const { return x < minX ? minX : (x > maxX ? maxX : (x == x ? x : 0.0f)); }
+    float ClampY(float y) const { return y < minY ? minY : (y > maxY ? maxY : (y == y ? y : 0.0f)); }
+};

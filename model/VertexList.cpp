@@ -173,6 +173,18 @@ void VertexList::CenterInFrame()
     }
 }
 
+bool VertexList::ClampToBand(const StoredBand& band)
+{
+    bool moved = false;
+    for (Vertex& v : vertices_) {
+        const float x = band.ClampX(v.x), y = band.ClampY(v.y);
+        moved = moved || x != v.x || y != v.y;
+        v.x = x;
+        v.y = y;
+    }
+    return moved;
+}
+
 void VertexList::RoundVertices()
 {
     for (Vertex& v : vertices_) {

@@ -129,6 +129,14 @@ public:
     // Most vertices a stored mask polygon may have; a project file holding more is
     // refused when it is read.
     static constexpr int kMaxVertices = 9999;
+    // A polygon of more vertices than that is simplified, ever more coarsely, until it
+    // fits (never below three vertices); true when it changed.
+    bool FitVertexLimit();
+    // Moves every coordinate into the band a project file keeps; true when one moved.
+    bool ClampToBand(const StoredBand& band);
+    // Whether the mask bitmap is exactly the fill of the polygon (false without a bitmap),
+    // so that a paint that left the region as it was can keep the polygon it had.
+    bool MaskIsPolygonFill() const;
     // Keeps only the largest region of the mask, holes filled; returns its area and
     // ends the painting action.
     int KeepLargestRegion();

@@ -182,7 +182,8 @@ void CanvasEditor::SendDeleteMasks()
 
 void CanvasEditor::SendMaskChanged(int layerId, int frame, bool groupedBefore, bool groupedAfter)
 {
-    if (selectedMask)
+    // A polygon the edit left as it was keeps its order too (nothing is recorded then).
+    if (selectedMask && !(voManager && voManager->EditChangesNothing(selectedMask)))
         selectedMask->NormalizeOrientation();
     SendMaskEdited(layerId, frame, selectedMask, groupedBefore, groupedAfter);
 }
@@ -329,6 +330,16 @@ void CanvasEditor::MoveSelectedVertices(float dx, float dy)
             }
 }
 
+VertexSpan CanvasEditor::SelectedVertexSpan() const
+{
+    VertexSpan span;
+    for (int i = 0; i < frameMasks.Count(); ++i)
+        for (const Vertex& v : *frameMasks[i])
+            if (v.selected)
+                span.Add(v);
+    return span;
+}
+
 void CanvasEditor::NudgeMask(float dx, float dy)
 {
     const int layer = GetSelectedLayer();
@@ -337,6 +348,13 @@ void CanvasEditor::NudgeMask(float dx, float dy)
     UndoStep step(voManager);
     if (voManager)
         voManager->RememberPolygon(selectedMask);
+    // The mask stops at the edge of what a project file keeps.
+    VertexSpan span;
+    for (const Vertex& v : *selectedMask)
+        span.Add(v);
+    const StoredBand band = Band();
+    dx = static_cast<float>(BandLimitedShift(static_cast<int>(dx), span.minX, span.maxX, band.minX, band.maxX));
+    dy = static_cast<float>(BandLimitedShift(static_cast<int>(dy), span.minY, span.maxY, band.minY, band.maxY));
     selectedMask->Translate(dx, dy);
     SendMaskChanged(layer, currentFrame, false, false);
 }
@@ -361,6 +379,8 @@ void CanvasEditor::NewMaskFromPolygon()
     const int layer = GetSelectedLayer();
     LayerBuffer* buffer = BufferForSelectedLayer();
     const int count = std::clamp(polygonCount, 0, kMaxPolygonPoints);
+    // The layer model records the polygon only as a project file can keep it (at most
+    // VertexList::kMaxVertices of the kMaxPolygonPoints points drawn).
     if (StoreNewMask(new VertexList(buffer, polygonPoints.data(), count)))
         SendMaskChanged(layer, currentFrame, true, false);
     RepaintCanvas(false, false);

@@ -20,6 +20,7 @@
 #include "player/ViewGeometry.h"
 #include "player/tools/DragOrigin.h"
 #include "player/tools/Tool.h"
+#include "player/tools/ToolGeometry.h"
 
 class VertexList;
 class LayerBuffer;
@@ -35,7 +36,6 @@ class VOManager;
 
 class CanvasEditor : public TrackingCanvas {
 public:
-    static constexpr int kMaxMasks = FrameMaskSet::kCapacity;
     static constexpr int kMaxPolygonPoints = 32000;
 
     CanvasEditor();
@@ -91,6 +91,10 @@ public:
     void SelectAllVertices();
     void SelectVerticesInRect(VertexList* mask, float x1, float y1, float x2, float y2);
     void MoveSelectedVertices(float dx, float dy);
+    // The box of the selected vertices of the loaded masks.
+    VertexSpan SelectedVertexSpan() const;
+    // The coordinates a project file keeps for this frame size.
+    StoredBand Band() const { return StoredBand(frameWidth, frameHeight); }
     bool IsInFrame(float x, float y) const { return geometry.IsInFrame(x, y); }
     void NudgeMask(float dx, float dy);
     void DeleteSelectedVertices(VertexList* mask);
@@ -230,12 +234,21 @@ private:
     // The bitmap a paint, wand or shape edit left becomes the selected mask's polygon again
     // (its largest region only) and the change is sent, grouped or not.
     void CommitBitmap(int layer, bool grouped);
+    // The selected mask's polygon after a paint of its bitmap (its largest region kept):
+    // the polygon it had when the region is its fill, else one rebuilt from the bitmap.
+    // False when too little is left for a polygon.
+    bool PolygonFromPaintedMask();
     void CutMask();
     void SelectAllFrames();
     void DeleteMaskCommand();
     void InterpolateCommand();
     void RemoveInterpolationCommand();
     void ConvertInterpolatedMask();
+
+    // The gesture of the last press is over: when it left the mask it worked on as the
+    // press found it, and made no key mask of an interpolated one, the records it wrote
+    // are taken back, so that nothing it did shows in the journal or the saved state.
+    void TakeBackIfUnchanged();
 
     // The frame shown changed since its masks were loaded (no paint came between): they
     // are loaded now, which ends the drags of the frame before.
@@ -244,6 +257,7 @@ private:
     std::unique_ptr<ToolBox> toolBox;
     VertexList* pressHit = nullptr;   // the mask under the last left press
     DragOrigin pressOrigin;           // what the drag under way started from
+    bool pressConverted = false;      // the last press made a key mask of an interpolated one
 };
 
 }

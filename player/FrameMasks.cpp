@@ -6,16 +6,12 @@ namespace ombrelix {
 
 bool FrameMaskSet::Load(FrameMaskSource& source, int frame, int selectedLayer)
 {
-    count_ = 0;
+    masks_.clear();
     selected_ = nullptr;
     scratch_.clear();
     source.GetFrameMasks(frame, scratch_);
-    // Keep the top layers when the frame holds more masks than the set can.
-    std::size_t first = 0;
-    if (scratch_.size() > static_cast<std::size_t>(kCapacity))
-        first = scratch_.size() - kCapacity;
-    for (std::size_t k = first; k < scratch_.size(); ++k) {
-        const FrameMaskEntry& entry = scratch_[k];
+    masks_.reserve(scratch_.size());
+    for (const FrameMaskEntry& entry : scratch_) {
         VertexList* polygon = entry.polygon;
         if (!polygon)
             continue;
@@ -29,7 +25,7 @@ bool FrameMaskSet::Load(FrameMaskSource& source, int frame, int selectedLayer)
             selected_ = polygon;
         if (polygon->locked || polygon->hidden)
             polygon->DeselectAllVertices();
-        masks_[static_cast<std::size_t>(count_++)] = polygon;
+        masks_.push_back(polygon);
     }
     const bool changed = frame != lastFrame_;
     lastFrame_ = frame;
@@ -38,17 +34,16 @@ bool FrameMaskSet::Load(FrameMaskSource& source, int frame, int selectedLayer)
 
 void FrameMaskSet::Reset()
 {
-    masks_.fill(nullptr);
-    count_ = 0;
+    masks_.clear();
     selected_ = nullptr;
 }
 
 VertexList* FrameMaskSet::FindLayer(int id) const
 {
     VertexList* found = nullptr;
-    for (int i = 0; i < count_; ++i)
-        if (masks_[static_cast<std::size_t>(i)]->GetObjectId() == id)
-            found = masks_[static_cast<std::size_t>(i)];
+    for (VertexList* mask : masks_)
+        if (mask->GetObjectId() == id)
+            found = mask;
     return found;
 }
 

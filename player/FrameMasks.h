@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,12 +37,9 @@ public:
 };
 
 // The masks of the frame the canvas shows, in drawing order (deepest first), and the
-// selected layer's mask among them. Holds at most kCapacity masks: when a frame has more,
-// the top kCapacity layers are kept (the deepest ones are dropped).
+// selected layer's mask among them: every layer's mask, however many layers there are.
 class FrameMaskSet {
 public:
-    static constexpr int kCapacity = 128;
-
     // Loads the masks of frame: each polygon takes its layer's colour, locked and hidden
     // flags (copied first, so a layer that was just shown again is filled from its own
     // polygon), gets its mask bitmap filled unless hidden, and loses its vertex
@@ -51,7 +47,7 @@ public:
     // the frame loaded before (the tools then drop their pending work).
     bool Load(FrameMaskSource& source, int frame, int selectedLayer);
 
-    int Count() const { return count_; }
+    int Count() const { return static_cast<int>(masks_.size()); }
     VertexList* operator[](int i) const { return masks_[static_cast<std::size_t>(i)]; }
     VertexList* Selected() const { return selected_; }
     void ClearSelected() { selected_ = nullptr; }
@@ -62,8 +58,7 @@ public:
     VertexList* FindLayer(int id) const;
 
 private:
-    std::array<VertexList*, kCapacity> masks_{};
-    int count_ = 0;
+    std::vector<VertexList*> masks_;
     VertexList* selected_ = nullptr;
     int lastFrame_ = 0;
     std::vector<FrameMaskEntry> scratch_;

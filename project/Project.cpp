@@ -25,6 +25,9 @@ const char* const kMsgForeignSchema =
 const char* const kMsgDamaged = "This project file is damaged.\nIt cannot be opened";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
+const char* const kMsgUnstorable =
+    "Some changes cannot be stored in the project file, so the project was not saved.\nUndo the last changes, "
+    "then save again";
 const char* const kMsgRecoveryFailed =
     "The unsaved changes left in this project could not be applied.\nThe project was not opened and its file "
     "was left as it was";
@@ -456,9 +459,41 @@ void Project::EndBatch()
     }
 }
 
+void Project::MarkPosition()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mark_.set = tables_ && historyCursor_ == historyTop_ && batchDepth_ == 0;
+    mark_.top = historyTop_;
+    mark_.saved = saved_;
+    mark_.stepPending = stepPending_;
+}
+
+void Project::TakeBackToMark()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const ActionMark mark = mark_;
+    mark_.set = false;
+    // Only records written on top of the mark since then, none undone, can go.
+    if (!mark.set || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_ || historyTop_ <= mark.top)
+        return;
+    try {
+        Transaction tx(*db_);
+        tables_->history.DeleteAbove(mark.top);
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    historyTop_ = historyCursor_ = mark.top;
+    lastRowType_ = -1;
+    stepPending_ = mark.stepPending;
+    saved_ = mark.saved;
+}
+
 void Project::NewUndoStep()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mark_.set = false;
     if (!tables_) {
         ReportFileProblem();
         return;
@@ -635,6 +670,7 @@ void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
 void Project::ClearHistory()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mark_.set = false;
     if (!tables_) {
         ReportFileProblem();
         return;
@@ -681,6 +717,7 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mark_.set = false;
     stepPending_ = false;
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
@@ -713,6 +750,7 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    mark_.set = false;
     stepPending_ = false;
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
@@ -996,8 +1034,10 @@ void Project::AddMissingColumns(const std::vector<HistoryRow>& rows)
         tables_->vop.AddKeyColumns();
 }
 
-bool Project::CommitLocked(const ProjectSettings& settings, bool reportFailure)
+bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
 {
+    const bool reportFailure = kind == CommitKind::Save;
+    mark_.set = false;
     if (!tables_) {
         ReportFileProblem();
         return false;
@@ -1038,6 +1078,13 @@ bool Project::CommitLocked(const ProjectSettings& settings, bool reportFailure)
         AddMissingColumns(rows);
         for (const HistoryRow& row : rows)
             ApplyRedoRow(row, skipped);
+        if (skipped && kind == CommitKind::Save) {
+            // The transaction goes back: nothing of this save reaches the file.
+            storedVersion_ = versionBefore;
+            versionAtLeast180_ = at180Before;
+            Report(kMsgUnstorable);
+            return false;
+        }
         for (const SettingKey& k : SettingKeys())
             tables_->misc.Set(k.key, SettingValue(settings, k));
         tables_->history.Clear();
@@ -1125,7 +1172,7 @@ bool Project::RecoverJournal()
     historyTop_ = top;
     historyCursor_ = cursor;
     lastRowType_ = -1;
-    if (CommitLocked(storedSettings_, false)) {
+    if (CommitLocked(storedSettings_, CommitKind::Recovery)) {
         db_->UseWriteAheadLog();
         return true;
     }

@@ -120,6 +120,8 @@ public:
     void NewUndoStep() override;
     void BeginBatch() override;
     void EndBatch() override;
+    void MarkPosition() override;
+    void TakeBackToMark() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
     void RecordMaskCreated(int id, int frame) override;
@@ -198,7 +200,12 @@ private:
     // transaction); returns the new top.
     int CutTail();
     void StorePosition();
-    bool CommitLocked(const ProjectSettings& settings, bool reportFailure = true);
+    // A save stores the whole journal or nothing: a record the file cannot keep leaves the
+    // file, the journal and the unsaved state as they were, and the user is told. The
+    // recovery of a journal left in a file skips such records (after saying so) and
+    // reports no failure itself.
+    enum class CommitKind { Save, Recovery };
+    bool CommitLocked(const ProjectSettings& settings, CommitKind kind = CommitKind::Save);
     int LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer);
     // Gives a file of the older program the columns the journal's rows will write.
     void AddMissingColumns(const std::vector<HistoryRow>& rows);
@@ -224,6 +231,13 @@ private:
     int batchDepth_ = 0;  // open batches of records, written as one transaction
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
     bool saved_ = true;
+    // Where the journal stood when the action under way began (see MarkPosition).
+    struct ActionMark {
+        bool set = false;
+        int top = 0;
+        bool saved = true;
+        bool stepPending = false;
+    } mark_;
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;

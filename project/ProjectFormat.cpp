@@ -1,5 +1,7 @@
 #include "project/ProjectFormat.h"
 
+#include "model/Vertex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -184,9 +186,9 @@ bool MaskPolygonWithinBounds(const std::vector<cv::Point2f>& points, int width, 
 {
     if (points.empty() || points.size() > static_cast<std::size_t>(kMaxMaskVertices) || width <= 0 || height <= 0)
         return false;
-    const double w = width, h = height;
+    const StoredBand band(width, height);
     for (const cv::Point2f& p : points)
-        if (!(p.x >= -w && p.x <= 2.0 * w && p.y >= -h && p.y <= 2.0 * h))
+        if (!band.Contains(p.x, p.y))
             return false;
     return true;
 }

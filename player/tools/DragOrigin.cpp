@@ -48,3 +48,15 @@ DragOrigin::PutBackResult DragOrigin::PutBack(VOManager* model)
 }
 
 }
+
+namespace ombrelix {
+
+bool DragOrigin::Unchanged(const VOManager* model) const
+{
+    const VOP* now = model ? model->GetMask(layer, frame) : nullptr;
+    if (!hadMask || created)
+        return now == nullptr;
+    return now && !now->interpolated && now->polygon && VertexText(*now->polygon) == VertexText(points);
+}
+
+}

@@ -25,6 +25,11 @@ public:
     // deleted with a record.
     PutBackResult PutBack(VOManager* model);
 
+    // Whether the model's mask of that layer and frame is as the press found it: none
+    // then and none now (a mask the press made has gone again), or a key mask with the
+    // vertex text it had.
+    bool Unchanged(const VOManager* model) const;
+
     int Layer() const { return layer; }
     int Frame() const { return frame; }
     bool HadMask() const { return hadMask; }

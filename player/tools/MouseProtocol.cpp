@@ -27,12 +27,20 @@ void CanvasEditor::ConvertInterpolatedMask()
     tools.keyMaskConverted = true;
 }
 
+bool CanvasEditor::PolygonFromPaintedMask()
+{
+    // A stroke, fill or shape that the largest region left out keeps the polygon as it was.
+    if (selectedMask->GetCount() >= 3 && selectedMask->MaskIsPolygonFill())
+        return true;
+    return RebuildPolygon(1.0f);
+}
+
 void CanvasEditor::CommitBitmap(int layer, bool grouped)
 {
     selectedMask->KeepLargestRegion();
     RememberSelected();
     const std::vector<Vertex> before = selectedMask->Vertices();
-    if (!RebuildPolygon(1.0f))
+    if (!PolygonFromPaintedMask())
         DeleteFailedMask(*selectedMask, before, currentFrame);
     LoadFrameMasks(currentFrame);
     SendMaskChanged(layer, currentFrame, grouped, grouped);
@@ -44,8 +52,11 @@ void CanvasEditor::LeftPress(const ToolEvent& event)
     if (IsLayerLocked(layer))
         return;
     UndoStep step(voManager);
+    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
+        journal->MarkPosition();
     tools.keyMaskConverted = false;
     ConvertInterpolatedMask();
+    pressConverted = tools.keyMaskConverted;
     if (!tools.rotating && !tools.vertexDragging) {
         RememberSelected();
         pressOrigin.Take(selectedMask, layer, currentFrame);
@@ -99,8 +110,11 @@ void CanvasEditor::RightPress(const ToolEvent& event)
     dragStartX = event.x;
     dragStartY = event.y;
     UndoStep step(voManager);
+    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
+        journal->MarkPosition();
     tools.keyMaskConverted = false;
     ConvertInterpolatedMask();
+    pressConverted = tools.keyMaskConverted;
     if (!DragUnderWay())
         pressOrigin.Take(selectedMask, layer, currentFrame);
     const int tool = settings.currentTool;
@@ -115,7 +129,8 @@ void CanvasEditor::LeftRelease(const ToolEvent& event)
     CatchUpFrame();
     VertexList::painting = false;
     const int layer = GetSelectedLayer();
-    // Whatever ends the release early, the drags of this press are over.
+    // Whatever ends the release early, the drags of this press are over, and what they
+    // recorded stays only if they changed something.
     struct EndDrags {
         CanvasEditor& c;
         ~EndDrags()
@@ -123,6 +138,7 @@ void CanvasEditor::LeftRelease(const ToolEvent& event)
             c.tools.moveDragging = c.tools.vertexDragging = c.tools.brushPainting = false;
             c.tools.rectangleDrawing = c.tools.ellipseDrawing = c.tools.resizing = c.tools.wandFilling = false;
             c.handleKind = 4;
+            c.TakeBackIfUnchanged();
         }
     } endDrags{*this};
 
@@ -159,6 +175,7 @@ void CanvasEditor::RightRelease(const ToolEvent& event)
         ~EndErasing()
         {
             c.tools.brushErasing = c.tools.rectangleErasing = c.tools.ellipseErasing = c.tools.wandFilling = false;
+            c.TakeBackIfUnchanged();
         }
     } endErasing{*this};
 
@@ -181,7 +198,7 @@ void CanvasEditor::RightRelease(const ToolEvent& event)
         toolBox->ellipse.PaintShape(true);
     selectedMask->KeepLargestRegion();
     RememberSelected();
-    if (!selectedMask->PolygonFromMask(1.0f))
+    if (!PolygonFromPaintedMask())
         DeleteFailedMask(*selectedMask, before, currentFrame);
     LoadFrameMasks(currentFrame);
     SendMaskChanged(layer, currentFrame, false, false);
@@ -283,8 +300,16 @@ void CanvasEditor::AbandonDrag()
     if (pressOrigin.PutBack(voManager) == DragOrigin::PutBackResult::MaskToDelete &&
         pressOrigin.Layer() == GetSelectedLayer())
         SendDeleteMaskRange(pressOrigin.Frame(), pressOrigin.Frame());
+    TakeBackIfUnchanged();
     pressOrigin.Forget();
     RepaintCanvas(false, false);
+}
+
+void CanvasEditor::TakeBackIfUnchanged()
+{
+    ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr;
+    if (journal && !pressConverted && pressOrigin.Unchanged(voManager))
+        journal->TakeBackToMark();
 }
 
 void CanvasEditor::CatchUpFrame()

@@ -1,7 +1,5 @@
 #include "player/tools/MoveResizeTool.h"
 
-#include <cstdlib>
-
 #include "model/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
@@ -39,6 +37,8 @@ void MoveResizeTool::Press(const ToolEvent& event)
     canvas.tools.moveDragging = true;
     canvas.dragWindowX = event.windowX;
     canvas.dragWindowY = event.windowY;
+    movedX = movedY = 0;
+    span = canvas.SelectedVertexSpan();
     canvas.RepaintCanvas(false, false);
 }
 
@@ -65,13 +65,14 @@ ToolCursor MoveResizeTool::MotionCursor() const
 void MoveResizeTool::DragTo(const ToolEvent& event)
 {
     const double zoom = canvas.geometry.zoom;
-    const int dx = DragPixels(event.windowX - canvas.dragWindowX, zoom);
-    const int dy = DragPixels(event.windowY - canvas.dragWindowY, zoom);
-    if (std::abs(dx) >= 1)
-        canvas.dragWindowX = event.windowX;
-    if (std::abs(dy) >= 1)
-        canvas.dragWindowY = event.windowY;
-    canvas.MoveSelectedVertices(static_cast<float>(dx), static_cast<float>(dy));
+    const StoredBand band = canvas.Band();
+    const int toX = BandLimitedShift(DragPixels(event.windowX - canvas.dragWindowX, zoom), span.minX, span.maxX,
+                                     band.minX, band.maxX);
+    const int toY = BandLimitedShift(DragPixels(event.windowY - canvas.dragWindowY, zoom), span.minY, span.maxY,
+                                     band.minY, band.maxY);
+    canvas.MoveSelectedVertices(static_cast<float>(toX - movedX), static_cast<float>(toY - movedY));
+    movedX = toX;
+    movedY = toY;
 }
 
 void MoveResizeTool::ResizeTo(const ToolEvent& event)
@@ -81,7 +82,10 @@ void MoveResizeTool::ResizeTo(const ToolEvent& event)
     const FloatPoint last{canvas.lastPointX, canvas.lastPointY};
     if (canvas.selectedMask &&
         ResizeFactors(canvas.handleKind, canvas.ShiftHeld(), anchor, last, event.x, event.y, sx, sy))
+    {
         canvas.selectedMask->ScaleAbout(sx, sy, anchor.x, anchor.y);
+        canvas.selectedMask->ClampToBand(canvas.Band());
+    }
     canvas.RepaintCanvas(true, true);
     canvas.lastPointX = event.x;
     canvas.lastPointY = event.y;

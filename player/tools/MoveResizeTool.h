@@ -1,5 +1,6 @@
 #pragma once
 #include "player/tools/Tool.h"
+#include "player/tools/ToolGeometry.h"
 
 namespace ombrelix {
 
@@ -12,8 +13,14 @@ public:
     bool PressHandle();
     void Press(const ToolEvent& event) override;
     ToolCursor MotionCursor() const override;
+    // The mask follows the pointer by the whole offset from the press, rounded once, and
+    // never leaves the band a project file keeps.
     void DragTo(const ToolEvent& event);
     void ResizeTo(const ToolEvent& event);
+
+private:
+    int movedX = 0, movedY = 0;   // whole frame pixels moved since the press
+    VertexSpan span;              // the moved vertices at the press
 };
 
 }

@@ -179,6 +179,29 @@ int DragPixels(int delta, double zoom)
     return static_cast<int>(d > 0 ? d + 0.5 : d - 0.5);
 }
 
+void VertexSpan::Add(const Vertex& v)
+{
+    if (empty) {
+        minX = maxX = v.x;
+        minY = maxY = v.y;
+        empty = false;
+        return;
+    }
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+}
+
+int BandLimitedShift(int shift, float low, float high, float bandLow, float bandHigh)
+{
+    if (!(low <= high))
+        return shift;
+    const double least = std::min(0.0, std::ceil(static_cast<double>(bandLow) - low));
+    const double most = std::max(0.0, std::floor(static_cast<double>(bandHigh) - high));
+    return static_cast<int>(std::clamp(static_cast<double>(shift), least, most));
+}
+
 cv::Mat WandFill(const std::uint8_t* rgb, int width, int height, int seedX, int seedY, int sensitivity,
                  bool smooth, WandScratch& scratch, cv::Rect* filledBox)
 {

@@ -75,6 +75,18 @@ RotationStep ComputeRotationStep(float cx, float cy, float lastX, float lastY, f
 // frame pixel counts away from zero.
 int DragPixels(int delta, double zoom);
 
+// The smallest box holding some vertices (their exact coordinates).
+struct VertexSpan {
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    bool empty = true;
+    void Add(const Vertex& v);
+};
+
+// The whole-pixel shift nearest to `shift` that keeps coordinates spanning low .. high
+// within bandLow .. bandHigh; a span already reaching outside may move back in or stay,
+// never go further out.
+int BandLimitedShift(int shift, float low, float high, float bandLow, float bandHigh);
+
 // The flood fill's work mask, kept from one fill to the next (only the part the last
 // fill marked is cleared again).
 struct WandScratch {

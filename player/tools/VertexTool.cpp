@@ -11,22 +11,28 @@ void VertexTool::Press(const ToolEvent& event)
 {
     ToolFlags& t = canvas.tools;
     float* points = canvas.polygonPoints.data();
+    // Points go where a project file can keep them.
+    const StoredBand band = canvas.Band();
+    const float x = band.ClampX(canvas.dragStartX), y = band.ClampY(canvas.dragStartY);
     if (!t.polygonDrawing && !canvas.selectedMask) {
         t.constructionIdle = false;
         t.polygonDrawing = true;
-        points[0] = canvas.dragStartX;
-        points[1] = canvas.dragStartY;
+        points[0] = x;
+        points[1] = y;
         canvas.polygonCount = 1;
         canvas.RepaintCanvas(false, false);
         return;
     }
     if (t.polygonDrawing) {
+        // Only a polygon can close: before the third point a click near the first one
+        // is one more point.
         const float closing = ClosingRadius(canvas.settings.vertexHotRadius, canvas.geometry.zoom);
-        if (PointDistance(points[0], points[1], canvas.dragStartX, canvas.dragStartY) < closing) {
+        if (canvas.polygonCount >= 3 &&
+            PointDistance(points[0], points[1], x, y) < closing) {
             canvas.ClosePolygon();
         } else if (canvas.polygonCount < CanvasEditor::kMaxPolygonPoints) {
-            points[2 * canvas.polygonCount] = canvas.dragStartX;
-            points[2 * canvas.polygonCount + 1] = canvas.dragStartY;
+            points[2 * canvas.polygonCount] = x;
+            points[2 * canvas.polygonCount + 1] = y;
             ++canvas.polygonCount;
         }
         canvas.RepaintCanvas(false, false);
@@ -88,10 +94,11 @@ void VertexTool::DragTo(const ToolEvent& event)
     canvas.ShowToolCursor(ToolCursor::MoveVertex);
     if (!canvas.selectedMask)
         return;
+    const StoredBand band = canvas.Band();
     for (Vertex& v : *canvas.selectedMask)
         if (v.selected) {
-            v.x = event.x;
-            v.y = event.y;
+            v.x = band.ClampX(event.x);
+            v.y = band.ClampY(event.y);
         }
 }
 

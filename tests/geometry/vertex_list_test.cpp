@@ -353,3 +353,62 @@ TEST_F(FrameSize, InsertVertexWithHugeCoordinatesFinishes)
     ASSERT_TRUE(l.InsertVertex(100, 49));
     EXPECT_EQ(SelectedIndex(l), 1);
 }
+
+TEST(VertexListStoredForm, ClampToBandKeepsCoordinatesWhereAFileKeepsThem)
+{
+    // A 100 x 50 frame: x from -100 to 200, y from -50 to 100, the bounds included.
+    const StoredBand band(100, 50);
+    struct Case {
+        float x, y;
+        float keptX, keptY;
+    };
+    const Case cases[] = {
+        {50, 20, 50, 20},     {-100, -50, -100, -50}, {200, 100, 200, 100}, {-100.5f, 20, -100, 20},
+        {250, 20, 200, 20},   {50, -3000, 50, -50},   {1e30f, -1e30f, 200, -50}, {NAN, 20, 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        VertexList l = MakeList({c.x, c.y, 10, 10, 20, 30});
+        EXPECT_EQ(l.ClampToBand(band), c.x != c.keptX || c.y != c.keptY);
+        EXPECT_EQ(Coords(l), (std::vector<float>{c.keptX, c.keptY, 10, 10, 20, 30}));
+        EXPECT_EQ(band.Contains(c.x, c.y), c.x == c.keptX && c.y == c.keptY);
+    }
+}
+
+TEST(VertexListStoredForm, FitVertexLimitSimplifiesOnlyWhatIsTooLong)
+{
+    auto circle = [](int n) {
+        std::vector<float> xy;
+        for (int k = 0; k < n; ++k) {
+            const double t = 2.0 * M_PI * k / n;
+            xy.push_back(static_cast<float>(600 + 500 * std::cos(t)));
+            xy.push_back(static_cast<float>(600 + 500 * std::sin(t)));
+        }
+        return xy;
+    };
+    // At the limit nothing changes.
+    VertexList fits = MakeList(circle(VertexList::kMaxVertices));
+    EXPECT_FALSE(fits.FitVertexLimit());
+    EXPECT_EQ(fits.GetCount(), VertexList::kMaxVertices);
+    // Above it the outline keeps its shape with fewer vertices.
+    VertexList round = MakeList(circle(30000));
+    const BoundingBox before = round.GetBoundingBox();
+    EXPECT_TRUE(round.FitVertexLimit());
+    EXPECT_LE(round.GetCount(), VertexList::kMaxVertices);
+    EXPECT_GE(round.GetCount(), 3);
+    const BoundingBox after = round.GetBoundingBox();
+    EXPECT_NEAR(after.xMin, before.xMin, 2);
+    EXPECT_NEAR(after.xMax, before.xMax, 2);
+    EXPECT_NEAR(after.yMin, before.yMin, 2);
+    EXPECT_NEAR(after.yMax, before.yMax, 2);
+    // Points all on one line leave no outline to simplify: they are thinned instead.
+    std::vector<float> line;
+    for (int k = 0; k < 12000; ++k) {
+        line.push_back(static_cast<float>(k));
+        line.push_back(7.0f);
+    }
+    VertexList flat = MakeList(line);
+    EXPECT_TRUE(flat.FitVertexLimit());
+    EXPECT_LE(flat.GetCount(), VertexList::kMaxVertices);
+    EXPECT_GE(flat.GetCount(), 3);
+}

@@ -3,6 +3,7 @@
 // relocating media, recovering after a killed process, and the inputs that must fail
 // without losing anything.
 
+#include "SessionCanvas.h"
 #include "SessionSupport.h"
 
 #include <sqlite3.h>
@@ -482,6 +483,79 @@ TEST_F(SessionTest, AFailedSaveIsReportedAndStaysUnsaved)
     h.prompter.answers = {Prompter::Answer::Yes};
     EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
     EXPECT_TRUE(S().IsMediaOpen());
+}
+
+TEST_F(SessionTest, AMaskMovedFarOutsideTheFrameIsSavedWhereItIsShown)
+{
+    // At zoom 0.1, 250 screen pixels are 2,500 frame pixels: the move tool stops the mask
+    // where a project file can keep it, and the file reopens with the outline shown.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    // A mask large enough that a press at its centre at this zoom takes no handle.
+    const float side = static_cast<float>(std::min(S().mediaWidth, S().mediaHeight) - 20);
+    h.DrawMask(1, 0, 10, 10, side);
+    ThreadNotes notes;
+    SessionCanvas canvas;
+    canvas.Link(S(), notes);
+    canvas.settings.currentTool = TOOL_MOVE_RESIZE;
+    canvas.geometry.zoom = 0.1;
+    canvas.currentFrame = 0;
+    canvas.LoadFrameMasks(0);
+    ToolEvent e;
+    e.x = e.y = 10.0f + side / 2;
+    e.windowX = e.windowY = 10 + static_cast<int>(side / 2);
+    e.leftDown = true;
+    canvas.LeftPress(e);
+    for (int k = 0; k < 25; ++k) {
+        e.windowX += 10;
+        e.windowY += 10;
+        canvas.Motion(e);
+    }
+    canvas.LeftRelease(e);
+    const VertexList* moved = S().GetModel()->GetMaskPolygon(1, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetBoundingBox().xMax, 2 * S().mediaWidth);
+    EXPECT_EQ(moved->GetBoundingBox().yMax, 2 * S().mediaHeight);
+    const std::string shown = h.Snapshot();
+
+    const std::string saved = h.dir.file("far.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    EXPECT_TRUE(h.prompter.Messages().empty());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    canvas.Unlink();
+    S().CloseProject();
+    ASSERT_TRUE(S().OpenProject(saved));
+    EXPECT_EQ(h.Snapshot(), shown);
+    EXPECT_TRUE(h.prompter.Messages().empty());
+}
+
+TEST_F(SessionTest, ASaveThatCannotStoreAnEditSaysSoAndStaysUnsaved)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 2, 10, 10);
+    const std::string saved = h.dir.file("kept.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    const std::vector<std::string> stored = Query(saved, "SELECT vertices FROM VOP;");
+    ASSERT_EQ(stored.size(), 1u);
+    // An edit no project file keeps reaches the journal, as a faulty tool would send it.
+    S().GetProject()->NewUndoStep();
+    S().GetProject()->RecordMaskChanged(1, 2, 4, stored[0], 4, "10,10,99999,10,30,30,10,30", false, false);
+    h.prompter.shown.clear();
+    EXPECT_FALSE(S().Save());
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{"Some changes cannot be stored in the project file, so the project was not "
+                                       "saved.\nUndo the last changes, then save again"});
+    EXPECT_TRUE(S().ProjectUnsaved());
+    EXPECT_EQ(Query(saved, "SELECT vertices FROM VOP;"), stored);
+    EXPECT_EQ(Query(saved, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"4"});
+    // With the edit undone, the project saves.
+    ASSERT_TRUE(S().Undo());
+    h.prompter.shown.clear();
+    EXPECT_TRUE(S().Save());
+    EXPECT_TRUE(h.prompter.Messages().empty());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    EXPECT_EQ(Query(saved, "SELECT vertices FROM VOP;"), stored);
 }
 
 TEST_F(SessionTest, MovedMediaIsLocatedThroughTheChooser)

@@ -8,8 +8,36 @@
 
 namespace ombrelix::test {
 
+void RecordingJournal::MarkPosition()
+{
+    mark_.set = applied == steps.size();
+    mark_.steps = steps.size();
+    mark_.lastStepRecords = steps.empty() ? 0 : steps.back().size();
+}
+
+void RecordingJournal::TakeBackToMark()
+{
+    const Mark mark = mark_;
+    mark_.set = false;
+    if (!mark.set || applied != steps.size() || steps.size() < mark.steps)
+        return;
+    std::size_t after = 0;   // records written since the mark
+    for (std::size_t s = mark.steps; s < steps.size(); ++s)
+        after += steps[s].size();
+    if (mark.steps > 0)
+        after += steps[mark.steps - 1].size() - mark.lastStepRecords;
+    if (after == 0)
+        return;
+    steps.resize(mark.steps);
+    if (mark.steps > 0)
+        steps.back().resize(mark.lastStepRecords);
+    applied = steps.size();
+    log.push_back("take back");
+}
+
 void RecordingJournal::NewUndoStep()
 {
+    mark_.set = false;
     log.push_back("step");
     steps.resize(applied);
     if (steps.empty() || !steps.back().empty())

@@ -29,6 +29,8 @@ struct JournalRecord {
 class RecordingJournal : public ModelJournal {
 public:
     void NewUndoStep() override;
+    void MarkPosition() override;
+    void TakeBackToMark() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
     void RecordMaskCreated(int id, int frame) override;
@@ -58,6 +60,11 @@ public:
 
 private:
     void Add(JournalRecord r, const std::string& line);
+
+    struct Mark {
+        bool set = false;
+        std::size_t steps = 0, lastStepRecords = 0;
+    } mark_;
     void Replay(VOManager& model, const JournalRecord& r, bool redo);
 };
 

@@ -413,20 +413,26 @@ TEST_F(MaskFixture, UnhiddenLayerIsFilledFromItsOwnPolygonAtOnce)
     EXPECT_EQ(bytes[2 * W + 2], 0) << "the bitmap still shows another frame's mask";
 }
 
-TEST_F(MaskFixture, MoreMasksThanSlotsKeepsTheTopLayers)
+TEST_F(MaskFixture, EveryLayersMaskIsLoadedHoweverManyLayers)
 {
+    // More layers than a fixed list of 128 would hold: the deepest ones count too.
+    constexpr int kLayers = 133;
     std::vector<FrameMaskEntry> entries;
-    for (int id = 0; id < FrameMaskSet::kCapacity + 5; ++id) {
+    for (int id = 0; id < kLayers; ++id) {
         Layer(id, false, true);  // hidden: no filling needed
         entries.push_back({Square(id, 1, 1, 3, 3), 0, 0, 0});
     }
     model.frames[2] = entries;
     FrameMaskSet set;
-    set.Load(model, 2, FrameMaskSet::kCapacity + 4);
-    ASSERT_EQ(set.Count(), FrameMaskSet::kCapacity);
-    EXPECT_EQ(set[0]->GetObjectId(), 5);
-    EXPECT_EQ(set[FrameMaskSet::kCapacity - 1]->GetObjectId(), FrameMaskSet::kCapacity + 4);
-    EXPECT_NE(set.Selected(), nullptr);
+    for (int selected : {0, kLayers - 1}) {
+        set.Load(model, 2, selected);
+        ASSERT_EQ(set.Count(), kLayers);
+        EXPECT_EQ(set[0]->GetObjectId(), 0);
+        EXPECT_EQ(set[kLayers - 1]->GetObjectId(), kLayers - 1);
+        ASSERT_NE(set.Selected(), nullptr);
+        EXPECT_EQ(set.Selected()->GetObjectId(), selected);
+        EXPECT_EQ(set.FindLayer(selected), set.Selected());
+    }
 }
 
 // The paint works only where each layer's bitmap can be set; what it shows must be what a

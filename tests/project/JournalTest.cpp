@@ -237,6 +237,47 @@ TEST_F(JournalFixture, CommitAppliesUpToTheCursorUnderTheModelsIds)
     EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'alpha';"), std::vector<std::string>{"10"});
 }
 
+TEST_F(JournalFixture, AnActionTakenBackLeavesTheJournalAndTheSavedStateAsBefore)
+{
+    project->NewUndoStep();
+    project->RecordUrl(2, "", "x");
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    ASSERT_TRUE(project->saved());
+
+    // An action that made a mask and took it away again: nothing of it stays.
+    project->NewUndoStep();
+    project->MarkPosition();
+    project->RecordMaskCreated(2, 3);
+    project->RecordMaskDeleted(2, 3, 1, "0,0", nullptr, false, false);
+    EXPECT_FALSE(project->saved());
+    project->TakeBackToMark();
+    EXPECT_TRUE(HistoryTypes().empty());
+    EXPECT_EQ(project->historyTop(), 0);
+    EXPECT_TRUE(project->saved());
+    // The step the action opened is still the one the next record goes in.
+    project->RecordUrl(2, "x", "y");
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9"}));
+
+    // A mark is good for the action that set it only: a later step, an undo or a save
+    // drops it, and a take-back then leaves everything alone.
+    auto markedThen = [&](const std::function<void()>& between) {
+        project->NewUndoStep();
+        project->MarkPosition();
+        project->RecordName(2, "a", "b");
+        between();
+        const std::vector<std::string> rows = HistoryTypes();
+        project->TakeBackToMark();
+        EXPECT_EQ(HistoryTypes(), rows);
+    };
+    markedThen([&] {
+        project->NewUndoStep();
+        project->RecordName(2, "b", "c");
+    });
+    markedThen([&] { project->Undo(); });
+    markedThen([&] { ASSERT_TRUE(project->Commit(ProjectSettings{})); });
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
 {
     project->NewUndoStep();

@@ -45,10 +45,9 @@ TEST_F(BrushToolTest, APressThatPaintsNothingLastingRemovesTheMaskAgain)
     ASSERT_GE(host.sent.size(), 2u);
     EXPECT_EQ(host.sent[1].code, FRAMECMD_DELETE_MASKS);
     EXPECT_TRUE(host.sent[1].rangeGiven);
-    // The journal holds the mask's coming and its going: undone or redone, none is left.
-    ASSERT_TRUE(journal.Undo(*model));
-    EXPECT_FALSE(model->HasMask(1, 0));
-    ASSERT_TRUE(journal.Redo(*model));
+    // The mask came and went within the press: the journal keeps nothing of it.
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_FALSE(journal.Undo(*model));
     EXPECT_FALSE(model->HasMask(1, 0));
 }
 
@@ -109,4 +108,29 @@ TEST_F(BrushToolTest, PartialErasingKeepsTheRestAndNeverCreatesAMask)
     RightRelease(30, 20);
     EXPECT_TRUE(host.sent.empty());
     EXPECT_FALSE(model->HasMask(1, 1));
+}
+
+TEST_F(BrushToolTest, ThePressFindsTheDeepestLayersMaskAmongManyLayers)
+{
+    // More layers with a mask on the frame than a list of 128 would hold; the deepest
+    // layer is the one edited.
+    constexpr int kLayers = 130;
+    AddRectMask(1, 0, 10, 10, 20, 20);
+    for (int id = 2; id <= kLayers; ++id)
+        AddLayer(id, id - 1, {0}, 10, 10, 20, 20);
+    panel.selected = kLayers;
+    ASSERT_EQ(model->FindLayer(kLayers)->depth, kLayers - 1);
+    Show(0);
+    ASSERT_NE(canvas->selectedMask, nullptr);
+    EXPECT_EQ(canvas->selectedMask, model->GetMaskPolygon(kLayers, 0));
+    Press(30, 20);
+    Drag(34, 20);
+    Release(34, 20);
+    for (const SentCommand& c : host.sent)
+        EXPECT_NE(c.code, FRAMECMD_MASK_DRAWN);
+    for (const auto& step : journal.steps)
+        for (const JournalRecord& r : step)
+            EXPECT_NE(r.kind, JournalRecord::MaskDeleted) << "the layer's mask was replaced";
+    EXPECT_GT(Box(kLayers, 0).xMax, 30);
+    EXPECT_EQ(Box(kLayers, 0).xMin, 10);
 }

@@ -2,7 +2,11 @@
 // main window asks of the canvas.
 #include "tests/player/tools/ToolTestSupport.h"
 
+#include <functional>
+
+#include "player/tools/ToolGeometry.h"
 #include "project/FrameCommand.h"
+#include "project/ProjectFormat.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -285,5 +289,197 @@ TEST_F(CanvasEditorTest, TheRightButtonInTheMiddleOfADragPutsTheEditBack)
         while (journal.Undo(*model)) {
         }
         EXPECT_EQ(Snapshot(*model), before);
+    }
+}
+
+TEST_F(CanvasEditorTest, WhatTheToolsMakeIsWhatAProjectFileKeeps)
+{
+    // Pointer positions far outside the frame (as at a small zoom) and long nudges: each
+    // tool holds its result within one frame size around the frame, so that what the
+    // journal records is what the canvas shows and what a project file accepts.
+    const StoredBand band(W, H);   // x -80 .. 160, y -60 .. 120
+    auto far = [&](float x, float y, int dx, int dy) {
+        ToolEvent e = At(x, y);
+        e.windowX += dx;
+        e.windowY += dy;
+        e.x += dx;
+        e.y += dy;
+        return e;
+    };
+    struct Case {
+        const char* label;
+        int tool;
+        bool withMask;
+        std::function<void()> gesture;
+        BoundingBox expected;   // xMin, yMin, yMax, xMax (rounded: -80 is -79)
+    };
+    const Case cases[] = {
+        {"move at zoom 0.1, right and down", TOOL_MOVE_RESIZE, true,
+         [&] {
+             Press(25, 25);
+             canvas->geometry.zoom = 0.1;   // after the press, so that it takes the body
+             for (int k = 1; k <= 25; ++k)
+                 canvas->Motion(far(25, 25, 10 * k, 10 * k));
+             canvas->LeftRelease(far(25, 25, 250, 250));
+         },
+         {130, 100, 120, 160}},
+        {"move at zoom 0.1, left and up", TOOL_MOVE_RESIZE, true,
+         [&] {
+             Press(25, 25);
+             canvas->geometry.zoom = 0.1;
+             canvas->Motion(far(25, 25, -250, -250));
+             canvas->LeftRelease(far(25, 25, -250, -250));
+         },
+         {-79, -59, -39, -49}},
+        {"nudge", TOOL_BRUSH, true, [&] { canvas->NudgeMask(-1000, 1000); }, {-79, 100, 120, -49}},
+        {"resize by the right middle handle", TOOL_MOVE_RESIZE, true,
+         [&] {
+             Press(50, 25);
+             Drag(5000, 25);
+             EXPECT_EQ(Box(1, 0).xMax, 160) << "while the handle is dragged";
+             Release(5000, 25);
+         },
+         {20, 15, 35, 160}},
+        {"vertex drag", TOOL_VERTEX, true,
+         [&] {
+             Press(50, 15);
+             Drag(3000, -3000);
+             EXPECT_EQ(Box(1, 0).yMin, -59) << "while the vertex is dragged";
+             Release(3000, -3000);
+         },
+         {20, -59, 35, 160}},
+        {"polygon drawn point by point", TOOL_VERTEX, false,
+         [&] {
+             for (auto [x, y] : {std::pair{-500, -500}, {500, -500}, {500, 500}})
+                 Click(static_cast<float>(x), static_cast<float>(y));
+             const std::vector<float> drawn(canvas->polygonPoints.begin(), canvas->polygonPoints.begin() + 6);
+             EXPECT_EQ(drawn, (std::vector<float>{-80, -60, 160, -60, 160, 120})) << "the points as they are drawn";
+             Click(-500, -500);
+         },
+         {-79, -59, 120, 160}},
+        {"rotation about a far centre", TOOL_ROTATION, true,
+         [&] {
+             Click(400, 25);
+             Hover(400, 400);
+             Hover(25, 400);
+             Click(25, 400);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        model->DeleteMask(1, 0, false, false, false);
+        if (c.withMask)
+            AddRectMask(1, 0, 20, 15, 30, 20);
+        canvas->settings.currentTool = c.tool;
+        canvas->geometry.zoom = 1.0;
+        journal.steps.clear();
+        journal.applied = 0;
+        Show(0);
+        c.gesture();
+        const VertexList* shown = model->GetMaskPolygon(1, 0);
+        ASSERT_NE(shown, nullptr);
+        for (const Vertex& v : *shown)
+            EXPECT_TRUE(band.Contains(v.x, v.y)) << v.x << "," << v.y;
+        if (c.expected.xMax != c.expected.xMin) {
+            const BoundingBox b = shown->GetBoundingBox();
+            EXPECT_EQ(b.xMin, c.expected.xMin);
+            EXPECT_EQ(b.yMin, c.expected.yMin);
+            EXPECT_EQ(b.yMax, c.expected.yMax);
+            EXPECT_EQ(b.xMax, c.expected.xMax);
+        }
+        // The last polygon recorded is the one shown, and a project file takes it.
+        ASSERT_FALSE(journal.steps.empty());
+        ASSERT_FALSE(journal.steps.back().empty());
+        const JournalRecord& last = journal.steps.back().back();
+        ASSERT_EQ(last.kind, JournalRecord::MaskChanged);
+        EXPECT_EQ(last.newText, VertexText(*shown));
+        std::vector<cv::Point2f> points;
+        ASSERT_TRUE(ParseVertexText(last.newText, last.b, points));
+        EXPECT_TRUE(MaskPolygonWithinBounds(points, W, H));
+    }
+}
+
+TEST_F(CanvasEditorTest, AGestureThatChangesNothingRecordsNothing)
+{
+    // Each gesture leaves the model as it found it: the journal gets no record and no
+    // undo step, whatever the gesture wrote on its way.
+    for (int y = 45; y < 58; ++y)   // a dark block apart from the mask, for the wand
+        for (int x = 60; x < 76; ++x)
+            for (int c = 0; c < 3; ++c)
+                canvas->workingFrame[3 * static_cast<std::size_t>(y * W + x) + c] = 20;
+    constexpr float kNoMask = 1000;
+    struct Case {
+        const char* label;
+        int tool;
+        float maskX;   // left side of the 30 x 20 mask at y 15, kNoMask for none
+        std::function<void()> gesture;
+    };
+    const Case cases[] = {
+        {"brush dot too small for a polygon", TOOL_BRUSH, kNoMask,
+         [&] {
+             canvas->settings.brushRadius = 0;
+             Click(60, 50);
+         }},
+        {"brush press outside the frame", TOOL_BRUSH, kNoMask, [&] { Click(-30, -30); }},
+        {"brush blob apart from a larger mask", TOOL_BRUSH, 20, [&] { Click(70, 52); }},
+        {"brush stroke inside the mask", TOOL_BRUSH, 20,
+         [&] {
+             Press(30, 25);
+             Drag(35, 25);
+             Release(35, 25);
+         }},
+        {"eraser away from the mask", TOOL_BRUSH, 20,
+         [&] {
+             RightPress(70, 52);
+             RightRelease(70, 52);
+         }},
+        {"wand on a region not touching the mask", TOOL_MAGIC_WAND, 20, [&] { Click(70, 52); }},
+        {"wand taking away a region not touching the mask", TOOL_MAGIC_WAND, 20,
+         [&] {
+             RightPress(70, 52);
+             RightRelease(70, 52);
+         }},
+        {"rectangle inside the mask", TOOL_RECTANGLE, 20,
+         [&] {
+             Press(25, 20);
+             Drag(30, 25);
+             Release(30, 25);
+         }},
+        {"rectangle of no size on an empty frame", TOOL_RECTANGLE, kNoMask, [&] { Click(60, 50); }},
+        {"move click without a drag", TOOL_MOVE_RESIZE, 20, [&] { Click(30, 25); }},
+        {"move there and back", TOOL_MOVE_RESIZE, 20,
+         [&] {
+             Press(30, 25);
+             Drag(40, 30);
+             Drag(30, 25);
+             Release(30, 25);
+         }},
+        {"handle pressed and released", TOOL_MOVE_RESIZE, 20, [&] { Click(50, 25); }},
+        {"vertex picked and released", TOOL_VERTEX, 20, [&] { Click(50, 15); }},
+        {"first point of a polygon", TOOL_VERTEX, kNoMask, [&] { Click(60, 50); }},
+        {"rotation ended without turning", TOOL_ROTATION, 20,
+         [&] {
+             Click(35, 25);
+             Click(35, 25);
+         }},
+        {"nudge against the edge of what a file keeps", TOOL_BRUSH, -80, [&] { canvas->NudgeMask(-1, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        model->DeleteMask(1, 0, false, false, false);
+        if (c.maskX != kNoMask)
+            AddRectMask(1, 0, c.maskX, 15, 30, 20);
+        canvas->settings.currentTool = c.tool;
+        canvas->settings.brushRadius = 3;
+        journal.steps.clear();
+        journal.applied = 0;
+        Show(0);
+        const std::string before = Snapshot(*model);
+        c.gesture();
+        EXPECT_EQ(Snapshot(*model), before);
+        EXPECT_EQ(Steps(), 0);
+        canvas->polygonCount = 0;
+        canvas->tools = ToolFlags{};
     }
 }

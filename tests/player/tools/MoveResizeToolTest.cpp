@@ -86,3 +86,36 @@ TEST_F(MoveResizeToolTest, HandlesScaleAboutTheOppositeSide)
     EXPECT_EQ(b.yMax, 30);
     EXPECT_EQ(Steps(), 2);
 }
+
+TEST_F(MoveResizeToolTest, TheMaskFollowsTheWholeOffsetFromThePressRoundedOnce)
+{
+    // The pointer moves one screen pixel per event; the mask moves by the whole drag
+    // divided by the zoom, rounded once, however many events it took.
+    struct Case {
+        double zoom;
+        int screenPixels;
+        int framePixels;
+    };
+    const Case cases[] = {
+        {1.17, 30, 26}, {1.17, -30, -26}, {3.0, 10, 3}, {4.0, 6, 2}, {0.5, 7, 14}, {1.0, 12, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", " << c.screenPixels << " screen pixels");
+        model->DeleteMask(1, 0, false, false, false);
+        AddRectMask(1, 0, 40, 30, 10, 10);
+        Show(0);
+        canvas->geometry.zoom = 1.0;   // the press takes the body, not a handle
+        canvas->LeftPress(At(45, 35));
+        canvas->geometry.zoom = c.zoom;
+        ToolEvent e = At(45, 35);
+        const int way = c.screenPixels > 0 ? 1 : -1;
+        for (int k = 0; k < std::abs(c.screenPixels); ++k) {
+            e.windowX += way;
+            e.windowY += way;
+            canvas->Motion(e);
+        }
+        canvas->LeftRelease(e);
+        EXPECT_EQ(Box(1, 0).xMin, 40 + c.framePixels);
+        EXPECT_EQ(Box(1, 0).yMin, 30 + c.framePixels);
+    }
+}

@@ -1,6 +1,8 @@
 // The vertex tool: polygons drawn point by point, vertices dragged, inserted and deleted.
 #include "tests/player/tools/ToolTestSupport.h"
 
+#include <cmath>
+
 #include "project/FrameCommand.h"
 
 using namespace ombrelix;
@@ -37,15 +39,27 @@ TEST_F(VertexToolTest, ClickingNearTheFirstPointClosesThePolygon)
     ASSERT_TRUE(model->HasMask(1, 0));
     EXPECT_EQ(model->GetMaskPolygon(1, 0)->GetCount(), 3);
 
-    // Two points closed: nothing is stored.
-    host.sent.clear();
+}
+
+TEST_F(VertexToolTest, BeforeThreePointsAClickNearTheFirstAddsAPoint)
+{
+    // A small object: every click lands within the closing radius of the first one.
     Show(1);
     Click(10, 10);
-    Click(40, 10);
-    Click(11, 11);
+    Click(14, 10);
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, 2);
+    Click(12, 14);
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, 3);
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_FALSE(model->HasMask(1, 1));
+    // From three points on, the same click closes the polygon into a mask.
+    Click(11, 11);
+    EXPECT_FALSE(canvas->tools.polygonDrawing);
     EXPECT_TRUE(canvas->tools.constructionIdle);
+    ASSERT_TRUE(model->HasMask(1, 1));
+    EXPECT_EQ(model->GetMaskPolygon(1, 1)->GetCount(), 3);
+    EXPECT_EQ(Codes(), (std::vector<int>{FRAMECMD_MASK_DRAWN, FRAMECMD_MASK_EDITED}));
 }
 
 TEST_F(VertexToolTest, RightPressesTakePointsBackAndCancel)
@@ -129,4 +143,36 @@ TEST_F(VertexToolTest, HoverHighlightsTheNearestVertex)
     Hover(35, 30);
     for (const Vertex& v : *model->GetMaskPolygon(1, 0))
         EXPECT_FALSE(v.hot);
+}
+
+TEST_F(VertexToolTest, APolygonOfManyPointsIsKeptToWhatAFileHolds)
+{
+    // The construction takes up to kMaxPolygonPoints points and ignores clicks past them;
+    // the mask it closes into has no more vertices than a project file keeps, and still
+    // has the outline drawn: the first point far left, then a circle on the right.
+    Show(0);
+    const int total = CanvasEditor::kMaxPolygonPoints + 5;
+    Click(-70, -50);
+    for (int k = 1; k < total; ++k) {
+        const double t = 2.0 * M_PI * k / total;
+        Click(static_cast<float>(std::lround(100 + 50 * std::cos(t))),
+              static_cast<float>(std::lround(30 + 50 * std::sin(t))));
+    }
+    EXPECT_TRUE(canvas->tools.polygonDrawing);
+    EXPECT_EQ(canvas->polygonCount, CanvasEditor::kMaxPolygonPoints);
+    EXPECT_TRUE(host.sent.empty());
+    Click(-69, -49);   // near the first point: closes
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const VertexList* mask = model->GetMaskPolygon(1, 0);
+    EXPECT_GE(mask->GetCount(), 3);
+    EXPECT_LE(mask->GetCount(), VertexList::kMaxVertices);
+    const BoundingBox b = mask->GetBoundingBox();
+    EXPECT_EQ(b.xMin, -69);   // -70 rounded
+    EXPECT_EQ(b.yMin, -49);
+    EXPECT_NEAR(b.xMax, 150, 1);
+    EXPECT_NEAR(b.yMax, 80, 1);
+    const JournalRecord& last = journal.steps.back().back();
+    ASSERT_EQ(last.kind, JournalRecord::MaskChanged);
+    EXPECT_EQ(last.b, mask->GetCount());
+    EXPECT_EQ(last.newText, VertexText(*mask));
 }
