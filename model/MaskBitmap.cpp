@@ -342,7 +342,7 @@ bool VertexList::ExtractContour()
 
 bool VertexList::PolygonFromMask(float epsilon)
 {
-    vertices_.clear();
+    Clear();
     if (!ExtractContour()) {
         return false;
     }
@@ -392,7 +392,7 @@ int VertexList::KeepLargestRegion()
 bool VertexList::Dilate()
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     Load(*buffer);
@@ -413,7 +413,7 @@ bool VertexList::Dilate()
 bool VertexList::Erode()
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     Load(*buffer);
@@ -438,7 +438,7 @@ bool VertexList::Erode()
 bool VertexList::SmoothMask(float epsilon, int sigma)
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     int threshold = 115;

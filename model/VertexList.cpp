@@ -64,10 +64,7 @@ VertexList::VertexList(LayerBuffer* buf, const VertexList& src)
     : penX(src.penX), penY(src.penY), buffer(buf), contourCount(src.contourCount),
       objectId(src.objectId)
 {
-    vertices_.reserve(src.vertices_.size());
-    for (const Vertex& v : src.vertices_) {
-        vertices_.emplace_back(v.x, v.y);
-    }
+    vertices_ = src.vertices_;
 }
 
 VertexList::VertexList(LayerBuffer* buf, const float* xy, int n) : buffer(buf)
@@ -215,30 +212,69 @@ std::vector<float> VertexList::ToPointArray() const
 
 void VertexList::AppendCopies(const VertexList& src)
 {
-    if (&src == this) {
-        const std::size_t n = vertices_.size();
-        vertices_.reserve(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            vertices_.emplace_back(vertices_[i].x, vertices_[i].y);
-        }
+    const std::size_t n = src.vertices_.size();
+    vertices_.reserve(vertices_.size() + n);
+    // Indexed, so that a list can append copies of itself.
+    for (std::size_t i = 0; i < n; ++i) {
+        vertices_.push_back(src.vertices_[i]);
+    }
+    if (!flags_.empty()) {
+        flags_.resize(vertices_.size(), 0);
+    }
+}
+
+void VertexList::SetFlag(int i, std::uint8_t flag, bool on)
+{
+    const auto at = static_cast<std::size_t>(i);
+    if (at >= vertices_.size()) {
         return;
     }
-    vertices_.reserve(vertices_.size() + src.vertices_.size());
-    for (const Vertex& v : src.vertices_) {
-        vertices_.emplace_back(v.x, v.y);
+    if (flags_.size() != vertices_.size()) {
+        if (!on) {
+            return;  // no flag is set anywhere
+        }
+        flags_.assign(vertices_.size(), 0);
     }
+    if (on) {
+        flags_[at] |= flag;
+    } else {
+        flags_[at] &= static_cast<std::uint8_t>(~flag);
+    }
+}
+
+void VertexList::ClearFlags(std::uint8_t flag)
+{
+    bool anyLeft = false;
+    for (std::uint8_t& f : flags_) {
+        f &= static_cast<std::uint8_t>(~flag);
+        anyLeft = anyLeft || f != 0;
+    }
+    if (!anyLeft) {
+        std::vector<std::uint8_t>().swap(flags_);  // a stored polygon keeps no flag room
+    }
+}
+
+void VertexList::ClearHot()
+{
+    ClearFlags(kHotFlag);
+}
+
+int VertexList::IndexOf(const Vertex* v) const
+{
+    if (!v || vertices_.empty() || v < vertices_.data() || v >= vertices_.data() + vertices_.size()) {
+        return -1;
+    }
+    return static_cast<int>(v - vertices_.data());
 }
 
 Vertex* VertexList::SelectNearestVertex(float x, float y)
 {
-    for (Vertex& v : vertices_) {
-        v.selected = false;
-    }
+    DeselectAllVertices();
     const int i = NearestIndex(vertices_, x, y, nullptr);
     if (i < 0) {
         return nullptr;
     }
-    vertices_[static_cast<std::size_t>(i)].selected = true;
+    SetSelected(i, true);
     return &vertices_[static_cast<std::size_t>(i)];
 }
 
@@ -259,32 +295,40 @@ void VertexList::SelectInRect(float x1, float y1, float x2, float y2)
 {
     const float xl = std::min(x1, x2), xh = std::max(x1, x2);
     const float yl = std::min(y1, y2), yh = std::max(y1, y2);
-    for (Vertex& v : vertices_) {
-        v.selected = v.x >= xl && v.x <= xh && v.y >= yl && v.y <= yh;
+    for (std::size_t i = 0; i < vertices_.size(); ++i) {
+        const Vertex& v = vertices_[i];
+        SetSelected(static_cast<int>(i), v.x >= xl && v.x <= xh && v.y >= yl && v.y <= yh);
     }
 }
 
 void VertexList::SelectAllVertices()
 {
-    for (Vertex& v : vertices_) {
-        v.selected = true;
+    for (std::size_t i = 0; i < vertices_.size(); ++i) {
+        SetSelected(static_cast<int>(i), true);
     }
 }
 
 void VertexList::DeselectAllVertices()
 {
-    for (Vertex& v : vertices_) {
-        v.selected = false;
-    }
+    ClearFlags(kSelectedFlag);
 }
 
 int VertexList::DeleteSelectedVertices()
 {
-    vertices_.erase(std::remove_if(vertices_.begin(), vertices_.end(),
-                                   [](const Vertex& v) { return v.selected; }),
-                    vertices_.end());
+    if (flags_.size() == vertices_.size()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < vertices_.size(); ++i) {
+            if (!(flags_[i] & kSelectedFlag)) {
+                vertices_[kept] = vertices_[i];
+                flags_[kept] = flags_[i];
+                ++kept;
+            }
+        }
+        vertices_.resize(kept);
+        flags_.resize(kept);
+    }
     if (vertices_.size() < 3) {
-        vertices_.clear();
+        Clear();
     }
     return GetCount();
 }
@@ -363,11 +407,11 @@ bool VertexList::InsertVertex(float x, float y)
     if (bestPos < 0) {
         return false;
     }
-    for (Vertex& v : vertices_) {
-        v.selected = false;
+    DeselectAllVertices();
+    if (flags_.size() != vertices_.size()) {
+        flags_.assign(vertices_.size(), 0);
     }
-    Vertex nv(x, y);
-    nv.selected = true;
-    vertices_.insert(vertices_.begin() + bestPos, nv);
+    vertices_.insert(vertices_.begin() + bestPos, Vertex(x, y));
+    flags_.insert(flags_.begin() + bestPos, kSelectedFlag);
     return true;
 }

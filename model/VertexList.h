@@ -63,9 +63,31 @@ public:
     std::vector<Vertex>::const_iterator end() const { return vertices_.end(); }
     const std::vector<Vertex>& Vertices() const { return vertices_; }
     // Appends a vertex with both flags clear.
-    void Append(float x, float y) { vertices_.emplace_back(x, y); }
+    void Append(float x, float y)
+    {
+        vertices_.emplace_back(x, y);
+        if (!flags_.empty())
+            flags_.push_back(0);
+    }
     // Removes every vertex.
-    void Clear() { vertices_.clear(); }
+    void Clear()
+    {
+        vertices_.clear();
+        flags_.clear();
+    }
+
+    // --- Flags of the vertex tools ---------------------------------------------------
+    // The vertices the tools act on (selected) and the one under the pointer (hot). Only
+    // a polygon being edited carries any; every operation that creates a vertex or copies
+    // one into a list leaves its flags clear. i must be a vertex of the list.
+    bool IsSelected(int i) const { return FlagsOf(i) & kSelectedFlag; }
+    bool IsHot(int i) const { return FlagsOf(i) & kHotFlag; }
+    void SetSelected(int i, bool on) { SetFlag(i, kSelectedFlag, on); }
+    void SetHot(int i, bool on) { SetFlag(i, kHotFlag, on); }
+    // Clears the hot flag of every vertex.
+    void ClearHot();
+    // Position of a vertex of this list (as FindNearestVertex returns it), -1 for another.
+    int IndexOf(const Vertex* v) const;
 
     // --- Layer and display attributes -------------------------------------------------
     void SetObjectId(int id) { objectId = id; }
@@ -159,8 +181,19 @@ public:
     int objectId = -1;                // the layer; also the key of its buffer
 
 private:
+    static constexpr std::uint8_t kSelectedFlag = 1;
+    static constexpr std::uint8_t kHotFlag = 2;
+    std::uint8_t FlagsOf(int i) const
+    {
+        return static_cast<std::size_t>(i) < flags_.size() ? flags_[static_cast<std::size_t>(i)] : 0;
+    }
+    void SetFlag(int i, std::uint8_t flag, bool on);
+    void ClearFlags(std::uint8_t flag);
+
     void StrokeLine(int thickness, float x, float y, int value);
     void PaintShape(bool ellipse, bool erase, float x1, float y1, float x2, float y2);
 
     std::vector<Vertex> vertices_;
+    // One byte of flags per vertex, or empty while no vertex has a flag set.
+    std::vector<std::uint8_t> flags_;
 };

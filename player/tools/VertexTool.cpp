@@ -88,10 +88,11 @@ void VertexTool::DragTo(const ToolEvent& event)
     canvas.ShowToolCursor(ToolCursor::MoveVertex);
     if (!canvas.selectedMask)
         return;
-    for (Vertex& v : *canvas.selectedMask)
-        if (v.selected) {
-            v.x = event.x;
-            v.y = event.y;
+    VertexList& mask = *canvas.selectedMask;
+    for (int i = 0; i < mask.GetCount(); ++i)
+        if (mask.IsSelected(i)) {
+            mask[i].x = event.x;
+            mask[i].y = event.y;
         }
 }
 

@@ -139,11 +139,11 @@ TEST(VertexListGeometry, NormalizeOrientation)
 {
     // Clockwise on screen (y down): reversed; a second pass keeps it.
     VertexList l = MakeList({0, 0, 10, 0, 10, 10, 0, 10});
-    l[0].selected = true;
+    l.SetSelected(0, true);
     l.NormalizeOrientation();
     EXPECT_EQ(Coords(l), (std::vector<float>{0, 10, 10, 10, 10, 0, 0, 0}));
-    EXPECT_TRUE(l[0].selected); // flags stay at their positions
-    EXPECT_FALSE(l[3].selected);
+    EXPECT_TRUE(l.IsSelected(0)); // flags stay at their positions
+    EXPECT_FALSE(l.IsSelected(3));
     l.NormalizeOrientation();
     EXPECT_EQ(Coords(l), (std::vector<float>{0, 10, 10, 10, 10, 0, 0, 0}));
 
@@ -157,7 +157,7 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
 {
     VertexList src = MakeList({1, 2, 3, 4, 5, 6});
     src.SelectAllVertices();
-    src[1].hot = true;
+    src.SetHot(1, true);
     src.SetColour(10, 20, 30);
     src.SetObjectId(7);
     src.penX = 3;
@@ -167,9 +167,9 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
 
     VertexList copy(nullptr, src);
     EXPECT_EQ(Coords(copy), Coords(src));
-    for (const Vertex& v : copy) {
-        EXPECT_FALSE(v.selected);
-        EXPECT_FALSE(v.hot);
+    for (int i = 0; i < copy.GetCount(); ++i) {
+        EXPECT_FALSE(copy.IsSelected(i));
+        EXPECT_FALSE(copy.IsHot(i));
     }
     EXPECT_EQ(copy.GetObjectId(), 7);
     EXPECT_EQ(copy.penX, 3);
@@ -183,7 +183,7 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
     VertexList appended = MakeList({9, 9});
     appended.AppendCopies(src);
     EXPECT_EQ(Coords(appended), (std::vector<float>{9, 9, 1, 2, 3, 4, 5, 6}));
-    EXPECT_FALSE(appended[2].selected);
+    EXPECT_FALSE(appended.IsSelected(2));
     appended.AppendCopies(appended);
     EXPECT_EQ(appended.GetCount(), 8);
 }
@@ -192,15 +192,15 @@ TEST(VertexListPicking, NearestVertex)
 {
     // Distances from (0, 0): 2.9 and 2.3 both truncate to 2, so the earlier wins.
     VertexList l = MakeList({2.9f, 0, 2.3f, 0, 50, 50});
-    l[2].selected = true;
+    l.SetSelected(2, true);
     Vertex* v = l.SelectNearestVertex(0, 0);
     ASSERT_EQ(v, &l[0]);
-    EXPECT_TRUE(l[0].selected);
-    EXPECT_FALSE(l[2].selected);
+    EXPECT_TRUE(l.IsSelected(0));
+    EXPECT_FALSE(l.IsSelected(2));
 
     l.DeselectAllVertices();
     EXPECT_EQ(l.FindNearestVertex(false, 0, 49, 49), &l[2]);
-    EXPECT_FALSE(l[2].selected);
+    EXPECT_FALSE(l.IsSelected(2));
     // Truncated distance 2 is not below radius 2.
     EXPECT_EQ(l.FindNearestVertex(true, 2, 0, 0), nullptr);
     EXPECT_EQ(l.FindNearestVertex(true, 3, 0, 0), &l[0]);
@@ -224,14 +224,15 @@ TEST(VertexListPicking, SelectInRectAndDelete)
     l.SelectInRect(10.7f, 5, 2, 9); // corners in any order, inclusive
     const bool expected[] = {true, false, true, false, true};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(l[i].selected, expected[i]) << i;
+        EXPECT_EQ(l.IsSelected(i), expected[i]) << i;
     }
     // Three of five selected: two would remain, so all go.
     EXPECT_EQ(l.DeleteSelectedVertices(), 0);
     EXPECT_TRUE(l.IsEmpty());
 
     VertexList k = MakeList({0, 0, 1, 0, 2, 0, 3, 0, 4, 0});
-    k[1].selected = k[3].selected = true;
+    k.SetSelected(1, true);
+    k.SetSelected(3, true);
     EXPECT_EQ(k.DeleteSelectedVertices(), 3);
     EXPECT_EQ(Coords(k), (std::vector<float>{0, 0, 2, 0, 4, 0}));
     k.SelectAllVertices();
@@ -277,7 +278,7 @@ int SelectedIndex(const VertexList& l)
 {
     int found = -1;
     for (int i = 0; i < l.GetCount(); ++i) {
-        if (l[i].selected) {
+        if (l.IsSelected(i)) {
             EXPECT_EQ(found, -1) << "more than one vertex selected";
             found = i;
         }
@@ -299,7 +300,7 @@ TEST_F(FrameSize, InsertVertexIntoNearestEdge)
     };
     for (const Case& c : cases) {
         VertexList l = MakeList(square);
-        l[3].selected = true;
+        l.SetSelected(3, true);
         ASSERT_TRUE(l.InsertVertex(c.x, c.y));
         ASSERT_EQ(l.GetCount(), 5);
         EXPECT_EQ(SelectedIndex(l), c.position) << c.x << "," << c.y;
