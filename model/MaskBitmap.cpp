@@ -313,11 +313,11 @@ void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
 
 void VertexList::FillMask()
 {
-    if (painting || vertices_.empty() || !HasBitmap(buffer)) {
+    if (painting || Points().empty() || !HasBitmap(buffer)) {
         return;
     }
     // Only what the previous fill covered needs clearing.
-    const cv::Rect filled = FillPolygonInto(vertices_, buffer->maskImage, buffer->maskExtent);
+    const cv::Rect filled = FillPolygonInto(Points(), buffer->maskImage, buffer->maskExtent);
     Store(*buffer);
     buffer->maskExtent = filled;
 }
@@ -362,11 +362,11 @@ bool VertexList::PolygonFromMask(float epsilon)
         cv::approxPolyDP(simplified, coarser, tolerance, false);
         simplified.swap(coarser);
     }
-    vertices_.reserve(simplified.size());
+    Points().reserve(simplified.size());
     for (const cv::Point& p : simplified) {
-        vertices_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+        Points().emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
     }
-    return vertices_.size() > 2;
+    return Points().size() > 2;
 }
 
 int VertexList::KeepLargestRegion()
@@ -534,7 +534,7 @@ ObjectExtent VertexList::GetExtent()
     ObjectExtent e;
     GetBoxCentre(e.centreX, e.centreY);
     bool outside = !HasBitmap(buffer);
-    for (const Vertex& v : vertices_) {
+    for (const Vertex& v : Points()) {
         if (!(v.x >= 0 && v.y >= 0 && v.x < frameWidth && v.y < frameHeight)) {
             outside = true;
             break;

@@ -22,6 +22,8 @@ void MaskBatchParser::Batch::Clear()
     textEnds.clear();
     text.clear();
     polygons.clear();
+    packed.clear();
+    packedEnds.clear();
     failure = nullptr;
 }
 
@@ -41,24 +43,41 @@ MaskBatchParser::~MaskBatchParser()
         t.join();
 }
 
-void MaskBatchParser::Parse(Batch& batch) const
+void MaskBatchParser::Parse(Batch& batch)
 {
     try {
+        // Every row's points are packed one after the other into the batch's buffer, then
+        // the whole packing is copied into one block that the batch's polygons share.
         std::vector<float> xy;
-        batch.polygons.resize(batch.rows.size());
+        batch.packed.clear();
+        batch.packedEnds.assign(batch.rows.size(), 0);
+        std::vector<bool> valid(batch.rows.size(), false);
         std::size_t start = 0;
         for (std::size_t i = 0; i < batch.rows.size(); ++i) {
             const Row& row = batch.rows[i];
             const std::string_view text(batch.text.data() + start, batch.textEnds[i] - start);
             start = batch.textEnds[i];
             xy.resize(2 * static_cast<std::size_t>(std::max(row.vertexCount, 0)));
-            if (row.vertexCount <= 0 || row.vertexCount > kMaxMaskVertices ||
-                !ParseVertexText(text, row.vertexCount, xy.data()) ||
-                !MaskPolygonWithinBounds(xy.data(), row.vertexCount, width_, height_))
-                continue;
-            auto polygon = std::make_unique<VertexList>(row.buffer, xy.data(), row.vertexCount);
-            polygon->SetObjectId(row.layerId);
-            batch.polygons[i] = std::move(polygon);
+            valid[i] = row.vertexCount > 0 && row.vertexCount <= kMaxMaskVertices &&
+                       ParseVertexText(text, row.vertexCount, xy.data()) &&
+                       MaskPolygonWithinBounds(xy.data(), row.vertexCount, width_, height_);
+            if (valid[i])
+                PackedPoints::Pack(xy.data(), row.vertexCount, batch.packed);
+            batch.packedEnds[i] = batch.packed.size();
+        }
+        std::shared_ptr<std::uint8_t> block = arena_.Take(batch.packed.size());
+        std::copy(batch.packed.begin(), batch.packed.end(), block.get());
+        batch.polygons.resize(batch.rows.size());
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            const Row& row = batch.rows[i];
+            if (valid[i]) {
+                PackedPoints points(std::shared_ptr<const std::uint8_t>(block, block.get() + from), row.vertexCount);
+                auto polygon = std::make_unique<VertexList>(row.buffer, std::move(points));
+                polygon->SetObjectId(row.layerId);
+                batch.polygons[i] = std::move(polygon);
+            }
+            from = batch.packedEnds[i];
         }
     } catch (...) {
         batch.failure = std::current_exception();

@@ -1,10 +1,11 @@
 #pragma once
 // Turns the vertex texts of mask rows into polygons on worker threads while the caller
-// goes on reading rows from the file: a long project's masks are parsed, and their
-// storage made, in parallel with the one pass over the table. The caller hands rows over
-// in table order and gets the polygons back in that same order, always on its own
+// goes on reading rows from the file: a long project's masks are parsed, and packed
+// (PackedPoints), in parallel with the one pass over the table. The caller hands rows
+// over in table order and gets the polygons back in that same order, always on its own
 // thread, which alone touches the layer model and the file.
 
+#include "model/PackedPoints.h"
 #include "model/VertexList.h"
 
 #include <condition_variable>
@@ -33,8 +34,8 @@ public:
         bool leftKeyFrame = false;
         LayerBuffer* buffer = nullptr;  // the layer's work bitmaps, for the new polygon
     };
-    // A row with its polygon (of layerId, on buffer), or null when the text is not a
-    // vertex text of vertexCount points within the frame's bounds.
+    // A row with its polygon (of layerId, on buffer, its vertices packed), or null when
+    // the text is not a vertex text of vertexCount points within the frame's bounds.
     using Handler = std::function<void(const Row& row, std::unique_ptr<VertexList> polygon)>;
 
     // Points lie within one frame size around a frameWidth x frameHeight frame. At most
@@ -59,11 +60,13 @@ private:
         std::vector<std::size_t> textEnds;  // where each row's text ends in `text`
         std::string text;
         std::vector<std::unique_ptr<VertexList>> polygons;
+        std::vector<std::uint8_t> packed;      // the batch's packed points, then copied out
+        std::vector<std::size_t> packedEnds;   // where each row's packing ends
         std::exception_ptr failure;
         void Clear();
     };
 
-    void Parse(Batch& batch) const;
+    void Parse(Batch& batch);
     void Dispatch();
     // Hands back the finished batches that are next in order; with `wait`, waits for one.
     void HandBack(bool wait);
@@ -82,6 +85,7 @@ private:
     std::vector<Batch*> free_;
     std::vector<Batch*> todo_;                      // in dispatch order
     std::map<std::uint64_t, Batch*> done_;          // by sequence
+    PackedArena arena_;                             // where the packed vertices go
     Batch* filling_ = nullptr;
     std::uint64_t dispatched_ = 0;
     std::uint64_t handedBack_ = 0;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ std::unique_ptr<OpenedProject> Open()
     return o;
 }
 
+// CPU time of the whole process (every thread) so far, in seconds: beside the wall time,
+// what an opening costs on a machine busy with other work.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Empty when the model holds every mask written, with its vertices; else what is wrong.
 std::string CheckLoaded(const OpenedProject& o)
 {
@@ -83,10 +93,13 @@ std::string CheckLoaded(const OpenedProject& o)
 void BM_OpenLongProject(benchmark::State& state)
 {
     bool checked = false;
+    double cpu = 0;
     for (auto _ : state) {
+        const double c0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto opened = Open();
         const auto t1 = std::chrono::steady_clock::now();
+        cpu += ProcessCpuSeconds() - c0;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (!checked) {
             const std::string wrong = CheckLoaded(*opened);
@@ -98,12 +111,15 @@ void BM_OpenLongProject(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * gTotals.masks);
+    bench::AddFigure("long_project_open_cpu_all_threads", 1e3 * cpu / state.iterations(), "ms");
 }
 
 // The peer: every mask row with its vertex text, stepped through by a plain query.
 void BM_BareSelectOfMasks(benchmark::State& state)
 {
+    double cpu = 0;
     for (auto _ : state) {
+        const double c0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         sqlite3* db = nullptr;
         sqlite3_open_v2(gPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -123,6 +139,7 @@ void BM_BareSelectOfMasks(benchmark::State& state)
         sqlite3_finalize(st);
         sqlite3_close(db);
         const auto t1 = std::chrono::steady_clock::now();
+        cpu += ProcessCpuSeconds() - c0;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (rows != gTotals.masks || bytes != gTotals.textBytes || vertices != gTotals.vertices) {
             state.SkipWithError("the query did not give every mask row");
@@ -130,6 +147,7 @@ void BM_BareSelectOfMasks(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * gTotals.masks);
+    bench::AddFigure("long_project_bare_select_cpu", 1e3 * cpu / state.iterations(), "ms");
 }
 
 BENCHMARK(BM_OpenLongProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

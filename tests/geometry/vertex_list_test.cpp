@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -353,4 +355,99 @@ TEST_F(FrameSize, InsertVertexWithHugeCoordinatesFinishes)
     VertexList l = MakeList({-2e9f, 50, 2e9f, 50, 2e9f, 2e9f});
     ASSERT_TRUE(l.InsertVertex(100, 49));
     EXPECT_EQ(SelectedIndex(l), 1);
+}
+
+namespace {
+
+// A polygon packed the way the project loader packs the masks it reads.
+VertexList PackedList(const std::vector<float>& xy, PackedArena& arena)
+{
+    std::vector<std::uint8_t> bytes;
+    const int n = static_cast<int>(xy.size() / 2);
+    PackedPoints::Pack(xy.data(), n, bytes);
+    EXPECT_LE(bytes.size(), PackedPoints::MaxPackedSize(n));
+    std::shared_ptr<std::uint8_t> block = arena.Take(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    return VertexList(nullptr, PackedPoints(block, n));
+}
+
+} // namespace
+
+TEST(PackedVertices, UnpackToTheSamePoints)
+{
+    PackedArena arena(1 << 16);
+    const std::vector<std::vector<float>> polygons = {
+        {0, 0, 1, 1, 2, 0},
+        {-1920, -1080, 3839, 2159, 0, 0, -1, 1, 1, -1},   // the far corners a frame allows
+        {16777216, -16777216, -16777216, 16777216, 5, 5},  // the largest whole floats
+        {-2147483648.0f, 2147483648.0f, 2147483648.0f, -2147483648.0f},
+        {7, 9},
+    };
+    std::vector<VertexList> packed;
+    for (const auto& xy : polygons)
+        packed.push_back(PackedList(xy, arena));
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        VertexList& l = packed[i];
+        EXPECT_TRUE(l.IsPacked());
+        EXPECT_EQ(l.GetCount(), static_cast<int>(polygons[i].size() / 2));  // no unpacking for the count
+        EXPECT_FALSE(l.IsEmpty());
+        EXPECT_TRUE(l.IsPacked());
+        EXPECT_EQ(Coords(l), polygons[i]) << i;
+        EXPECT_FALSE(l.IsPacked());
+    }
+    // A large block gets a region of its own; blocks outlive the arena that gave them.
+    std::vector<float> many;
+    for (int k = 0; k < 20000; ++k) {
+        many.push_back(static_cast<float>(k % 1920));
+        many.push_back(static_cast<float>((k * 7) % 1080));
+    }
+    std::unique_ptr<VertexList> big;
+    {
+        PackedArena shortLived(1 << 12);
+        big = std::make_unique<VertexList>(PackedList(many, shortLived));
+    }
+    EXPECT_EQ(Coords(*big), many);
+}
+
+TEST_F(FrameSize, PackedPolygonsActLikeUnpackedOnes)
+{
+    const std::vector<float> square = {10, 10, 50, 10, 50, 50, 10, 50};
+    struct Case {
+        const char* name;
+        std::function<void(VertexList&)> act;
+    };
+    const VertexList other = MakeList({1, 2, 3, 4});
+    const Case cases[] = {
+        {"translate", [](VertexList& l) { l.Translate(1.5f, -2); }},
+        {"orientation", [](VertexList& l) { l.NormalizeOrientation(); }},
+        {"insert", [](VertexList& l) { l.InsertVertex(30, 8); }},
+        {"append", [](VertexList& l) { l.Append(3, 4); }},
+        {"append copies", [&](VertexList& l) { l.AppendCopies(other); }},
+        {"append itself", [](VertexList& l) { l.AppendCopies(l); }},
+        {"select and delete", [](VertexList& l) {
+             l.SelectInRect(0, 0, 60, 20);
+             l.DeleteSelectedVertices();
+         }},
+        {"write a vertex", [](VertexList& l) { l[2].x = 99; }},
+        {"clear", [](VertexList& l) { l.Clear(); }},
+        {"copy", [](VertexList& l) { l = VertexList(nullptr, VertexList(l)); }},
+    };
+    PackedArena arena;
+    for (const Case& c : cases) {
+        VertexList plain = MakeList(square);
+        VertexList packed = PackedList(square, arena);
+        c.act(plain);
+        c.act(packed);
+        EXPECT_EQ(Coords(packed), Coords(plain)) << c.name;
+        EXPECT_EQ(packed.GetCount(), plain.GetCount()) << c.name;
+        for (int i = 0; i < plain.GetCount(); ++i)
+            EXPECT_EQ(packed.IsSelected(i), plain.IsSelected(i)) << c.name;
+    }
+    // A copy of a packed polygon shares the packing and unpacks on its own.
+    VertexList original = PackedList(square, arena);
+    VertexList copy(nullptr, original);
+    EXPECT_TRUE(copy.IsPacked());
+    copy.Translate(1, 1);
+    EXPECT_TRUE(original.IsPacked());
+    EXPECT_EQ(Coords(original), square);
 }
