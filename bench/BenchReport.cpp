@@ -21,6 +21,19 @@ std::vector<std::tuple<std::string, double, std::string>>& ExtraFigures()
     return figures;
 }
 
+struct HandRatio {
+    std::string label;
+    double value;
+    std::string op;
+    double goal;
+};
+
+std::vector<HandRatio>& ExtraRatios()
+{
+    static std::vector<HandRatio> ratios;
+    return ratios;
+}
+
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
     // No colour codes: the figure lines that follow must start at the beginning of a line.
@@ -61,6 +74,11 @@ void AddFigure(const std::string& name, double value, const std::string& unit)
     ExtraFigures().emplace_back(name, value, unit);
 }
 
+void AddRatio(const std::string& label, double value, const std::string& op, double goal)
+{
+    ExtraRatios().push_back({label, value, op, goal});
+}
+
 int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios)
 {
     benchmark::Initialize(&argc, argv);
@@ -96,6 +114,12 @@ int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios)
         const double ratio = want.rate ? peer->second.msPerIteration / ours->second.msPerIteration
                                        : ours->second.msPerIteration / peer->second.msPerIteration;
         std::printf("ratio: %s = %.3f (goal %s %g)\n", FigureName(want.label).c_str(), ratio, want.op.c_str(), want.goal);
+    }
+    for (const HandRatio& r : ExtraRatios()) {
+        if (r.value < 0)
+            std::printf("ratio: %s = n/a (goal %s %g)\n", FigureName(r.label).c_str(), r.op.c_str(), r.goal);
+        else
+            std::printf("ratio: %s = %.3f (goal %s %g)\n", FigureName(r.label).c_str(), r.value, r.op.c_str(), r.goal);
     }
     std::fflush(stdout);
     return 0;

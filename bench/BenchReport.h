@@ -21,6 +21,10 @@ struct RatioSpec {
 // Extra figure printed after the runs (for example an open time measured by hand).
 void AddFigure(const std::string& name, double value, const std::string& unit);
 
+// A comparison measured by hand (for example a memory peak against a size), printed
+// with the ratio lines; a negative value prints as not measured.
+void AddRatio(const std::string& label, double value, const std::string& op, double goal);
+
 // Runs the registered benchmarks, then prints one "figure:" line per benchmark (time per
 // iteration in ms, and items/s where set) and one "ratio:" line per comparison.
 int RunAndReport(int argc, char** argv, const std::vector<RatioSpec>& ratios);

@@ -313,11 +313,11 @@ void FillPolygonMask(const std::vector<Vertex>& vertices, cv::Mat& m)
 
 void VertexList::FillMask()
 {
-    if (painting || vertices_.empty() || !HasBitmap(buffer)) {
+    if (painting || Points().empty() || !HasBitmap(buffer)) {
         return;
     }
     // Only what the previous fill covered needs clearing.
-    const cv::Rect filled = FillPolygonInto(vertices_, buffer->maskImage, buffer->maskExtent);
+    const cv::Rect filled = FillPolygonInto(Points(), buffer->maskImage, buffer->maskExtent);
     Store(*buffer);
     buffer->maskExtent = filled;
 }
@@ -369,22 +369,22 @@ void CoarsenToLimit(std::vector<Point>& points, double tolerance, bool closed)
 
 bool VertexList::FitVertexLimit()
 {
-    if (vertices_.size() <= static_cast<std::size_t>(kMaxVertices))
+    if (Points().size() <= static_cast<std::size_t>(kMaxVertices))
         return false;
     std::vector<cv::Point2f> points;
-    points.reserve(vertices_.size());
-    for (const Vertex& v : vertices_)
+    points.reserve(Points().size());
+    for (const Vertex& v : Points())
         points.emplace_back(v.x, v.y);
     CoarsenToLimit(points, 0.0, true);
-    vertices_.clear();
+    Points().clear();
     for (const cv::Point2f& p : points)
-        vertices_.emplace_back(p.x, p.y);
+        Points().emplace_back(p.x, p.y);
     return true;
 }
 
 bool VertexList::PolygonFromMask(float epsilon)
 {
-    vertices_.clear();
+    Clear();
     if (!ExtractContour()) {
         return false;
     }
@@ -398,11 +398,11 @@ bool VertexList::PolygonFromMask(float epsilon)
     const double tolerance = std::max(0.0, static_cast<double>(epsilon));
     cv::approxPolyDP(contour, simplified, tolerance, false);
     CoarsenToLimit(simplified, tolerance, false);
-    vertices_.reserve(simplified.size());
+    Points().reserve(simplified.size());
     for (const cv::Point& p : simplified) {
-        vertices_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+        Points().emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
     }
-    return vertices_.size() > 2;
+    return Points().size() > 2;
 }
 
 bool VertexList::MaskIsPolygonFill() const
@@ -411,7 +411,7 @@ bool VertexList::MaskIsPolygonFill() const
         return false;
     const cv::Mat& image = buffer->maskImage;
     cv::Mat filled(image.rows, image.cols, CV_8UC1);
-    FillPolygonMask(vertices_, filled);
+    FillPolygonMask(Points(), filled);
     return cv::countNonZero(filled != image) == 0;
 }
 
@@ -438,7 +438,7 @@ int VertexList::KeepLargestRegion()
 bool VertexList::Dilate()
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     Load(*buffer);
@@ -459,7 +459,7 @@ bool VertexList::Dilate()
 bool VertexList::Erode()
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     Load(*buffer);
@@ -484,7 +484,7 @@ bool VertexList::Erode()
 bool VertexList::SmoothMask(float epsilon, int sigma)
 {
     if (!HasBitmap(buffer)) {
-        vertices_.clear();
+        Clear();
         return false;
     }
     int threshold = 115;
@@ -580,7 +580,7 @@ ObjectExtent VertexList::GetExtent()
     ObjectExtent e;
     GetBoxCentre(e.centreX, e.centreY);
     bool outside = !HasBitmap(buffer);
-    for (const Vertex& v : vertices_) {
+    for (const Vertex& v : Points()) {
         if (!(v.x >= 0 && v.y >= 0 && v.x < frameWidth && v.y < frameHeight)) {
             outside = true;
             break;

@@ -612,6 +612,16 @@ VOP* VOManager::AddKeyMask(int id, int f, VertexList* polygon, bool record)
     return added;
 }
 
+VOP* VOManager::AddStoredKeyMask(VO& layer, int f, std::unique_ptr<VertexList> polygon)
+{
+    if (!polygon || !ValidFrame(f) || layer.masks.Get(f))
+        return nullptr;
+    auto mask = std::make_unique<VOP>(&layer, f, layer.id, polygon.release());
+    VOP* added = mask.get();
+    layer.masks.Set(f, std::move(mask));
+    return added;
+}
+
 VOP* VOManager::AddInterpolatedMask(int id, int f, KeyframeInterpolation* span)
 {
     VO* layer = FindLayer(id);

@@ -126,6 +126,10 @@ public:
     // or frame is invalid or already holds a mask, the polygon is destroyed and null
     // returned).
     VOP* AddKeyMask(int id, int f, VertexList* polygon, bool record);
+    // A key mask read from the project file, on a free frame of layer (never journaled).
+    // Its depth is left to the per-frame queries, which set it from the layers' depths.
+    // Null, with the polygon destroyed, when the frame is outside the media or taken.
+    VOP* AddStoredKeyMask(VO& layer, int f, std::unique_ptr<VertexList> polygon);
     // New interpolated mask of span on a free frame.
     VOP* AddInterpolatedMask(int id, int f, KeyframeInterpolation* span);
     // Journals an edit of the key mask on f and rebuilds the spans it bounds. The polygon

@@ -1,16 +1,17 @@
 #pragma once
 
 // One corner of a mask polygon, in frame pixel coordinates (origin top left, y down).
-// Coordinates may lie outside the frame.
+// Coordinates may lie outside the frame. A vertex is the two coordinates alone: a long
+// project holds hundreds of millions of them. The vertex tools' flags (selected, under
+// the pointer) belong to the polygon being edited (VertexList::IsSelected, IsHot).
 struct Vertex {
     float x = 0.0f;
     float y = 0.0f;
-    bool selected = false; // the vertex tools act on selected vertices
-    bool hot = false;      // under the mouse pointer, drawn highlighted
 
     Vertex() = default;
     Vertex(float px, float py) : x(px), y(py) {}
 };
+static_assert(sizeof(Vertex) == 2 * sizeof(float), "a stored vertex is its two coordinates");
 
 // Inclusive bounds of a polygon, in this order: xMin, yMin, yMax, xMax.
 // Width is xMax - xMin + 1, height yMax - yMin + 1.

@@ -64,9 +64,11 @@ VertexList::VertexList(LayerBuffer* buf, const VertexList& src)
     : penX(src.penX), penY(src.penY), buffer(buf), contourCount(src.contourCount),
       objectId(src.objectId)
 {
-    vertices_.reserve(src.vertices_.size());
-    for (const Vertex& v : src.vertices_) {
-        vertices_.emplace_back(v.x, v.y);
+    // A packed source stays packed in the copy: they share its bytes.
+    if (src.IsPacked()) {
+        packed_ = src.packed_;
+    } else {
+        vertices_ = src.vertices_;
     }
 }
 
@@ -80,14 +82,27 @@ VertexList::VertexList(LayerBuffer* buf, const float* xy, int n) : buffer(buf)
     }
 }
 
+VertexList::VertexList(LayerBuffer* buf, PackedPoints points) : buffer(buf), packed_(std::move(points))
+{
+    if (packed_.Count() <= 0) {
+        packed_.Reset();
+    }
+}
+
+void VertexList::UnpackNow() const
+{
+    packed_.UnpackInto(vertices_);
+    packed_.Reset();
+}
+
 BoundingBox VertexList::GetBoundingBox() const
 {
     BoundingBox box;
-    if (vertices_.empty()) {
+    if (Points().empty()) {
         return box;
     }
-    float xMin = vertices_[0].x, xMax = xMin, yMin = vertices_[0].y, yMax = yMin;
-    for (const Vertex& v : vertices_) {
+    float xMin = Points()[0].x, xMax = xMin, yMin = Points()[0].y, yMax = yMin;
+    for (const Vertex& v : Points()) {
         xMin = std::min(xMin, v.x);
         xMax = std::max(xMax, v.x);
         yMin = std::min(yMin, v.y);
@@ -110,7 +125,7 @@ void VertexList::GetBoxCentre(float& cx, float& cy) const
 
 void VertexList::Translate(float dx, float dy)
 {
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         v.x += dx;
         v.y += dy;
     }
@@ -118,20 +133,20 @@ void VertexList::Translate(float dx, float dy)
 
 void VertexList::ScaleAbout(float sx, float sy, float cx, float cy)
 {
-    if (vertices_.size() < 2) {
+    if (Points().size() < 2) {
         return;
     }
-    const float x0 = (vertices_[0].x - cx) * sx + cx;
-    const float y0 = (vertices_[0].y - cy) * sy + cy;
+    const float x0 = (Points()[0].x - cx) * sx + cx;
+    const float y0 = (Points()[0].y - cy) * sy + cy;
     bool xVaries = false, yVaries = false;
-    for (const Vertex& v : vertices_) {
+    for (const Vertex& v : Points()) {
         xVaries = xVaries || (v.x - cx) * sx + cx != x0;
         yVaries = yVaries || (v.y - cy) * sy + cy != y0;
     }
     if (!xVaries || !yVaries) {
         return;
     }
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         v.x = (v.x - cx) * sx + cx;
         v.y = (v.y - cy) * sy + cy;
     }
@@ -141,7 +156,7 @@ void VertexList::Rotate(float radians, float cx, float cy)
 {
     const float c = std::cos(radians);
     const float s = std::sin(radians);
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         const float x = v.x - cx;
         const float y = v.y - cy;
         v.x = x * c - y * s + cx;
@@ -151,7 +166,7 @@ void VertexList::Rotate(float radians, float cx, float cy)
 
 void VertexList::ApplyAffine(const cv::Matx23f& m)
 {
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         const float x = v.x;
         const float y = v.y;
         v.x = m(0, 0) * x + m(0, 1) * y + m(0, 2);
@@ -161,13 +176,13 @@ void VertexList::ApplyAffine(const cv::Matx23f& m)
 
 void VertexList::CenterInFrame()
 {
-    if (vertices_.empty()) {
+    if (Points().empty()) {
         return;
     }
     const BoundingBox b = GetBoundingBox();
     const double dx = (static_cast<double>(frameWidth) + b.xMin - b.xMax) * 0.5 - b.xMin;
     const double dy = (static_cast<double>(frameHeight) + b.yMin - b.yMax) * 0.5 - b.yMin;
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         v.x = static_cast<float>(v.x + dx);
         v.y = static_cast<float>(v.y + dy);
     }
@@ -176,7 +191,7 @@ void VertexList::CenterInFrame()
 bool VertexList::ClampToBand(const StoredBand& band)
 {
     bool moved = false;
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         const float x = band.ClampX(v.x), y = band.ClampY(v.y);
         moved = moved || x != v.x || y != v.y;
         v.x = x;
@@ -187,7 +202,7 @@ bool VertexList::ClampToBand(const StoredBand& band)
 
 void VertexList::RoundVertices()
 {
-    for (Vertex& v : vertices_) {
+    for (Vertex& v : Points()) {
         v.x = static_cast<float>(RoundCoordinate(v.x));
         v.y = static_cast<float>(RoundCoordinate(v.y));
     }
@@ -195,21 +210,21 @@ void VertexList::RoundVertices()
 
 void VertexList::NormalizeOrientation()
 {
-    const std::size_t n = vertices_.size();
+    std::vector<Vertex>& points = Points();
+    const std::size_t n = points.size();
     if (n == 0) {
         return;
     }
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Vertex& a = vertices_[i];
-        const Vertex& b = vertices_[(i + 1) % n];
+        const Vertex& a = points[i];
+        const Vertex& b = points[(i + 1) % n];
         s += (static_cast<double>(a.y) + b.y) * (static_cast<double>(b.x) - a.x);
     }
     if (s <= 0.0) {
         // Only the coordinates move; the flags stay at their positions.
         for (std::size_t i = 0, j = n - 1; i < j; ++i, --j) {
-            std::swap(vertices_[i].x, vertices_[j].x);
-            std::swap(vertices_[i].y, vertices_[j].y);
+            std::swap(points[i], points[j]);
         }
     }
 }
@@ -217,8 +232,8 @@ void VertexList::NormalizeOrientation()
 std::vector<float> VertexList::ToPointArray() const
 {
     std::vector<float> xy;
-    xy.reserve(vertices_.size() * 2);
-    for (const Vertex& v : vertices_) {
+    xy.reserve(Points().size() * 2);
+    for (const Vertex& v : Points()) {
         xy.push_back(v.x);
         xy.push_back(v.y);
     }
@@ -227,31 +242,70 @@ std::vector<float> VertexList::ToPointArray() const
 
 void VertexList::AppendCopies(const VertexList& src)
 {
-    if (&src == this) {
-        const std::size_t n = vertices_.size();
-        vertices_.reserve(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            vertices_.emplace_back(vertices_[i].x, vertices_[i].y);
-        }
+    const std::size_t n = src.Points().size();
+    Points().reserve(Points().size() + n);
+    // Indexed, so that a list can append copies of itself.
+    for (std::size_t i = 0; i < n; ++i) {
+        Points().push_back(src.Points()[i]);
+    }
+    if (!flags_.empty()) {
+        flags_.resize(Points().size(), 0);
+    }
+}
+
+void VertexList::SetFlag(int i, std::uint8_t flag, bool on)
+{
+    const auto at = static_cast<std::size_t>(i);
+    if (at >= Points().size()) {
         return;
     }
-    vertices_.reserve(vertices_.size() + src.vertices_.size());
-    for (const Vertex& v : src.vertices_) {
-        vertices_.emplace_back(v.x, v.y);
+    if (flags_.size() != Points().size()) {
+        if (!on) {
+            return;  // no flag is set anywhere
+        }
+        flags_.assign(Points().size(), 0);
     }
+    if (on) {
+        flags_[at] |= flag;
+    } else {
+        flags_[at] &= static_cast<std::uint8_t>(~flag);
+    }
+}
+
+void VertexList::ClearFlags(std::uint8_t flag)
+{
+    bool anyLeft = false;
+    for (std::uint8_t& f : flags_) {
+        f &= static_cast<std::uint8_t>(~flag);
+        anyLeft = anyLeft || f != 0;
+    }
+    if (!anyLeft) {
+        std::vector<std::uint8_t>().swap(flags_);  // a stored polygon keeps no flag room
+    }
+}
+
+void VertexList::ClearHot()
+{
+    ClearFlags(kHotFlag);
+}
+
+int VertexList::IndexOf(const Vertex* v) const
+{
+    if (!v || Points().empty() || v < Points().data() || v >= Points().data() + Points().size()) {
+        return -1;
+    }
+    return static_cast<int>(v - Points().data());
 }
 
 Vertex* VertexList::SelectNearestVertex(float x, float y)
 {
-    for (Vertex& v : vertices_) {
-        v.selected = false;
-    }
-    const int i = NearestIndex(vertices_, x, y, nullptr);
+    DeselectAllVertices();
+    const int i = NearestIndex(Points(), x, y, nullptr);
     if (i < 0) {
         return nullptr;
     }
-    vertices_[static_cast<std::size_t>(i)].selected = true;
-    return &vertices_[static_cast<std::size_t>(i)];
+    SetSelected(i, true);
+    return &Points()[static_cast<std::size_t>(i)];
 }
 
 Vertex* VertexList::FindNearestVertex(bool withinRadius, int radius, float x, float y)
@@ -260,43 +314,51 @@ Vertex* VertexList::FindNearestVertex(bool withinRadius, int radius, float x, fl
         return nullptr;
     }
     int distance = 0;
-    const int i = NearestIndex(vertices_, x, y, &distance);
+    const int i = NearestIndex(Points(), x, y, &distance);
     if (i < 0 || (withinRadius && distance >= radius)) {
         return nullptr;
     }
-    return &vertices_[static_cast<std::size_t>(i)];
+    return &Points()[static_cast<std::size_t>(i)];
 }
 
 void VertexList::SelectInRect(float x1, float y1, float x2, float y2)
 {
     const float xl = std::min(x1, x2), xh = std::max(x1, x2);
     const float yl = std::min(y1, y2), yh = std::max(y1, y2);
-    for (Vertex& v : vertices_) {
-        v.selected = v.x >= xl && v.x <= xh && v.y >= yl && v.y <= yh;
+    for (std::size_t i = 0; i < Points().size(); ++i) {
+        const Vertex& v = Points()[i];
+        SetSelected(static_cast<int>(i), v.x >= xl && v.x <= xh && v.y >= yl && v.y <= yh);
     }
 }
 
 void VertexList::SelectAllVertices()
 {
-    for (Vertex& v : vertices_) {
-        v.selected = true;
+    for (std::size_t i = 0; i < Points().size(); ++i) {
+        SetSelected(static_cast<int>(i), true);
     }
 }
 
 void VertexList::DeselectAllVertices()
 {
-    for (Vertex& v : vertices_) {
-        v.selected = false;
-    }
+    ClearFlags(kSelectedFlag);
 }
 
 int VertexList::DeleteSelectedVertices()
 {
-    vertices_.erase(std::remove_if(vertices_.begin(), vertices_.end(),
-                                   [](const Vertex& v) { return v.selected; }),
-                    vertices_.end());
-    if (vertices_.size() < 3) {
-        vertices_.clear();
+    if (flags_.size() == Points().size()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < Points().size(); ++i) {
+            if (!(flags_[i] & kSelectedFlag)) {
+                Points()[kept] = Points()[i];
+                flags_[kept] = flags_[i];
+                ++kept;
+            }
+        }
+        Points().resize(kept);
+        flags_.resize(kept);
+    }
+    if (Points().size() < 3) {
+        Clear();
     }
     return GetCount();
 }
@@ -306,12 +368,12 @@ bool VertexList::InsertVertex(float x, float y)
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return false;
     }
-    const std::size_t n = vertices_.size();
+    const std::size_t n = Points().size();
     float best = static_cast<float>(frameWidth + frameHeight);
     long long bestPos = -1; // insert before this index
     for (std::size_t i = 0; i < n; ++i) {
-        const Vertex& a = vertices_[i];
-        const Vertex& b = vertices_[(i + 1) % n];
+        const Vertex& a = Points()[i];
+        const Vertex& b = Points()[(i + 1) % n];
         const long long x0 = RoundCoordinate(a.x), y0 = RoundCoordinate(a.y);
         const long long x1 = RoundCoordinate(b.x), y1 = RoundCoordinate(b.y);
         const long long adx = std::llabs(x1 - x0), ady = std::llabs(y1 - y0);
@@ -375,11 +437,11 @@ bool VertexList::InsertVertex(float x, float y)
     if (bestPos < 0) {
         return false;
     }
-    for (Vertex& v : vertices_) {
-        v.selected = false;
+    DeselectAllVertices();
+    if (flags_.size() != Points().size()) {
+        flags_.assign(Points().size(), 0);
     }
-    Vertex nv(x, y);
-    nv.selected = true;
-    vertices_.insert(vertices_.begin() + bestPos, nv);
+    Points().insert(Points().begin() + bestPos, Vertex(x, y));
+    flags_.insert(flags_.begin() + bestPos, kSelectedFlag);
     return true;
 }

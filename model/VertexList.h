@@ -5,6 +5,7 @@
 
 #include <opencv2/core/matx.hpp>
 
+#include "model/PackedPoints.h"
 #include "model/Vertex.h"
 
 class LayerBuffer;
@@ -21,6 +22,8 @@ struct ObjectExtent {
 // shared LayerBuffer, so the layer's bitmap holds whichever of its masks was filled or
 // painted last; whoever needs the bitmap of a particular mask fills it first.
 //
+// A polygon read from a project file may stay packed (PackedPoints) until its vertices
+// are first used; reading them unpacks it, so even reading a list counts as using it.
 // A list and its buffer must not be used from two threads at once.
 class VertexList {
 public:
@@ -37,6 +40,8 @@ public:
     VertexList(LayerBuffer* buffer, const VertexList& src);
     // n vertices from n (x, y) pairs.
     VertexList(LayerBuffer* buffer, const float* xy, int n);
+    // The packed vertices, unpacked when first used.
+    VertexList(LayerBuffer* buffer, PackedPoints points);
     // No vertex; the layer's mask bitmap := the frame-size bytes given.
     VertexList(LayerBuffer* buffer, const std::uint8_t* maskBytes);
     // No vertex; the mask bitmap := a filled rectangle with corners (x1, y1), (x2, y2),
@@ -53,19 +58,45 @@ public:
     ~VertexList() = default;
 
     // --- The vertices ---------------------------------------------------------------
-    int GetCount() const { return static_cast<int>(vertices_.size()); }
-    bool IsEmpty() const { return vertices_.empty(); }
-    Vertex& operator[](int i) { return vertices_[static_cast<std::size_t>(i)]; }
-    const Vertex& operator[](int i) const { return vertices_[static_cast<std::size_t>(i)]; }
-    std::vector<Vertex>::iterator begin() { return vertices_.begin(); }
-    std::vector<Vertex>::iterator end() { return vertices_.end(); }
-    std::vector<Vertex>::const_iterator begin() const { return vertices_.begin(); }
-    std::vector<Vertex>::const_iterator end() const { return vertices_.end(); }
-    const std::vector<Vertex>& Vertices() const { return vertices_; }
+    // The count needs no unpacking.
+    int GetCount() const { return packed_.Empty() ? static_cast<int>(vertices_.size()) : packed_.Count(); }
+    bool IsEmpty() const { return GetCount() == 0; }
+    Vertex& operator[](int i) { return Points()[static_cast<std::size_t>(i)]; }
+    const Vertex& operator[](int i) const { return Points()[static_cast<std::size_t>(i)]; }
+    std::vector<Vertex>::iterator begin() { return Points().begin(); }
+    std::vector<Vertex>::iterator end() { return Points().end(); }
+    std::vector<Vertex>::const_iterator begin() const { return Points().begin(); }
+    std::vector<Vertex>::const_iterator end() const { return Points().end(); }
+    const std::vector<Vertex>& Vertices() const { return Points(); }
+    // True while the vertices are still packed (nothing has used them yet).
+    bool IsPacked() const { return !packed_.Empty(); }
     // Appends a vertex with both flags clear.
-    void Append(float x, float y) { vertices_.emplace_back(x, y); }
+    void Append(float x, float y)
+    {
+        Points().emplace_back(x, y);
+        if (!flags_.empty())
+            flags_.push_back(0);
+    }
     // Removes every vertex.
-    void Clear() { vertices_.clear(); }
+    void Clear()
+    {
+        packed_.Reset();
+        vertices_.clear();
+        flags_.clear();
+    }
+
+    // --- Flags of the vertex tools ---------------------------------------------------
+    // The vertices the tools act on (selected) and the one under the pointer (hot). Only
+    // a polygon being edited carries any; every operation that creates a vertex or copies
+    // one into a list leaves its flags clear. i must be a vertex of the list.
+    bool IsSelected(int i) const { return FlagsOf(i) & kSelectedFlag; }
+    bool IsHot(int i) const { return FlagsOf(i) & kHotFlag; }
+    void SetSelected(int i, bool on) { SetFlag(i, kSelectedFlag, on); }
+    void SetHot(int i, bool on) { SetFlag(i, kHotFlag, on); }
+    // Clears the hot flag of every vertex.
+    void ClearHot();
+    // Position of a vertex of this list (as FindNearestVertex returns it), -1 for another.
+    int IndexOf(const Vertex* v) const;
 
     // --- Layer and display attributes -------------------------------------------------
     void SetObjectId(int id) { objectId = id; }
@@ -167,8 +198,40 @@ public:
     int objectId = -1;                // the layer; also the key of its buffer
 
 private:
+    static constexpr std::uint8_t kSelectedFlag = 1;
+    static constexpr std::uint8_t kHotFlag = 2;
+    std::uint8_t FlagsOf(int i) const
+    {
+        return static_cast<std::size_t>(i) < flags_.size() ? flags_[static_cast<std::size_t>(i)] : 0;
+    }
+    void SetFlag(int i, std::uint8_t flag, bool on);
+    void ClearFlags(std::uint8_t flag);
+
+    // The vertices, unpacked first when they are still packed. Every use of the vertices
+    // goes through these.
+    std::vector<Vertex>& Points()
+    {
+        Unpack();
+        return vertices_;
+    }
+    const std::vector<Vertex>& Points() const
+    {
+        Unpack();
+        return vertices_;
+    }
+    void Unpack() const
+    {
+        if (!packed_.Empty())
+            UnpackNow();
+    }
+    void UnpackNow() const;
+
     void StrokeLine(int thickness, float x, float y, int value);
     void PaintShape(bool ellipse, bool erase, float x1, float y1, float x2, float y2);
 
-    std::vector<Vertex> vertices_;
+    // Unpacking changes how the vertices are held, not what they are: both are mutable.
+    mutable std::vector<Vertex> vertices_;
+    mutable PackedPoints packed_;
+    // One byte of flags per vertex, or empty while no vertex has a flag set.
+    std::vector<std::uint8_t> flags_;
 };

@@ -275,6 +275,7 @@ Vertex* CanvasEditor::HighlightHotVertex(float x, float y)
 {
     const int radius = PickRadius(settings.vertexHotRadius, geometry.zoom);
     Vertex* best = nullptr;
+    VertexList* bestMask = nullptr;
     float bestDistance = static_cast<float>(frameWidth);
     for (int i = 0; i < frameMasks.Count(); ++i) {
         VertexList* mask = frameMasks[i];
@@ -287,18 +288,18 @@ Vertex* CanvasEditor::HighlightHotVertex(float x, float y)
         if (d < bestDistance) {
             bestDistance = d;
             best = v;
+            bestMask = mask;
         }
     }
     if (best)
-        best->hot = true;
+        bestMask->SetHot(bestMask->IndexOf(best), true);
     return best;
 }
 
 void CanvasEditor::ClearHotVertices()
 {
     for (int i = 0; i < frameMasks.Count(); ++i)
-        for (Vertex& v : *frameMasks[i])
-            v.hot = false;
+        frameMasks[i]->ClearHot();
 }
 
 void CanvasEditor::DeselectAllVertices()
@@ -322,21 +323,25 @@ void CanvasEditor::SelectVerticesInRect(VertexList* mask, float x1, float y1, fl
 
 void CanvasEditor::MoveSelectedVertices(float dx, float dy)
 {
-    for (int i = 0; i < frameMasks.Count(); ++i)
-        for (Vertex& v : *frameMasks[i])
-            if (v.selected) {
-                v.x += dx;
-                v.y += dy;
+    for (int i = 0; i < frameMasks.Count(); ++i) {
+        VertexList& mask = *frameMasks[i];
+        for (int k = 0; k < mask.GetCount(); ++k)
+            if (mask.IsSelected(k)) {
+                mask[k].x += dx;
+                mask[k].y += dy;
             }
+    }
 }
 
 VertexSpan CanvasEditor::SelectedVertexSpan() const
 {
     VertexSpan span;
-    for (int i = 0; i < frameMasks.Count(); ++i)
-        for (const Vertex& v : *frameMasks[i])
-            if (v.selected)
-                span.Add(v);
+    for (int i = 0; i < frameMasks.Count(); ++i) {
+        const VertexList& mask = *frameMasks[i];
+        for (int k = 0; k < mask.GetCount(); ++k)
+            if (mask.IsSelected(k))
+                span.Add(mask[k]);
+    }
     return span;
 }
 

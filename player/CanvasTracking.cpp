@@ -1,9 +1,9 @@
 // The canvas's part of tracking: the selected layer's mask on the frame shown goes to the
 // tracking step as a copy, and a tracked mask comes back as the canvas's own new masks do
 // (a new key mask and its change, one undo step).
-#include "model/ModelJournal.h"
 #include "model/VOManager.h"
 #include "player/CanvasEditor.h"
+#include "player/tools/UndoStep.h"
 #include "tracking/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
 
@@ -53,8 +53,9 @@ void CanvasEditor::StoreTrackedMask(int layerId, int frame, std::unique_ptr<Vert
 {
     if (!voManager || !polygon)
         return;
-    if (ModelJournal* journal = voManager->GetJournal())
-        journal->NewUndoStep();
+    // One undo step, written to the file in one go: the tracked frame is safe once this
+    // returns, at the cost of a single commit.
+    UndoStep step(voManager, true);
     // The new mask runs the way every stored mask does; the mask of the frame shown is
     // left as it is (it is not part of this step).
     polygon->NormalizeOrientation();

@@ -806,11 +806,12 @@ void Player::DrawEditingAids(wxDC& dc)
             const int r = settings.vertexRadius;
             dc.SetBrush(wxBrush(colour));
             dc.SetPen(*wxBLACK_PEN);
-            for (const Vertex& v : *mask) {
+            for (int i = 0; i < n; ++i) {
+                const Vertex& v = (*mask)[i];
                 const int vx = g.FrameToWindowX(v.x);
                 const int vy = g.FrameToWindowY(v.y);
                 dc.DrawEllipse(vx - r, vy - r, 2 * r + 1, 2 * r + 1);
-                if (v.hot || v.selected)
+                if (mask->IsHot(i) || mask->IsSelected(i))
                     dc.DrawEllipse(vx - r + 1, vy - r + 1, 2 * r - 1, 2 * r - 1);
             }
         }

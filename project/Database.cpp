@@ -141,6 +141,15 @@ std::string Statement::ColumnBytes(int column) const
     return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
+std::string_view Statement::ColumnView(int column) const
+{
+    const auto* p = sqlite3_column_text(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    if (!p || n <= 0)
+        return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
 std::string Statement::ColumnText(int column) const
 {
     return TextFromFile(ColumnBytes(column));

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     std::string ColumnText(int column) const;
     // The raw bytes of a column, exactly as stored.
     std::string ColumnBytes(int column) const;
+    // The same bytes without a copy: valid until the statement steps, resets or goes.
+    std::string_view ColumnView(int column) const;
 
 private:
     BDD_Connexion* db_;

@@ -50,7 +50,7 @@ const std::vector<SettingKey>& SettingKeys()
 namespace {
 
 // wcstol-like: leading white space, optional sign, at least one digit.
-bool LeadingInt(const std::string& text, int& out)
+bool LeadingInt(std::string_view text, int& out)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -103,7 +103,7 @@ std::string SettingValue(const ProjectSettings& settings, const SettingKey& key)
     return std::to_string(settings.*(key.field));
 }
 
-int ParseInt(const std::string& text)
+int ParseInt(std::string_view text)
 {
     int v = 0;
     if (LeadingInt(text, v))
@@ -154,43 +154,101 @@ std::string BuildVertexText(const std::vector<cv::Point2f>& points)
     return out;
 }
 
+bool ParseVertexText(std::string_view text, int count, float* xy)
+{
+    if (count < 0)
+        return false;
+    // Each number is read as atoi reads it: an optional '-', then digits up to the first
+    // character that is not one (the rest of the number is passed over); a number
+    // without digits reads 0, one beyond the int range the nearest end of the range.
+    // Numbers past the 2 * count wanted are checked, not stored.
+    enum : unsigned char { Start, Sign, Digits, Done };
+    constexpr long long kCap = static_cast<long long>(INT_MAX) + 1;
+    const std::size_t wanted = 2 * static_cast<std::size_t>(count);
+    std::size_t numbers = 0;
+    unsigned char state = Start;
+    bool negative = false;
+    long long value = 0;
+    auto finish = [&]() {
+        if (numbers < wanted) {
+            const long long v = negative ? -value : value;
+            xy[numbers] = static_cast<float>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
+        }
+        ++numbers;
+        state = Start;
+        negative = false;
+        value = 0;
+    };
+    for (const char ch : text) {
+        const unsigned digit = static_cast<unsigned char>(ch) - static_cast<unsigned>('0');
+        if (digit < 10) {
+            if (state == Start || state == Sign) {
+                state = Digits;
+                value = digit;
+            } else if (state == Digits && value < kCap) {
+                value = value * 10 + digit;
+            }
+        } else if (ch == ',') {
+            finish();
+        } else if (ch == '-') {
+            if (state == Start) {
+                state = Sign;
+                negative = true;
+            } else {
+                // A second sign, or a sign after the digits, ends the number's reading;
+                // a sign with no digit reads 0.
+                if (state == Sign)
+                    negative = false;
+                state = Done;
+            }
+        } else {
+            return false;
+        }
+    }
+    if (!text.empty())
+        finish();
+    return numbers >= wanted;
+}
+
 bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f>& points)
 {
     points.clear();
     if (count < 0)
         return false;
-    for (const char c : text)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == ','))
-            return false;
-    // Count the numbers first so a count larger than the text is refused up front.
-    const std::size_t numbers = text.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
-    if (numbers < 2 * static_cast<std::size_t>(count))
+    // Refused before anything is allocated when the text cannot hold that many numbers.
+    if (count > 0 && text.size() < 2 * static_cast<std::size_t>(count) - 1)
+        return false;
+    std::vector<float> xy(2 * static_cast<std::size_t>(count));
+    if (!ParseVertexText(std::string_view(text), count, xy.data()))
         return false;
     points.reserve(static_cast<std::size_t>(count));
-    std::size_t pos = 0;
-    auto next = [&]() {
-        const std::size_t comma = text.find(',', pos);
-        const std::string token = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        pos = comma == std::string::npos ? text.size() : comma + 1;
-        return static_cast<float>(ParseInt(token));
-    };
+    for (int i = 0; i < count; ++i)
+        points.emplace_back(xy[2 * static_cast<std::size_t>(i)], xy[2 * static_cast<std::size_t>(i) + 1]);
+    return true;
+}
+
+bool MaskPolygonWithinBounds(const float* xy, int count, int width, int height)
+{
+    if (count <= 0 || count > kMaxMaskVertices || width <= 0 || height <= 0)
+        return false;
+    const double w = width, h = height;
     for (int i = 0; i < count; ++i) {
-        const float x = next();
-        const float y = next();
-        points.emplace_back(x, y);
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        if (!(x >= -w && x <= 2.0 * w && y >= -h && y <= 2.0 * h))
+            return false;
     }
     return true;
 }
 
 bool MaskPolygonWithinBounds(const std::vector<cv::Point2f>& points, int width, int height)
 {
-    if (points.empty() || points.size() > static_cast<std::size_t>(kMaxMaskVertices) || width <= 0 || height <= 0)
-        return false;
-    const StoredBand band(width, height);
-    for (const cv::Point2f& p : points)
-        if (!band.Contains(p.x, p.y))
-            return false;
-    return true;
+    std::vector<float> xy;
+    xy.reserve(2 * points.size());
+    for (const cv::Point2f& p : points) {
+        xy.push_back(p.x);
+        xy.push_back(p.y);
+    }
+    return MaskPolygonWithinBounds(xy.data(), static_cast<int>(points.size()), width, height);
 }
 
 std::string ThumbnailText(const std::uint8_t* rgb)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrelix {
@@ -89,13 +90,17 @@ bool ApplySetting(ProjectSettings& settings, const std::string& key, const std::
 std::string SettingValue(const ProjectSettings& settings, const SettingKey& key);
 
 // The C library's atoi on a text, clamped into the int range instead of overflowing.
-int ParseInt(const std::string& text);
+int ParseInt(std::string_view text);
 
 // Vertex text: "x,y,x,y,..." of coordinates truncated toward zero.
 std::string BuildVertexText(const std::vector<cv::Point2f>& points);
 // Reads `count` points from a vertex text. False (and nothing read) when the text holds
-// anything but digits, '-' and ',', or fewer than 2 * count numbers, or count < 0.
+// anything but digits, '-' and ',', or fewer than 2 * count numbers, or count < 0. Each
+// number reads as atoi reads it, clamped into the int range.
 bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f>& points);
+// The same into 2 * count floats at xy (x, y, x, y, ...), in one pass over the text and
+// without allocating; xy's content is unspecified when false is returned.
+bool ParseVertexText(std::string_view text, int count, float* xy);
 
 // Most vertices a mask polygon taken from a file may have: the polygon fill's limit.
 inline constexpr int kMaxMaskVertices = 9999;
@@ -104,6 +109,8 @@ inline constexpr int kMaxMaskVertices = 9999;
 // (x from -width to 2 width, y from -height to 2 height). A polygon beyond that would
 // make the interpolation walk absurdly long edges.
 bool MaskPolygonWithinBounds(const std::vector<cv::Point2f>& points, int width, int height);
+// The same for count points given as (x, y) pairs.
+bool MaskPolygonWithinBounds(const float* xy, int count, int width, int height);
 
 // A layer thumbnail: 230 x 230 RGB, 158,700 bytes, stored as 317,400 letters 'A'..'P',
 // low half-byte first.

@@ -3,10 +3,13 @@
 #include "project/Project.h"
 
 #include "model/VOManager.h"
+#include "project/MaskBatchParser.h"
 #include "tracking/LayerBuffer.h"
 
+#include <algorithm>
 #include <new>
-#include <set>
+#include <thread>
+#include <unordered_map>
 
 // What the program makes from a mask must be what it accepts when it reads a file.
 static_assert(ombrelix::kMaxMaskVertices == VertexList::kMaxVertices, "stored polygons and read polygons share one limit");
@@ -26,17 +29,6 @@ const char* const kMsgVersion =
     "them).\nChoose Abort to abort loading the project (the project file will not be modified)";
 const char* const kMsgLoading = "Loading project...";
 const char* const kMsgNoMemory = "There is not enough memory to open this project";
-
-std::vector<float> Flatten(const std::vector<cv::Point2f>& points)
-{
-    std::vector<float> xy;
-    xy.reserve(points.size() * 2);
-    for (const cv::Point2f& p : points) {
-        xy.push_back(p.x);
-        xy.push_back(p.y);
-    }
-    return xy;
-}
 
 }
 
@@ -86,11 +78,16 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     prompter_.Busy(prompter_.Translate(kMsgLoading));
     bool loadEffects = versionAtLeast180_;
     bool asked = false;
-    bool masksWithKeys = true;
     bool skipped = false;
     int loaded = 0;
-    std::vector<MaskRow> masks;
-    std::vector<cv::Point2f> points;
+    // The layers loaded, by id, in loading order, with the left keys their masks name.
+    struct LoadedLayer {
+        VO* layer;
+        LayerBuffer* buffer;
+        std::vector<int> leftKeys;
+    };
+    std::unordered_map<int, LoadedLayer> byId;
+    std::vector<int> order;
 
     for (std::size_t index = 0; index < layers.size(); ++index) {
         const LayerRow& row = layers[index];
@@ -102,7 +99,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         }
         ++loaded;
         const int id = row.id;
-        buffers->Add(id);
+        LayerBuffer* buffer = buffers->Add(id);
         model->SetLayerName(id, false, row.caption);
         model->SetLayerDescription(id, false, row.description);
         model->SetLayerUrl(id, false, row.url);
@@ -145,49 +142,64 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         model->SetLayerColour(id, (BlueOf(rgbValue) << 16) | (GreenOf(rgbValue) << 8) | RedOf(rgbValue), false);
         if (onLayer)
             onLayer(id);
+        byId.emplace(id, LoadedLayer{layer, buffer, {}});
+        order.push_back(id);
+    }
 
-        // Masks, read in one pass.
-        masks.clear();
-        bool listed = false;
-        if (masksWithKeys) {
-            try {
-                tables_->vop.ListMasks(id, masks);
-                listed = true;
-            } catch (const BDD_MyException::Erreur&) {
-                masksWithKeys = false;
-            }
+    // The masks of every layer in one pass over the table. Each row's text is parsed by
+    // worker threads while the next rows are read; the polygons come back in table order
+    // and only this thread puts them into the model.
+    const int frameCount = model->GetFrameCount();
+    const auto store = [&](const MaskBatchParser::Row& row, std::unique_ptr<VertexList> polygon) {
+        LoadedLayer& owner = byId.at(row.layerId);
+        if (!polygon || !model->AddStoredKeyMask(*owner.layer, row.frame, std::move(polygon))) {
+            skipped = true;
+            return;
         }
-        if (!listed) {
-            try {
-                tables_->vop.ListMasksWithoutKeys(id, masks);
-                listed = true;
-            } catch (const BDD_MyException::Erreur&) {
+        if (row.leftKeyFrame)
+            owner.leftKeys.push_back(row.frame);
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    MaskBatchParser parser(frameWidth, frameHeight, cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0, store);
+    std::int64_t visited = 0;
+    const auto visit = [&](const MaskRowView& m) {
+        ++visited;
+        if (m.vertexCount <= 0)
+            return;
+        const auto found = byId.find(m.layerId);
+        if (found == byId.end())
+            return;  // a row of no layer of the file
+        if (m.timeCode < 0 || m.timeCode >= frameCount || m.vertexCount > kMaxMaskVertices) {
+            skipped = true;
+            return;
+        }
+        parser.Add({m.layerId, m.timeCode, m.vertexCount, m.leftKeyFrame, found->second.buffer}, m.vertices);
+    };
+    if (!order.empty()) {
+        try {
+            tables_->vop.ForEachMask(true, visit);
+        } catch (const BDD_MyException::Erreur&) {
+            // A table of the older program has no key-flag columns; any other failure
+            // leaves the masks read so far.
+            bool failed = visited > 0;
+            if (!failed) {
+                try {
+                    tables_->vop.ForEachMask(false, visit);
+                } catch (const BDD_MyException::Erreur&) {
+                    failed = true;
+                }
+            }
+            if (failed)
                 Report(kMsgNoMasks);
-            }
         }
-        LayerBuffer* buffer = buffers->Find(id);
-        std::set<int> leftKeys;
-        for (const MaskRow& m : masks) {
-            if (m.vertexCount <= 0)
-                continue;
-            if (m.timeCode < 0 || m.timeCode >= model->GetFrameCount() ||
-                !ParseVertexText(m.vertices, m.vertexCount, points) ||
-                !MaskPolygonWithinBounds(points, frameWidth, frameHeight)) {
-                skipped = true;
-                continue;
-            }
-            const std::vector<float> xy = Flatten(points);
-            auto* polygon = new VertexList(buffer, xy.data(), m.vertexCount);
-            polygon->SetObjectId(id);
-            if (!model->AddKeyMask(id, m.timeCode, polygon, false)) {
-                skipped = true;
-                continue;
-            }
-            if (m.leftKeyFrame)
-                leftKeys.insert(m.timeCode);
-        }
-        // Spans: from each left key to the next mask of the layer. The key flags are set
-        // by the span itself, so a flag without a sound span leaves plain key masks.
+        parser.Finish();
+    }
+
+    // Spans: from each left key to the next mask of the layer. The key flags are set by
+    // the span itself, so a flag without a sound span leaves plain key masks.
+    for (const int id : order) {
+        std::vector<int>& leftKeys = byId.at(id).leftKeys;
+        std::sort(leftKeys.begin(), leftKeys.end());
         for (const int f : leftKeys) {
             VOP* key = model->GetMask(id, f);
             if (!key || key->interpolated)

@@ -327,6 +327,29 @@ void BDD_VOP::ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows)
     }
 }
 
+std::int64_t BDD_VOP::ForEachMask(bool withKeys, const std::function<void(const MaskRowView&)>& visit)
+{
+    static const char* const keyedSql =
+        "SELECT id_VO, timeCode, vertexCount, vertices, leftKeyFrame, rightKeyFrame FROM VOP;";
+    static const char* const plainSql = "SELECT id_VO, timeCode, vertexCount, vertices FROM VOP;";
+    Statement st(db_, withKeys ? keyedSql : plainSql);
+    std::int64_t rows = 0;
+    MaskRowView r;
+    while (st.Step()) {
+        r.layerId = st.ColumnInt(0);
+        r.timeCode = st.ColumnInt(1);
+        r.vertexCount = st.ColumnInt(2);
+        r.vertices = st.ColumnView(3);
+        if (withKeys) {
+            r.leftKeyFrame = ParseInt(st.ColumnView(4)) != 0;
+            r.rightKeyFrame = ParseInt(st.ColumnView(5)) != 0;
+        }
+        ++rows;
+        visit(r);
+    }
+    return rows;
+}
+
 bool BDD_VOP::Find(int id, int frame)
 {
     static const char* const sql = "SELECT timeCode FROM VOP WHERE id_VO = ?1 AND timeCode = ?2;";

@@ -4,7 +4,10 @@
 
 #include "project/Database.h"
 
+#include <functional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrelix {
@@ -36,6 +39,16 @@ struct MaskRow {
     int timeCode = 0;
     int vertexCount = 0;
     std::string vertices;
+    bool leftKeyFrame = false;
+    bool rightKeyFrame = false;
+};
+
+// One mask row as the table gives it, its texts valid only while it is being visited.
+struct MaskRowView {
+    int layerId = 0;
+    int timeCode = 0;
+    int vertexCount = 0;
+    std::string_view vertices;
     bool leftKeyFrame = false;
     bool rightKeyFrame = false;
 };
@@ -120,6 +133,11 @@ public:
     using BDD_Objet::BDD_Objet;
     void ListMasks(int id, std::vector<MaskRow>& rows);
     void ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows);
+    // Every mask row of every layer in one pass over the table, in the table's own order
+    // (no sorting, so the cost is one read of the table). withKeys false reads a table of
+    // the older program, which has no key-flag columns. Returns the rows visited; a
+    // failure part-way is thrown after the rows visited before it.
+    std::int64_t ForEachMask(bool withKeys, const std::function<void(const MaskRowView&)>& visit);
     bool Find(int id, int frame);
     // Writes the polygon of (id, frame), adding the row when absent.
     void SetPolygon(int id, int frame, int count, const std::string& vertexText);

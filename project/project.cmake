@@ -5,6 +5,7 @@ target_link_libraries(ombrelix_project PUBLIC ombrelix_projectfile ombrelix_vers
 if(TARGET ombrelix_model AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/ProjectLoader.cpp)
   target_sources(ombrelix_project PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ProjectLoader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MaskBatchParser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModelReplay.cpp)
   target_link_libraries(ombrelix_project PUBLIC ombrelix_model)
 endif()

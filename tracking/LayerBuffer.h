@@ -1,9 +1,45 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
+
+// Storage of a bitmap that reads as zero without ever having been written: large blocks
+// are fresh pages from the system, which take memory only where something is drawn into
+// them (a layer's mask usually covers a small part of the frame, and a layer that is
+// never shown costs nothing). Elements made without a value are left as they come, so
+// sizing a bitmap writes nothing.
+void* AllocateZeroedBytes(std::size_t bytes);
+void FreeZeroedBytes(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateZeroedBytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeZeroedBytes(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;  // default-initialised: the zero it came with
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const ZeroedAllocator<U>&) const noexcept { return false; }
+};
+using BitmapBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
 // One layer's frame-size work bitmaps, shared by every polygon of that layer on every
 // frame. Everything is allocated once, at the frame size, and starts zeroed.
@@ -26,9 +62,9 @@ public:
     int objectId = -1;                  // the layer's id, set by whoever adds the buffer
     cv::Mat paintCanvas;                // W x H, 8 bits: the paint tools draw here
     cv::Mat strokeCanvas;               // W x H, 8 bits: drawn in step with paintCanvas
-    std::vector<std::uint8_t> strokeBytes;   // W*H: the packed bytes of strokeCanvas
+    BitmapBytes strokeBytes;                 // W*H: the packed bytes of strokeCanvas
     cv::Mat maskImage;                  // W x H, 8 bits: the mask as an image
-    std::vector<std::uint8_t> maskBytes;     // W*H: the mask, 255 inside, 0 outside
+    BitmapBytes maskBytes;                   // W*H: the mask, 255 inside, 0 outside
     // Where the bitmaps may hold non-zero bytes: maskBytes (and maskImage) are 0 outside
     // maskExtent, paintCanvas is 0 outside paintExtent. A polygon fill then clears only
     // what the previous fill covered, and the canvas copies the mask into the paint
@@ -46,6 +82,9 @@ public:
     // Points of the last extracted contour. It grows as needed (and keeps its room
     // for the next extraction), so an outline of any length fits.
     std::vector<cv::Point2f> contourPoints;
+
+private:
+    BitmapBytes paintBytes_;  // the bytes of paintCanvas
 };
 
 // The buffers of the open project in creation order, found by layer id, and one

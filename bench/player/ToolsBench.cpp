@@ -165,7 +165,7 @@ void BM_BrushRelease(benchmark::State& state)
     LayerBuffer* buffer = s.buffers.Find(1);
     s.canvas.LoadFrameMasks(0);
     // The bitmap a stroke left: the mask with a stroke across its edge and a stray dot.
-    std::vector<std::uint8_t> painted = buffer->maskBytes;
+    std::vector<std::uint8_t> painted(buffer->maskBytes.begin(), buffer->maskBytes.end());
     cv::Mat p(kHeight, kWidth, CV_8UC1, painted.data());
     cv::line(p, {1050, 540}, {1300, 600}, cv::Scalar(255), 14);
     cv::circle(p, {300, 300}, 10, cv::Scalar(255), cv::FILLED);

@@ -1,7 +1,7 @@
 // The project file's costs: journaling one tracked frame (in the write-ahead log, and in
 // the rollback journal where the log is refused) against raw prepared inserts of the
-// same rows, saving a long track's journal, and loading a layer with many key masks
-// (which must grow linearly with their number).
+// same rows with the same settings, saving a long track's journal, and loading a layer
+// with many key masks (which must grow linearly with their number).
 
 #include "bench/BenchReport.h"
 #include "project/Project.h"
@@ -52,12 +52,36 @@ std::unique_ptr<Project> NewProject(SilentPrompter& p, const std::string& path, 
                                      "/media/clip.mp4", "clip.mp4");
 }
 
-// One tracked frame: a new undo step, the new-mask pair and the mask-changed pair.
+// One tracked frame as the canvas stores it: a new undo step whose records (the new-mask
+// pair and the mask-changed pair) are written as one batch.
 void JournalTrackedFrame(Project& project, int frame, const std::string& text)
 {
     project.NewUndoStep();
+    project.BeginBatch();
     project.RecordMaskCreated(1, frame);
     project.RecordMaskChanged(1, frame, 1, "0,0", 1000, text, false, false);
+    project.EndBatch();
+}
+
+// True when the connection writes through the write-ahead log.
+bool WalMode(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &st, nullptr);
+    const bool wal = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) &&
+                     std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "wal";
+    sqlite3_finalize(st);
+    return wal;
+}
+
+// Rows of the journal table.
+long long HistoryRows(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM HISTORY;", -1, &st, nullptr);
+    const long long rows = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return rows;
 }
 
 // Journals tracked frames into a new project for as long as the state runs; returns the
@@ -72,6 +96,9 @@ BDD_Connexion::JournalMode JournalFrames(benchmark::State& state)
     for (auto _ : state)
         JournalTrackedFrame(*project, frame++, text);
     state.SetItemsProcessed(state.iterations());
+    // Six rows a frame: a separator pair, the new-mask pair and the mask-changed pair.
+    if (project->historyTop() != 6 * frame || HistoryRows(project->Connection()->handle()) != 6LL * frame)
+        state.SkipWithError("the journal does not hold every tracked frame");
     return project->Connection()->journalMode();
 }
 
@@ -93,9 +120,9 @@ void BM_JournalTrackedFrameFallback(benchmark::State& state)
         state.SkipWithError("the write-ahead log was not refused");
 }
 
-// The same six rows through raw prepared INSERTs, one transaction per frame, on the
-// rollback journal without waiting for the disk: what the journal cost before it was
-// made safe against a power cut.
+// The same six rows through raw prepared INSERTs, one transaction per frame (a tracked
+// frame is safe once it is stored), with the program's own settings: the write-ahead log
+// with synchronous writes "normal".
 void BM_RawInsertTrackedFrame(benchmark::State& state)
 {
     test::TempDir dir("ombrelix-bench");
@@ -104,7 +131,8 @@ void BM_RawInsertTrackedFrame(benchmark::State& state)
     NewProject(p, path, 1000000).reset();
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO HISTORY (id, type, vo, frame, textField, integerField, integerField2, blobField, "
@@ -113,6 +141,7 @@ void BM_RawInsertTrackedFrame(benchmark::State& state)
     const std::string text = PolygonText(1000, 0);
     int id = 0;
     int frame = 0;
+    bool ok = true;
     auto row = [&](int type, int f, int count, const std::string& blob) {
         sqlite3_bind_int(ins, 1, ++id);
         sqlite3_bind_int(ins, 2, type);
@@ -120,7 +149,7 @@ void BM_RawInsertTrackedFrame(benchmark::State& state)
         sqlite3_bind_int(ins, 4, f);
         sqlite3_bind_int(ins, 5, count);
         sqlite3_bind_text(ins, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
-        sqlite3_step(ins);
+        ok = ok && sqlite3_step(ins) == SQLITE_DONE;
         sqlite3_reset(ins);
     };
     for (auto _ : state) {
@@ -131,10 +160,13 @@ void BM_RawInsertTrackedFrame(benchmark::State& state)
         row(3, frame, 0, "");
         row(5, frame, 1, "0,0");
         row(5, frame, 1000, text);
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
         ++frame;
     }
     sqlite3_finalize(ins);
+    const bool inLog = WalMode(db);
+    if (!ok || !inLog || HistoryRows(db) != 6LL * frame)
+        state.SkipWithError("the inserts did not all reach the log");
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
@@ -226,7 +258,7 @@ int main(int argc, char** argv)
 {
     return ombrelix::bench::RunAndReport(
         argc, argv,
-        {{"journal_per_tracked_frame_vs_raw_inserts", "BM_JournalTrackedFrame", "BM_RawInsertTrackedFrame", "<=", 1.0},
+        {{"journal_per_tracked_frame_vs_raw_inserts_wal_normal", "BM_JournalTrackedFrame", "BM_RawInsertTrackedFrame", "<=", 1.0},
          {"load_20000_vs_2000_masks", "BM_LoadLayerMasks/20000/iterations:3", "BM_LoadLayerMasks/2000/iterations:3",
           "<=", 12.0}});
 }

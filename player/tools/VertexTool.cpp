@@ -95,10 +95,11 @@ void VertexTool::DragTo(const ToolEvent& event)
     if (!canvas.selectedMask)
         return;
     const StoredBand band = canvas.Band();
-    for (Vertex& v : *canvas.selectedMask)
-        if (v.selected) {
-            v.x = band.ClampX(event.x);
-            v.y = band.ClampY(event.y);
+    VertexList& mask = *canvas.selectedMask;
+    for (int i = 0; i < mask.GetCount(); ++i)
+        if (mask.IsSelected(i)) {
+            mask[i].x = band.ClampX(event.x);
+            mask[i].y = band.ClampY(event.y);
         }
 }
 

@@ -61,6 +61,9 @@ TEST(LayerBufferSet, FindAndAdd)
     // A deleted layer re-created with its old id gets its old buffer back, contents and
     // all, instead of a second buffer that the lookup would never return.
     a->maskBytes[7] = 255;
+    a->paintCanvas.at<std::uint8_t>(2, 3) = 9;
+    a->strokeCanvas.at<std::uint8_t>(4, 5) = 7;
+    EXPECT_EQ(a->strokeBytes[4 * 40 + 5], 7);  // the canvas is a view of the bytes
     EXPECT_EQ(set.Add(3), a);
     EXPECT_EQ(set.Count(), 2u);
     EXPECT_EQ(a->maskBytes[7], 255);

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -139,11 +141,11 @@ TEST(VertexListGeometry, NormalizeOrientation)
 {
     // Clockwise on screen (y down): reversed; a second pass keeps it.
     VertexList l = MakeList({0, 0, 10, 0, 10, 10, 0, 10});
-    l[0].selected = true;
+    l.SetSelected(0, true);
     l.NormalizeOrientation();
     EXPECT_EQ(Coords(l), (std::vector<float>{0, 10, 10, 10, 10, 0, 0, 0}));
-    EXPECT_TRUE(l[0].selected); // flags stay at their positions
-    EXPECT_FALSE(l[3].selected);
+    EXPECT_TRUE(l.IsSelected(0)); // flags stay at their positions
+    EXPECT_FALSE(l.IsSelected(3));
     l.NormalizeOrientation();
     EXPECT_EQ(Coords(l), (std::vector<float>{0, 10, 10, 10, 10, 0, 0, 0}));
 
@@ -157,7 +159,7 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
 {
     VertexList src = MakeList({1, 2, 3, 4, 5, 6});
     src.SelectAllVertices();
-    src[1].hot = true;
+    src.SetHot(1, true);
     src.SetColour(10, 20, 30);
     src.SetObjectId(7);
     src.penX = 3;
@@ -167,9 +169,9 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
 
     VertexList copy(nullptr, src);
     EXPECT_EQ(Coords(copy), Coords(src));
-    for (const Vertex& v : copy) {
-        EXPECT_FALSE(v.selected);
-        EXPECT_FALSE(v.hot);
+    for (int i = 0; i < copy.GetCount(); ++i) {
+        EXPECT_FALSE(copy.IsSelected(i));
+        EXPECT_FALSE(copy.IsHot(i));
     }
     EXPECT_EQ(copy.GetObjectId(), 7);
     EXPECT_EQ(copy.penX, 3);
@@ -183,7 +185,7 @@ TEST(VertexListGeometry, CopiesClearFlagsAndColour)
     VertexList appended = MakeList({9, 9});
     appended.AppendCopies(src);
     EXPECT_EQ(Coords(appended), (std::vector<float>{9, 9, 1, 2, 3, 4, 5, 6}));
-    EXPECT_FALSE(appended[2].selected);
+    EXPECT_FALSE(appended.IsSelected(2));
     appended.AppendCopies(appended);
     EXPECT_EQ(appended.GetCount(), 8);
 }
@@ -192,15 +194,15 @@ TEST(VertexListPicking, NearestVertex)
 {
     // Distances from (0, 0): 2.9 and 2.3 both truncate to 2, so the earlier wins.
     VertexList l = MakeList({2.9f, 0, 2.3f, 0, 50, 50});
-    l[2].selected = true;
+    l.SetSelected(2, true);
     Vertex* v = l.SelectNearestVertex(0, 0);
     ASSERT_EQ(v, &l[0]);
-    EXPECT_TRUE(l[0].selected);
-    EXPECT_FALSE(l[2].selected);
+    EXPECT_TRUE(l.IsSelected(0));
+    EXPECT_FALSE(l.IsSelected(2));
 
     l.DeselectAllVertices();
     EXPECT_EQ(l.FindNearestVertex(false, 0, 49, 49), &l[2]);
-    EXPECT_FALSE(l[2].selected);
+    EXPECT_FALSE(l.IsSelected(2));
     // Truncated distance 2 is not below radius 2.
     EXPECT_EQ(l.FindNearestVertex(true, 2, 0, 0), nullptr);
     EXPECT_EQ(l.FindNearestVertex(true, 3, 0, 0), &l[0]);
@@ -224,14 +226,15 @@ TEST(VertexListPicking, SelectInRectAndDelete)
     l.SelectInRect(10.7f, 5, 2, 9); // corners in any order, inclusive
     const bool expected[] = {true, false, true, false, true};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(l[i].selected, expected[i]) << i;
+        EXPECT_EQ(l.IsSelected(i), expected[i]) << i;
     }
     // Three of five selected: two would remain, so all go.
     EXPECT_EQ(l.DeleteSelectedVertices(), 0);
     EXPECT_TRUE(l.IsEmpty());
 
     VertexList k = MakeList({0, 0, 1, 0, 2, 0, 3, 0, 4, 0});
-    k[1].selected = k[3].selected = true;
+    k.SetSelected(1, true);
+    k.SetSelected(3, true);
     EXPECT_EQ(k.DeleteSelectedVertices(), 3);
     EXPECT_EQ(Coords(k), (std::vector<float>{0, 0, 2, 0, 4, 0}));
     k.SelectAllVertices();
@@ -277,7 +280,7 @@ int SelectedIndex(const VertexList& l)
 {
     int found = -1;
     for (int i = 0; i < l.GetCount(); ++i) {
-        if (l[i].selected) {
+        if (l.IsSelected(i)) {
             EXPECT_EQ(found, -1) << "more than one vertex selected";
             found = i;
         }
@@ -299,7 +302,7 @@ TEST_F(FrameSize, InsertVertexIntoNearestEdge)
     };
     for (const Case& c : cases) {
         VertexList l = MakeList(square);
-        l[3].selected = true;
+        l.SetSelected(3, true);
         ASSERT_TRUE(l.InsertVertex(c.x, c.y));
         ASSERT_EQ(l.GetCount(), 5);
         EXPECT_EQ(SelectedIndex(l), c.position) << c.x << "," << c.y;
@@ -411,4 +414,99 @@ TEST(VertexListStoredForm, FitVertexLimitSimplifiesOnlyWhatIsTooLong)
     EXPECT_TRUE(flat.FitVertexLimit());
     EXPECT_LE(flat.GetCount(), VertexList::kMaxVertices);
     EXPECT_GE(flat.GetCount(), 3);
+}
+
+namespace {
+
+// A polygon packed the way the project loader packs the masks it reads.
+VertexList PackedList(const std::vector<float>& xy, PackedArena& arena)
+{
+    std::vector<std::uint8_t> bytes;
+    const int n = static_cast<int>(xy.size() / 2);
+    PackedPoints::Pack(xy.data(), n, bytes);
+    EXPECT_LE(bytes.size(), PackedPoints::MaxPackedSize(n));
+    std::shared_ptr<std::uint8_t> block = arena.Take(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    return VertexList(nullptr, PackedPoints(block, n));
+}
+
+} // namespace
+
+TEST(PackedVertices, UnpackToTheSamePoints)
+{
+    PackedArena arena(1 << 16);
+    const std::vector<std::vector<float>> polygons = {
+        {0, 0, 1, 1, 2, 0},
+        {-1920, -1080, 3839, 2159, 0, 0, -1, 1, 1, -1},   // the far corners a frame allows
+        {16777216, -16777216, -16777216, 16777216, 5, 5},  // the largest whole floats
+        {-2147483648.0f, 2147483648.0f, 2147483648.0f, -2147483648.0f},
+        {7, 9},
+    };
+    std::vector<VertexList> packed;
+    for (const auto& xy : polygons)
+        packed.push_back(PackedList(xy, arena));
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        VertexList& l = packed[i];
+        EXPECT_TRUE(l.IsPacked());
+        EXPECT_EQ(l.GetCount(), static_cast<int>(polygons[i].size() / 2));  // no unpacking for the count
+        EXPECT_FALSE(l.IsEmpty());
+        EXPECT_TRUE(l.IsPacked());
+        EXPECT_EQ(Coords(l), polygons[i]) << i;
+        EXPECT_FALSE(l.IsPacked());
+    }
+    // A large block gets a region of its own; blocks outlive the arena that gave them.
+    std::vector<float> many;
+    for (int k = 0; k < 20000; ++k) {
+        many.push_back(static_cast<float>(k % 1920));
+        many.push_back(static_cast<float>((k * 7) % 1080));
+    }
+    std::unique_ptr<VertexList> big;
+    {
+        PackedArena shortLived(1 << 12);
+        big = std::make_unique<VertexList>(PackedList(many, shortLived));
+    }
+    EXPECT_EQ(Coords(*big), many);
+}
+
+TEST_F(FrameSize, PackedPolygonsActLikeUnpackedOnes)
+{
+    const std::vector<float> square = {10, 10, 50, 10, 50, 50, 10, 50};
+    struct Case {
+        const char* name;
+        std::function<void(VertexList&)> act;
+    };
+    const VertexList other = MakeList({1, 2, 3, 4});
+    const Case cases[] = {
+        {"translate", [](VertexList& l) { l.Translate(1.5f, -2); }},
+        {"orientation", [](VertexList& l) { l.NormalizeOrientation(); }},
+        {"insert", [](VertexList& l) { l.InsertVertex(30, 8); }},
+        {"append", [](VertexList& l) { l.Append(3, 4); }},
+        {"append copies", [&](VertexList& l) { l.AppendCopies(other); }},
+        {"append itself", [](VertexList& l) { l.AppendCopies(l); }},
+        {"select and delete", [](VertexList& l) {
+             l.SelectInRect(0, 0, 60, 20);
+             l.DeleteSelectedVertices();
+         }},
+        {"write a vertex", [](VertexList& l) { l[2].x = 99; }},
+        {"clear", [](VertexList& l) { l.Clear(); }},
+        {"copy", [](VertexList& l) { l = VertexList(nullptr, VertexList(l)); }},
+    };
+    PackedArena arena;
+    for (const Case& c : cases) {
+        VertexList plain = MakeList(square);
+        VertexList packed = PackedList(square, arena);
+        c.act(plain);
+        c.act(packed);
+        EXPECT_EQ(Coords(packed), Coords(plain)) << c.name;
+        EXPECT_EQ(packed.GetCount(), plain.GetCount()) << c.name;
+        for (int i = 0; i < plain.GetCount(); ++i)
+            EXPECT_EQ(packed.IsSelected(i), plain.IsSelected(i)) << c.name;
+    }
+    // A copy of a packed polygon shares the packing and unpacks on its own.
+    VertexList original = PackedList(square, arena);
+    VertexList copy(nullptr, original);
+    EXPECT_TRUE(copy.IsPacked());
+    copy.Translate(1, 1);
+    EXPECT_TRUE(original.IsPacked());
+    EXPECT_EQ(Coords(original), square);
 }

@@ -346,7 +346,7 @@ TEST_F(TrackingRunTest, AHiddenLayerIsTrackedFromItsOwnOutline)
             flags.lockedChar = '0';
             h.session->Dispatch(FRAMECMD_HIDE_LAYER, flags, CommandSender::LayerPanel);
             // Whatever the layer's bitmap holds now is not the mask of frame 0.
-            std::vector<std::uint8_t>& bytes = h.session->GetBuffers()->Find(id)->maskBytes;
+            BitmapBytes& bytes = h.session->GetBuffers()->Find(id)->maskBytes;
             std::fill(bytes.begin(), bytes.end(), 0);
             std::fill(bytes.begin(), bytes.begin() + bytes.size() / 3, 255);
         }

@@ -328,8 +328,7 @@ struct MaskFixture : testing::Test {
         v->Append(x1, y0);
         v->Append(x1, y1);
         v->Append(x0, y1);
-        for (Vertex& p : *v)
-            p.selected = true;
+        v->SelectAllVertices();
         lists.push_back(std::move(v));
         return lists.back().get();
     }
@@ -363,9 +362,9 @@ TEST_F(MaskFixture, OrderColourSelectionAndFlags)
     EXPECT_EQ(r, 40);
     EXPECT_EQ(bl, 60);
     // Locked and hidden layers lose their vertex selection; a free layer keeps it.
-    EXPECT_TRUE((*a)[0].selected);
-    EXPECT_FALSE((*b)[0].selected);
-    EXPECT_FALSE((*c)[0].selected);
+    EXPECT_TRUE(a->IsSelected(0));
+    EXPECT_FALSE(b->IsSelected(0));
+    EXPECT_FALSE(c->IsSelected(0));
     EXPECT_TRUE(b->locked);
     EXPECT_TRUE(c->hidden);
     // Visible masks are filled, the hidden one is not.

@@ -40,6 +40,13 @@ TEST(VertexText, ParsesOnlyWellShapedTextsHoldingEnoughNumbers)
         {"", 0, true, {}},
         {"1,2", -1, false, {}},
         {",,,", 2, true, {{0, 0}, {0, 0}}},                     // empty numbers read as 0
+        // Each number as atoi reads it: digits up to the first other character, a sign
+        // without digits as 0, numbers beyond the int range clamped.
+        {"5-3,-,--5,-5-3", 2, true, {{5, 0}, {0, -5}}},
+        {"2147483648,-99999999999", 1, true, {{2147483647.0f, -2147483648.0f}}},
+        {"-2147483648,0012", 1, true, {{-2147483648.0f, 12}}},
+        {"1,,3,-0", 2, true, {{1, 0}, {3, 0}}},
+        {"1,2,3,4x", 1, false, {}},                             // checked to its end
     };
     for (const Case& c : cases) {
         std::vector<cv::Point2f> pts;

@@ -248,7 +248,7 @@ TEST_F(JournalFixture, AnActionTakenBackLeavesTheJournalAndTheSavedStateAsBefore
     project->NewUndoStep();
     project->MarkPosition();
     project->RecordMaskCreated(2, 3);
-    project->RecordMaskDeleted(2, 3, 1, "0,0", nullptr, false, false);
+    project->RecordMaskDeleted(2, 3, 1, "0,0", false, false);
     EXPECT_FALSE(project->saved());
     project->TakeBackToMark();
     EXPECT_TRUE(HistoryTypes().empty());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 
@@ -192,4 +194,61 @@ TEST(Loader, AnOldProjectTakesTheColumnsItsFirstSaveNeeds)
     EXPECT_EQ(h.model->FindLayer(2)->effectSettings, VO(1).effectSettings);
     EXPECT_TRUE(h.model->IsSpanStart(1, 3));
     EXPECT_TRUE(h.model->IsInterpolated(1, 4));
+}
+
+TEST(Loader, ReadsEveryLayersMasksWhateverTheirOrderInTheTable)
+{
+    // Three layers' rows interleaved, latest frame first, as a file edited over many
+    // sessions may hold them; enough rows that they are parsed in several batches. A
+    // span's left key comes after its right key, and rows of a layer the file does not
+    // have are passed over.
+    TempDir dir;
+    const std::string path = dir.file("order.oms");
+    {
+        ModelHarness h;
+        h.Create(path);
+        for (int id : {1, 2, 3})
+            h.AddLayer(id, id - 1);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+    constexpr int kLongFrames = 800;
+    auto text = [](int id, int f) {
+        const int x = f % 40, y = id * 5;
+        std::string t = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 20) + "," +
+                        std::to_string(y) + "," + std::to_string(x + 10) + "," + std::to_string(y + 20);
+        for (int k = 0; k < f % 3; ++k)  // 3 to 5 vertices
+            t += "," + std::to_string(x - k) + "," + std::to_string(y + 10 + k);
+        return t;
+    };
+    auto stored = [](int id, int f) { return !(id == 2 && f > 100 && f < 110); };
+    std::string sql = "UPDATE VIDEO SET nbFrames = " + std::to_string(kLongFrames) + ";BEGIN;";
+    for (int f = kLongFrames - 1; f >= 0; --f) {
+        for (int id : {3, 9, 2, 1}) {
+            if (!stored(id, f))
+                continue;
+            const std::string t = text(id, f);
+            const int count = static_cast<int>(std::count(t.begin(), t.end(), ',') + 1) / 2;
+            sql += "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) VALUES (" +
+                   std::to_string(f) + "," + std::to_string(id) + "," + std::to_string(count) + ",'" + t + "','" +
+                   (id == 2 && f == 100 ? "1" : "0") + "','" + (id == 2 && f == 110 ? "1" : "0") + "');";
+        }
+    }
+    ASSERT_TRUE(Exec(path, sql + "COMMIT;"));
+
+    ModelHarness h;
+    ASSERT_EQ(h.Open(path), 3);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_EQ(h.model->FindLayer(9), nullptr);
+    for (int id : {1, 2, 3}) {
+        for (int f = 0; f < kLongFrames; ++f) {
+            const VertexList* polygon = h.model->GetMaskPolygon(id, f);
+            ASSERT_NE(polygon, nullptr) << id << " " << f;
+            if (stored(id, f))
+                ASSERT_EQ(VertexText(*polygon), text(id, f)) << id << " " << f;
+            else
+                ASSERT_TRUE(h.model->IsInterpolated(id, f)) << f;
+        }
+    }
+    EXPECT_TRUE(h.model->IsSpanStart(2, 100));
+    EXPECT_TRUE(h.model->GetMask(2, 110)->spanEnd);
 }

@@ -151,7 +151,7 @@ TEST_F(TrackingStepTest, EveryFailureLeavesTheInputsAsTheyWere)
         step.StartRun(c.mode, c.start ? c.prev->rgb.data() : nullptr, *c.polygon);
         const Frame prevCopy = *c.prev, curCopy = *c.cur;
         const std::vector<float> before = Coordinates(*c.polygon);
-        const std::vector<std::uint8_t> bitmap = buffer.maskBytes;
+        const BitmapBytes bitmap = buffer.maskBytes;
         TrackingFrames frames = FramesOf(*c.prev, *c.cur, kW, kH);
         frames.width = c.width;
         StepResult r = step.Step(frames, *c.polygon, &buffer);

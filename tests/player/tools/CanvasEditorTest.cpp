@@ -223,7 +223,7 @@ TEST_F(CanvasEditorTest, AnotherFrameInTheMiddleOfADragPutsTheEditBack)
             journal.applied = 0;
             model->SetJournal(&journal);
             Show(1);
-            const std::vector<std::uint8_t> shownOnSecond = buffer->maskBytes;
+            const BitmapBytes shownOnSecond = buffer->maskBytes;
             Show(0);
             const std::string before = Snapshot(*model);
             canvas->settings.currentTool = c.tool;

@@ -99,8 +99,8 @@ TEST_F(VertexToolTest, DragInsertAndDeleteVertices)
     for (const Vertex& v : *m)
         moved = moved || (v.x == 60 && v.y == 10);
     EXPECT_TRUE(moved);
-    for (const Vertex& v : *m)
-        EXPECT_FALSE(v.selected);
+    for (int i = 0; i < m->GetCount(); ++i)
+        EXPECT_FALSE(m->IsSelected(i));
     // With Shift a press near a vertex inserts a new one instead.
     canvas->shift = true;
     Press(20, 30);
@@ -135,14 +135,15 @@ TEST_F(VertexToolTest, HoverHighlightsTheNearestVertex)
     Show(0);
     Hover(22, 22);
     EXPECT_EQ(canvas->cursor, ToolCursor::MoveVertex);
+    const VertexList* m = model->GetMaskPolygon(1, 0);
     int hot = 0;
-    for (const Vertex& v : *model->GetMaskPolygon(1, 0))
-        hot += v.hot ? 1 : 0;
+    for (int i = 0; i < m->GetCount(); ++i)
+        hot += m->IsHot(i) ? 1 : 0;
     EXPECT_EQ(hot, 1);
-    EXPECT_TRUE((*model->GetMaskPolygon(1, 0))[0].hot);
+    EXPECT_TRUE(m->IsHot(0));
     Hover(35, 30);
-    for (const Vertex& v : *model->GetMaskPolygon(1, 0))
-        EXPECT_FALSE(v.hot);
+    for (int i = 0; i < m->GetCount(); ++i)
+        EXPECT_FALSE(m->IsHot(i));
 }
 
 TEST_F(VertexToolTest, APolygonOfManyPointsIsKeptToWhatAFileHolds)
