@@ -875,8 +875,9 @@ TEST_F(CanvasFixture, SequenceImagesOfAnotherSizeAreBroughtToTheFrameSize)
     ASSERT_EQ(player->workingFrame.size(), static_cast<std::size_t>(W * H * 3));
     EXPECT_EQ(player->workingFrame[0], 60);   // written as BGR, read back as RGB
     EXPECT_EQ(player->originalFrame[2], 40);
+    // A picture that cannot be read shows as plain grey, never as the picture before it.
     EXPECT_FALSE(player->LoadSequenceImage(wxString::FromUTF8(dir.file("none.png"))));
-    EXPECT_EQ(player->workingFrame[0], 60);
+    EXPECT_EQ(player->workingFrame[0], 128);
 }
 
 namespace {
