@@ -376,7 +376,8 @@ bool VertexList::FitVertexLimit()
     for (const Vertex& v : Points())
         points.emplace_back(v.x, v.y);
     CoarsenToLimit(points, 0.0, true);
-    Points().clear();
+    // New vertices: no flag of the old ones at their places.
+    Clear();
     for (const cv::Point2f& p : points)
         Points().emplace_back(p.x, p.y);
     return true;

@@ -396,9 +396,15 @@ TEST(VertexListStoredForm, FitVertexLimitSimplifiesOnlyWhatIsTooLong)
     // Above it the outline keeps its shape with fewer vertices.
     VertexList round = MakeList(circle(30000));
     const BoundingBox before = round.GetBoundingBox();
+    round.SelectInRect(1000, 0, 1200, 1200);   // the vertex tool's selection on its right side
+    round.SetHot(29999, true);
     EXPECT_TRUE(round.FitVertexLimit());
     EXPECT_LE(round.GetCount(), VertexList::kMaxVertices);
     EXPECT_GE(round.GetCount(), 3);
+    // The new vertices carry no flag of the vertices that stood at their places.
+    for (int i = 0; i < round.GetCount(); ++i)
+        ASSERT_FALSE(round.IsSelected(i) || round.IsHot(i)) << i;
+    EXPECT_EQ(round.DeleteSelectedVertices(), round.GetCount());
     const BoundingBox after = round.GetBoundingBox();
     EXPECT_NEAR(after.xMin, before.xMin, 2);
     EXPECT_NEAR(after.xMax, before.xMax, 2);
@@ -488,6 +494,26 @@ TEST_F(FrameSize, PackedPolygonsActLikeUnpackedOnes)
              l.DeleteSelectedVertices();
          }},
         {"write a vertex", [](VertexList& l) { l[2].x = 99; }},
+        {"write the nearest vertex", [](VertexList& l) { l.FindNearestVertex(false, 0, 49, 49)->y = 70; }},
+        {"select the nearest and delete", [](VertexList& l) {
+             l.SelectNearestVertex(11, 11);
+             l.DeleteSelectedVertices();
+         }},
+        {"select all, then none", [](VertexList& l) {
+             l.SelectAllVertices();
+             l.SetHot(1, true);
+             l.DeselectAllVertices();
+         }},
+        {"rotate", [](VertexList& l) { l.Rotate(0.3f, 30, 30); }},
+        {"scale", [](VertexList& l) { l.ScaleAbout(1.5f, 0.5f, 30, 30); }},
+        {"affine", [](VertexList& l) { l.ApplyAffine(cv::Matx23f(1, 0.5f, 3, -0.25f, 1, 7)); }},
+        {"centre and round", [](VertexList& l) {
+             l.CenterInFrame();
+             l.Rotate(0.1f, 0, 0);
+             l.RoundVertices();
+         }},
+        {"clamp to a band", [](VertexList& l) { l.ClampToBand(StoredBand(20, 20)); }},
+        {"fit the vertex limit", [](VertexList& l) { l.FitVertexLimit(); }},
         {"clear", [](VertexList& l) { l.Clear(); }},
         {"copy", [](VertexList& l) { l = VertexList(nullptr, VertexList(l)); }},
     };

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "model/PackedPoints.h"
 #include "player/tools/ToolGeometry.h"
 #include "project/FrameCommand.h"
 #include "project/ProjectFormat.h"
@@ -481,5 +482,94 @@ TEST_F(CanvasEditorTest, AGestureThatChangesNothingRecordsNothing)
         EXPECT_EQ(Steps(), 0);
         canvas->polygonCount = 0;
         canvas->tools = ToolFlags{};
+    }
+}
+
+TEST_F(CanvasEditorTest, EveryToolEditsAMaskReadPackedAsItEditsAnyOther)
+{
+    // A mask read from a project file keeps its vertices packed until something uses
+    // them. Each gesture, run once on an ordinary mask and once on a packed one of the
+    // same corners, must record the same steps, leave the same polygon, and undo back to
+    // the corners it started from.
+    PackedArena arena;
+    const std::vector<float> corners = {20, 15, 50, 15, 50, 35, 20, 35};
+    auto addPacked = [&] {
+        std::vector<std::uint8_t> bytes;
+        PackedPoints::Pack(corners.data(), 4, bytes);
+        std::shared_ptr<std::uint8_t> block = arena.Take(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), block.get());
+        auto* v = new VertexList(buffers->Find(1), PackedPoints(block, 4));
+        v->SetObjectId(1);
+        ASSERT_TRUE(v->IsPacked());
+        model->AddKeyMask(1, 0, v, false);
+    };
+    auto drag = [&](float x0, float y0, float x1, float y1) {
+        Press(x0, y0);
+        Drag((x0 + x1) / 2, (y0 + y1) / 2);
+        Drag(x1, y1);
+        Release(x1, y1);
+    };
+    struct Case {
+        const char* label;
+        int tool;
+        std::function<void()> gesture;
+    };
+    const Case cases[] = {
+        {"move", TOOL_MOVE_RESIZE, [&] { drag(30, 25, 36, 29); }},
+        {"resize by a handle", TOOL_MOVE_RESIZE, [&] { drag(50, 25, 62, 25); }},
+        {"vertex drag", TOOL_VERTEX, [&] { drag(50, 15, 58, 9); }},
+        {"vertices taken in a band and dragged", TOOL_VERTEX,
+         [&] {
+             drag(45, 5, 55, 40);
+             drag(50, 15, 54, 18);
+         }},
+        {"brush across the edge", TOOL_BRUSH, [&] { drag(45, 25, 62, 25); }},
+        {"eraser across the mask", TOOL_BRUSH,
+         [&] {
+             RightPress(35, 5);
+             RightDrag(35, 25);
+             RightDrag(35, 45);
+             RightRelease(35, 45);
+         }},
+        {"wand", TOOL_MAGIC_WAND, [&] { Click(70, 52); }},
+        {"rectangle over the edge", TOOL_RECTANGLE, [&] { drag(40, 25, 60, 45); }},
+        {"ellipse over the edge", TOOL_ELLIPSE, [&] { drag(40, 25, 60, 45); }},
+        {"rotation", TOOL_ROTATION,
+         [&] {
+             Click(60, 25);
+             Hover(60, 50);
+             Click(60, 50);
+         }},
+        {"scissors", TOOL_SCISSORS, [&] { drag(10, 25, 60, 26); }},
+        {"nudge", TOOL_BRUSH, [&] { canvas->NudgeMask(3, -2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> logs[2];
+        std::string results[2];
+        for (int packed = 0; packed < 2; ++packed) {
+            model->DeleteMask(1, 0, false, false, false);
+            if (packed)
+                addPacked();
+            else
+                AddRectMask(1, 0, 20, 15, 30, 20);
+            canvas->settings.currentTool = c.tool;
+            journal.log.clear();
+            journal.steps.clear();
+            journal.applied = 0;
+            Show(0);
+            c.gesture();
+            const VertexList* shown = model->GetMaskPolygon(1, 0);
+            results[packed] = shown ? VertexText(*shown) : "no mask";
+            logs[packed] = journal.log;
+            EXPECT_FALSE(journal.steps.empty()) << "the gesture changed nothing";
+            while (journal.Undo(*model)) {
+            }
+            const VertexList* undone = model->GetMaskPolygon(1, 0);
+            ASSERT_NE(undone, nullptr);
+            EXPECT_EQ(undone->ToPointArray(), corners) << (packed ? "packed" : "unpacked");
+        }
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(logs[1], logs[0]);
     }
 }
