@@ -9,14 +9,24 @@
 
 namespace ombrelix {
 
+namespace {
+
+// (R + G + B) / 3, truncated, of `count` packed RGB pixels.
+void MeanGreyOf(const std::uint8_t* rgb, std::uint8_t* grey, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const int sum = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2];
+        grey[i] = static_cast<std::uint8_t>(sum / 3);
+    }
+}
+
+}
+
 std::vector<std::uint8_t> greyFromRgbMean(const std::uint8_t* rgb, int width, int height)
 {
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> grey(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int sum = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2];
-        grey[i] = static_cast<std::uint8_t>(static_cast<int>(sum / 3.0));
-    }
+    MeanGreyOf(rgb, grey.data(), n);
     return grey;
 }
 
@@ -148,8 +158,18 @@ bool EccTracker::Step(const TrackingFrames& frames, const TrackedObject&, Vertex
     if (!eccStartMask || !frames.rgbCur) {
         return false;
     }
-    // The new frame in the template's grey.
-    frameGrey = greyFromRgbMean(frames.rgbCur, frameWidth, frameHeight);
+    // The new frame in the template's grey. The alignment reads the search region alone,
+    // so only its rows are converted, into a frame-size buffer kept from step to step.
+    const std::size_t w = static_cast<std::size_t>(frameWidth);
+    frameGrey.resize(w * static_cast<std::size_t>(frameHeight));
+    if (searchBox.xMin <= searchBox.xMax) {
+        const auto x0 = static_cast<std::size_t>(searchBox.xMin);
+        const auto count = static_cast<std::size_t>(searchBox.xMax - searchBox.xMin + 1);
+        for (int y = searchBox.yMin; y <= searchBox.yMax; ++y) {
+            const std::size_t start = static_cast<std::size_t>(y) * w + x0;
+            MeanGreyOf(frames.rgbCur + 3 * start, frameGrey.data() + start, count);
+        }
+    }
     cv::Mat transform;
     float t[2], s[2];
     if (!Track(frameGrey.data(), transform, t, s)) {

@@ -76,7 +76,7 @@ private:
     cv::Mat fullGrey;        // work image of the frame size
     cv::Matx23f frameToTemplate;   // the warp found last, from frame to template coordinates
     std::unique_ptr<VertexList> eccStartMask;   // the run's first polygon
-    std::vector<std::uint8_t> frameGrey;        // the frame of the step, in the template's grey
+    std::vector<std::uint8_t> frameGrey;        // the frame of the step in the template's grey (its search region)
 };
 
 // width x height bytes: (R + G + B) / 3 of every pixel, truncated.

@@ -255,3 +255,61 @@ TEST(EccTracker, FailedAlignmentKeepsTheSearchRegion)
     EXPECT_EQ(t[0], s[0]);
     EXPECT_EQ(t[1], s[1]);
 }
+
+TEST(EccTracker, StepsGiveTheSameMasksAsAlignmentsOfTheWholeFramesGrey)
+{
+    // A step makes only its search region grey. Its masks must be exactly those of the
+    // same alignments given the whole frame's grey, whatever the method, over steps whose
+    // search regions move, also with the object against the frame's right edge (there the
+    // region's last column is under the object's smoothed pixels).
+    VertexList::frameWidth = kW;
+    VertexList::frameHeight = kH;
+    const Scene scene(1.0);
+    struct Case {
+        const char* name;
+        int mode, motionType;
+        cv::Matx23d (*motion)(int);
+        float shift;   // of the object to the right
+    };
+    for (const Case& c : {Case{"rigid", TRACKING_RIGID, cv::MOTION_EUCLIDEAN, Rigid, 0},
+                          Case{"affine", TRACKING_AFFINE, cv::MOTION_AFFINE, Sheared, 0},
+                          Case{"rigid at the edge", TRACKING_RIGID, cv::MOTION_EUCLIDEAN, Rigid, 130},
+                          Case{"affine at the edge", TRACKING_AFFINE, cv::MOTION_AFFINE, Sheared, 130}}) {
+        auto render = [&](int k) {
+            cv::Matx23d motion = c.motion(k);
+            motion(0, 2) += c.shift;
+            const cv::Mat grey = scene.Render(motion);
+            cv::Mat rgb;
+            cv::merge(std::vector<cv::Mat>{grey, grey / 2 + 60, 255 - grey}, rgb);
+            return Frame::FromRgb(rgb);
+        };
+        const VertexList start = Disc(kCentre.x + c.shift, kCentre.y, kRadius - 2, 32);
+        cv::Mat storage;
+        const TrackedObject object(start, storage, kW, kH);
+        Frame prev = render(0);
+        EccTracker stepped(kW, kH), whole(kW, kH);
+        ASSERT_TRUE(stepped.Start(prev.rgb.data(), object, c.mode)) << c.name;
+        ASSERT_TRUE(whole.Init(greyFromRgbMean(prev.rgb.data(), kW, kH).data(), object.Mask().ptr<std::uint8_t>(),
+                               c.motionType, start.GetBoundingBox()))
+            << c.name;
+        for (int k = 1; k <= 3; ++k) {
+            const Frame cur = render(k);
+            VertexList found(1, nullptr);
+            ASSERT_TRUE(stepped.Step(FramesOf(prev, cur, kW, kH), object, found)) << c.name << " frame " << k;
+            cv::Mat transform;
+            float t[2], s[2];
+            ASSERT_TRUE(whole.Track(greyFromRgbMean(cur.rgb.data(), kW, kH).data(), transform, t, s))
+                << c.name << " frame " << k;
+            VertexList expected(nullptr, start);
+            expected.Translate(-t[0], -t[1]);
+            expected.ApplyAffine(cv::Matx23f(transform));
+            expected.Translate(s[0], s[1]);
+            ASSERT_EQ(found.GetCount(), expected.GetCount());
+            for (int i = 0; i < found.GetCount(); ++i) {
+                EXPECT_EQ(found[i].x, expected[i].x) << c.name << " frame " << k << " vertex " << i;
+                EXPECT_EQ(found[i].y, expected[i].y) << c.name << " frame " << k << " vertex " << i;
+            }
+            prev = cur;
+        }
+    }
+}
