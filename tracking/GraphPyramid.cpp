@@ -688,13 +688,15 @@ int GraphPyramid::IndexSurvivors(int threads)
                 survivorList.resize(static_cast<std::size_t>(n) + 1);
             }
         }
-        // Without a branch: a non-survivor's entry is overwritten by the next survivor's.
+        // Each part writes only its own survivors' entries: the next part's first entry
+        // is not this part's to touch.
         int* list = survivorList.data();
         int at = counts[static_cast<std::size_t>(t)];
         for (int p = from; p < to; ++p) {
-            list[at] = p;
-            index[p] = at;
-            at += survivor[p];
+            if (survivor[p]) {
+                list[at] = p;
+                index[p] = at++;
+            }
         }
     }
     return total;

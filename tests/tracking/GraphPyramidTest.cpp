@@ -5,10 +5,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <opencv2/imgproc.hpp>
 
 #include "TrackingFixtures.h"
 #include "tracking/GraphPyramid.h"
+#include "tracking/ParallelWork.h"
 
 using namespace ombrelix;
 using ombrelix::test::Digest;
@@ -213,4 +215,26 @@ TEST(GraphPyramid, RecordedScenesKeepTheirSegmentation)
         EXPECT_EQ(top, scene.top) << scene.what;
         EXPECT_EQ(Digest(out.data(), out.size()), scene.digest) << scene.what;
     }
+}
+
+TEST(GraphPyramid, ThreadsGiveTheSegmentationOfOneThread)
+{
+    // Narrow decided stripes of both labels between undecided ones: nodes far apart in
+    // the node order carry different labels, so a level whose survivors were listed wrong
+    // where the threads' parts meet comes out with wrong labels.
+    Crop c(256, 256, 72);
+    for (int i = 0; i < c.w * c.h; ++i) {
+        const int stripe = (i % c.w / 5 + i / c.w / 7) % 3;
+        c.seed[static_cast<std::size_t>(i)] = stripe == 0 ? 0 : stripe == 1 ? 10 : 11;
+    }
+    const int saved = omp_get_max_threads();
+    SetThreadsFollowLoad(false);
+    omp_set_num_threads(1);
+    const std::vector<std::uint8_t> one = c.Segment();
+    omp_set_num_threads(8);
+    ASSERT_GT(ThreadsFor(c.w * c.h, GraphPyramid::kNodesPerThread), 1);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(c.Segment(), one) << "run " << run;
+    SetThreadsFollowLoad(true);
+    omp_set_num_threads(saved);
 }
