@@ -2,6 +2,7 @@
 // direct implementation would make on the same input.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -38,30 +39,64 @@ std::vector<std::vector<cv::Point2f>> MakePolygons()
     return polys;
 }
 
-void BM_FillMask_Ours(benchmark::State& state)
-{
-    VertexList::frameWidth = kWidth;
-    VertexList::frameHeight = kHeight;
-    VertexList::painting = false;
-    LayerBufferSet set(kWidth, kHeight);
+// The polygons as the program holds them, one layer each.
+struct OurLayers {
+    LayerBufferSet set{kWidth, kHeight};
     std::vector<VertexList> lists;
-    const auto polys = MakePolygons();
-    for (int l = 0; l < kLayers; ++l) {
-        std::vector<float> xy;
-        for (const cv::Point2f& p : polys[l]) {
-            xy.push_back(p.x);
-            xy.push_back(p.y);
+
+    OurLayers()
+    {
+        VertexList::frameWidth = kWidth;
+        VertexList::frameHeight = kHeight;
+        VertexList::painting = false;
+        const auto polys = MakePolygons();
+        for (int l = 0; l < kLayers; ++l) {
+            std::vector<float> xy;
+            for (const cv::Point2f& p : polys[l]) {
+                xy.push_back(p.x);
+                xy.push_back(p.y);
+            }
+            lists.emplace_back(set.Add(l), xy.data(), kVertices);
+            lists.back().SetObjectId(l);
         }
-        lists.emplace_back(set.Add(l), xy.data(), kVertices);
-        lists.back().SetObjectId(l);
     }
-    for (auto _ : state) {
+
+    void Fill()
+    {
         for (VertexList& l : lists) {
             l.FillMask();
         }
-        benchmark::DoNotOptimize(set.buffers.front()->maskBytes.data());
+    }
+};
+
+void BM_FillMask_Ours(benchmark::State& state)
+{
+    OurLayers layers;
+    for (auto _ : state) {
+        layers.Fill();
+        benchmark::DoNotOptimize(layers.set.buffers.front()->maskBytes.data());
     }
     state.SetItemsProcessed(state.iterations() * kLayers);
+}
+
+// Empty when the peer's bitmaps agree with ours: in each layer at most 2% of our filled
+// pixels differ (the two sides round the outline's vertices differently).
+std::string CompareFills(const std::vector<cv::Mat>& peer)
+{
+    OurLayers layers;
+    layers.Fill();
+    for (int l = 0; l < kLayers; ++l) {
+        const cv::Mat ours(kHeight, kWidth, CV_8UC1, layers.set.buffers[static_cast<size_t>(l)]->maskBytes.data());
+        const int area = cv::countNonZero(ours);
+        cv::Mat diff;
+        cv::compare(ours, peer[static_cast<size_t>(l)], diff, cv::CMP_NE);
+        const int differing = cv::countNonZero(diff);
+        if (area == 0 || differing > area / 50) {
+            return "layer " + std::to_string(l) + ": " + std::to_string(differing) + " pixels differ from ours (" +
+                   std::to_string(area) + " filled)";
+        }
+    }
+    return std::string();
 }
 
 void BM_FillMask_OpenCV(benchmark::State& state)
@@ -91,6 +126,11 @@ void BM_FillMask_OpenCV(benchmark::State& state)
             filled[l] = cv::boundingRect(pts[l].front()) & frame;
         }
         benchmark::DoNotOptimize(masks.front().data);
+    }
+    const std::string problem = CompareFills(masks);
+    if (!problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
     }
     state.SetItemsProcessed(state.iterations() * kLayers);
 }
