@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 
 namespace ombrelix {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "effects/EffectCatalogue.h"
-#include "model/Vertex.h"
+#include "model/EffectCatalogue.h"
+#include "geometry/Vertex.h"
 
 namespace ombrelix {
 

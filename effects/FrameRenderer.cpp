@@ -10,7 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 #include "model/VO.h"
 
 namespace ombrelix {

@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "effects/EffectTable.h"
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 
 namespace ombrelix {
 

@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 
 namespace ombrelix {
 namespace {

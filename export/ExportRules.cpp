@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "videoio/encode.h"
+#include "videoio/Encode.h"
 
 namespace ombrelix {
 

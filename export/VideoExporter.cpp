@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "videoio/decode.h"
-#include "videoio/encode.h"
+#include "videoio/Decode.h"
+#include "videoio/Encode.h"
 
 namespace ombrelix {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/OutputFile.h"
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 
 namespace ombrelix {
 

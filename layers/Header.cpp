@@ -5,7 +5,7 @@
 #include <wx/textdlg.h>
 
 #include "layers/LayerManager.h"
-#include "main/Resources.h"
+#include "resources/Resources.h"
 #include "model/VOManager.h"
 #include "project/Prompter.h"
 

@@ -15,8 +15,8 @@
 #include "layers/Header.h"
 #include "layers/TimeScale.h"
 #include "layers/TimeLine.h"
-#include "layers/vopDisplay.h"
-#include "main/Resources.h"
+#include "layers/VopDisplay.h"
+#include "resources/Resources.h"
 #include "project/Prompter.h"
 
 using namespace ombrelix;

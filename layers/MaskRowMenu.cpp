@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/MenuIds.h"
+#include "resources/MenuIds.h"
 #include "model/Translatable.h"
 
 namespace ombrelix {

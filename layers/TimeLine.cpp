@@ -6,7 +6,7 @@
 #include <wx/intl.h>
 
 #include "layers/LayerManager.h"
-#include "layers/vopDisplay.h"
+#include "layers/VopDisplay.h"
 
 using namespace ombrelix;
 namespace ts = ombrelix::timescale;

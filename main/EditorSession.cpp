@@ -16,14 +16,14 @@
 #include "main/StartupRules.h"
 #include "main/TrackingRun.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "project/Database.h"
 #include "project/ModelReplay.h"
 #include "project/Project.h"
 #include "project/ProjectLock.h"
-#include "tracking/LayerBuffer.h"
-#include "videoio/decode.h"
-#include "videoio/pictureSize.h"
+#include "geometry/LayerBuffer.h"
+#include "videoio/Decode.h"
+#include "videoio/PictureSize.h"
 
 namespace ombrelix {
 

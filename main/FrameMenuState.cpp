@@ -10,7 +10,7 @@
 #include "main/MyFrame.h"
 #include "model/VO.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "project/Project.h"

@@ -5,8 +5,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "videoio/decode.h"
-#include "videoio/pictureSize.h"
+#include "videoio/Decode.h"
+#include "videoio/PictureSize.h"
 
 namespace ombrelix {
 

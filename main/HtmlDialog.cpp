@@ -1,7 +1,7 @@
 #include "main/HtmlDialog.h"
 
-#include "main/DesktopLauncher.h"
-#include "main/Resources.h"
+#include "platform/DesktopLauncher.h"
+#include "resources/Resources.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

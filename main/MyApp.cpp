@@ -7,7 +7,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "main/MyFrame.h"
-#include "main/Resources.h"
+#include "resources/Resources.h"
 #include "main/Translations.h"
 #include "main/WxPrompter.h"
 #include "model/Translatable.h"

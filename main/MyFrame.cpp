@@ -14,15 +14,15 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
-#include "effects/Effects.h"
+#include "player/EffectsPage.h"
 #include "export/LayerExportCommands.h"
 #include "main/CompletionSound.h"
-#include "main/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 #include "main/DisplayThread.h"
 #include "main/HtmlDialog.h"
-#include "main/MenuIds.h"
+#include "resources/MenuIds.h"
 #include "main/PrivateTempFile.h"
-#include "main/Resources.h"
+#include "resources/Resources.h"
 #include "main/StartupRules.h"
 #include "main/UpdateRunner.h"
 #include "main/WxPrompter.h"
@@ -33,8 +33,8 @@
 #include "player/PlayerContainer.h"
 #include "player/Strip.h"
 #include "project/Project.h"
-#include "videoio/decode.h"
-#include "videoio/pictureSize.h"
+#include "videoio/Decode.h"
+#include "videoio/PictureSize.h"
 
 using namespace ombrelix;
 

@@ -1,6 +1,6 @@
 #include "main/UpdateRunner.h"
 
-#include "main/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 #include "model/Version.h"
 
 #include <wx/intl.h>

@@ -9,7 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 namespace {

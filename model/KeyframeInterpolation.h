@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 class LayerBuffer;
 class LayerBufferSet;

@@ -11,10 +11,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "effects/EffectCatalogue.h"
+#include "model/EffectCatalogue.h"
 #include "model/FrameMaskStore.h"
 #include "model/KeyframeInterpolation.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "model/Translatable.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/PlayerHost.h"
 #include "player/tools/ToolBox.h"
 #include "player/tools/ToolGeometry.h"
 #include "player/tools/UndoStep.h"
 #include "project/FrameCommand.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/ScissorsTracer.h"
 
 namespace ombrelix {

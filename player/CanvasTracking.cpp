@@ -4,7 +4,7 @@
 #include "model/VOManager.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/UndoStep.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
 
 namespace ombrelix {

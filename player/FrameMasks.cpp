@@ -1,6 +1,6 @@
 #include "player/FrameMasks.h"
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

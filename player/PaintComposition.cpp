@@ -5,10 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/FrameMasks.h"
 #include "player/ViewGeometry.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 

@@ -19,7 +19,7 @@
 
 #include "model/KeyframeInterpolation.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/PlayerArt.h"
 #include "player/PaintComposition.h"
 #include "player/PlayerHost.h"
@@ -28,9 +28,9 @@
 #include "player/tools/ToolGeometry.h"
 #include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/ScissorsTracer.h"
-#include "videoio/pictureSize.h"
+#include "videoio/PictureSize.h"
 
 using namespace ombrelix;
 

@@ -2,7 +2,7 @@
 
 #include <wx/dcmemory.h>
 
-#include "main/Resources.h"
+#include "resources/Resources.h"
 
 namespace ombrelix {
 

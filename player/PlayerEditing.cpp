@@ -6,7 +6,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/MenuShortcutKeys.h"
 #include "player/Player.h"
 

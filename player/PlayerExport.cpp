@@ -18,7 +18,7 @@
 #include "export/ImageExporter.h"
 #include "export/ToolkitImageEncoder.h"
 #include "export/VideoExporter.h"
-#include "main/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 #include "player/Player.h"
 #include "project/Prompter.h"
 

@@ -7,9 +7,9 @@
 #include "effects/WxOverlayPainter.h"
 #include "model/VO.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "project/Prompter.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 using ombrelix::RenderInput;
 using ombrelix::RenderMask;

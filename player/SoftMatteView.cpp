@@ -4,8 +4,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "effects/SoftMatte.h"
-#include "model/MaskBitmap.h"
-#include "model/VertexList.h"
+#include "geometry/MaskBitmap.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

@@ -5,8 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 

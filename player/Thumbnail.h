@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 
 namespace ombrelix {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "tracking/TrackingStep.h"
 
 class LayerBuffer;

@@ -5,8 +5,8 @@
 // over in table order and gets the polygons back in that same order, always on its own
 // thread, which alone touches the layer model and the file.
 
-#include "model/PackedPoints.h"
-#include "model/VertexList.h"
+#include "geometry/PackedPoints.h"
+#include "geometry/VertexList.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "project/ModelReplay.h"
 
 #include "model/VOManager.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "project/ProjectFormat.h"
 
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include "model/VOManager.h"
 #include "project/MaskBatchParser.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 #include <algorithm>
 #include <new>

@@ -13,7 +13,7 @@
 #include <wx/log.h>
 #include <wx/xrc/xmlres.h>
 
-#include "main/Resources.h"
+#include "resources/Resources.h"
 
 namespace {
 

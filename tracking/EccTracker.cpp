@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

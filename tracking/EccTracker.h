@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 #include "tracking/Tracker.h"
 
 class VertexList;

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "tracking/ParallelWork.h"
+#include "kernels/ParallelWork.h"
 
 namespace ombrelix {
 

@@ -8,7 +8,7 @@
 
 #include <omp.h>
 
-#include "tracking/ParallelWork.h"
+#include "kernels/ParallelWork.h"
 
 namespace ombrelix {
 

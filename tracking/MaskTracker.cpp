@@ -1,8 +1,8 @@
 #include "tracking/MaskTracker.h"
 
-#include "effects/kernels.h"
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
+#include "kernels/Kernels.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/Vertex.h"
+#include "geometry/Vertex.h"
 #include "tracking/Tracker.h"
 
 class LayerBuffer;

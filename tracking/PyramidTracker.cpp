@@ -1,6 +1,6 @@
 #include "tracking/PyramidTracker.h"
 
-#include "tracking/ParallelWork.h"
+#include "kernels/ParallelWork.h"
 
 #include <algorithm>
 #include <cstring>

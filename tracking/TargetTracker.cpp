@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/kernels.h"
-#include "model/VertexList.h"
+#include "kernels/Kernels.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

@@ -1,7 +1,7 @@
 #include "tracking/Tracker.h"
 
-#include "model/MaskBitmap.h"
-#include "model/VertexList.h"
+#include "geometry/MaskBitmap.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "tracking/EccTracker.h"
 #include "tracking/GrabCutTracker.h"
 #include "tracking/PyramidTracker.h"

@@ -12,7 +12,7 @@
 
 #include "bench/BenchReport.h"
 #include "effects/FrameRenderer.h"
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 #include "model/VO.h"
 
 using namespace ombrelix;

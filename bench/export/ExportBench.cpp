@@ -21,7 +21,7 @@
 
 #include "bench/BenchReport.h"
 #include "bench/export/ExportScene.h"
-#include "effects/EffectCatalogue.h"
+#include "model/EffectCatalogue.h"
 #include "export/ExportJob.h"
 #include "export/ImageExporter.h"
 #include "export/OutputFile.h"
@@ -29,7 +29,7 @@
 #include "export/XmlWriter.h"
 #include "tests/fixtures/MediaFixtures.h"
 #include "tests/fixtures/TempDir.h"
-#include "videoio/decode.h"
+#include "videoio/Decode.h"
 
 using namespace ombrelix;
 using namespace ombrelix::bench;

@@ -27,10 +27,10 @@
 
 #include "bench/BenchReport.h"
 #include "bench/export/ExportScene.h"
-#include "effects/EffectCatalogue.h"
+#include "model/EffectCatalogue.h"
 #include "tests/fixtures/MediaFixtures.h"
 #include "tests/fixtures/TempDir.h"
-#include "videoio/decode.h"
+#include "videoio/Decode.h"
 
 using namespace ombrelix;
 using namespace ombrelix::bench;

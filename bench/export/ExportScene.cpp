@@ -8,11 +8,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "effects/EffectCatalogue.h"
+#include "model/EffectCatalogue.h"
 #include "export/VideoExporter.h"
 #include "model/VO.h"
 #include "tests/fixtures/MediaFixtures.h"
-#include "videoio/decode.h"
+#include "videoio/Decode.h"
 
 namespace ombrelix::bench {
 

@@ -24,10 +24,10 @@
 #include "bench/BenchReport.h"
 #include "layers/LayerManager.h"
 #include "layers/TimeLine.h"
-#include "layers/vopDisplay.h"
-#include "main/Resources.h"
+#include "layers/VopDisplay.h"
+#include "resources/Resources.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 using namespace ombrelix;
 

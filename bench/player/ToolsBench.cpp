@@ -15,7 +15,7 @@
 
 #include "bench/BenchReport.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
 #include "player/tools/ToolBox.h"
@@ -25,7 +25,7 @@
 #include "bench/SilentPrompter.h"
 #include "project/Prompter.h"
 #include "tests/fixtures/TempDir.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 using namespace ombrelix;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #ifdef OMBRELIX_BENCH_LOAD
 #include "model/VOManager.h"
 #include "project/ModelReplay.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #endif
 
 #include <benchmark/benchmark.h>

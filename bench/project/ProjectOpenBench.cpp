@@ -10,7 +10,7 @@
 #include "model/VOManager.h"
 #include "project/Project.h"
 #include "tests/fixtures/TempDir.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -13,7 +13,7 @@
 #include "TrackingScene.h"
 #include "bench/BenchReport.h"
 #include "tracking/GraphPyramid.h"
-#include "tracking/ParallelWork.h"
+#include "kernels/ParallelWork.h"
 #include "tracking/PyramidTracker.h"
 
 using namespace ombrelix;

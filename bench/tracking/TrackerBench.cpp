@@ -23,9 +23,9 @@
 
 #include "TrackingScene.h"
 #include "bench/BenchReport.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "tracking/EccTracker.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
 
 using namespace ombrelix;

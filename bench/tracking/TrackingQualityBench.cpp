@@ -25,10 +25,10 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "bench/BenchReport.h"
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
-#include "videoio/decode.h"
+#include "videoio/Decode.h"
 
 using namespace ombrelix;
 using namespace ombrelix::bench;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "videoio/decode.h"
+#include "videoio/Decode.h"
 
 int main(int argc, char** argv)
 {

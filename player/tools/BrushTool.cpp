@@ -1,8 +1,8 @@
 #include "player/tools/BrushTool.h"
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 

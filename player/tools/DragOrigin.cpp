@@ -1,7 +1,7 @@
 #include "player/tools/DragOrigin.h"
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 namespace ombrelix {
 

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
 #include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 

@@ -1,7 +1,7 @@
 #include "player/tools/RotationTool.h"
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
 #include "player/tools/UndoStep.h"

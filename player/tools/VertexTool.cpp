@@ -1,6 +1,6 @@
 #include "player/tools/VertexTool.h"
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
 #include "tracking/ScissorsTracer.h"

@@ -12,7 +12,7 @@
 #include <opencv2/photo.hpp>
 
 #include "RenderFixture.h"
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 
 namespace ombrelix {
 namespace {

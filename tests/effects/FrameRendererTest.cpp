@@ -7,7 +7,7 @@
 
 #include "FakePainter.h"
 #include "RenderFixture.h"
-#include "effects/colour_kernels.h"
+#include "kernels/ColourKernels.h"
 
 namespace ombrelix {
 namespace {

@@ -18,16 +18,16 @@
 #include "export/ExportImageDialog.h"
 #include "export/ImageExporter.h"
 #include "layers/LayerManager.h"
-#include "main/DesktopLauncher.h"
-#include "main/MenuIds.h"
+#include "platform/DesktopLauncher.h"
+#include "resources/MenuIds.h"
 #include "main/MyFrame.h"
 #include "model/KeyframeInterpolation.h"
 #include "model/VOManager.h"
 #include "player/Player.h"
 #include "project/Project.h"
 #include "tests/export/ExportTestSupport.h"
-#include "tests/shell/WindowTestSupport.h"
-#include "tracking/LayerBuffer.h"
+#include "tests/main/WindowTestSupport.h"
+#include "geometry/LayerBuffer.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;

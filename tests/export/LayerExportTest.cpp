@@ -17,8 +17,8 @@
 #include "model/VOManager.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/TempDir.h"
-#include "tests/shell/TestPrompter.h"
-#include "tracking/LayerBuffer.h"
+#include "tests/main/TestPrompter.h"
+#include "geometry/LayerBuffer.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;

@@ -7,7 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "model/MaskGaussian.h"
+#include "geometry/MaskGaussian.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "layers/MaskRowMenu.h"
-#include "main/MenuIds.h"
+#include "resources/MenuIds.h"
 
 using namespace ombrelix;
 

@@ -20,9 +20,9 @@
 #include "layers/LayerManager.h"
 #include "layers/MaskRowMenu.h"
 #include "layers/TimeLine.h"
-#include "layers/vopDisplay.h"
-#include "main/MenuIds.h"
-#include "model/VertexList.h"
+#include "layers/VopDisplay.h"
+#include "resources/MenuIds.h"
+#include "geometry/VertexList.h"
 
 using namespace ombrelix;
 using layertest::FixedPrompter;

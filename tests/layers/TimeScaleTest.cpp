@@ -9,7 +9,7 @@
 
 #include "layers/TimeScale.h"
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 
 using namespace ombrelix;
 using namespace ombrelix::timescale;

@@ -3,7 +3,7 @@
 
 #include "RecordingJournal.h"
 #include "model/VOManager.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix::test {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix::test {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/Effects.h"
+#include "player/EffectsPage.h"
 #include "layers/LayerManager.h"
 #include "main/Translations.h"
 #include "model/VO.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "player/PlayerHost.h"
 #include "project/FrameCommand.h"
 #include "tests/fixtures/TempDir.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix::test {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/SoftMatteView.h"
 
 using namespace ombrelix;

@@ -7,7 +7,7 @@
 #include "ProjectTestSupport.h"
 #include "model/VOManager.h"
 #include "project/ModelReplay.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 #include <algorithm>
 #include <memory>

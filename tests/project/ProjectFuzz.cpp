@@ -19,7 +19,7 @@
 #include "project/ModelReplay.h"
 #include "project/Project.h"
 #include "project/Prompter.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 #include <sqlite3.h>
 #include <unistd.h>

@@ -8,9 +8,9 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "TrackingFixtures.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "tracking/EccTracker.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/TrackingStep.h"
 
 using namespace ombrelix;

@@ -8,12 +8,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TrackingFixtures.h"
-#include "model/MaskBitmap.h"
-#include "model/VertexList.h"
+#include "geometry/MaskBitmap.h"
+#include "geometry/VertexList.h"
 #include "tracking/BlockMatcher.h"
 #include "tracking/GrabCutTracker.h"
-#include "tracking/LayerBuffer.h"
-#include "tracking/ParallelWork.h"
+#include "geometry/LayerBuffer.h"
+#include "kernels/ParallelWork.h"
 #include "tracking/TrackingStep.h"
 
 using namespace ombrelix;

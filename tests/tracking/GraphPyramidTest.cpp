@@ -10,7 +10,7 @@
 
 #include "TrackingFixtures.h"
 #include "tracking/GraphPyramid.h"
-#include "tracking/ParallelWork.h"
+#include "kernels/ParallelWork.h"
 
 using namespace ombrelix;
 using ombrelix::test::Digest;

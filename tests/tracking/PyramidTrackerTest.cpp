@@ -8,10 +8,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TrackingFixtures.h"
-#include "model/MaskBitmap.h"
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
-#include "tracking/ParallelWork.h"
+#include "geometry/MaskBitmap.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
+#include "kernels/ParallelWork.h"
 #include "tracking/PyramidTracker.h"
 #include "tracking/TrackingStep.h"
 

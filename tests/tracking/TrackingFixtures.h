@@ -9,9 +9,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "model/MaskBitmap.h"
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/MaskBitmap.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/Tracker.h"
 #include "tracking/TrackingStep.h"
 

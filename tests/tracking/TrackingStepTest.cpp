@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TrackingFixtures.h"
-#include "model/VertexList.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/VertexList.h"
+#include "geometry/LayerBuffer.h"
 #include "tracking/TargetTracker.h"
 #include "tracking/TrackingStep.h"
 

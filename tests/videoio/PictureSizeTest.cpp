@@ -11,7 +11,7 @@
 
 #include "tests/fixtures/MediaFixtures.h"
 #include "tests/fixtures/TempDir.h"
-#include "videoio/pictureSize.h"
+#include "videoio/PictureSize.h"
 
 using namespace ombrelix::test;
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "model/PackedPoints.h"
+#include "geometry/PackedPoints.h"
 #include "player/tools/ToolGeometry.h"
 #include "project/FrameCommand.h"
 #include "project/ProjectFormat.h"

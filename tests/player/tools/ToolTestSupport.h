@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "model/VOManager.h"
-#include "model/VertexList.h"
+#include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
 #include "project/Prompter.h"
 #include "tests/model/RecordingJournal.h"
-#include "tracking/LayerBuffer.h"
+#include "geometry/LayerBuffer.h"
 
 namespace ombrelix::test {
 

@@ -1,0 +1,72 @@
+#include "platform/DesktopLauncher.h"
+
+#include <wx/utils.h>
+
+namespace ombrelix {
+
+namespace {
+
+bool DesktopBrowser(const wxString& address) { return wxLaunchDefaultBrowser(address, 0); }
+
+WebLauncher& Current()
+{
+    static WebLauncher launcher = DesktopBrowser;
+    return launcher;
+}
+
+bool DesktopApplication(const wxString& path) { return wxLaunchDefaultApplication(path); }
+
+DocumentLauncher& CurrentDocumentLauncher()
+{
+    static DocumentLauncher launcher = DesktopApplication;
+    return launcher;
+}
+
+}
+
+bool OpenWebAddress(const wxString& address) { return Current()(address); }
+
+bool OpenDocument(const wxString& path) { return CurrentDocumentLauncher()(path); }
+
+DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher)
+{
+    DocumentLauncher previous = CurrentDocumentLauncher();
+    CurrentDocumentLauncher() = launcher ? std::move(launcher) : DocumentLauncher(DesktopApplication);
+    return previous;
+}
+
+WebLauncher SetWebLauncher(WebLauncher launcher)
+{
+    WebLauncher previous = Current();
+    Current() = launcher ? std::move(launcher) : WebLauncher(DesktopBrowser);
+    return previous;
+}
+
+bool IsDesktopLink(const wxString& target)
+{
+    return target.StartsWith("http://") || target.StartsWith("https://") || target.StartsWith("mailto:");
+}
+
+wxString MenuLinkAddress(int menuId)
+{
+    switch (menuId) {
+    case 141: return "https://ombrelix.org/demos/general";
+    case 142: return "https://ombrelix.org/demos/smart-scissors";
+    case 144: return "https://ombrelix.org/demos/rigid-tracking";
+    case 145: return "https://ombrelix.org/demos/effect-on-whole-video";
+    case 146: return "https://ombrelix.org/demos/mask-interpolation";
+    case 147: return "https://ombrelix.org/community";
+    default: return wxString();
+    }
+}
+
+bool OpenMenuLink(int menuId)
+{
+    const wxString address = MenuLinkAddress(menuId);
+    if (address.empty())
+        return false;
+    OpenWebAddress(address);
+    return true;
+}
+
+}

@@ -1,0 +1,212 @@
+#pragma once
+// A session wired to a recording view and an answering prompter, the small media it
+// opens (160 x 120, tens of frames) and a text form of the layer model for comparing
+// two models whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/DisplayThread.h"
+#include "main/EditorSession.h"
+#include "model/VOManager.h"
+#include "project/Project.h"
+#include "geometry/VertexList.h"
+#include "tests/fixtures/MediaFixtures.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/main/TestPrompter.h"
+#include "geometry/LayerBuffer.h"
+
+namespace ombrelix::test {
+
+class RecordingView : public SessionView {
+public:
+    bool MediaOpened(int kind, const std::string& path) override
+    {
+        opened.push_back(kind);
+        return true;
+    }
+    bool LoadSequenceImage(const std::string& path) override
+    {
+        sequenceFiles.push_back(path);
+        return true;
+    }
+    // Also called by the worker while it plays.
+    void FrameFetched(int frame) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(framesLock);
+            frames.push_back(frame);
+        }
+        if (onFrameFetched)
+            onFrameFetched(frame);
+    }
+    std::vector<int> Frames()
+    {
+        std::lock_guard<std::mutex> lock(framesLock);
+        return frames;
+    }
+    void LayerInserted(VO*, int id) override { inserted.push_back(id); }
+    void LayerRemoved(int id) override { removed.push_back(id); }
+    void ProjectClosing() override
+    {
+        ++closing;
+        if (onProjectClosing)
+            onProjectClosing();
+    }
+    void WaitingForWorker() override
+    {
+        if (onWaitingForWorker)
+            onWaitingForWorker();
+    }
+    void SaveConfig(bool closedOk) override { configWrites.push_back(closedOk); }
+    void CollectSettings(ProjectSettings& s) override
+    {
+        if (settingsToSave)
+            s = *settingsToSave;
+    }
+
+    std::vector<int> opened, frames, inserted, removed;
+    std::vector<std::string> sequenceFiles;
+    std::vector<bool> configWrites;
+    const ProjectSettings* settingsToSave = nullptr;
+    std::function<void()> onProjectClosing, onWaitingForWorker;
+    std::function<void(int)> onFrameFetched;
+    int closing = 0;
+    std::mutex framesLock;
+};
+
+// Media written once for the whole test program.
+struct SessionMedia {
+    static constexpr int kFrames = 24;
+    TempDir dir{"ombrelix-mainroad-media"};
+    std::string video, sequenceFrame, image, text, truncated;
+    std::vector<std::string> sequence;
+
+    SessionMedia()
+    {
+        VideoSpec recipe;
+        recipe.frames = kFrames;
+        video = dir.file("clip.avi");
+        std::string error;
+        if (!WriteVideo(video, recipe, &error))
+            ADD_FAILURE() << error;
+        std::filesystem::create_directories(dir.path() / "seq");
+        sequence = WriteSequence((dir.path() / "seq").string(), "shot_", ".png", 1, 12, 4, 160, 120);
+        sequenceFrame = sequence.at(6);
+        image = dir.file("still.png");
+        WriteImage(image, MakeIndexFrame(5, 160, 120));
+        for (const auto& [name, path] : WriteBadInputs(dir.path().string(), &error)) {
+            if (name == "text")
+                text = path;
+            if (name == "truncated")
+                truncated = path;
+        }
+    }
+
+    static SessionMedia& Get()
+    {
+        static SessionMedia media;
+        return media;
+    }
+};
+
+// The layer model as text: layers by id with their attributes, and their masks.
+inline std::string ModelSnapshot(const VOManager* model)
+{
+    std::ostringstream out;
+    if (!model)
+        return "no model";
+    std::vector<VO*> layers = model->GetLayers();
+    std::sort(layers.begin(), layers.end(), [](VO* a, VO* b) { return a->id < b->id; });
+    for (VO* l : layers) {
+        out << "layer " << l->id << " '" << l->name << "' '" << l->description << "' '" << l->url << "' rgb "
+            << int(l->red) << "," << int(l->green) << "," << int(l->blue) << " depth " << l->depth << " h"
+            << l->hidden << " l" << l->locked << "\n";
+        for (int f = 0; f < l->frameCount; ++f) {
+            const VOP* m = l->GetMask(f);
+            if (!m)
+                continue;
+            out << "  " << f << (m->interpolated ? " interp" : " key");
+            if (!m->interpolated && m->polygon)
+                out << " " << VertexText(*m->polygon);
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+// Carries the worker's results to this (the GUI) thread until the worker stops, then
+// what it sent before it ended.
+inline void RunWorkerOf(EditorSession& session)
+{
+    while (session.IsWorkerRunning()) {
+        if (session.RunPosted(true) == 0) {
+            ADD_FAILURE() << "the worker sent nothing for 10 s";
+            session.StopWorker();
+        }
+    }
+    if (DisplayThread* worker = session.Worker())
+        worker->Join();
+    session.RunPosted();
+}
+
+struct SessionHarness {
+    TempDir dir{"ombrelix-mainroad"};
+    TestPrompter prompter;
+    RecordingView view;
+    std::unique_ptr<EditorSession> session;
+
+    SessionHarness() { Reset(); }
+
+    std::string TempProject() const { return dir.file(".tmp.qvo"); }
+
+    // A fresh session on the same temporary project file (as at the next start).
+    void Reset()
+    {
+        session.reset();
+        session = std::make_unique<EditorSession>(prompter, TempProject());
+        session->SetView(&view);
+    }
+
+    // A key mask as the canvas sends it: a new step, code 2, then code 5.
+    void DrawMask(int id, int frame, float x, float y, float size = 20.0f)
+    {
+        session->GetProject()->NewUndoStep();
+        LayerBuffer* buffer = session->GetBuffers()->Find(id);
+        float xy[] = {x, y, x + size, y, x + size, y + size, x, y + size};
+        FrameCommandData data;
+        data.layerId = id;
+        data.frame = frame;
+        data.mask = new VertexList(buffer, xy, 4);
+        session->Dispatch(FRAMECMD_MASK_DRAWN, data, CommandSender::Canvas);
+        FrameCommandData edit;
+        edit.layerId = id;
+        edit.frame = frame;
+        session->Dispatch(FRAMECMD_MASK_EDITED, edit, CommandSender::Canvas);
+    }
+
+    void Send(int code, CommandSender sender = CommandSender::LayerPanel, FrameCommandData data = {})
+    {
+        session->Dispatch(code, data, sender);
+    }
+
+    std::string Snapshot() const { return ModelSnapshot(session->GetModel()); }
+
+    void RunWorker() { RunWorkerOf(*session); }
+};
+
+inline bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}

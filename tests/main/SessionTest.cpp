@@ -1,0 +1,907 @@
+// The session without a window: opening media into a new temporary project, moving
+// through frames, commands on masks and layers with undo and redo, saving, reopening,
+// relocating media, recovering after a killed process, and the inputs that must fail
+// without losing anything.
+
+#include "SessionCanvas.h"
+#include "SessionSupport.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "project/Database.h"
+#include "project/Project.h"
+#include "videoio/Decode.h"
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+std::vector<std::string> Query(const std::string& path, const std::string& sql)
+{
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                out.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int ShownIndex(const EditorSession& s)
+{
+    return ReadFrameIndex(s.VideoPicture(), s.mediaWidth, s.mediaHeight);
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionMedia& media = SessionMedia::Get();
+    SessionHarness h;
+    EditorSession& S() { return *h.session; }
+};
+
+}  // namespace
+
+TEST_F(SessionTest, OpeningMediaMakesATemporaryProjectWithItsFirstLayer)
+{
+    struct Case {
+        const char* label;
+        int kind;
+        std::string path;
+        int expectedKind, frames;
+        float rate;
+        bool video;
+    } cases[] = {
+        {"video", 2, media.video, 2, SessionMedia::kFrames, 25.0f, true},
+        {"sequence", 3, media.sequenceFrame, 3, 12, 25.0f, true},
+        {"image", 1, media.image, 1, 1, 1.0f, false},
+        {"dropped image", 0, media.image, 1, 1, 1.0f, false},
+        {"dropped video", 0, media.video, 2, SessionMedia::kFrames, 25.0f, true},
+        {"sequence of one file", 3, media.image, 1, 1, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        h.view.configWrites.clear();
+        ASSERT_TRUE(S().CreateProjectFromMedia(c.kind, c.path));
+        EXPECT_EQ(S().mediaKind, c.expectedKind);
+        EXPECT_EQ(S().frameCount, c.frames);
+        EXPECT_FLOAT_EQ(S().mediaFrameRate, c.rate);
+        EXPECT_EQ(S().videoOpen, c.video);
+        EXPECT_EQ(S().imageOpen, !c.video);
+        EXPECT_EQ(S().mediaWidth, 160);
+        EXPECT_EQ(S().mediaHeight, 120);
+        EXPECT_EQ(S().projectPath, h.TempProject());
+        EXPECT_EQ(S().nextLayerId, 2);
+        EXPECT_EQ(S().SelectedLayer(), 1);
+        EXPECT_FALSE(S().ProjectUnsaved());
+        // The temporary file on the disk is a whole project with "Layer 1".
+        EXPECT_EQ(Query(h.TempProject(), "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+        EXPECT_EQ(Query(h.TempProject(), "SELECT nbFrames FROM VIDEO;"),
+                  std::vector<std::string>{std::to_string(c.frames)});
+        // The configuration names it without the clean-close mark.
+        EXPECT_EQ(h.view.configWrites, std::vector<bool>{false});
+        EXPECT_EQ(S().AskToSave(), SAVE_NOTHING_ASKED);
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_FALSE(Exists(h.TempProject()));
+    }
+    EXPECT_TRUE(h.prompter.Messages().empty());
+}
+
+TEST_F(SessionTest, GoToFrameClampsAndFetchesTheFrame)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const int last = SessionMedia::kFrames - 1;
+    struct Case {
+        int asked, shown;
+    } cases[] = {{-5, 0}, {7, 7}, {last + 10, last}, {3, 3}, {last, last}, {0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(S().GoToFrame(c.asked), c.shown);
+        EXPECT_EQ(S().currentFrame, c.shown);
+        EXPECT_EQ(ShownIndex(S()), c.shown) << "asked " << c.asked;
+        EXPECT_EQ(h.view.frames.back(), c.shown);
+    }
+    // The go-to command does the same; nothing happens once the media is closed.
+    h.Send(FRAMECMD_GOTO_FRAME, CommandSender::Strip, [] { FrameCommandData d; d.frame = 11; return d; }());
+    EXPECT_EQ(ShownIndex(S()), 11);
+    S().CloseProject();
+    h.Send(FRAMECMD_GOTO_FRAME, CommandSender::Strip, [] { FrameCommandData d; d.frame = 4; return d; }());
+    EXPECT_EQ(S().currentFrame, 0);
+}
+
+TEST_F(SessionTest, SequenceFramesNameTheirFiles)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(3, media.sequenceFrame));
+    EXPECT_EQ(S().sequence.first, 1);
+    EXPECT_EQ(S().sequence.last, 12);
+    h.view.sequenceFiles.clear();
+    S().GoToFrame(-5);
+    S().GoToFrame(4);
+    S().GoToFrame(100);
+    EXPECT_EQ(h.view.sequenceFiles, (std::vector<std::string>{media.sequence[0], media.sequence[4], media.sequence[11]}));
+}
+
+TEST_F(SessionTest, ImageStaysOnItsOnlyFrame)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(1, media.image));
+    EXPECT_EQ(S().GoToFrame(3), 0);
+    EXPECT_EQ(S().currentFrame, 0);
+    // Playing needs a video or a sequence.
+    h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
+    EXPECT_FALSE(S().IsWorkerRunning());
+}
+
+TEST_F(SessionTest, InputsThatAreNotMediaLeaveTheWindowEmpty)
+{
+    const std::string project = h.dir.file("some.qvo");
+    {
+        EditorSession other(h.prompter, h.dir.file("other.qvo"));
+        ASSERT_TRUE(other.CreateProjectFromMedia(1, media.image));
+        other.projectPath = project;
+        other.GetProject()->Close();   // the file whole, its log folded in
+        std::filesystem::copy_file(h.dir.file("other.qvo"), project);
+    }
+    struct Case {
+        const char* label;
+        int kind;
+        std::string path;
+    } cases[] = {
+        {"text named .mp4", 2, media.text},
+        {"missing video", 2, h.dir.file("missing.avi")},
+        {"text as an image", 1, media.text},
+        {"video as a sequence", 3, media.video},
+        {"dropped project file", 0, project},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(S().CreateProjectFromMedia(c.kind, c.path));
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_EQ(S().Decoder(), nullptr);
+        EXPECT_EQ(S().GetProject(), nullptr);
+        EXPECT_EQ(S().GoToFrame(5), 0);
+        EXPECT_FALSE(Exists(h.TempProject()));
+    }
+    // The dropped project is still a project that opens.
+    EXPECT_TRUE(Exists(project));
+    EXPECT_TRUE(S().OpenProject(project));
+}
+
+TEST_F(SessionTest, CommandsUndoRedoSaveAsAndReopenKeepTheModel)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    std::vector<std::string> states{h.Snapshot()};
+    auto step = [&] { states.push_back(h.Snapshot()); };
+
+    h.DrawMask(1, 2, 10, 10);
+    step();
+    h.DrawMask(1, 6, 40, 30);
+    step();
+    h.Send(FRAMECMD_ADD_LAYER);
+    ASSERT_EQ(S().SelectedLayer(), 2);
+    step();
+    h.DrawMask(2, 3, 60, 50, 30);
+    step();
+    FrameCommandData name;
+    name.name = "car";
+    h.Send(FRAMECMD_SET_NAME, CommandSender::EditingPanel, name);
+    step();
+    FrameCommandData swap;
+    swap.layerId = 2;
+    swap.otherLayerId = 1;
+    h.Send(FRAMECMD_LAYER_UP, CommandSender::LayerPanel, swap);
+    step();
+    FrameCommandData hide;
+    hide.layerId = 1;
+    hide.hiddenChar = 'x';  // anything but '0' counts as set
+    hide.lockedChar = '0';
+    h.Send(FRAMECMD_HIDE_LAYER, CommandSender::LayerPanel, hide);
+    step();
+    h.Send(FRAMECMD_SHOW_LAYER, CommandSender::LayerPanel, [] { FrameCommandData d; d.layerId = 1; return d; }());
+    step();
+    // Deleting masks over a one-frame selection asks nothing.
+    S().SelectLayer(1);
+    S().SetTimeSelection(2, 2);
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::Canvas);
+    step();
+    S().SelectLayer(2);
+    h.Send(FRAMECMD_DELETE_LAYER, CommandSender::LayerPanel);
+    EXPECT_EQ(S().SelectedLayer(), 1);
+    step();
+    EXPECT_TRUE(h.prompter.shown.empty());
+    ASSERT_NE(states.front(), states.back());
+
+    // Undo walks back through every state, redo forward again.
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(S().Undo());
+        EXPECT_EQ(h.Snapshot(), states[i - 1]) << "after undoing step " << i;
+    }
+    EXPECT_FALSE(S().GetProject()->CanUndo());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(S().Redo());
+        EXPECT_EQ(h.Snapshot(), states[i]) << "after redoing step " << i;
+    }
+    // Half-way back, then a new layer continues the ids.
+    for (int i = 0; i < 4; ++i)
+        S().Undo();
+    const std::string undone = h.Snapshot();
+    EXPECT_EQ(undone, states[states.size() - 5]);
+
+    ProjectSettings settings;
+    settings.zoomFactor = 12;
+    settings.alpha = 53;
+    settings.currentTool = 5;
+    settings.currentFrame = 6;
+    settings.currentLayer = 2;
+    settings.trackingMode = 3;
+    settings.perspective = "layout|x";
+    h.view.settingsToSave = &settings;
+    const std::string saved = h.dir.file("work.qvo");
+    h.prompter.answers = {Prompter::Answer::Yes};
+    h.prompter.files = {saved};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_YES);
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_FALSE(Exists(h.TempProject()));
+
+    ASSERT_TRUE(S().OpenProject(saved));
+    EXPECT_EQ(h.Snapshot(), undone);
+    EXPECT_EQ(S().currentSettings, settings);
+    EXPECT_EQ(S().currentFrame, 6);
+    EXPECT_EQ(S().SelectedLayer(), 2);
+    EXPECT_EQ(S().nextLayerId, 3);
+    EXPECT_EQ(ShownIndex(S()), 6);
+    EXPECT_EQ(S().projectPath, saved);
+    EXPECT_TRUE(h.prompter.Messages().empty());
+}
+
+TEST_F(SessionTest, WhatThePanelsShowIsKeptForRecovery)
+{
+    auto stored = [&](const char* key) {
+        const auto v = Query(h.TempProject(), std::string("SELECT value FROM Misc WHERE key = '") + key + "';");
+        return v.empty() ? std::string("none") : v[0];
+    };
+    // A new project stores the panels' settings, not the defaults they may differ from.
+    ProjectSettings shown;
+    shown.trackingMode = 0;
+    shown.vertexRadius = 5;
+    h.view.settingsToSave = &shown;
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(stored("trackingMode"), "0");
+    EXPECT_EQ(stored("vertexRadius"), "5");
+
+    // Later changes go to the file when the window is idle; a pointer move alone does not.
+    h.DrawMask(1, 3, 10, 10);
+    shown.mouseX1 = 40;
+    S().KeepSettings();
+    EXPECT_EQ(stored("mouseX1"), "0");
+    shown.currentFrame = 11;
+    S().KeepSettings();
+    EXPECT_EQ(stored("currentFrame"), "11");
+    EXPECT_EQ(stored("mouseX1"), "40");
+    const std::string expected = h.Snapshot();
+
+    // After a crash the recovered project shows the same and counts as unsaved.
+    h.Reset();
+    ASSERT_TRUE(S().OpenProject(h.TempProject()));
+    EXPECT_EQ(h.Snapshot(), expected);
+    EXPECT_EQ(S().currentSettings.currentFrame, 11);
+    EXPECT_EQ(S().currentFrame, 11);
+    EXPECT_EQ(S().currentSettings.trackingMode, 0);
+    EXPECT_TRUE(S().ProjectUnsaved());
+    h.prompter.shown.clear();
+    h.prompter.answers = {Prompter::Answer::Cancel};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+    EXPECT_EQ(h.prompter.shown.size(), 1u);
+    EXPECT_TRUE(S().IsMediaOpen());
+    EXPECT_TRUE(Exists(h.TempProject()));
+    h.view.settingsToSave = nullptr;
+}
+
+TEST_F(SessionTest, DeletingMasksOverSeveralFramesAsksFirst)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 2, 10, 10);
+    h.DrawMask(1, 5, 10, 10);
+    const std::string before = h.Snapshot();
+    const int journal = S().GetProject()->historyTop();
+    S().SetTimeSelection(0, 8);
+    h.prompter.answers = {Prompter::Answer::No};
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::Canvas);
+    ASSERT_EQ(h.prompter.shown.size(), 1u);
+    EXPECT_EQ(h.prompter.shown[0].text, "Do you really want to delete the selected masks?");
+    EXPECT_EQ(h.Snapshot(), before);
+    EXPECT_EQ(S().GetProject()->historyTop(), journal);
+
+    h.prompter.answers = {Prompter::Answer::Yes};
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::Canvas);
+    EXPECT_FALSE(S().GetModel()->HasMask(1, 2));
+    EXPECT_FALSE(S().GetModel()->HasMask(1, 5));
+    S().Undo();
+    EXPECT_EQ(h.Snapshot(), before);
+}
+
+TEST_F(SessionTest, TheCanvasCanDeleteTheMasksOfFramesItNames)
+{
+    // An edit that left too little of a mask removes that frame's mask only, whatever the
+    // time line selects, without a question, inside the undo step the edit opened.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 2, 10, 10);
+    h.DrawMask(1, 3, 10, 10);
+    h.DrawMask(1, 5, 10, 10);
+    const std::string before = h.Snapshot();
+    S().SetTimeSelection(0, 8);
+    S().GetProject()->NewUndoStep();
+    FrameCommandData data;
+    data.layerId = 1;
+    data.spanFirst = data.spanLast = 3;
+    data.rangeGiven = true;
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::Canvas, data);
+    EXPECT_TRUE(h.prompter.shown.empty());
+    EXPECT_TRUE(S().GetModel()->HasMask(1, 2));
+    EXPECT_FALSE(S().GetModel()->HasMask(1, 3));
+    EXPECT_TRUE(S().GetModel()->HasMask(1, 5));
+    S().Undo();
+    EXPECT_EQ(h.Snapshot(), before);
+    // Only the canvas names frames: from the layer panel the selection counts.
+    S().SetTimeSelection(0, 8);
+    h.prompter.answers = {Prompter::Answer::No};
+    h.Send(FRAMECMD_DELETE_MASKS, CommandSender::LayerPanel, data);
+    EXPECT_EQ(h.prompter.shown.size(), 1u);
+    EXPECT_EQ(h.Snapshot(), before);
+}
+
+TEST_F(SessionTest, CommandsFromTheWrongSenderOrWithoutMediaChangeNothing)
+{
+    // A new mask from anyone but the canvas is dropped (and freed).
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const std::string before = h.Snapshot();
+    for (CommandSender sender : {CommandSender::LayerPanel, CommandSender::EditingPanel, CommandSender::None}) {
+        float xy[] = {1, 1, 9, 1, 9, 9};
+        FrameCommandData data;
+        data.layerId = 1;
+        data.frame = 1;
+        data.mask = new VertexList(S().GetBuffers()->Find(1), xy, 3);
+        S().Dispatch(FRAMECMD_MASK_DRAWN, data, sender);
+        EXPECT_EQ(data.mask, nullptr);
+    }
+    EXPECT_EQ(h.Snapshot(), before);
+    // A depth swap without a neighbour, undefined codes and codes past the last.
+    for (int code : {8, 9, 12, 18, 59, 60, 62, 1000}) {
+        FrameCommandData data;
+        data.layerId = 1;
+        data.otherLayerId = -1;
+        S().Dispatch(code, data, CommandSender::LayerPanel);
+    }
+    EXPECT_EQ(h.Snapshot(), before);
+    EXPECT_FALSE(S().ProjectUnsaved());
+
+    // With nothing open, a new mask is freed as well.
+    S().CloseProject();
+    float xy[] = {1, 1, 9, 1, 9, 9};
+    FrameCommandData data;
+    data.mask = new VertexList(nullptr, xy, 3);
+    S().Dispatch(FRAMECMD_MASK_DRAWN, data, CommandSender::Canvas);
+    EXPECT_EQ(data.mask, nullptr);
+}
+
+TEST_F(SessionTest, ReplacingAMaskJournalsTheDeletionFirst)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 4, 10, 10);
+    const std::string first = h.Snapshot();
+    h.DrawMask(1, 4, 50, 50);
+    EXPECT_NE(h.Snapshot(), first);
+    S().Undo();
+    EXPECT_EQ(h.Snapshot(), first);
+}
+
+TEST_F(SessionTest, YesThenAFailedOrCancelledSaveAsKeepsEverything)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 3, 10, 10);
+    const std::string model = h.Snapshot();
+
+    // The file chooser is cancelled.
+    h.prompter.answers = {Prompter::Answer::Yes};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+    EXPECT_TRUE(S().IsMediaOpen());
+    EXPECT_TRUE(Exists(h.TempProject()));
+    EXPECT_TRUE(S().ProjectUnsaved());
+
+    // Folders the copy cannot be written into: one without write permission (unless
+    // the tests run with rights that ignore it) and a path under a plain file.
+    const std::string locked = h.dir.file("locked");
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0500);
+    std::vector<std::string> targets{h.dir.file("plain") + "/work.qvo"};
+    std::ofstream(h.dir.file("plain")) << "x";
+    if (::access(locked.c_str(), W_OK) != 0)
+        targets.push_back(locked + "/work.qvo");
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        h.prompter.shown.clear();
+        h.prompter.answers = {Prompter::Answer::Yes};
+        h.prompter.files = {target};
+        EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+        EXPECT_FALSE(h.prompter.Messages().empty());  // the failure is reported
+        EXPECT_TRUE(S().IsMediaOpen());
+        EXPECT_EQ(S().projectPath, h.TempProject());
+        EXPECT_TRUE(Exists(h.TempProject()));
+        EXPECT_FALSE(Exists(target));
+        EXPECT_TRUE(S().ProjectUnsaved());
+        EXPECT_EQ(h.Snapshot(), model);
+    }
+    ::chmod(locked.c_str(), 0700);
+
+    // Cancel leaves it all as it was; No drops the edit and closes.
+    h.prompter.answers = {Prompter::Answer::Cancel};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+    EXPECT_TRUE(S().IsMediaOpen());
+    h.prompter.answers = {Prompter::Answer::No};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_NO);
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_FALSE(Exists(h.TempProject()));
+}
+
+TEST_F(SessionTest, AFailedSaveIsReportedAndStaysUnsaved)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const std::string saved = h.dir.file("named.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    ASSERT_EQ(S().projectPath, saved);
+    for (int f = 0; f < SessionMedia::kFrames; ++f)
+        h.DrawMask(1, f, 5.0f + f, 5.0f, 60.0f);
+    // The file is damaged behind the program's back: the masks have nowhere to go.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(saved.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE VOP;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    h.prompter.shown.clear();
+    EXPECT_FALSE(S().Save());
+    EXPECT_FALSE(h.prompter.Messages().empty());
+    EXPECT_TRUE(S().ProjectUnsaved());
+    // Closing then asks, and a Yes whose save fails keeps the project open.
+    h.prompter.answers = {Prompter::Answer::Yes};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_CANCEL);
+    EXPECT_TRUE(S().IsMediaOpen());
+}
+
+TEST_F(SessionTest, AMaskMovedFarOutsideTheFrameIsSavedWhereItIsShown)
+{
+    // At zoom 0.1, 250 screen pixels are 2,500 frame pixels: the move tool stops the mask
+    // where a project file can keep it, and the file reopens with the outline shown.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    // A mask large enough that a press at its centre at this zoom takes no handle.
+    const float side = static_cast<float>(std::min(S().mediaWidth, S().mediaHeight) - 20);
+    h.DrawMask(1, 0, 10, 10, side);
+    ThreadNotes notes;
+    SessionCanvas canvas;
+    canvas.Link(S(), notes);
+    canvas.settings.currentTool = TOOL_MOVE_RESIZE;
+    canvas.geometry.zoom = 0.1;
+    canvas.currentFrame = 0;
+    canvas.LoadFrameMasks(0);
+    ToolEvent e;
+    e.x = e.y = 10.0f + side / 2;
+    e.windowX = e.windowY = 10 + static_cast<int>(side / 2);
+    e.leftDown = true;
+    canvas.LeftPress(e);
+    for (int k = 0; k < 25; ++k) {
+        e.windowX += 10;
+        e.windowY += 10;
+        canvas.Motion(e);
+    }
+    canvas.LeftRelease(e);
+    const VertexList* moved = S().GetModel()->GetMaskPolygon(1, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetBoundingBox().xMax, 2 * S().mediaWidth);
+    EXPECT_EQ(moved->GetBoundingBox().yMax, 2 * S().mediaHeight);
+    const std::string shown = h.Snapshot();
+
+    const std::string saved = h.dir.file("far.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    EXPECT_TRUE(h.prompter.Messages().empty());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    canvas.Unlink();
+    S().CloseProject();
+    ASSERT_TRUE(S().OpenProject(saved));
+    EXPECT_EQ(h.Snapshot(), shown);
+    EXPECT_TRUE(h.prompter.Messages().empty());
+}
+
+TEST_F(SessionTest, ASaveThatCannotStoreAnEditSaysSoAndStaysUnsaved)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 2, 10, 10);
+    const std::string saved = h.dir.file("kept.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    const std::vector<std::string> stored = Query(saved, "SELECT vertices FROM VOP;");
+    ASSERT_EQ(stored.size(), 1u);
+    // An edit no project file keeps reaches the journal, as a faulty tool would send it.
+    S().GetProject()->NewUndoStep();
+    S().GetProject()->RecordMaskChanged(1, 2, 4, stored[0], 4, "10,10,99999,10,30,30,10,30", false, false);
+    h.prompter.shown.clear();
+    EXPECT_FALSE(S().Save());
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{"Some changes cannot be stored in the project file, so the project was not "
+                                       "saved.\nUndo the last changes, then save again"});
+    EXPECT_TRUE(S().ProjectUnsaved());
+    EXPECT_EQ(Query(saved, "SELECT vertices FROM VOP;"), stored);
+    EXPECT_EQ(Query(saved, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"4"});
+    // With the edit undone, the project saves.
+    ASSERT_TRUE(S().Undo());
+    h.prompter.shown.clear();
+    EXPECT_TRUE(S().Save());
+    EXPECT_TRUE(h.prompter.Messages().empty());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    EXPECT_EQ(Query(saved, "SELECT vertices FROM VOP;"), stored);
+}
+
+TEST_F(SessionTest, MovedMediaIsLocatedThroughTheChooser)
+{
+    const std::string moved = h.dir.file("clip.avi");
+    std::filesystem::copy_file(media.video, moved);
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, moved));
+    h.DrawMask(1, 2, 10, 10);
+    const std::string model = h.Snapshot();
+    const std::string saved = h.dir.file("moved.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    const std::string elsewhere = h.dir.file("elsewhere.avi");
+    std::filesystem::rename(moved, elsewhere);
+
+    // Cancelling the chooser leaves the window empty and the project file as it was.
+    h.prompter.shown.clear();
+    EXPECT_FALSE(S().OpenProject(saved));
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_EQ(S().GetProject(), nullptr);
+    ASSERT_GE(h.prompter.shown.size(), 2u);
+    EXPECT_EQ(h.prompter.shown[0].text, "The video of the project cannot be found:\n\t" + moved + "\nPlease locate it");
+    EXPECT_EQ(h.prompter.shown[1].kind, "file");
+    EXPECT_EQ(h.prompter.shown[1].text, "Locate the video file");
+    EXPECT_TRUE(Exists(saved));
+
+    // A missing choice asks again with its name; the right file opens the project.
+    h.prompter.shown.clear();
+    h.prompter.files = {h.dir.file("nowhere.avi"), elsewhere};
+    ASSERT_TRUE(S().OpenProject(saved));
+    EXPECT_EQ(h.prompter.Messages().size(), 2u);
+    EXPECT_EQ(h.prompter.Messages()[1],
+              "The video of the project cannot be found:\n\t" + h.dir.file("nowhere.avi") + "\nPlease locate it");
+    EXPECT_EQ(h.Snapshot(), model);
+    EXPECT_EQ(S().mediaPath, elsewhere);
+}
+
+TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
+{
+    const std::string corrupt = h.dir.file("corrupt.qvo");
+    std::ofstream(corrupt) << "this is not a project file at all, not even close";
+    EXPECT_FALSE(S().OpenProject(corrupt));
+    EXPECT_EQ(h.prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_TRUE(Exists(corrupt));
+    EXPECT_FALSE(S().IsMediaOpen());
+
+    EXPECT_FALSE(S().OpenProject(h.dir.file("gone.qvo")));
+    EXPECT_EQ(h.prompter.Messages().back(), "Project cannot be found");
+
+    // A project whose media no longer decodes: a message and an empty window.
+    const std::string broken = h.dir.file("broken.avi");
+    std::filesystem::copy_file(media.video, broken);
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, broken));
+    const std::string saved = h.dir.file("broken.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    std::filesystem::copy_file(media.text, broken, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(S().OpenProject(saved));
+    EXPECT_EQ(h.prompter.Messages().back(), "Cannot open the video file");
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_EQ(S().Decoder(), nullptr);
+    EXPECT_TRUE(Exists(saved));
+}
+
+TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
+{
+    const std::string gone = h.dir.file("gone.avi");
+    const struct Case {
+        const char* name;
+        std::string media;
+    } cases[] = {
+        // Without any layer it cannot be loaded.
+        {"no layer", media.video},
+        // Its media went away and the chooser that would locate it is cancelled.
+        {"media gone", gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().CloseProject();
+        std::filesystem::remove(h.TempProject() + ".unloaded");
+        {
+            Project work(h.prompter, 5, 160, 120, 2, 25.0f, ProjectSettings{}, h.TempProject(), c.media, "clip.avi");
+        }
+        const std::vector<std::string> before = Query(h.TempProject(), "SELECT count(*) FROM VIDEO;");
+        h.prompter.files.clear();
+        EXPECT_FALSE(S().OpenProject(h.TempProject()));
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_TRUE(Exists(h.TempProject()));
+        EXPECT_EQ(Query(h.TempProject(), "SELECT count(*) FROM VIDEO;"), before);
+        // A new media afterwards keeps it aside rather than deleting it.
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        EXPECT_TRUE(Exists(h.TempProject() + ".unloaded"));
+    }
+}
+
+TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
+{
+    const std::string expectedFile = h.dir.file("expected.txt");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The child edits, undoes one step, records what the user sees and is killed.
+        SessionHarness& c = h;
+        if (!c.session->CreateProjectFromMedia(2, media.video))
+            _exit(3);
+        c.DrawMask(1, 2, 10, 10);
+        c.Send(FRAMECMD_ADD_LAYER);
+        c.DrawMask(2, 5, 30, 20);
+        FrameCommandData name;
+        name.name = "person";
+        c.Send(FRAMECMD_SET_NAME, CommandSender::EditingPanel, name);
+        c.DrawMask(2, 9, 70, 40);
+        c.session->Undo();
+        std::ofstream(expectedFile) << c.Snapshot();
+        ::kill(::getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with " << WEXITSTATUS(status);
+    std::ifstream in(expectedFile);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(expected.find("person"), std::string::npos);
+
+    // The next start finds the file and offers it; loading it applies the journal.
+    ASSERT_TRUE(Exists(h.TempProject()));
+    EXPECT_EQ(decideStartup("", false, h.TempProject(), h.TempProject(), Exists(h.TempProject())),
+              StartupAction::OfferRecovery);
+    h.Reset();
+    ASSERT_TRUE(S().OpenProject(h.TempProject()));
+    EXPECT_EQ(h.Snapshot(), expected);
+    EXPECT_EQ(S().nextLayerId, 3);
+
+    // Closed without saving, the file goes and nothing is offered any more.
+    h.prompter.answers = {Prompter::Answer::No};
+    S().AskToSave();
+    EXPECT_FALSE(Exists(h.TempProject()));
+    EXPECT_EQ(decideStartup("", false, h.TempProject(), h.TempProject(), Exists(h.TempProject())),
+              StartupAction::Nothing);
+}
+
+TEST_F(SessionTest, ClosingWhilePlayingStopsTheWorkerFirst)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    S().GoToFrame(SessionMedia::kFrames - 1);
+    // Play at the last frame starts again from the first.
+    const std::size_t fetched = h.view.Frames().size();
+    h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
+    EXPECT_TRUE(S().IsWorkerRunning());
+    EXPECT_EQ(h.view.Frames().at(fetched), 0);
+    // A few frames go by, then the project closes while the worker is held inside its
+    // read of the next one (the media lock is ours until the session says it waits for the
+    // worker): the worker has ended before anything of the project goes.
+    std::unique_lock<std::mutex> held(*S().Source().mediaLock, std::defer_lock);
+    h.view.onFrameFetched = [&](int shown) {
+        if (shown == 3)
+            held.lock();   // before the worker is handed the read of frame 4
+    };
+    for (int i = 0; i < 3; ++i)
+        S().RunPosted(true);
+    h.view.onFrameFetched = nullptr;
+    ASSERT_TRUE(held.owns_lock());
+    EXPECT_EQ(h.view.Frames().back(), 3);
+    bool waited = false, endedFirst = false;
+    h.view.onWaitingForWorker = [&] {
+        waited = true;
+        if (held.owns_lock())
+            held.unlock();
+    };
+    h.view.onProjectClosing = [&] {
+        // The worker of the run is still there to tell: one dropped without waiting for
+        // it would be gone, or still running.
+        endedFirst = S().Worker() != nullptr && S().Worker()->Ended();
+        if (held.owns_lock())
+            held.unlock();
+    };
+    S().CloseProject();
+    h.view.onWaitingForWorker = nullptr;
+    h.view.onProjectClosing = nullptr;
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(endedFirst);
+    EXPECT_FALSE(S().IsWorkerRunning());
+    EXPECT_FALSE(S().IsMediaOpen());
+    S().RunPosted();   // what the worker sent before it ended changes nothing
+    EXPECT_EQ(h.view.Frames().back(), 3);
+
+    // A play that reaches the end stops by itself; pressing play again restarts it.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
+    h.RunWorker();
+    EXPECT_FALSE(S().IsWorkerRunning());
+    EXPECT_EQ(S().currentFrame, SessionMedia::kFrames - 1);
+    EXPECT_EQ(ShownIndex(S()), SessionMedia::kFrames - 1);
+    // Every frame was shown once, in order.
+    const std::vector<int> shown = h.view.Frames();
+    const std::vector<int> last(shown.end() - (SessionMedia::kFrames - 1), shown.end());
+    for (int i = 0; i < SessionMedia::kFrames - 1; ++i)
+        EXPECT_EQ(last[i], i + 1);
+
+    // Leaving the program while it plays.
+    h.Send(FRAMECMD_PLAY_PAUSE, CommandSender::EditingPanel);
+    h.session.reset();
+}
+
+TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoesElsewhere)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> act;   // on the project file
+        const char* question;                           // what the save then says, before the path
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& p) { std::filesystem::remove(p); }, "was deleted or moved"},
+        {"moved away", [](const std::string& p) { std::filesystem::rename(p, p + ".moved"); }, "was deleted or moved"},
+        {"replaced",
+         [](const std::string& p) {
+             std::ofstream(p + ".new") << "another file";
+             std::filesystem::rename(p + ".new", p);
+         },
+         "was replaced by another file"},
+        {"made read-only", [](const std::string& p) { ::chmod(p.c_str(), 0444); }, "cannot be written"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string named = h.dir.file("named" + std::to_string(n) + ".qvo");
+        const std::string elsewhere = h.dir.file("elsewhere" + std::to_string(n++) + ".qvo");
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.DrawMask(1, 3, 10, 10);
+        h.prompter.files = {named};
+        ASSERT_TRUE(S().SaveAs());
+        h.DrawMask(1, 5, 30, 30);
+        const std::string model = h.Snapshot();
+
+        c.act(named);
+        const std::string left = Exists(named) ? ReadBytes(named) : std::string();
+        const std::string expected = "The project file " + named + " " + c.question;
+        // A save that cannot reach the file says so and offers another file; declined,
+        // nothing is saved and nothing claims it was.
+        h.prompter.shown.clear();
+        h.prompter.answers = {Prompter::Answer::No};
+        EXPECT_FALSE(S().Save());
+        ASSERT_EQ(h.prompter.shown.size(), 1u);
+        EXPECT_EQ(h.prompter.shown[0].kind, "question");
+        EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
+        EXPECT_TRUE(S().ProjectUnsaved());
+        EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
+
+        // Closing asks again; Yes then a cancelled chooser keeps the program on the work.
+        h.prompter.shown.clear();
+        h.prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
+        EXPECT_EQ(S().AskToSaveKeepingOpen(), SAVE_ANSWER_CANCEL);
+        EXPECT_TRUE(std::any_of(h.prompter.shown.begin(), h.prompter.shown.end(), [&](const TestPrompter::Shown& q) {
+            return q.kind == "question" && q.text.rfind(expected, 0) == 0;
+        }));
+        EXPECT_EQ(h.prompter.shown.back().kind, "file");
+        EXPECT_TRUE(S().IsMediaOpen());
+
+        // Yes with a file: the whole work is there, the project goes on in it.
+        h.prompter.answers = {Prompter::Answer::Yes};
+        h.prompter.files = {elsewhere};
+        EXPECT_TRUE(S().Save());
+        EXPECT_EQ(S().projectPath, elsewhere);
+        EXPECT_FALSE(S().ProjectUnsaved());
+        h.DrawMask(1, 7, 40, 40);
+        EXPECT_TRUE(S().Save());
+        const std::string saved = h.Snapshot();
+        EXPECT_EQ(S().AskToSave(), SAVE_NOTHING_ASKED);
+        if (std::string(c.label) != "made read-only")
+            EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
+        ASSERT_TRUE(S().OpenProject(elsewhere));
+        EXPECT_EQ(h.Snapshot(), saved);
+        EXPECT_NE(saved, model);
+        S().CloseProject();
+        ::chmod(named.c_str(), 0644);
+    }
+
+    // A project whose file went away holds work that is in no file, edits or not: closing
+    // asks, and No drops it.
+    const std::string named = h.dir.file("gone.qvo");
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.prompter.files = {named};
+    ASSERT_TRUE(S().SaveAs());
+    EXPECT_FALSE(S().ProjectUnsaved());
+    std::filesystem::remove(named);
+    EXPECT_TRUE(S().ProjectUnsaved());
+    h.prompter.answers = {Prompter::Answer::No};
+    EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_NO);
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_FALSE(Exists(named));
+}
+
+TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
+{
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const std::string shared = h.dir.file("shared.qvo");
+    h.prompter.files = {shared};
+    ASSERT_TRUE(S().SaveAs());
+    h.DrawMask(1, 3, 10, 10);   // unsaved, in the file's log
+
+    // Another program (another configuration) on the same project.
+    TestPrompter otherPrompter;
+    RecordingView otherView;
+    EditorSession other(otherPrompter, h.dir.file("other.tmp.qvo"));
+    other.SetView(&otherView);
+    const std::string bytes = ReadBytes(shared), log = ReadBytes(shared + "-wal");
+    EXPECT_FALSE(other.OpenProject(shared));
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The project " + shared +
+                                       " is open in another instance of Ombrelix.\nIt cannot be opened here."});
+    EXPECT_EQ(other.GetProject(), nullptr);
+    EXPECT_FALSE(other.IsMediaOpen());
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
+    EXPECT_TRUE(ReadBytes(shared + "-wal") == log) << "its log changed";
+    // Nor is it replaced by a Save as of the other program.
+    ASSERT_TRUE(other.CreateProjectFromMedia(2, media.video));
+    otherPrompter.shown.clear();
+    otherPrompter.files = {shared};
+    EXPECT_FALSE(other.SaveAs());
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The project " + shared +
+                                       " is open in another instance of Ombrelix.\nIt cannot be replaced."});
+    EXPECT_TRUE(ReadBytes(shared) == bytes) << "the project file changed";
+    other.CloseProject();
+
+    // A program with the same temporary project (same configuration folder) makes no
+    // new project over the one in use.
+    EditorSession sameFolder(otherPrompter, h.TempProject());
+    sameFolder.SetView(&otherView);
+    otherPrompter.shown.clear();
+    S().CloseProject();
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 4, 12, 12);
+    const std::string temp = ReadBytes(h.TempProject());
+    EXPECT_FALSE(sameFolder.CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(otherPrompter.Messages(),
+              std::vector<std::string>{"The temporary project " + h.TempProject() +
+                                       " is open in another instance of Ombrelix.\nNo new project can be made here."});
+    EXPECT_TRUE(ReadBytes(h.TempProject()) == temp) << "the temporary project changed";
+    EXPECT_FALSE(sameFolder.IsMediaOpen());
+
+    // Once its owner closed it, the other program may open the project.
+    h.prompter.answers = {Prompter::Answer::No};
+    S().AskToSave();
+    ASSERT_TRUE(other.OpenProject(shared));
+    EXPECT_TRUE(other.IsMediaOpen());
+}

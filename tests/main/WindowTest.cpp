@@ -1,0 +1,1257 @@
+// The main road through the main window, under a private X server and configuration
+// folder: media opened from the menus, frames, commands sent by the panels, undo and
+// redo from the menu, Save As, reopening, recovery after an unclean end, and the inputs
+// that must give a message and an empty window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <deque>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/image.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "SessionSupport.h"
+#include "tests/fixtures/WindowManager.h"
+#include "tests/main/WindowTestSupport.h"
+#include "layers/LayerManager.h"
+#include "layers/MaskRowMenu.h"
+#include "layers/VopDisplay.h"
+#include "resources/MenuIds.h"
+#include "main/MyApp.h"
+#include "main/MyFrame.h"
+#include "resources/Resources.h"
+#include "main/ShellConfig.h"
+#include "player/Player.h"
+#include "player/PlayerContainer.h"
+#include "player/Strip.h"
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+
+
+void Menu(MyFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+bool MenuEnabled(MyFrame* frame, int id)
+{
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return frame->GetMenuBar()->IsEnabled(id);
+}
+
+// The window is still up: neither destroyed nor waiting to be.
+bool StillOpen(MyFrame* frame)
+{
+    return wxTopLevelWindows.Find(frame) && !wxPendingDelete.Member(frame) && frame->IsShown();
+}
+
+// Answers the next modal message box or question from inside its modal loop, noting its
+// title and where it stands on the screen.
+class DialogAnswerer : public wxTimer {
+public:
+    explicit DialogAnswerer(int answer_) : answer(answer_) { Start(20); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (dialog && dialog->IsModal()) {
+                title = dialog->GetTitle();
+                rect = dialog->GetScreenRect();
+                ++seen;
+                dialog->EndModal(answer);
+                return;
+            }
+        }
+    }
+    int answer;
+    int seen = 0;
+    wxString title;
+    wxRect rect;
+};
+
+bool CentredOn(const wxRect& inner, const wxRect& outer)
+{
+    const wxPoint a = inner.GetPosition() + inner.GetSize() / 2;
+    const wxPoint b = outer.GetPosition() + outer.GetSize() / 2;
+    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+}
+
+class MainRoadWindow : public MainWindowTest {
+protected:
+
+    MyFrame* NewFrame()
+    {
+        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString());
+        prompter.shown.clear();  // the welcome message of a first start
+        return frame;
+    }
+
+    std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
+
+    // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
+    static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
+    {
+        Player* player = frame->player;
+        LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        float xy[] = {x, y, x + 20, y, x + 20, y + 20, x, y + 20};
+        frame->project->NewUndoStep();
+        player->SendNewMask(id, f, new VertexList(buffer, xy, 4), false, false);
+        player->SendMaskChanged(id, f, false, false);
+    }
+
+    // A 64 x 48 picture put on the clipboard, then Edit > Paste image.
+    static void PastePicture(MyFrame* frame)
+    {
+        wxImage picture(64, 48);
+        picture.SetRGB(wxRect(0, 0, 64, 48), 200, 30, 30);
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+        wxTheClipboard->Close();
+        Menu(frame, menu::PasteImage);
+    }
+
+    SessionMedia& media = SessionMedia::Get();
+};
+
+}  // namespace
+
+TEST_F(MainRoadWindow, OpeningFromTheMenusSetsUpTheWindow)
+{
+    struct Case {
+        const char* label;
+        int menuId;
+        std::string path;
+        int frames;
+        float rate;
+        bool video;
+    } cases[] = {
+        {"video", menu::OpenVideo, media.video, SessionMedia::kFrames, 25.0f, true},
+        {"sequence", menu::OpenSequence, media.sequenceFrame, 12, 25.0f, true},
+        {"image", menu::OpenImage, media.image, 1, 1.0f, false},
+    };
+    MyFrame* frame = NewFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.files = {c.path};
+        Menu(frame, c.menuId);
+        Pump();
+        EXPECT_TRUE(prompter.Messages().empty());
+        EXPECT_EQ(frame->frameCount, c.frames);
+        EXPECT_FLOAT_EQ(frame->mediaFrameRate, c.rate);
+        EXPECT_EQ(frame->videoOpen, c.video);
+        EXPECT_EQ(frame->imageOpen, !c.video);
+        EXPECT_EQ(frame->projectPath, TempProject());
+        EXPECT_NE(frame->GetTitle().Find(frame->mediaFileName), wxNOT_FOUND);
+        EXPECT_NE(frame->GetTitle().Find(TempProject()), wxNOT_FOUND);
+        EXPECT_TRUE(MenuEnabled(frame, menu::SaveAs));
+        EXPECT_TRUE(MenuEnabled(frame, menu::CloseProject));
+        EXPECT_TRUE(MenuEnabled(frame, menu::ViewSurface));
+        EXPECT_FALSE(MenuEnabled(frame, menu::Save));  // nothing to save yet
+        LayerManager* layers = frame->GetLayerManager();
+        ASSERT_EQ(layers->GetRowCount(), 1);
+        EXPECT_EQ(layers->GetItemAtRow(0)->GetName(), "Layer 1");
+        EXPECT_EQ(layers->GetSelectedObjectId(), 1);
+        EXPECT_TRUE(Exists(TempProject()));
+        const std::string cfg = ReadText(ConfigFile());
+        EXPECT_NE(cfg.find("lastProject=" + TempProject() + "\n"), std::string::npos) << cfg;
+        EXPECT_EQ(cfg.find("projectClosedSatus"), std::string::npos) << cfg;
+        EXPECT_EQ(frame->player->frameWidth, 160);
+        // The brush is the chosen tool, its size pane shown, also after a project closed.
+        EXPECT_TRUE(frame->GetPlayerContainer()->ToolsManager().GetPane("brushTB").IsShown());
+        if (c.video)  // an image hides the time controls
+            EXPECT_EQ(layers->fpsLabel->GetLabel(), wxString::Format(" %.1f fps", c.rate));
+
+        Menu(frame, menu::CloseProject);
+        EXPECT_EQ(layers->fpsLabel->GetLabel(), " --- fps");
+        EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), "Ombrelix");
+        EXPECT_FALSE(MenuEnabled(frame, menu::SaveAs));
+        EXPECT_EQ(layers->GetRowCount(), 0);
+        EXPECT_FALSE(Exists(TempProject()));
+    }
+}
+
+TEST_F(MainRoadWindow, LayerExportsProposeTheNameOfTheFileLastOpenedOrSaved)
+{
+    MyFrame* frame = NewFrame();
+    // Each export's chooser is cancelled: only the name it opened with matters.
+    auto proposed = [&](int menuId) {
+        prompter.files.clear();
+        Menu(frame, menuId);
+        return prompter.shown.empty() ? std::string() : prompter.shown.back().proposed;
+    };
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    EXPECT_EQ(proposed(menu::ExportSwf), "clip.swf");
+    EXPECT_EQ(proposed(menu::ExportXml), "clip.xml");
+
+    const std::string saved = config.file("named work.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(proposed(menu::ExportSwf), "named work.swf");
+
+    Menu(frame, menu::CloseProject);
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(proposed(menu::ExportSwf), "named work.swf");
+    EXPECT_EQ(proposed(menu::ExportXml), "named work.xml");
+
+    // Media opened afterwards names the exports again.
+    prompter.files = {media.video};
+    Menu(frame, menu::OpenVideo);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(proposed(menu::ExportXml), "clip.xml");
+}
+
+TEST_F(MainRoadWindow, AGifOpensAsAnImage)
+{
+    // OpenCV reads no GIF; the toolkit does.
+    const std::string gif = config.file("still.gif");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(media.image) + " " + ShellQuote(gif))
+                              .c_str()),
+              0);
+    MyFrame* frame = NewFrame();
+    prompter.files = {gif};
+    Menu(frame, menu::OpenImage);
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_TRUE(frame->imageOpen);
+    EXPECT_EQ(frame->mediaWidth, 160);
+    EXPECT_EQ(frame->player->frameWidth, 160);
+}
+
+TEST_F(MainRoadWindow, GoToFrameShowsTheClampedFrame)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const int last = SessionMedia::kFrames - 1;
+    for (const auto& [asked, shown] : std::vector<std::pair<int, int>>{{-5, 0}, {9, 9}, {last + 10, last}}) {
+        EXPECT_EQ(frame->GoToFrame(asked), shown);
+        EXPECT_EQ(frame->currentFrame, shown);
+        EXPECT_EQ(frame->player->GetCurrentFrame(), shown);
+        EXPECT_EQ(ReadFrameIndex(frame->player->workingFrame.data(), 160, 120), shown) << "asked " << asked;
+    }
+    // The seek strip and the layer panel send the same command.
+    FrameCommandData data;
+    data.frame = 4;
+    frame->GetLayerManager()->SendGoToFrame(4);
+    EXPECT_EQ(frame->currentFrame, 4);
+    EXPECT_EQ(ReadFrameIndex(frame->player->workingFrame.data(), 160, 120), 4);
+}
+
+TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    DrawMask(frame, 1, 3, 10, 10);
+    layers->SendAddLayer();
+    ASSERT_EQ(layers->GetRowCount(), 2);
+    EXPECT_EQ(layers->GetSelectedObjectId(), 2);
+    DrawMask(frame, 2, 5, 60, 40);
+    const std::string edited = ModelSnapshot(frame->layerModel);
+    EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+
+    // A new mask sent by the layer panel is not the canvas's: nothing changes.
+    float xy[] = {1, 1, 9, 1, 9, 9};
+    FrameCommandData foreign;
+    foreign.layerId = 1;
+    foreign.frame = 8;
+    foreign.mask = new VertexList(frame->layerBuffers->Find(1), xy, 3);
+    layers->GetHost()->DispatchCommand(FRAMECMD_MASK_DRAWN, foreign);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+
+    Menu(frame, menu::Undo);
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(layers->GetRowCount(), 1);
+    Menu(frame, menu::Redo);
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    Menu(frame, menu::Redo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+
+    // A setting changed in the panel travels with the project.
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    panel->surfaceSlider->SetValue(53);
+    wxCommandEvent none;
+    panel->OnSurfaceSlider(none);
+    frame->GoToFrame(7);
+    // So does the zoom anchor: the frame pixel under a window point.
+    frame->player->SetZoomAnchor(IntPoint{30, 20}, IntPoint{100, 80});
+
+    const std::string saved = config.file("work.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_FALSE(MenuEnabled(frame, menu::Save));
+    EXPECT_NE(frame->GetTitle().Find(saved), wxNOT_FOUND);
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(prompter.shown.size() == 1u && prompter.shown[0].kind == "file");
+    frame->player->SetZoomAnchor(IntPoint{0, 0}, IntPoint{0, 0});
+
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    EXPECT_EQ(frame->currentFrame, 7);
+    EXPECT_EQ(frame->player->GetAlphaPercent(), 53);
+    EXPECT_EQ(frame->player->GetPointerPixel().x, 30);
+    EXPECT_EQ(frame->player->GetPointerPixel().y, 20);
+    EXPECT_EQ(frame->player->GetPointerWindow().x, 100);
+    EXPECT_EQ(frame->player->GetPointerWindow().y, 80);
+    EXPECT_EQ(frame->player->settings.currentTool, TOOL_BRUSH);
+    EXPECT_EQ(layers->GetSelectedObjectId(), 2);
+    EXPECT_TRUE(prompter.Messages().empty());
+}
+
+TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    DrawMask(frame, 1, 6, 30, 30);
+    Menu(frame, menu::Undo);
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    // The window goes without its close handler, as when the program dies.
+    frame->Destroy();
+    Pump(3);
+    ASSERT_TRUE(Exists(TempProject()));
+
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_FALSE(frame->PreviousRunEndedCleanly());
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(prompter.shown[1].text, "Your project was not saved yet.\nDo you want to save it now?");
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+
+    // Closing the window: Cancel keeps everything and writes no clean-close mark.
+    const std::string before = ReadText(ConfigFile());
+    prompter.answers = {Prompter::Answer::Cancel};
+    DrawMask(frame, 1, 9, 40, 40);
+    EXPECT_FALSE(frame->Close());
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ReadText(ConfigFile()), before);
+    // No: the mark goes in and the temporary project with it, so nothing is offered.
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    const std::string cfg = ReadText(ConfigFile());
+    EXPECT_NE(cfg.find("projectClosedSatus=OK"), std::string::npos) << cfg;
+    EXPECT_FALSE(Exists(TempProject()));
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string config = ReadText(ConfigFile());
+    struct Case {
+        const char* label;
+        std::deque<Prompter::Answer> answers;
+    } cases[] = {
+        {"Cancel", {Prompter::Answer::Cancel}},
+        {"Yes, then no file chosen", {Prompter::Answer::Yes}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.answers = c.answers;
+        Menu(frame, wxID_EXIT);
+        Pump(2);
+        ASSERT_TRUE(StillOpen(frame));
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, "Do you want to save your project?");
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_NE(frame->project, nullptr);
+        EXPECT_TRUE(Exists(TempProject()));
+        EXPECT_EQ(ReadText(ConfigFile()), config);  // no clean-close mark
+    }
+    // No: the work is dropped, the mark goes in and the window closes.
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, wxID_EXIT);
+    EXPECT_FALSE(StillOpen(frame));
+    Pump(3);
+    EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
+    EXPECT_FALSE(Exists(TempProject()));
+}
+
+TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    DrawMask(frame, 1, 2, 10, 10);
+    frame->GoToFrame(17);
+    panel->vertexSlider->SetValue(5);
+    wxCommandEvent none;
+    panel->OnVertexSlider(none);
+    const int method = panel->trackingChoice->GetValue();
+    const wxString vertexText = panel->vertexSlider->GetValueText();
+    Pump(2);  // the window is idle once: what it shows is in the file
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    frame->Destroy();  // the program dies
+    Pump(3);
+
+    // Recovered, and not saved when asked the first time.
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_TRUE(frame->videoOpen);
+    panel = frame->GetPlayerContainer();
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    EXPECT_EQ(frame->currentFrame, 17);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), 17);
+    EXPECT_EQ(panel->trackingChoice->GetValue(), method);
+    EXPECT_EQ(frame->player->settings.trackingMode, method);
+    EXPECT_EQ(panel->vertexSlider->GetValueText(), vertexText);
+    EXPECT_EQ(frame->player->GetVertexRadius(), 5);
+    EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+    // The hidden temporary project is never a recent project.
+    EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
+    frame->SaveConfig(false);
+    EXPECT_EQ(ReadText(ConfigFile()).find("recentProject="), std::string::npos);
+
+    // Leaving asks again; Cancel keeps all of it.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Cancel};
+    Menu(frame, wxID_EXIT);
+    Pump(2);
+    ASSERT_TRUE(StillOpen(frame));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to save your project?");
+    EXPECT_TRUE(Exists(TempProject()));
+
+    // Yes saves it under a name before the window goes.
+    const std::string saved = config.file("recovered.qvo");
+    prompter.answers = {Prompter::Answer::Yes};
+    prompter.files = {saved};
+    Menu(frame, wxID_EXIT);
+    EXPECT_FALSE(StillOpen(frame));
+    Pump(3);
+    ASSERT_TRUE(Exists(saved));
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    EXPECT_EQ(frame->currentFrame, 17);
+}
+
+TEST_F(MainRoadWindow, AnUncleanEndAfterSaveAsOffersTheNamedProjectBack)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    // Edits after Save As go into the named file; then the program dies.
+    DrawMask(frame, 1, 6, 30, 30);
+    frame->GoToFrame(6);
+    const std::string expected = ModelSnapshot(frame->layerModel);
+    frame->Destroy();
+    Pump(3);
+
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), expected);
+    frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
+{
+    MyFrame* frame = NewFrame();
+    const std::string project = config.file("kept.qvo");
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    prompter.files = {project};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    int maskFrame = 3;
+    for (int id : {menu::OpenVideo, menu::OpenImage, menu::OpenSequence, menu::OpenProject}) {
+        SCOPED_TRACE(id);
+        DrawMask(frame, 1, maskFrame++, 10, 10);
+        const std::string shown = ModelSnapshot(frame->layerModel);
+        const wxString title = frame->GetTitle();
+        // No to saving, then no file chosen: nothing is dropped or closed.
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        Menu(frame, id);
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[1].kind, "file");
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+        // Undo still reaches the edit: its journal was kept.
+        Menu(frame, menu::Undo);
+        EXPECT_NE(ModelSnapshot(frame->layerModel), shown);
+        Menu(frame, menu::Redo);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        // Saved meanwhile with Yes, then no file chosen: still open, now saved.
+        prompter.answers = {Prompter::Answer::Yes};
+        Menu(frame, id);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, project);
+        EXPECT_FALSE(MenuEnabled(frame, menu::Save));
+    }
+    // A file chosen after No: the edit is dropped and the other file opens.
+    DrawMask(frame, 1, 9, 10, 10);
+    prompter.answers = {Prompter::Answer::No};
+    prompter.files = {project};
+    Menu(frame, menu::OpenProject);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->layerModel->GetMaskPolygon(1, 9), nullptr);
+    EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 6), nullptr);
+}
+
+TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    const std::string before = ModelSnapshot(frame->layerModel);
+    // A black square on white paper.
+    wxImage page(frame->mediaWidth, frame->mediaHeight);
+    page.SetRGB(wxRect(0, 0, frame->mediaWidth, frame->mediaHeight), 255, 255, 255);
+    page.SetRGB(wxRect(20, 20, 30, 30), 0, 0, 0);
+    const std::string drawing = config.file("drawing.png");
+    ASSERT_TRUE(page.SaveFile(wxString::FromUTF8(drawing), wxBITMAP_TYPE_PNG));
+
+    // Into a frame without a mask: undo takes back the import and nothing before it.
+    frame->GoToFrame(5);
+    prompter.files = {drawing};
+    Menu(frame, menu::MaskLoad);
+    ASSERT_NE(frame->layerModel->GetMaskPolygon(1, 5), nullptr);
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    Menu(frame, menu::Redo);
+    EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 5), nullptr);
+
+    // With no layer selected the command does nothing.
+    Menu(frame, menu::Undo);
+    frame->GetLayerManager()->DeselectAll();
+    frame->GoToFrame(7);
+    prompter.files = {drawing};
+    Menu(frame, menu::MaskLoad);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    EXPECT_EQ(frame->layerBuffers->Find(-1), nullptr);
+    EXPECT_TRUE(prompter.Messages().empty());
+}
+
+TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
+{
+    // Another user's link where a shared, fixed name would be.
+    TempDir shared("ombrelix-shared-tmp");
+    const std::string victim = shared.file("victim.txt");
+    std::ofstream(victim) << "keep";
+    const std::string planted = shared.file("ombrelix_paste.png");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", shared.path().c_str(), 1);
+
+    MyFrame* frame = NewFrame();
+    PastePicture(frame);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    EXPECT_TRUE(frame->imageOpen);
+    EXPECT_TRUE(frame->pastedImage);
+    EXPECT_EQ(frame->mediaWidth, 64);
+    EXPECT_EQ(ReadText(victim), "keep");
+    // Nothing is left behind: only the planted link and its target remain.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(shared.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ombrelix_paste.png", "victim.txt"}));
+
+    // The picture is the project's media: it stays, private, while the project is open,
+    // so that a run that dies leaves it for the recovery; closing the project removes it.
+    ASSERT_NE(frame->project, nullptr);
+    const std::filesystem::path pasted = frame->project->GetVideoPath();
+    ASSERT_TRUE(std::filesystem::is_regular_file(pasted)) << pasted;
+    EXPECT_EQ(std::filesystem::status(pasted.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    EXPECT_FALSE(frame->imageOpen);
+    EXPECT_FALSE(std::filesystem::exists(pasted));
+}
+
+TEST_F(MainRoadWindow, AForcedCloseKeepsThePastedPictureOfTheWorkItLeaves)
+{
+    MyFrame* frame = NewFrame();
+    PastePicture(frame);
+    ASSERT_TRUE(frame->pastedImage);
+    DrawMask(frame, 1, 0, 10, 10);
+    const std::string pasted = frame->project->GetVideoPath();
+
+    // A close that cannot be refused (the desktop session ends) and Cancel to saving:
+    // the work stays for the next start, and so does the picture it is drawn on.
+    prompter.answers = {Prompter::Answer::Cancel};
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->GetId());
+    close.SetEventObject(frame);
+    close.SetCanVeto(false);
+    frame->GetEventHandler()->ProcessEvent(close);
+    Pump(3);
+    EXPECT_TRUE(Exists(TempProject()));
+    EXPECT_TRUE(Exists(pasted));
+}
+
+TEST_F(MainRoadWindow, TheSeekStripReachesEveryFrame)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    Strip* strip = frame->GetPlayerContainer()->strip;
+    const int width = strip->GetClientSize().GetWidth();
+    ASSERT_GT(width, SessionMedia::kFrames);
+    auto click = [&](int x) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.m_x = x;
+        down.m_y = 20;
+        down.m_leftDown = true;
+        down.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(down);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.m_x = x;
+        up.m_y = 20;
+        strip->GetEventHandler()->ProcessEvent(up);
+        return frame->currentFrame;
+    };
+    EXPECT_EQ(click(width - 1), SessionMedia::kFrames - 1);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), SessionMedia::kFrames - 1);
+    EXPECT_EQ(click(0), 0);
+    EXPECT_EQ(click(width / 2), (width / 2) * SessionMedia::kFrames / width);
+}
+
+TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    frame->Destroy();  // the program dies
+    Pump(3);
+
+    // The next start asks with the toolkit's dialogs: the recovery question first.
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr);
+    {
+        DialogAnswerer no(wxID_NO);
+        frame->StartUp(wxString());
+        EXPECT_EQ(no.seen, 1);
+        EXPECT_EQ(no.title, "Ombrelix");
+        EXPECT_TRUE(CentredOn(no.rect, frame->GetScreenRect())) << no.rect.x << "," << no.rect.y;
+    }
+    struct Case {
+        const char* label;
+        std::function<void()> show;
+        const char* title;
+    } cases[] = {
+        {"message", [&] { frame->GetPrompter().Message("Cannot open the file", "Message"); }, "Ombrelix"},
+        {"question", [&] { frame->GetPrompter().Question("Open it?", std::string(), false); }, "Ombrelix"},
+        {"save question", [&] { frame->GetPrompter().Question("Save?", "Confirmation", true); }, "Confirmation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DialogAnswerer answer(wxID_CANCEL);
+        c.show();
+        EXPECT_EQ(answer.seen, 1);
+        EXPECT_EQ(answer.title, c.title);
+        EXPECT_TRUE(CentredOn(answer.rect, frame->GetScreenRect()));
+    }
+}
+
+TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
+{
+    MyFrame* frame = NewFrame();
+    struct Case {
+        const char* label;
+        int menuId;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file"},
+        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file"},
+        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.files = {c.path};
+        Menu(frame, c.menuId);
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+        EXPECT_EQ(frame->project, nullptr);
+        EXPECT_FALSE(Exists(TempProject()));
+    }
+    // A dropped file that is neither media nor a project.
+    prompter.shown.clear();
+    auto* files = new wxString[1]{wxString::FromUTF8(media.text)};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+    frame->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+    EXPECT_TRUE(Exists(media.text));
+
+    // A damaged project file from the menu.
+    const std::string corrupt = config.file("corrupt.qvo");
+    std::ofstream(corrupt) << "not a project";
+    prompter.shown.clear();
+    prompter.files = {corrupt};
+    Menu(frame, menu::OpenProject);
+    EXPECT_EQ(prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+    EXPECT_TRUE(Exists(corrupt));
+}
+
+TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    layers->SendAddLayer();
+    layers->SendAddLayer();
+    auto rowsFollowTheModel = [&] {
+        ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
+        for (int row = 0; row < layers->GetRowCount(); ++row)
+            EXPECT_EQ(frame->layerModel->GetLayerAtDepth(row), layers->GetObjectIdAtRow(row)) << "row " << row;
+    };
+    rowsFollowTheModel();
+    const std::string before = ModelSnapshot(frame->layerModel);
+
+    layers->SelectLayer(2);
+    FrameCommandData select;
+    select.layerId = 2;
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, select, CommandSender::LayerPanel);
+    layers->SendDeleteLayer();
+    EXPECT_EQ(layers->GetRowCount(), 2);
+    rowsFollowTheModel();
+    Menu(frame, menu::Undo);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    rowsFollowTheModel();
+    Menu(frame, menu::Redo);
+    rowsFollowTheModel();
+    // Ids are not reused: the next layer continues after the highest one.
+    layers->SendAddLayer();
+    EXPECT_NE(frame->layerModel->FindLayer(4), nullptr);
+    rowsFollowTheModel();
+}
+
+TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    const int id = layers->GetSelectedObjectId();
+    ASSERT_NE(id, -1);
+    for (int f : {2, 3, 5, 8})
+        DrawMask(frame, id, f, 10, 10);
+    // A range dragged in the rows, then the rows' menu entry.
+    layers->SetSelection(6, 3);
+    prompter.answers.push_back(Prompter::Answer::Yes);
+    wxCommandEvent remove(wxEVT_MENU, MASKROW_MENU_DELETE_SELECTED);
+    layers->vopDisplay->GetEventHandler()->ProcessEvent(remove);
+    for (const auto& [f, held] : std::vector<std::pair<int, bool>>{{2, true}, {3, false}, {5, false}, {8, true}})
+        EXPECT_EQ(frame->layerModel->HasMask(id, f), held) << "frame " << f;
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().caption, "Confirmation");
+
+    // Undone, the masks are back in the model and on the canvas of the frame shown.
+    Menu(frame, menu::Undo);
+    Pump();
+    for (int f : {2, 3, 5, 8})
+        EXPECT_TRUE(frame->layerModel->HasMask(id, f)) << "frame " << f;
+    ASSERT_TRUE(frame->currentFrame == 3 || frame->currentFrame == 5) << frame->currentFrame;
+    EXPECT_EQ(frame->player->frameMasks.LastFrame(), frame->currentFrame);
+    EXPECT_EQ(frame->player->frameMasks.Count(), 1);
+}
+
+TEST_F(MainRoadWindow, AProjectNamedOnTheCommandLineOpensWithoutQuestions)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    frame->Destroy();  // an unclean end: recovery would be offered without the argument
+    Pump(3);
+
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->projectPath, saved);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");  // the opening prompt is gone
+}
+
+TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
+{
+    const std::filesystem::path video(media.video);
+    const std::filesystem::path here = std::filesystem::current_path();
+    struct Case {
+        const char* label;
+        std::string argument;
+        std::vector<std::string> messages;
+        bool opens;
+    } cases[] = {
+        {"a video", media.video, {}, true},
+        {"a video named from its folder", video.filename().string(), {}, true},
+        {"neither media nor a project", media.text, {"Cannot open the file"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::current_path(video.parent_path());
+        prompter.shown.clear();
+        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString::FromUTF8(c.argument));
+        std::filesystem::current_path(here);
+        EXPECT_EQ(prompter.Messages(), c.messages);
+        EXPECT_EQ(frame->videoOpen, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(frame->Session().mediaPath, media.video);
+            EXPECT_EQ(frame->projectPath, TempProject());
+        }
+        frame->Destroy();
+        Pump(3);
+    }
+}
+
+TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEnd)
+{
+    // Work left in the temporary project by a run that died.
+    auto dieWithAMask = [&] {
+        MyFrame* frame = NewFrame();
+        EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        DrawMask(frame, 1, 3, 10, 10);
+        const std::string edited = ModelSnapshot(frame->layerModel);
+        frame->Destroy();
+        Pump(3);
+        return edited;
+    };
+    const std::string edited = dieWithAMask();
+    const std::string recover = "\nDo you want to recover the project that was not saved properly?\n";
+
+    // Taken back, the work is guarded by the save question before the clip would replace
+    // it: Cancel keeps it open.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::No, Prompter::Answer::Cancel};
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(media.video));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_EQ(prompter.shown.size(), 3u);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    frame->Destroy();
+    Pump(3);
+
+    // Declined, the clip opens as a new project.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(media.video));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_TRUE(frame->videoOpen);
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
+    frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("named.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    Menu(frame, menu::CloseProject);
+    // A new project's work, then the program dies: its file and its log stay as they are.
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 3, 10, 10);
+    namespace fs = std::filesystem;
+    const auto copy = fs::copy_options::overwrite_existing;
+    ASSERT_TRUE(Exists(TempProject() + "-wal"));
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
+    frame->Destroy();
+    Pump(3);
+    for (const char* suffix : {"", "-wal"})
+        fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+
+    // The named project opens without a question; neither closing it nor the next new
+    // project deletes the work the dead run left.
+    prompter.shown.clear();
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString::FromUTF8(saved));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(frame->projectPath, saved);
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(Exists(TempProject()));
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string aside = TempProject() + ".unloaded";
+    ASSERT_TRUE(Exists(aside));
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+    EXPECT_TRUE(frame->layerModel->HasMask(1, 3));
+    frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, AProjectSavedUnderAnotherLanguageShowsThisOnesCaptions)
+{
+    // The saved layout holds the panes' captions in the language of the run that saved it.
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    frame->GetDockManager().GetPane("layerManager").Caption("Ligne de temps / Calques");
+    frame->GetDockManager().Update();
+    const std::string saved = config.file("elsewhere.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    ASSERT_EQ(frame->projectPath, saved);
+    Menu(frame, menu::CloseProject);
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(frame->GetDockManager().GetPane("layerManager").caption, "Timeline / Layers");
+}
+
+TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("started.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    ASSERT_TRUE(frame->Close());
+    Pump(3);
+
+    struct Case {
+        const char* label;
+        const char* geometry;  // what the configuration says of the window
+        bool windowManager;
+    } cases[] = {
+        {"as saved", "", false},
+        // First with a window manager: its decorations are not known yet.
+        {"a size of its own, with a window manager", "mainFrameWidth=900\nmainFrameHeight=700\n", true},
+        {"as saved, with a window manager", "", true},
+        {"sizes never recorded", "mainFrameWidth=0\nmainFrameHeight=0\n", false},
+        {"sizes never recorded, with a window manager", "mainFrameWidth=0\nmainFrameHeight=0\n", true},
+        {"damaged sizes, with a window manager", "mainFrameWidth=-40\nmainFrameHeight=-9\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(ConfigFile()) << c.geometry << "projectClosedSatus=OK\n";
+        std::unique_ptr<WindowManager> wm;
+        if (c.windowManager) {
+            wm = std::make_unique<WindowManager>();
+            ASSERT_TRUE(wm->Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+        }
+        StderrCapture capture;
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString::FromUTF8(saved));
+        Pump(10);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_GE(frame->GetSize().x, 400);
+        EXPECT_GE(frame->GetSize().y, 200);
+        if (std::string(c.geometry).find("=900") != std::string::npos) {
+            // The window keeps the size it was given once the decorations are around it, so
+            // it does not grow from one start to the next.
+            for (int i = 0; i < 300 && frame->GetSize() != wxSize(900, 700); ++i)
+                Pump(1);
+            EXPECT_EQ(frame->GetSize(), wxSize(900, 700));
+        }
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+        const std::string log = capture.Stop();
+        EXPECT_EQ(log.find("Gtk-CRITICAL"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
+        // The next start finds real sizes, whatever this one was given.
+        const std::string written = ReadText(ConfigFile());
+        EXPECT_EQ(written.find("mainFrameWidth=0\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("mainFrameWidth=-"), std::string::npos) << written;
+    }
+}
+
+TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    FrameCommandData none;
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->IsWorkerRunning());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Playing");
+    for (int i = 0; i < 400 && frame->IsWorkerRunning(); ++i)
+        Pump(1);
+    Pump(3);
+    EXPECT_FALSE(frame->IsWorkerRunning());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");
+    EXPECT_EQ(frame->GoToFrame(frame->Session().currentFrame), SessionMedia::kFrames - 1);
+    EXPECT_EQ(frame->player->GetCurrentFrame(), SessionMedia::kFrames - 1);
+
+    // Play again (from the first frame) and close the project, then the window, while it runs.
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->IsWorkerRunning());
+    Menu(frame, menu::CloseProject);
+    EXPECT_FALSE(frame->IsWorkerRunning());
+    EXPECT_FALSE(frame->videoOpen);
+    Pump(3);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    frame->DispatchCommand(FRAMECMD_PLAY_PAUSE, none, CommandSender::EditingPanel);
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
+{
+    MyFrame* frame = NewFrame();
+    const std::string gone = config.file("gone.avi");
+    std::filesystem::copy_file(media.video, gone);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, gone));
+    ASSERT_EQ(frame->GetRecentVideos()->GetCount(), 1u);
+    Menu(frame, menu::CloseProject);
+
+    // An entry that still opens stays; one whose file went is removed with a message.
+    Menu(frame, menu::RecentVideoFirst);
+    EXPECT_TRUE(frame->videoOpen);
+    Menu(frame, menu::CloseProject);
+    std::filesystem::remove(gone);
+    Menu(frame, menu::RecentVideoFirst);
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list"});
+    EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 0u);
+
+    frame->GetRecentProjects()->AddFileToHistory(wxString::FromUTF8(config.file("missing.qvo")));
+    prompter.shown.clear();
+    Menu(frame, menu::RecentProjectFirst);
+    EXPECT_EQ(prompter.Messages(), (std::vector<std::string>{"Project cannot be found",
+                                                             "The project will be removed from the recent project list"}));
+    EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
+}
+
+TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
+{
+    // Keys reach the focused window only through a window manager.
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    MyFrame* frame = NewFrame();
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
+    auto focusOn = [](wxWindow* w) {
+        w->SetFocus();
+        for (int i = 0; i < 500 && wxWindow::FindFocus() != w; ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+        return wxWindow::FindFocus() == w;
+    };
+    // The key events come back through the X server: pumped as they come.
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+    };
+    wxUIActionSimulator keys;
+    // Over the canvas, with a media open: Ctrl+Z takes the mask back.
+    ASSERT_TRUE(focusOn(frame->player));
+    keys.Char('z', wxMOD_CONTROL);
+    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
+    // Ctrl+Y brings it back, and Delete (the Mask menu's key) takes it away again.
+    keys.Char('y', wxMOD_CONTROL);
+    pumpUntil([&] { return frame->layerModel->HasMask(1, 2); });
+    ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
+    Pump(2);
+    keys.Char(WXK_DELETE);
+    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
+    // With nothing open: Ctrl+Q ends the program.
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    Pump(3);
+    ASSERT_FALSE(frame->videoOpen);
+    ASSERT_TRUE(focusOn(frame->player));
+    keys.Char('q', wxMOD_CONTROL);
+    pumpUntil([&] { return !StillOpen(frame); });
+    EXPECT_FALSE(StillOpen(frame));
+}
+
+TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
+{
+    MyFrame* frame = NewFrame();
+    // A recent video whose file went, behind the one open.
+    const std::string gone = config.file("gone.avi");
+    std::filesystem::copy_file(media.video, gone);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, gone));
+    Menu(frame, menu::CloseProject);
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    std::filesystem::remove(gone);
+    const std::string huge = config.file("huge.png");
+    ASSERT_TRUE(WritePictureHeader(huge, 20000, 20000));
+
+    auto chosen = [&](int menuId, const std::string& path) {
+        return [&, menuId, path] {
+            prompter.files = {path};
+            Menu(frame, menuId);
+        };
+    };
+    auto dropped = [&](const std::string& path) {
+        return [frame, path] {
+            auto* files = new wxString[1]{wxString::FromUTF8(path)};
+            wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+            frame->GetEventHandler()->ProcessEvent(drop);
+        };
+    };
+    auto pastedName = [frame](const std::string& path) {
+        return [frame, path] {
+            auto* names = new wxFileDataObject;
+            names->AddFile(wxString::FromUTF8(path));
+            ASSERT_TRUE(wxTheClipboard->Open());
+            wxTheClipboard->SetData(names);
+            wxTheClipboard->Close();
+            Menu(frame, menu::PasteImage);
+        };
+    };
+    const std::string tooLarge =
+        "\n\nThe picture is 20000 x 20000 pixels: pictures of at most 16384 pixels a side and 256 million pixels in all "
+        "can be opened.";
+    struct Case {
+        const char* label;
+        std::function<void()> open;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file"}},
+        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file"}},
+        {"text as a sequence", chosen(menu::OpenSequence, media.text), {"Cannot open the image sequence"}},
+        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file" + tooLarge}},
+        {"a dropped text", dropped(media.text), {"Cannot open the file"}},
+        {"a dropped picture too large", dropped(huge), {"Cannot open the file" + tooLarge}},
+        {"a recent video that went", [frame] { Menu(frame, menu::RecentVideoFirst + 1); },
+         {"The video will be removed from the recent video list"}},
+        {"a pasted file name that is no image", pastedName(media.text), {}},
+    };
+    int maskFrame = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DrawMask(frame, 1, maskFrame++, 10, 10);
+        const std::string shown = ModelSnapshot(frame->layerModel);
+        const wxString title = frame->GetTitle();
+        // No to saving: nothing is dropped until the new media is open, and it never is.
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        c.open();
+        EXPECT_EQ(prompter.Messages(), c.messages);
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+        Menu(frame, menu::Undo);
+        EXPECT_NE(ModelSnapshot(frame->layerModel), shown);
+        Menu(frame, menu::Redo);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+    }
+    EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 1u);
+}
+
+TEST_F(MainRoadWindow, AnUnreadablePictureOfASequenceIsNeverTakenForAnother)
+{
+    // Six pictures showing 1 to 6; the fourth cut short, the fifth claiming a size too
+    // large to open.
+    TempDir folder("ombrelix-damaged-sequence");
+    const std::vector<std::string> files =
+        WriteSequence(folder.path().string(), "shot_", ".png", 1, 6, 4, 160, 120);
+    ASSERT_EQ(files.size(), 6u);
+    std::filesystem::resize_file(files[3], 500);
+    ASSERT_TRUE(WritePictureHeader(files[4], 20000, 20000));
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(3, files[0]));
+    wxStatusBar* status = frame->GetStatusBar();
+    Player* player = frame->player;
+    auto shownIndex = [player] {
+        return ReadFrameIndex(player->originalFrame.data(), player->frameWidth, player->frameHeight);
+    };
+    auto plain = [player] {
+        const std::vector<std::uint8_t>& f = player->originalFrame;
+        return !f.empty() && std::all_of(f.begin(), f.end(), [&](std::uint8_t v) { return v == f.front(); });
+    };
+    struct Step {
+        int frame;
+        int index;       // the picture shown; -1: a plain frame
+        int unreadable;  // the file the status bar names; -1: none
+    } steps[] = {{2, 3, -1}, {3, -1, 3}, {4, -1, 4}, {5, 6, -1}, {3, -1, 3}, {0, 1, -1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE("frame " + std::to_string(s.frame));
+        frame->GoToFrame(s.frame);
+        Pump(1);
+        if (s.index >= 0) {
+            EXPECT_EQ(shownIndex(), s.index);
+            EXPECT_EQ(status->GetStatusText(0), "");
+        } else {
+            EXPECT_TRUE(plain());
+            EXPECT_NE(status->GetStatusText(0).Find(wxString::FromUTF8(files[s.unreadable])), wxNOT_FOUND)
+                << status->GetStatusText(0);
+        }
+    }
+
+    // An export that meets it stops there and says which picture, and what it leaves.
+    ExportSettings& settings = player->exportSettings;
+    settings.firstFrame = 1;
+    settings.lastFrame = 6;
+    settings.renderMode = 1;
+    settings.onlyFramesWithMasks = 0;
+    settings.width = 160;
+    settings.height = 120;
+    TempDir out("ombrelix-damaged-export");
+    prompter.shown.clear();
+    player->ExportSequence(wxString::FromUTF8(out.file("export.png")));
+    const std::vector<std::string> messages = prompter.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(files[3]), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(out.file("export_000001.png")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(out.file("export_000003.png")), std::string::npos) << messages[0];
+    for (int f = 1; f <= 6; ++f)
+        EXPECT_EQ(Exists(out.file("export_00000" + std::to_string(f) + ".png")), f <= 3) << f;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// What the main window's tests share: the application object, a pump for the toolkit's
+// pending work, and a fixture that gives every test its own configuration folder and a
+// prompter that answers instead of the user.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/xrc/xmlres.h>
+
+#include "main/MyApp.h"
+#include "resources/Resources.h"
+#include "main/ShellConfig.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/main/TestPrompter.h"
+
+namespace ombrelix::test {
+
+inline MyApp& App() { return *static_cast<MyApp*>(wxTheApp); }
+
+// Lets the toolkit draw, deliver posted calls and run deferred deletions.
+inline void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::string bytes;
+    readFileBytes(path, bytes);
+    return bytes;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // What the start-up does before it builds the window.
+        wxInitAllImageHandlers();
+        wxXmlResource::Get()->InitAllHandlers();
+        InitXmlResource();
+    }
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        App().SetPrompter(&prompter);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        Pump(3);
+        App().OnExit();  // as at the end of the program: the instance lock goes
+        App().SetPrompter(nullptr);
+    }
+
+    std::string ConfigFile() const { return config.file("ombrelix/.ombrelix.cfg"); }
+
+    TempDir config{"ombrelix-window-config"};
+    TestPrompter prompter;
+};
+
+}
