@@ -15,6 +15,7 @@
 #include "main/DisplayThread.h"
 #include "main/StartupRules.h"
 #include "main/TrackingRun.h"
+#include "main/commands/CommandCall.h"
 #include "model/VOManager.h"
 #include "geometry/VertexList.h"
 #include "project/Database.h"
@@ -991,231 +992,18 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
         data.mask = nullptr;
     if (!imageOpen && !videoOpen)
         return;
-    const int id = data.layerId;
+    // Each family of commands has its file in main/commands/; the table finds the handler.
+    CommandHandler* handler = FindCommand(code);
+    if (!handler)
+        return;
+    CommandCall call{*this, code, data, sender, data.layerId, unusedMask};
+    handler(call);
+}
 
-    switch (code) {
-    case FRAMECMD_GOTO_FRAME:
-        // A tracking run moves the view itself: a seek meanwhile (the layer panel's frame
-        // field takes typing at any time) only puts the panels back on the frame shown.
-        if (IsWorkerRunning() && workerMode != WORKER_MODE_PLAY) {
-            view->FrameFetched(currentFrame);
-            return;
-        }
-        GoToFrame(data.frame);
-        return;
-    case FRAMECMD_PLAY_NEXT:
-        PlayNext();
-        return;
-    case FRAMECMD_PLAY_PAUSE:
-        if (!videoOpen)
-            return;
-        if (!IsWorkerRunning()) {
-            if (currentFrame == frameCount - 1)
-                GoToFrame(0);
-            StartWorker(WORKER_MODE_PLAY);
-            PlayNext();
-        } else {
-            StopWorker();
-            view->Repaint();
-        }
-        return;
-    case FRAMECMD_TRACK_STEP:
-        tracking->Continue();
-        return;
-    case FRAMECMD_TRACK_RUN_REGION:
-    case FRAMECMD_TRACK_RUN_DEFORMABLE:
-    case FRAMECMD_TRACK_RUN_TARGET:
-    case FRAMECMD_TRACK_RUN_RIGID:
-    case FRAMECMD_TRACK_RUN_AFFINE:
-        tracking->RunCommand(code);
-        return;
-    case FRAMECMD_TRACK_ONE_REGION:
-    case FRAMECMD_TRACK_ONE_DEFORMABLE:
-    case FRAMECMD_TRACK_ONE_TARGET:
-    case FRAMECMD_TRACK_ONE_RIGID:
-    case FRAMECMD_TRACK_ONE_AFFINE:
-        tracking->OneFrameCommand(code);
-        return;
-    case FRAMECMD_TRACK_FINISHED:
-        tracking->Finished();
-        return;
-    case FRAMECMD_VISIBLE_RANGE_ZOOMED:
-    case FRAMECMD_VISIBLE_RANGE_SCROLLED:
-        view->VisibleRangeChanged();
-        return;
-
-    case FRAMECMD_MASK_DRAWN: {
-        if (sender != CommandSender::Canvas || !model)
-            return;
-        if (model->GetMask(id, data.frame))
-            model->DeleteMask(id, data.frame, true, false, false);
-        VertexList* polygon = unusedMask.release();
-        if (polygon)
-            polygon->SetObjectId(id);
-        model->AddKeyMask(id, data.frame, polygon, true);
-        view->MasksChanged(id);
-        return;
-    }
-    case FRAMECMD_DELETE_MASKS: {
-        // The canvas may name the frames itself (an edit that left too little of one
-        // mask); those go inside the sender's undo step, without a question.
-        const bool given = data.rangeGiven && sender == CommandSender::Canvas;
-        const int layer = given ? id : selectedLayer;
-        int first = selectionFirst, last = selectionLast;
-        if (given) {
-            first = data.spanFirst;
-            last = data.spanLast;
-        }
-        int firstMask = -1, lastMask = -1;
-        model->GetMaskRange(layer, first, last, firstMask, lastMask);
-        if (firstMask == -1)
-            return;
-        if (!given && firstMask != lastMask &&
-            prompter.Question("Do you really want to delete the selected masks?", "Confirmation", false) !=
-                Prompter::Answer::Yes)
-            return;
-        if (!given)
-            project->NewUndoStep();
-        view->DropSelectedMask();
-        model->DeleteMasks(layer, first, last);
-        view->MasksChanged(layer);
-        view->Repaint();
-        return;
-    }
-    case FRAMECMD_MASK_EDITED:
-        model->CommitMaskEdit(id, data.frame, data.groupedBefore, data.groupedAfter);
-        view->MasksChanged(id);
-        return;
-
-    case FRAMECMD_ADD_LAYER:
-        AddLayer();
-        view->Repaint();
-        return;
-    case FRAMECMD_REDO_LAYER_CREATED:
-    case FRAMECMD_UNDO_LAYER_DELETED: {
-        VO* layer = AddLayerWithId(id, data.depth);
-        // A re-created layer takes back the name and colour it was created with.
-        if (layer && code == FRAMECMD_REDO_LAYER_CREATED && !data.name.empty()) {
-            model->SetLayerName(id, false, data.name);
-            model->SetLayerColour(id, (data.blue << 16) | (data.green << 8) | data.red, false);
-            view->LayerChanged(id);
-        }
-        view->Repaint();
-        return;
-    }
-    case FRAMECMD_DELETE_LAYER:
-        DeleteCurrentLayer();
-        return;
-    case FRAMECMD_UNDO_LAYER_CREATED:
-    case FRAMECMD_REDO_LAYER_DELETED:
-        DeleteLayer(id);
-        return;
-    case FRAMECMD_SELECT_LAYER:
-        if (sender != CommandSender::Canvas)
-            view->Repaint();
-        SelectLayer(id);
-        return;
-    case FRAMECMD_LAYER_UP:
-    case FRAMECMD_LAYER_DOWN:
-    case FRAMECMD_REPLAY_DEPTH_DOWN:
-    case FRAMECMD_REPLAY_DEPTH_UP: {
-        if (data.otherLayerId == -1)
-            return;
-        VO* a = model->FindLayer(id);
-        VO* b = model->FindLayer(data.otherLayerId);
-        if (!a || !b)
-            return;
-        const int d1 = a->depth, d2 = b->depth;
-        const bool record = code == FRAMECMD_LAYER_UP || code == FRAMECMD_LAYER_DOWN;
-        model->SwapDepths(id, d1, data.otherLayerId, d2, record, true);
-        view->RowsSwapped(d1, d2);
-        view->Repaint();
-        return;
-    }
-    case FRAMECMD_REFRESH_VIEW:
-        if (sender == CommandSender::LayerPanel || sender == CommandSender::EditingPanel)
-            view->Repaint();
-        return;
-    case FRAMECMD_LAYER_COLOUR_CHANGED:
-        view->Repaint();
-        return;
-    case FRAMECMD_SET_NAME:
-        model->SetLayerName(selectedLayer, true, data.name);
-        view->LayerChanged(selectedLayer);
-        return;
-    case FRAMECMD_SET_DESCRIPTION:
-        model->SetLayerDescription(selectedLayer, true, data.description);
-        return;
-    case FRAMECMD_SET_URL:
-        model->SetLayerUrl(selectedLayer, true, data.url);
-        return;
-    case FRAMECMD_SET_EFFECTS:
-        model->SetLayerEffectSettings(selectedLayer, true, data.effects);
-        return;
-    case FRAMECMD_SET_THUMBNAIL: {
-        if (!model->FindLayer(selectedLayer))
-            return;
-        std::unique_ptr<std::uint8_t[]> thumbnail = view->MakeThumbnail();
-        if (!thumbnail)
-            return;
-        model->SetLayerThumbnail(selectedLayer, std::move(thumbnail), true);
-        view->LayerChanged(selectedLayer);
-        return;
-    }
-    case FRAMECMD_FULL_SCREEN:
-        view->FullScreen(data.fullScreen);
-        return;
-
-    case FRAMECMD_REPLAY_NAME:
-    case FRAMECMD_REPLAY_DESCRIPTION:
-    case FRAMECMD_REPLAY_URL:
-    case FRAMECMD_REPLAY_FLAGS:
-    case FRAMECMD_REPLAY_COLOUR:
-    case FRAMECMD_REPLAY_EFFECTS:
-        if (applier)
-            applier->DispatchCommand(code, data);
-        if (code != FRAMECMD_REPLAY_FLAGS && code != FRAMECMD_REPLAY_COLOUR)
-            SelectLayer(id);
-        view->LayerChanged(id);
-        view->Repaint();
-        return;
-    case FRAMECMD_REPLAY_THUMBNAIL:
-        view->LayerChanged(id);
-        return;
-    case FRAMECMD_REPLAY_MASK_CREATED:
-    case FRAMECMD_REPLAY_MASK_DELETED:
-    case FRAMECMD_REPLAY_POLYGON:
-        GoToFrame(data.frame);
-        SetTimeSelection(data.frame, data.frame);
-        view->MasksChanged(id);
-        view->Repaint();
-        return;
-    case FRAMECMD_REPLAY_INTERPOLATION:
-        GoToFrame(data.frame);
-        if (data.interpolationFlag != '1')
-            view->DropSelectedMask();
-        if (applier)
-            applier->DispatchCommand(code, data);
-        view->MasksChanged(id);
-        view->Repaint();
-        return;
-    case FRAMECMD_LOCK_LAYER:
-    case FRAMECMD_UNLOCK_LAYER:
-        model->SetLayerLocked(id, code == FRAMECMD_LOCK_LAYER);
-        view->LayerChanged(id);
-        view->Repaint();
-        return;
-    case FRAMECMD_HIDE_LAYER:
-    case FRAMECMD_SHOW_LAYER:
-        model->SetLayerFlags(id, data.hiddenChar != '0', data.lockedChar != '0', true);
-        view->LayerChanged(id);
-        GoToFrame(currentFrame);
-        view->Repaint();
-        return;
-    default:
-        // 12, 18, reserved codes, the worker's stop notice and anything above 61.
-        return;
-    }
+void EditorSession::NextTrackingStep()
+{
+    FrameCommandData none;
+    Dispatch(FRAMECMD_TRACK_STEP, none, CommandSender::None);
 }
 
 }

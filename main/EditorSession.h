@@ -17,6 +17,8 @@
 
 #include "main/FrameReader.h"
 #include "main/SequenceNames.h"
+#include "main/SessionView.h"
+#include "main/TrackingHost.h"
 #include "project/FrameCommand.h"
 #include "project/ProjectFormat.h"
 #include "project/Prompter.h"
@@ -48,89 +50,6 @@ enum SaveAnswer : int {
 // Who sent a command (some commands act only for some senders).
 enum class CommandSender { None, Canvas, EditingPanel, LayerPanel, Strip, Window };
 
-// Why a tracking run or a one-frame step ended, as the status bar says it.
-enum class TrackingEnd {
-    None,         // a one-frame step went through: nothing to say
-    LastFrame,    // the run reached the last frame
-    ShotChange,   // the frame pair looked like a shot change (at the frame given)
-    Lost,         // the tracker lost the object (at the frame given)
-    Stopped,      // the user stopped the run (the frame given is the last tracked one)
-    Blocked,      // the mask cannot be carried further from the frame given (a locked
-                  // layer, an interpolated span ahead, no mask there)
-    Unreadable,   // the frame given could not be read
-};
-
-// The window side of a session. Every call comes on the GUI thread: the worker never
-// calls the view, its results come back through the GUI poster (SetGuiPoster).
-class SessionView {
-public:
-    virtual ~SessionView() = default;
-    // Size of a picture file; false when it is not one. By default what OpenCV reads;
-    // the window adds the toolkit's formats (GIF and others).
-    virtual bool ImageSize(const std::string& path, int& width, int& height);
-    // Media opened (kind 1 image, 2 video, 3 sequence) and sized; the canvas takes it.
-    virtual bool MediaOpened(int kind, const std::string& path) { return true; }
-    // A sequence frame is needed (called under the media lock); the canvas loads it.
-    // False when the picture cannot be read: the canvas then shows a plain frame.
-    virtual bool LoadSequenceImage(const std::string& path) { return true; }
-    // The picture of frame (counted from 0) cannot be read: the user is told which file.
-    virtual void FrameUnreadable(int frame, const std::string& path) {}
-    // The frame was fetched: cursors move, the canvas takes it with its masks.
-    virtual void FrameFetched(int frame) {}
-    // A sequence picture the worker read (packed RGB of the media size) becomes the
-    // canvas's loaded picture; FrameFetched follows.
-    virtual void TakeSequencePicture(const std::uint8_t* rgb) {}
-    // Reads a picture OpenCV cannot read (the toolkit's formats) as packed RGB.
-    virtual bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& rgb, int& width, int& height)
-    {
-        return false;
-    }
-    // Layer rows and everything that shows the layers.
-    virtual void LayerInserted(VO* layer, int id) {}
-    // A layer brought back by undo or redo at its old depth (layer->depth).
-    virtual void LayerRecreated(VO* layer, int id) { LayerInserted(layer, id); }
-    virtual void LayerRemoved(int id) {}
-    virtual void LayerSelected(int id) {}
-    virtual void RowsSwapped(int depth, int otherDepth) {}
-    virtual void LayerChanged(int id) {}
-    virtual void MasksChanged(int id) {}
-    virtual void TimeSelectionChanged(int first, int last) {}
-    virtual void Repaint() {}
-    // The canvas forgets its selected mask (its polygon may be about to go).
-    virtual void DropSelectedMask() {}
-    // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.
-    virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
-    virtual void WorkerStarted(int mode) {}
-    virtual void WorkerStopped() {}
-    // The worker was asked to stop and the session now waits until it has ended, before
-    // anything it reads goes.
-    virtual void WaitingForWorker() {}
-    // A continuous run ended by itself: the Track button is released.
-    virtual void TrackingEnded() {}
-    // Tracking ended (a run, or a failed one-frame step).
-    virtual void PlayCompletionSound() {}
-    // Why the last run or one-frame step ended, and at which frame (0-based; the status
-    // bar counts from 1 as the frame field does). None clears the message.
-    virtual void ShowTrackingEnd(TrackingEnd why, int frame) {}
-    virtual void BusyCursor(bool on) {}
-    virtual void FullScreen(bool on) {}
-    // The playback rate (0: none). Also from the worker.
-    virtual void ShowRate(float rate) {}
-    virtual void VisibleRangeChanged() {}
-    // The project is about to be released: panels drop their links to the layer model.
-    virtual void ProjectClosing() {}
-    // The project and media were closed (the window empties its panels).
-    virtual void ProjectClosed() {}
-    // Writes the picture shown (a pasted image) to a file; false when it cannot.
-    virtual bool SaveDisplayedImage(const std::string& path) { return false; }
-    // The settings the panels show, for saving.
-    virtual void CollectSettings(ProjectSettings& settings) {}
-    // The configuration records the open project (closedOk false after an opening).
-    virtual void SaveConfig(bool closedOk) {}
-    virtual void RecentAdded(int kind, const std::string& path) {}
-    virtual void TitleChanged() {}
-};
-
 // The playback rate shown while playing: every eighth frame, the mean of the non-zero
 // intervals between frames (millisecond clock) as frames per second.
 class RateMeter {
@@ -158,7 +77,7 @@ enum class StartupAction {
 StartupAction decideStartup(const std::string& commandLineFile, bool closedOk, const std::string& lastProject,
                             const std::string& tempProjectPath, bool lastProjectExists);
 
-class EditorSession : public FrameCommandSink {
+class EditorSession final : public FrameCommandSink, public TrackingHost {
 public:
     EditorSession(Prompter& prompter, const std::string& tempProjectPath);
     ~EditorSession() override;
@@ -166,7 +85,7 @@ public:
     EditorSession& operator=(const EditorSession&) = delete;
 
     void SetView(SessionView* view);
-    Prompter& GetPrompter() { return prompter; }
+    Prompter& GetPrompter() override { return prompter; }
 
     // --- Media and project lifecycle ------------------------------------------------
     // Opens path as kind (0: an image, else a video). With no project open, a new one is
@@ -211,7 +130,7 @@ public:
 
     // --- Frames -------------------------------------------------------------------------
     // Clamps, fetches the frame under the media lock and tells the view.
-    int GoToFrame(int frame);
+    int GoToFrame(int frame) override;
     void LoadCurrentFrame();
     std::string GetSequenceFileName(long long n) const;
     // The fetched video frame (packed RGB), null for images and sequences.
@@ -225,7 +144,7 @@ public:
     void DeleteCurrentLayer();
     void DeleteLayer(int id);
     // The layer panel's selection, kept here while the panel only shows it.
-    int SelectedLayer() const { return selectedLayer; }
+    int SelectedLayer() const override { return selectedLayer; }
     void SelectLayer(int id);
     void SetTimeSelection(int first, int last);
     int SelectionFirst() const { return selectionFirst; }
@@ -241,41 +160,49 @@ public:
 
     // --- Worker (playing and continuous tracking) ----------------------------------------
     // Whether a worker plays or tracks (false as soon as it was asked to stop).
-    bool IsWorkerRunning() const { return workerRunning.load(); }
+    bool IsWorkerRunning() const override { return workerRunning.load(); }
     // Starts a worker in mode (a tracking method, or WORKER_MODE_PLAY) after the end of
     // an earlier one (GUI thread).
-    void StartWorker(int mode);
+    void StartWorker(int mode) override;
     // Asks the worker to stop after the work in progress; returns at once (GUI thread).
-    void StopWorker();
+    void StopWorker() override;
     // Stops the worker and waits until it has ended (GUI thread only).
     void JoinWorker();
-    int WorkerMode() const { return workerMode; }
+    int WorkerMode() const override { return workerMode; }
     // The worker thread of the current or last run (null before the first).
-    DisplayThread* Worker() const { return worker.get(); }
+    DisplayThread* Worker() const override { return worker.get(); }
     // Changes with every start of the worker.
-    std::uint64_t WorkerRun() const { return workerRun; }
+    std::uint64_t WorkerRun() const override { return workerRun; }
     // Changes whenever the media or the project closes.
-    std::uint64_t MediaToken() const { return mediaToken; }
+    std::uint64_t MediaToken() const override { return mediaToken; }
     // How work goes to the GUI thread (the window's CallAfter). Without one, the session
     // keeps it until RunPosted.
     void SetGuiPoster(std::function<void(std::function<void()>)> poster);
     // From any thread: task runs later on the GUI thread.
-    void PostToGui(std::function<void()> task);
+    void PostToGui(std::function<void()> task) override;
     // Runs what was posted while no poster is set (GUI thread); with wait, first waits up
     // to timeoutMs for something to arrive. Returns how many tasks ran.
     int RunPosted(bool wait = false, int timeoutMs = 10000);
     // The next frame while playing (code 1): asks the worker for it, or stops at the end.
     void PlayNext();
     // Shows a frame the worker read (GUI thread).
-    void ShowFetchedFrame(const FramePicture& picture);
+    void ShowFetchedFrame(const FramePicture& picture) override;
     // One frame more for the playback rate shown.
-    void TickRate();
+    void TickRate() override;
     // Where the worker and the tracking steps read frames.
-    MediaFrames Source();
+    MediaFrames Source() override;
     TrackingRun& Tracking() { return *tracking; }
     // The canvas the tracking steps use (the window's; tests give their own).
     void SetTrackingCanvas(TrackingCanvas* canvas);
-    SessionView& View() { return *view; }
+    SessionView& View() override { return *view; }
+    // What the tracking runs read and move.
+    bool IsVideoOpen() const override { return videoOpen; }
+    int FrameCount() const override { return frameCount; }
+    int CurrentFrame() const override { return currentFrame; }
+    void SetCurrentFrame(int frame) override { currentFrame = frame; }
+    int LastTrackedFrame() const override { return lastTrackedFrame; }
+    void SetLastTrackedFrame(int frame) override { lastTrackedFrame = frame; }
+    void NextTrackingStep() override;
 
     // --- State the window reads ---------------------------------------------------------
     bool IsMediaOpen() const { return imageOpen || videoOpen; }
@@ -283,7 +210,9 @@ public:
     // temporary project, or a project file deleted or replaced while open.
     bool ProjectUnsaved() const;
     Project* GetProject() const { return project.get(); }
-    VOManager* GetModel() const { return model.get(); }
+    VOManager* GetModel() const override { return model.get(); }
+    // Applies the layer changes that undo and redo send back (null while no project).
+    ModelCommandApplier* CommandApplier() const { return applier.get(); }
     LayerBufferSet* GetBuffers() const { return buffers.get(); }
 
     std::string tempProjectPath;

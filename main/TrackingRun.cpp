@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "main/DisplayThread.h"
-#include "main/EditorSession.h"
+#include "main/TrackingHost.h"
 #include "model/VOManager.h"
 #include "player/TrackingCanvas.h"
+#include "project/FrameCommand.h"
+#include "project/Prompter.h"
 #include "tracking/TrackingStep.h"
 
 namespace ombrelix {
@@ -24,7 +26,7 @@ struct TrackingRun::Job {
     const FramePicture* next = nullptr;   // frame N + 1, as the worker read it
 };
 
-TrackingRun::TrackingRun(EditorSession& s) : session(s) {}
+TrackingRun::TrackingRun(TrackingHost& s) : session(s) {}
 
 TrackingRun::~TrackingRun() = default;
 
@@ -77,18 +79,18 @@ void TrackingRun::RunCommand(int code)
         session.StopWorker();
         // The Rigid button's stop leaves the frame as it is; the others show it again.
         if (code != FRAMECMD_TRACK_RUN_RIGID)
-            session.GoToFrame(session.currentFrame);
+            session.GoToFrame(session.CurrentFrame());
         session.View().Repaint();
         return;
     }
-    if (!step || !canvas || mode < 0 || !session.videoOpen)
+    if (!step || !canvas || mode < 0 || !session.IsVideoOpen())
         return;
     // The worker of an earlier run has ended once this returns, so the trackers are free.
     session.StartWorker(mode);
     runLayer = session.SelectedLayer();
-    session.lastTrackedFrame = session.currentFrame;
+    session.SetLastTrackedFrame(session.CurrentFrame());
     endReason = TrackingEnd::None;
-    endFrame = session.currentFrame;
+    endFrame = session.CurrentFrame();
     {
         std::lock_guard<std::mutex> guard(trackerLock);
         canvas->StartTracking(mode, *step);
@@ -103,8 +105,8 @@ void TrackingRun::Continue()
     DisplayThread* worker = session.Worker();
     if (!session.IsWorkerRunning() || !worker || worker->Mode() == WORKER_MODE_PLAY)
         return;
-    const int n = session.currentFrame;
-    if (n >= session.frameCount - 1) {
+    const int n = session.CurrentFrame();
+    if (n >= session.FrameCount() - 1) {
         EndRun(TrackingEnd::LastFrame, n);
         return;
     }
@@ -202,21 +204,20 @@ void TrackingRun::Done(const std::shared_ptr<Job>& job)
     const int n = job->frame;
     if (job->result.Tracked()) {
         canvas->StoreTrackedMask(job->input.layerId, n + 1, std::move(job->result.polygon));
-        session.lastTrackedFrame = n + 1;
+        session.SetLastTrackedFrame(n + 1);
         if (running) {
             session.ShowFetchedFrame(*job->next);
             session.TickRate();
-            FrameCommandData none;
-            session.Dispatch(FRAMECMD_TRACK_STEP, none, CommandSender::None);
+            session.NextTrackingStep();
         } else {
             // Stopped during the step: the mask is kept, and the end of the run shows it.
-            session.currentFrame = n + 1;
+            session.SetCurrentFrame(n + 1);
         }
         return;
     }
     if (!running)
         return;
-    session.lastTrackedFrame = n;
+    session.SetLastTrackedFrame(n);
     EndRun(job->readFailed ? TrackingEnd::Unreadable : EndOfStep(job->result.status), n + 1);
 }
 
@@ -242,7 +243,7 @@ void TrackingRun::EndRun(TrackingEnd why, int frame)
     endFrame = frame;
     session.View().TrackingEnded();
     session.StopWorker();
-    session.GoToFrame(session.lastTrackedFrame);
+    session.GoToFrame(session.LastTrackedFrame());
     session.View().Repaint();
     session.View().PlayCompletionSound();
 }
@@ -257,10 +258,10 @@ void TrackingRun::WorkerEnded()
 
 void TrackingRun::Finished()
 {
-    session.GoToFrame(session.lastTrackedFrame);
+    session.GoToFrame(session.LastTrackedFrame());
     session.View().Repaint();
     if (endReason == TrackingEnd::Stopped)
-        endFrame = session.lastTrackedFrame;
+        endFrame = session.LastTrackedFrame();
     if (endReason != TrackingEnd::None)
         session.View().ShowTrackingEnd(endReason, endFrame);
 }
@@ -270,7 +271,7 @@ void TrackingRun::Finished()
 void TrackingRun::OneFrameCommand(int code)
 {
     const int mode = ModeOfCommand(code);
-    if (mode < 0 || !step || !canvas || session.currentFrame >= session.frameCount - 1)
+    if (mode < 0 || !step || !canvas || session.CurrentFrame() >= session.FrameCount() - 1)
         return;
     // The trackers belong to a continuous run while one goes on.
     if (session.IsWorkerRunning() && session.WorkerMode() != WORKER_MODE_PLAY)
@@ -308,7 +309,7 @@ bool TrackingRun::ReadPair(int frame, FramePicture& previous, FramePicture& curr
 
 void TrackingRun::TrackOneFrame()
 {
-    const int n = session.currentFrame;
+    const int n = session.CurrentFrame();
     const int id = session.SelectedLayer();
     VOManager* model = session.GetModel();
     if (!model || n < 0 || n >= model->GetFrameCount() || !model->FindLayer(id) || !model->HasMask(id, n)) {
@@ -343,7 +344,7 @@ void TrackingRun::TrackOneFrame()
     // A step that failed leaves the view on its frame, which holds the tracked mask; the
     // next frame has none to go on from.
     const int shown = ok ? n + 1 : n;
-    session.currentFrame = shown;
+    session.SetCurrentFrame(shown);
     session.GoToFrame(shown);
     session.View().ShowTrackingEnd(ok ? TrackingEnd::None : read ? EndOfStep(status) : TrackingEnd::Unreadable,
                                    n + 1);

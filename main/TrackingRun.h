@@ -14,19 +14,19 @@
 #include <memory>
 #include <mutex>
 
-#include "main/EditorSession.h"
 #include "main/FrameReader.h"
+#include "main/SessionView.h"
 #include "tracking/TrackingStep.h"
 
 namespace ombrelix {
 
-class EditorSession;
+class TrackingHost;
 class TrackingCanvas;
 class TrackingStep;
 
 class TrackingRun {
 public:
-    explicit TrackingRun(EditorSession& session);
+    explicit TrackingRun(TrackingHost& session);
     ~TrackingRun();
     TrackingRun(const TrackingRun&) = delete;
     TrackingRun& operator=(const TrackingRun&) = delete;
@@ -68,7 +68,8 @@ private:
     void EndRun(TrackingEnd why, int frame);
     static TrackingEnd EndOfStep(StepStatus status);
 
-    EditorSession& session;
+    // The session it tracks in, through what tracking needs of it.
+    TrackingHost& session;
     TrackingCanvas* canvas = nullptr;
     std::unique_ptr<TrackingStep> step;
     // Held around every use of the trackers.
