@@ -5,7 +5,6 @@
 #include "model/VOManager.h"
 #include "geometry/VertexList.h"
 #include "player/PlayerHost.h"
-#include "player/tools/ToolBox.h"
 #include "player/tools/ToolGeometry.h"
 #include "player/tools/UndoStep.h"
 #include "project/FrameCommand.h"
@@ -15,7 +14,7 @@
 namespace ombrelix {
 
 CanvasEditor::CanvasEditor()
-    : polygonPoints(2 * static_cast<std::size_t>(kMaxPolygonPoints), 0.0f), toolBox(std::make_unique<ToolBox>(*this))
+    : polygonPoints(2 * static_cast<std::size_t>(kMaxPolygonPoints), 0.0f)
 {
 }
 
@@ -102,6 +101,133 @@ void CanvasEditor::DeleteFailedMask(VertexList& mask, const std::vector<Vertex>&
         mask.Append(v.x, v.y);
     mask.FillMask();
     SendDeleteMaskRange(frame, frame);
+}
+
+void CanvasEditor::ConvertInterpolatedMask()
+{
+    const int layer = GetSelectedLayer();
+    const VOP* mask = voManager ? voManager->GetMask(layer, currentFrame) : nullptr;
+    if (!mask || !mask->interpolated)
+        return;
+    ShowBusy(true);
+    selectedMask = voManager->MakeKeyMask(layer, currentFrame);
+    LoadFrameMasks(currentFrame);
+    if (layerManager)
+        layerManager->RepaintRows();
+    ShowBusy(false);
+    UpdateCursor();
+    tools.keyMaskConverted = true;
+}
+
+bool CanvasEditor::PolygonFromPaintedMask()
+{
+    // A stroke, fill or shape that the largest region left out keeps the polygon as it was.
+    if (selectedMask->GetCount() >= 3 && selectedMask->MaskIsPolygonFill())
+        return true;
+    return RebuildPolygon(1.0f);
+}
+
+void CanvasEditor::CommitBitmap(int layer, bool grouped)
+{
+    selectedMask->KeepLargestRegion();
+    RememberSelected();
+    const std::vector<Vertex> before = selectedMask->Vertices();
+    if (!PolygonFromPaintedMask())
+        DeleteFailedMask(*selectedMask, before, currentFrame);
+    LoadFrameMasks(currentFrame);
+    SendMaskChanged(layer, currentFrame, grouped, grouped);
+}
+
+// --- The tools' work under way ----------------------------------------------------------------
+
+void CanvasEditor::UpdateCursor()
+{
+    ToolCursor cursor = ToolCursor::Unchanged;
+    if (!IsMediaOpen() || WorkerRunning())
+        cursor = ToolCursor::Arrow;
+    else if (tools.brushErasing)
+        cursor = ToolCursor::Eraser;
+    else {
+        switch (settings.currentTool) {
+        case TOOL_BRUSH: cursor = ToolCursor::PaintBrush; break;
+        case TOOL_MAGIC_WAND: cursor = ToolCursor::MagicWand; break;
+        case TOOL_RECTANGLE: cursor = ToolCursor::Rectangle; break;
+        case TOOL_ELLIPSE: cursor = ToolCursor::Ellipse; break;
+        case TOOL_VERTEX: cursor = ToolCursor::MoveVertex; break;
+        case TOOL_ROTATION: cursor = tools.rotating ? ToolCursor::Rotate : ToolCursor::Cross; break;
+        default:
+            if (tools.vertexDragging)
+                cursor = ToolCursor::MoveVertex;
+        }
+    }
+    if (cursor != ToolCursor::Unchanged)
+        ShowToolCursor(cursor);
+}
+
+void CanvasEditor::CtrlPressed()
+{
+    // Kept apart from the resize anchor: Ctrl during a resize must not move its fixed point.
+    if (selectedMask && ctrlBoxArmed) {
+        const BoundingBox box = selectedMask->GetBoundingBox();
+        ctrlBoxHalfX = static_cast<float>((box.xMax - box.xMin) * 0.5);
+        ctrlBoxHalfY = static_cast<float>((box.yMax - box.yMin) * 0.5);
+        ctrlBoxArmed = false;
+    }
+}
+
+void CanvasEditor::AbandonRotation()
+{
+    tools.rotating = false;
+    rotationAngle = 0.0;
+    rotationOrigin.PutBack(voManager);
+    rotationOrigin.Forget();
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::AbandonDrag()
+{
+    if (!DragUnderWay())
+        return;
+    VertexList::painting = false;
+    tools.moveDragging = tools.vertexDragging = tools.resizing = false;
+    tools.brushPainting = tools.brushErasing = tools.wandFilling = false;
+    tools.rectangleDrawing = tools.ellipseDrawing = tools.rectangleErasing = tools.ellipseErasing = false;
+    tools.keyMaskConverted = false;
+    handleKind = 4;
+    if (pressOrigin.PutBack(voManager) == DragOrigin::PutBackResult::MaskToDelete &&
+        pressOrigin.Layer() == GetSelectedLayer())
+        SendDeleteMaskRange(pressOrigin.Frame(), pressOrigin.Frame());
+    TakeBackIfUnchanged();
+    pressOrigin.Forget();
+    RepaintCanvas(false, false);
+}
+
+void CanvasEditor::TakeBackIfUnchanged()
+{
+    ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr;
+    if (journal && !pressConverted && pressOrigin.Unchanged(voManager))
+        journal->TakeBackToMark();
+}
+
+void CanvasEditor::CatchUpFrame()
+{
+    if (currentFrame != frameMasks.LastFrame())
+        LoadFrameMasks(currentFrame);
+}
+
+void CanvasEditor::ResetTools()
+{
+    const bool aux = tools.auxFlag;
+    tools = ToolFlags{};
+    tools.auxFlag = aux;
+    VertexList::painting = false;
+    polygonCount = 0;
+    scissorsLiveCount = 0;
+    handleKind = 4;
+    rotationAngle = 0.0;
+    pressHit = nullptr;
+    pressOrigin.Forget();
+    rotationOrigin.Forget();
 }
 
 // --- Masks --------------------------------------------------------------------------------

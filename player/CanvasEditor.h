@@ -1,7 +1,8 @@
 #pragma once
 // The window-free half of the video canvas: the current frame's masks and the selected
-// one, the editing tools' state, the operations on masks and vertices, the mouse protocol
-// the tools share, the mask and interpolation commands and the selection-wide filters.
+// one, the editing tools' state, the operations on masks and vertices, the mask and
+// interpolation commands and the selection-wide filters. The tools (player/tools/) act on
+// it; their mouse protocol (MouseProtocol) owns them and is fed the window's mouse events.
 // Every change leaves as a numbered command to the main window (PlayerHost). The canvas
 // window (Player) derives from it, turns its events into the calls below and draws; the
 // few things only a window can do (repaint, cursor, key state) are the hooks at the end.
@@ -31,7 +32,6 @@ namespace ombrelix {
 
 class Prompter;
 class ScissorsTracer;
-class ToolBox;
 class VOManager;
 
 class CanvasEditor : public TrackingCanvas {
@@ -127,14 +127,7 @@ public:
     void CopyMask(const VertexList& mask);
     void PasteMask(const VertexList* clipboard);
 
-    // --- Mouse protocol of the tools (frame coordinates of whole pixels) ----------------
-    // Called by the window after its own guards (media, worker, Ctrl pan).
-    void LeftPress(const ToolEvent& event);
-    void RightPress(const ToolEvent& event);
-    void LeftRelease(const ToolEvent& event);
-    void RightRelease(const ToolEvent& event);
-    // The tools' part of a pointer move; false when nothing needs repainting.
-    bool Motion(const ToolEvent& event);
+    // --- The tools' work under way --------------------------------------------------------
     void UpdateCursor();
     // Ctrl went down over the canvas: the selected mask's half box size is taken once.
     void CtrlPressed();
@@ -148,7 +141,6 @@ public:
     // Forgets every drag and construction under way (the media closes; the layer model
     // is not touched).
     void ResetTools();
-    ToolBox& Tools() { return *toolBox; }
 
     // --- State -----------------------------------------------------------------------------
     int frameWidth = 0;
@@ -212,6 +204,7 @@ protected:
     Prompter* prompter = nullptr;
 
 private:
+    friend class MouseProtocol;
     friend class BrushTool;
     friend class MagicWandTool;
     friend class ShapeTool;
@@ -254,9 +247,9 @@ private:
     // are loaded now, which ends the drags of the frame before.
     void CatchUpFrame();
 
-    std::unique_ptr<ToolBox> toolBox;
     VertexList* pressHit = nullptr;   // the mask under the last left press
     DragOrigin pressOrigin;           // what the drag under way started from
+    DragOrigin rotationOrigin;        // the mask when the rotation under way began
     bool pressConverted = false;      // the last press made a key mask of an interpolated one
 };
 

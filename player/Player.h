@@ -30,6 +30,7 @@
 #include "player/PlayerState.h"
 #include "player/ViewGeometry.h"
 #include "player/ZoomTable.h"
+#include "player/tools/MouseProtocol.h"
 
 class VertexList;
 class LayerBufferSet;
@@ -231,6 +232,8 @@ private:
     ombrelix::ToolEvent ToolEventOf(const wxMouseEvent& event) const;
     // No media, or the worker runs: the tools leave the mouse alone.
     bool ToolsInert() const;
+    // The tools and their mouse protocol, which the mouse handlers feed.
+    ombrelix::MouseProtocol mouse{*this};
     wxColour SelectedLayerColour() const;
     bool LoadImageFile(const wxString& path, std::vector<std::uint8_t>& rgb, int& width, int& height) const;
     void DrawEditingAids(wxDC& dc);

@@ -52,7 +52,7 @@ void Player::OnLeftDown(wxMouseEvent& event)
         }
         return;
     }
-    LeftPress(ToolEventOf(event));
+    mouse.LeftPress(ToolEventOf(event));
 }
 
 void Player::OnRightDown(wxMouseEvent& event)
@@ -60,7 +60,7 @@ void Player::OnRightDown(wxMouseEvent& event)
     event.Skip();
     if (ToolsInert())
         return;
-    RightPress(ToolEventOf(event));
+    mouse.RightPress(ToolEventOf(event));
 }
 
 void Player::OnLeftUp(wxMouseEvent& event)
@@ -77,7 +77,7 @@ void Player::OnLeftUp(wxMouseEvent& event)
         UpdateCursor();
         return;
     }
-    LeftRelease(ToolEventOf(event));
+    mouse.LeftRelease(ToolEventOf(event));
 }
 
 void Player::OnRightUp(wxMouseEvent& event)
@@ -87,7 +87,7 @@ void Player::OnRightUp(wxMouseEvent& event)
         return;
     if (selectedMask && !IsLayerLocked(GetSelectedLayer()) && HasCapture())
         ReleaseMouse();
-    RightRelease(ToolEventOf(event));
+    mouse.RightRelease(ToolEventOf(event));
 }
 
 void Player::OnMotion(wxMouseEvent& event)
@@ -115,7 +115,7 @@ void Player::OnMotion(wxMouseEvent& event)
         ShowToolCursor(ToolCursor::Arrow);
         return;
     }
-    if (Motion(ToolEventOf(event))) {
+    if (mouse.Motion(ToolEventOf(event))) {
         Refresh(false);
         Update();
     }

@@ -18,7 +18,7 @@
 #include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
-#include "player/tools/ToolBox.h"
+#include "player/tools/MouseProtocol.h"
 #include "project/FrameCommand.h"
 #include "project/Project.h"
 #include "project/ProjectFormat.h"
@@ -71,6 +71,8 @@ public:
     void ShowBusy(bool) override {}
     bool ShiftHeld() const override { return false; }
     bool RightButtonHeld() const override { return false; }
+
+    MouseProtocol mouse{*this};
 };
 
 // A frame of soft colour regions with grain, as a camera would give, and an object of
@@ -142,7 +144,7 @@ void BM_WandDragStep(benchmark::State& state)
     e.y = 540;
     e.leftDown = true;
     for (auto _ : state)
-        s.canvas.Tools().wand.DragTo(e);
+        s.canvas.mouse.Tools().wand.DragTo(e);
 }
 
 void BM_BareFloodFill(benchmark::State& state)
@@ -182,7 +184,7 @@ void BM_BrushRelease(benchmark::State& state)
         s.canvas.tools.brushPainting = true;
         VertexList::painting = true;
         state.ResumeTiming();
-        s.canvas.LeftRelease(e);
+        s.canvas.mouse.LeftRelease(e);
     }
 }
 

@@ -13,7 +13,7 @@ void RotationTool::Begin()
     canvas.rotationCentreX = canvas.lastPointX = canvas.dragStartX;
     canvas.rotationCentreY = canvas.lastPointY = canvas.dragStartY;
     canvas.rotationAngle = 0.0;
-    start.Take(canvas.selectedMask, canvas.GetSelectedLayer(), canvas.currentFrame);
+    canvas.rotationOrigin.Take(canvas.selectedMask, canvas.GetSelectedLayer(), canvas.currentFrame);
     canvas.RepaintCanvas(false, false);
 }
 
@@ -40,25 +40,12 @@ void RotationTool::End()
     canvas.settings.currentTool = TOOL_BRUSH;
     canvas.SelectBrushTool();
     VertexList* mask = canvas.selectedMask;
+    DragOrigin& start = canvas.rotationOrigin;
     const int layer = start.Layer();
     if (start.HadMask() && mask && mask->GetObjectId() == layer && start.Frame() == canvas.currentFrame) {
         mask->RoundVertices();
         canvas.SendMaskChanged(layer, canvas.currentFrame, false, false);
     }
-    start.Forget();
-}
-
-void RotationTool::Abandon()
-{
-    canvas.tools.rotating = false;
-    canvas.rotationAngle = 0.0;
-    start.PutBack(canvas.GetModel());
-    start.Forget();
-    canvas.RepaintCanvas(false, false);
-}
-
-void RotationTool::Forget()
-{
     start.Forget();
 }
 

@@ -51,7 +51,6 @@ void VertexTool::Press(const ToolEvent& event)
     t.vertexDragging = true;
     canvas.dragWindowX = event.windowX;
     canvas.dragWindowY = event.windowY;
-    canvas.Motion(event);   // the vertex jumps to the pointer
 }
 
 void VertexTool::RightPress(const ToolEvent&)

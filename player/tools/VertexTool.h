@@ -9,6 +9,8 @@ namespace ombrelix {
 class VertexTool : public Tool {
 public:
     using Tool::Tool;
+    // A vertex picked or inserted starts a drag (the mouse protocol then moves it to the
+    // pointer at once).
     void Press(const ToolEvent& event) override;
     // Also the scissors' right press: removes the last point of the polygon or path under
     // construction, or deletes the vertex under the pointer.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "player/tools/MouseProtocol.h"
 #include "project/Database.h"
 #include "project/Project.h"
 #include "videoio/Decode.h"
@@ -504,13 +505,14 @@ TEST_F(SessionTest, AMaskMovedFarOutsideTheFrameIsSavedWhereItIsShown)
     e.x = e.y = 10.0f + side / 2;
     e.windowX = e.windowY = 10 + static_cast<int>(side / 2);
     e.leftDown = true;
-    canvas.LeftPress(e);
+    MouseProtocol mouse(canvas);
+    mouse.LeftPress(e);
     for (int k = 0; k < 25; ++k) {
         e.windowX += 10;
         e.windowY += 10;
-        canvas.Motion(e);
+        mouse.Motion(e);
     }
-    canvas.LeftRelease(e);
+    mouse.LeftRelease(e);
     const VertexList* moved = S().GetModel()->GetMaskPolygon(1, 0);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->GetBoundingBox().xMax, 2 * S().mediaWidth);

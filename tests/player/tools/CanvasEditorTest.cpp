@@ -320,16 +320,16 @@ TEST_F(CanvasEditorTest, WhatTheToolsMakeIsWhatAProjectFileKeeps)
              Press(25, 25);
              canvas->geometry.zoom = 0.1;   // after the press, so that it takes the body
              for (int k = 1; k <= 25; ++k)
-                 canvas->Motion(far(25, 25, 10 * k, 10 * k));
-             canvas->LeftRelease(far(25, 25, 250, 250));
+                 canvas->mouse.Motion(far(25, 25, 10 * k, 10 * k));
+             canvas->mouse.LeftRelease(far(25, 25, 250, 250));
          },
          {130, 100, 120, 160}},
         {"move at zoom 0.1, left and up", TOOL_MOVE_RESIZE, true,
          [&] {
              Press(25, 25);
              canvas->geometry.zoom = 0.1;
-             canvas->Motion(far(25, 25, -250, -250));
-             canvas->LeftRelease(far(25, 25, -250, -250));
+             canvas->mouse.Motion(far(25, 25, -250, -250));
+             canvas->mouse.LeftRelease(far(25, 25, -250, -250));
          },
          {-79, -59, -39, -49}},
         {"nudge", TOOL_BRUSH, true, [&] { canvas->NudgeMask(-1000, 1000); }, {-79, 100, 120, -49}},

@@ -43,16 +43,16 @@ TEST_F(MoveResizeToolTest, AtZoomFourAFramePixelTakesTwoScreenPixels)
     AddRectMask(1, 0, 10, 10, 10, 10);
     Show(0);
     canvas->geometry.zoom = 4.0;
-    canvas->LeftPress(At(15, 15));
+    canvas->mouse.LeftPress(At(15, 15));
     ToolEvent e = At(15, 15);
     e.windowX += 1;
-    canvas->Motion(e);
+    canvas->mouse.Motion(e);
     EXPECT_EQ((*canvas->selectedMask)[0].x, 10.0f);
     e.windowX += 1;   // two screen pixels from the start: half a frame pixel, one step
-    canvas->Motion(e);
+    canvas->mouse.Motion(e);
     EXPECT_EQ((*canvas->selectedMask)[0].x, 11.0f);
     e.windowX += 1;   // the start moved on: one more screen pixel is not enough
-    canvas->Motion(e);
+    canvas->mouse.Motion(e);
     EXPECT_EQ((*canvas->selectedMask)[0].x, 11.0f);
 }
 
@@ -105,16 +105,16 @@ TEST_F(MoveResizeToolTest, TheMaskFollowsTheWholeOffsetFromThePressRoundedOnce)
         AddRectMask(1, 0, 40, 30, 10, 10);
         Show(0);
         canvas->geometry.zoom = 1.0;   // the press takes the body, not a handle
-        canvas->LeftPress(At(45, 35));
+        canvas->mouse.LeftPress(At(45, 35));
         canvas->geometry.zoom = c.zoom;
         ToolEvent e = At(45, 35);
         const int way = c.screenPixels > 0 ? 1 : -1;
         for (int k = 0; k < std::abs(c.screenPixels); ++k) {
             e.windowX += way;
             e.windowY += way;
-            canvas->Motion(e);
+            canvas->mouse.Motion(e);
         }
-        canvas->LeftRelease(e);
+        canvas->mouse.LeftRelease(e);
         EXPECT_EQ(Box(1, 0).xMin, 40 + c.framePixels);
         EXPECT_EQ(Box(1, 0).yMin, 30 + c.framePixels);
     }

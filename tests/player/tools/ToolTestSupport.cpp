@@ -135,14 +135,14 @@ void ToolFixture::Press(float x, float y)
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
     canvas->LoadFrameMasks(canvas->currentFrame);
-    canvas->LeftPress(At(x, y));
+    canvas->mouse.LeftPress(At(x, y));
 }
 
 void ToolFixture::Drag(float x, float y)
 {
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
-    canvas->Motion(At(x, y, true));
+    canvas->mouse.Motion(At(x, y, true));
     canvas->LoadFrameMasks(canvas->currentFrame);   // the paint that follows
 }
 
@@ -151,14 +151,14 @@ void ToolFixture::Release(float x, float y)
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
     VertexList::painting = false;
-    canvas->LeftRelease(At(x, y, false));
+    canvas->mouse.LeftRelease(At(x, y, false));
     canvas->LoadFrameMasks(canvas->currentFrame);
 }
 
 void ToolFixture::RightPress(float x, float y)
 {
     canvas->LoadFrameMasks(canvas->currentFrame);
-    canvas->RightPress(At(x, y, false));
+    canvas->mouse.RightPress(At(x, y, false));
 }
 
 void ToolFixture::RightDrag(float x, float y)
@@ -166,7 +166,7 @@ void ToolFixture::RightDrag(float x, float y)
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
     canvas->rightButton = true;
-    canvas->Motion(At(x, y, false));
+    canvas->mouse.Motion(At(x, y, false));
 }
 
 void ToolFixture::RightRelease(float x, float y)
@@ -174,7 +174,7 @@ void ToolFixture::RightRelease(float x, float y)
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
     canvas->rightButton = false;
-    canvas->RightRelease(At(x, y, false));
+    canvas->mouse.RightRelease(At(x, y, false));
     canvas->LoadFrameMasks(canvas->currentFrame);
 }
 
@@ -182,7 +182,7 @@ void ToolFixture::Hover(float x, float y)
 {
     canvas->pointerFrameX = x;
     canvas->pointerFrameY = y;
-    canvas->Motion(At(x, y, false));
+    canvas->mouse.Motion(At(x, y, false));
 }
 
 std::vector<int> ToolFixture::Codes() const

@@ -13,6 +13,7 @@
 #include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/PlayerHost.h"
+#include "player/tools/MouseProtocol.h"
 #include "project/Prompter.h"
 #include "tests/model/RecordingJournal.h"
 #include "geometry/LayerBuffer.h"
@@ -101,6 +102,8 @@ public:
     int repaints = 0;
     ToolCursor cursor = ToolCursor::Unchanged;
     std::vector<bool> busy;
+    // The tools and their mouse protocol, as the canvas window holds them.
+    MouseProtocol mouse{*this};
 };
 
 // The fixture: frames of W x H, one unlocked layer 1 selected, the frame count given.
