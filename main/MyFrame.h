@@ -220,7 +220,9 @@ private:
     void OnRecentMedia(wxCommandEvent& event);
     void PropagateLayerPanelMenu(wxCommandEvent& event);
 
+    // The session's view of this window (WindowView.cpp).
     class WindowView;
+    std::unique_ptr<ombrelix::SessionView> MakeSessionView();
     class SenderHost;
     class LayerHost;
     ombrelix::MenuInputs GatherMenuInputs() const;
@@ -260,7 +262,7 @@ private:
     PlayerContainer* playerContainer = nullptr;
     LayerManager* layerManager = nullptr;
     std::unique_ptr<ombrelix::EditorSession> session;
-    std::unique_ptr<WindowView> sessionView;
+    std::unique_ptr<ombrelix::SessionView> sessionView;
     std::unique_ptr<SenderHost> canvasHost, panelHost;
     std::unique_ptr<LayerHost> layerHost;
     bool fullScreenAuxFlag = false;
