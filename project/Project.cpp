@@ -1,6 +1,10 @@
 #include "project/Project.h"
 
 #include "model/Version.h"
+#include "project/JournalRecordTable.h"
+#include "project/LayerPropertyRecords.h"
+#include "project/LayerRecords.h"
+#include "project/MaskRecords.h"
 #include "project/ProjectSchema.h"
 #include "resources/EmbeddedResource.h"
 
@@ -60,16 +64,7 @@ void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc)
     tx.Commit();
 }
 
-HistoryRow Row(int type, int vo)
-{
-    HistoryRow r;
-    r.type = type;
-    r.vo = vo;
-    return r;
 }
-
-}
-
 
 // ---------------------------------------------------------------- construction
 
@@ -283,6 +278,11 @@ void Project::ReportFileProblem()
     Report(kMsgFileProblem);
 }
 
+void Project::ReportSkippedRecords()
+{
+    Report(kMsgSkippedRecords);
+}
+
 int Project::historyTop() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -391,8 +391,10 @@ void Project::DropRedoTail()
     lastRowType_ = -1;
 }
 
-void Project::WritePair(HistoryRow undo, HistoryRow redo)
+void Project::WritePair(RecordPair rows)
 {
+    HistoryRow& undo = rows.undo;
+    HistoryRow& redo = rows.redo;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_) {
         ReportFileProblem();
@@ -405,7 +407,7 @@ void Project::WritePair(HistoryRow undo, HistoryRow redo)
         if (stepPending_) {
             // The separator of the step opened last goes in with its first record, so a
             // tracked frame costs one write and a step that records nothing leaves none.
-            HistoryRow sep = Row(HISTORY_SEPARATOR, 0);
+            HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
             sep.id = top + 1;
             tables_->history.Insert(sep);
             sep.id = top + 2;
@@ -516,155 +518,75 @@ void Project::NewUndoStep()
 
 void Project::RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth)
 {
-    HistoryRow u = Row(HISTORY_LAYER_CREATED, id);
-    u.charField = '.';
-    HistoryRow r = Row(HISTORY_LAYER_CREATED, id);
-    r.textField = name;
-    r.integerField = colourRgb;
-    r.integerField2 = depth;
-    r.charField = '.';
-    r.linkedRecord = 1;
-    WritePair(u, r);
+    WritePair(LayerCreatedRecord::Rows(id, name, colourRgb, depth));
 }
 
 void Project::RecordLayerDeleted(int id, int depth)
 {
-    HistoryRow u = Row(HISTORY_LAYER_DELETED, id);
-    u.frame = -1;
-    u.integerField = depth;
-    WritePair(u, u);
+    WritePair(LayerDeletedRecord::Rows(id, depth));
 }
 
-// The older program wrote part of a memory address where these rows hold 0 here; nothing
-// reads that field back, so rows of either kind replay alike.
 void Project::RecordMaskCreated(int id, int frame)
 {
-    HistoryRow u = Row(HISTORY_MASK_CREATED, id);
-    u.frame = frame;
-    WritePair(u, u);
+    WritePair(MaskCreatedRecord::Rows(id, frame));
 }
 
 void Project::RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, bool groupedBefore,
                                 bool groupedAfter)
 {
-    HistoryRow u = Row(HISTORY_MASK_DELETED, id);
-    u.frame = frame;
-    u.integerField = count;
-    u.blobField = vertexText;
-    u.linkedRecord = groupedBefore ? 1 : 0;
-    HistoryRow r = Row(HISTORY_MASK_DELETED, id);
-    r.frame = frame;
-    r.linkedRecord = groupedAfter ? 1 : 0;
-    WritePair(u, r);
+    WritePair(MaskDeletedRecord::Rows(id, frame, count, vertexText, groupedBefore, groupedAfter));
 }
 
 void Project::RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
                                 const std::string& newText, bool groupedBefore, bool groupedAfter)
 {
-    HistoryRow u = Row(HISTORY_MASK_CHANGED, id);
-    u.frame = frame;
-    u.integerField = oldCount;
-    u.blobField = oldText;
-    u.linkedRecord = groupedBefore ? 1 : 0;
-    HistoryRow r = Row(HISTORY_MASK_CHANGED, id);
-    r.frame = frame;
-    r.integerField = newCount;
-    r.blobField = newText;
-    r.linkedRecord = groupedAfter ? 1 : 0;
-    WritePair(u, r);
+    WritePair(MaskChangedRecord::Rows(id, frame, oldCount, oldText, newCount, newText, groupedBefore, groupedAfter));
 }
 
 void Project::RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,
                                   bool groupedAfter)
 {
-    HistoryRow u = Row(HISTORY_INTERPOLATION, id);
-    u.frame = frame;
-    u.integerField = first;
-    u.integerField2 = last;
-    u.charField = created ? '0' : '1';
-    u.linkedRecord = groupedBefore ? 1 : 0;
-    HistoryRow r = u;
-    r.charField = created ? '1' : '0';
-    r.linkedRecord = groupedAfter ? 1 : 0;
-    WritePair(u, r);
-}
-
-namespace {
-
-std::pair<HistoryRow, HistoryRow> TextPair(int type, int id, const std::string& oldText, const std::string& newText)
-{
-    HistoryRow u = Row(type, id);
-    u.textField = oldText;
-    HistoryRow r = Row(type, id);
-    r.textField = newText;
-    return {u, r};
-}
-
+    WritePair(InterpolationRecord::Rows(id, frame, first, last, created, groupedBefore, groupedAfter));
 }
 
 void Project::RecordName(int id, const std::string& oldText, const std::string& newText)
 {
-    auto p = TextPair(HISTORY_NAME, id, oldText, newText);
-    WritePair(p.first, p.second);
+    WritePair(TextRecord::Rows(HISTORY_NAME, id, oldText, newText));
 }
 
 void Project::RecordDescription(int id, const std::string& oldText, const std::string& newText)
 {
-    auto p = TextPair(HISTORY_DESCRIPTION, id, oldText, newText);
-    WritePair(p.first, p.second);
+    WritePair(TextRecord::Rows(HISTORY_DESCRIPTION, id, oldText, newText));
 }
 
 void Project::RecordUrl(int id, const std::string& oldText, const std::string& newText)
 {
-    auto p = TextPair(HISTORY_URL, id, oldText, newText);
-    WritePair(p.first, p.second);
+    WritePair(TextRecord::Rows(HISTORY_URL, id, oldText, newText));
 }
 
 void Project::RecordEffects(int id, const std::string& oldText, const std::string& newText)
 {
-    auto p = TextPair(HISTORY_EFFECTS, id, oldText, newText);
-    WritePair(p.first, p.second);
+    WritePair(TextRecord::Rows(HISTORY_EFFECTS, id, oldText, newText));
 }
 
 void Project::RecordThumbnail(int id, const std::uint8_t* oldRgb, const std::uint8_t* newRgb)
 {
-    HistoryRow u = Row(HISTORY_THUMBNAIL, id);
-    if (oldRgb)
-        u.blobField = ThumbnailText(oldRgb);
-    HistoryRow r = Row(HISTORY_THUMBNAIL, id);
-    if (newRgb)
-        r.blobField = ThumbnailText(newRgb);
-    WritePair(u, r);
+    WritePair(ThumbnailRecord::Rows(id, oldRgb, newRgb));
 }
 
 void Project::RecordFlags(int id, bool oldHidden, bool oldLocked, bool newHidden, bool newLocked)
 {
-    HistoryRow u = Row(HISTORY_FLAGS, id);
-    u.textField = std::string(1, oldHidden ? '1' : '0') + (oldLocked ? '1' : '0');
-    HistoryRow r = Row(HISTORY_FLAGS, id);
-    r.textField = std::string(1, newHidden ? '1' : '0') + (newLocked ? '1' : '0');
-    WritePair(u, r);
+    WritePair(FlagsRecord::Rows(id, oldHidden, oldLocked, newHidden, newLocked));
 }
 
 void Project::RecordColour(int id, int oldRgb, int newRgb)
 {
-    HistoryRow u = Row(HISTORY_COLOUR, id);
-    u.integerField = oldRgb;
-    HistoryRow r = Row(HISTORY_COLOUR, id);
-    r.integerField = newRgb;
-    WritePair(u, r);
+    WritePair(ColourRecord::Rows(id, oldRgb, newRgb));
 }
 
 void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
 {
-    HistoryRow u = Row(HISTORY_DEPTH_SWAP, id);
-    u.frame = otherId;
-    u.integerField = depth;
-    u.integerField2 = otherDepth;
-    HistoryRow r = u;
-    r.integerField = otherDepth;
-    r.integerField2 = depth;
-    WritePair(u, r);
+    WritePair(DepthSwapRecord::Rows(id, depth, otherId, otherDepth));
 }
 
 void Project::ClearHistory()
@@ -686,341 +608,26 @@ void Project::ClearHistory()
     stepPending_ = false;
 }
 
-// ---------------------------------------------------------------- undo and redo
-
-bool Project::CanUndo() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return historyCursor_ > 3;
-}
-
-bool Project::CanRedo() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return historyCursor_ < historyTop_;
-}
-
-void Project::StorePosition()
-{
-    if (!tables_)
-        return;
-    try {
-        if (historyCursor_ == historyTop_)
-            tables_->misc.Delete(kJournalPositionKey);
-        else
-            tables_->misc.Set(kJournalPositionKey, std::to_string(historyCursor_));
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-    }
-}
-
-bool Project::Undo()
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
-    stepPending_ = false;
-    replaySkipped_ = false;
-    auto step = [this](int c, int& next) {
-        if (c % 2 == 0 && c > 1) {
-            next = c - 1;
-            return true;
-        }
-        if (c % 2 != 0 && c > 2) {
-            next = c - 2;
-            return true;
-        }
-        return false;
-    };
-    int next = 0;
-    if (step(historyCursor_, next)) {
-        historyCursor_ = next;
-        ReplayHistoryRecord(false);
-        while (step(historyCursor_, next)) {
-            historyCursor_ = next;
-            if (!ReplayHistoryRecord(false))
-                break;
-        }
-    }
-    StorePosition();
-    if (replaySkipped_)
-        Report(kMsgSkippedRecords);
-    return true;
-}
-
-bool Project::Redo()
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
-    stepPending_ = false;
-    replaySkipped_ = false;
-    auto step = [this](int c, int& next) {
-        if (c % 2 == 0 && c < historyTop_ - 1) {
-            next = c + 2;
-            return true;
-        }
-        if (c % 2 != 0 && c < historyTop_) {
-            next = c + 1;
-            return true;
-        }
-        return false;
-    };
-    int next = 0;
-    if (step(historyCursor_, next)) {
-        historyCursor_ = next;
-        ReplayHistoryRecord(true);
-        while (step(historyCursor_, next)) {
-            historyCursor_ = next;
-            if (!ReplayHistoryRecord(true))
-                break;
-        }
-    }
-    StorePosition();
-    if (replaySkipped_)
-        Report(kMsgSkippedRecords);
-    return true;
-}
-
-bool Project::ReplayHistoryRecord(bool redo)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    HistoryRow row;
-    try {
-        if (!tables_)
-            throw BDD_MyException::ErreurRequete("no connection");
-        if (!tables_->history.Read(historyCursor_, row))
-            return false;
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return false;
-    }
-
-    FrameCommandData data;
-    data.layerId = row.vo;
-    data.frame = row.frame;
-    int code = -1;
-    const int frames = replayTarget_ ? replayTarget_->FrameCount() : nbFrames;
-    const bool frameOk = row.frame >= 0 && row.frame < frames;
-    std::vector<cv::Point2f> points;
-    // A row is replayed only on a layer that exists, except the rows that bring a layer
-    // back; rows written by someone else get the checks a loaded file gets.
-    const bool bringsLayer = (row.type == HISTORY_LAYER_CREATED && redo) || (row.type == HISTORY_LAYER_DELETED && !redo);
-    if (row.type != HISTORY_SEPARATOR && replayTarget_ && !bringsLayer &&
-        (!replayTarget_->HasLayer(row.vo) || (row.type == HISTORY_DEPTH_SWAP && !replayTarget_->HasLayer(row.frame)))) {
-        replaySkipped_ = true;
-        return true;
-    }
-    auto polygonOk = [&](const HistoryRow& r) {
-        return ParseVertexText(r.blobField, r.integerField, points) && MaskPolygonWithinBounds(points, width, height);
-    };
-
-    switch (row.type) {
-    case HISTORY_SEPARATOR:
-        historyCursor_ += redo ? 1 : -1;
-        if (historyCursor_ < 3)
-            historyCursor_ = 3;
-        if (historyCursor_ > historyTop_)
-            historyCursor_ = historyTop_;
-        return false;
-    case HISTORY_LAYER_CREATED:
-        code = redo ? FRAMECMD_REDO_LAYER_CREATED : FRAMECMD_UNDO_LAYER_CREATED;
-        data.depth = row.integerField2;
-        if (redo) {
-            // So that a re-created layer gets back the name and colour it had.
-            data.name = row.textField;
-            data.red = RedOf(row.integerField);
-            data.green = GreenOf(row.integerField);
-            data.blue = BlueOf(row.integerField);
-        }
-        break;
-    case HISTORY_LAYER_DELETED:
-        code = redo ? FRAMECMD_REDO_LAYER_DELETED : FRAMECMD_UNDO_LAYER_DELETED;
-        data.depth = row.integerField;
-        break;
-    case HISTORY_MASK_CREATED:
-        if (!frameOk) {
-            replaySkipped_ = true;  // nothing sound to replay; the step goes on
-            return true;
-        }
-        if (replayTarget_) {
-            if (redo)
-                replayTarget_->AddKeyMask(row.vo, row.frame, points);
-            else
-                replayTarget_->RemoveMask(row.vo, row.frame);
-        }
-        code = FRAMECMD_REPLAY_MASK_CREATED;
-        break;
-    case HISTORY_MASK_DELETED:
-        if (!frameOk) {
-            replaySkipped_ = true;
-            return true;
-        }
-        if (replayTarget_) {
-            if (redo) {
-                replayTarget_->RemoveMask(row.vo, row.frame);
-            } else if (polygonOk(row)) {
-                replayTarget_->AddKeyMask(row.vo, row.frame, points);
-            } else {
-                replaySkipped_ = true;
-            }
-        }
-        code = FRAMECMD_REPLAY_MASK_DELETED;
-        break;
-    case HISTORY_MASK_CHANGED:
-        if (!frameOk) {
-            replaySkipped_ = true;
-            return true;
-        }
-        if (row.integerField >= 2) {
-            if (!polygonOk(row))
-                replaySkipped_ = true;
-            else if (replayTarget_)
-                data.mask = replayTarget_->ReplacePolygon(row.vo, row.frame, points);
-        }
-        code = FRAMECMD_REPLAY_POLYGON;
-        break;
-    case HISTORY_INTERPOLATION:
-        // A span runs between two frames of the media, the first before the last.
-        if (!frameOk || row.integerField < 0 || row.integerField2 >= frames || row.integerField >= row.integerField2) {
-            replaySkipped_ = true;
-            return true;
-        }
-        code = FRAMECMD_REPLAY_INTERPOLATION;
-        data.spanFirst = row.integerField;
-        data.spanLast = row.integerField2;
-        data.interpolationFlag = row.charField;
-        break;
-    case HISTORY_NAME:
-        code = FRAMECMD_REPLAY_NAME;
-        data.name = row.textField;
-        break;
-    case HISTORY_DESCRIPTION:
-        code = FRAMECMD_REPLAY_DESCRIPTION;
-        data.description = row.textField;
-        break;
-    case HISTORY_URL:
-        code = FRAMECMD_REPLAY_URL;
-        data.url = row.textField;
-        break;
-    case HISTORY_THUMBNAIL: {
-        // The undo row holds the thumbnail before the change, the redo row the one after.
-        std::vector<std::uint8_t> rgb;
-        const bool decoded = DecodeThumbnailText(row.blobField, rgb);
-        if (replayTarget_ && (decoded || row.blobField.empty()))
-            replayTarget_->SetThumbnail(row.vo, decoded ? rgb.data() : nullptr);
-        code = FRAMECMD_REPLAY_THUMBNAIL;
-        break;
-    }
-    case HISTORY_FLAGS:
-        code = FRAMECMD_REPLAY_FLAGS;
-        data.hiddenChar = row.textField.size() > 0 ? row.textField[0] : '0';
-        data.lockedChar = row.textField.size() > 1 ? row.textField[1] : '0';
-        break;
-    case HISTORY_COLOUR:
-        code = FRAMECMD_REPLAY_COLOUR;
-        data.red = RedOf(row.integerField);
-        data.green = GreenOf(row.integerField);
-        data.blue = BlueOf(row.integerField);
-        break;
-    case HISTORY_DEPTH_SWAP:
-        code = row.integerField < row.integerField2 ? FRAMECMD_REPLAY_DEPTH_UP : FRAMECMD_REPLAY_DEPTH_DOWN;
-        data.otherLayerId = row.frame;
-        break;
-    case HISTORY_EFFECTS:
-        code = FRAMECMD_REPLAY_EFFECTS;
-        data.effects = row.textField;
-        break;
-    default:
-        return false;
-    }
-    if (sink_)
-        sink_->DispatchCommand(code, data);
-    return true;
-}
-
 // ---------------------------------------------------------------- saving
 
 void Project::ApplyRedoRow(const HistoryRow& row, bool& skipped)
 {
-    const bool frameOk = row.frame >= 0 && row.frame < nbFrames;
-    std::vector<cv::Point2f> points;
-    switch (row.type) {
-    case HISTORY_LAYER_CREATED:
-        // The row takes the layer model's own id, so ids never drift apart.
-        tables_->vo.Insert(row.vo, row.textField, "", "", replayTarget_ ? replayTarget_->NewLayerEffectSettings() : "",
-                           false, false, row.integerField, row.integerField2);
-        break;
-    case HISTORY_LAYER_DELETED:
-        tables_->vo.Delete(row.vo);
-        break;
-    case HISTORY_MASK_DELETED:
-        if (!frameOk) {
-            skipped = true;
-            break;
-        }
-        tables_->vop.Delete(row.vo, row.frame);
-        break;
-    case HISTORY_MASK_CHANGED:
-        if (!frameOk || !ParseVertexText(row.blobField, row.integerField, points) ||
-            !MaskPolygonWithinBounds(points, width, height)) {
-            skipped = true;
-            break;
-        }
-        tables_->vop.SetPolygon(row.vo, row.frame, row.integerField, row.blobField);
-        break;
-    case HISTORY_INTERPOLATION:
-        if (row.integerField < 0 || row.integerField2 >= nbFrames || row.integerField >= row.integerField2) {
-            skipped = true;
-            break;
-        }
-        tables_->vop.SetKeyFlags(row.vo, row.charField, row.integerField, row.integerField2);
-        break;
-    case HISTORY_NAME:
-        tables_->vo.SetCaption(row.vo, row.textField);
-        break;
-    case HISTORY_DESCRIPTION:
-        tables_->vo.SetDescription(row.vo, row.textField);
-        break;
-    case HISTORY_URL:
-        tables_->vo.SetUrl(row.vo, row.textField);
-        break;
-    case HISTORY_THUMBNAIL: {
-        std::vector<std::uint8_t> rgb;
-        if (!row.blobField.empty() && !DecodeThumbnailText(row.blobField, rgb)) {
-            skipped = true;
-            break;
-        }
-        tables_->vo.SetThumbnail(row.vo, row.blobField);
-        break;
-    }
-    case HISTORY_FLAGS:
-        tables_->vo.SetFlags(row.vo, row.textField);
-        break;
-    case HISTORY_COLOUR:
-        tables_->vo.SetRgb(row.vo, row.integerField);
-        break;
-    case HISTORY_DEPTH:
-        tables_->vo.SetDepth(row.vo, row.integerField2);
-        break;
-    case HISTORY_DEPTH_SWAP:
-        tables_->vo.SetDepth(row.vo, row.integerField);
-        tables_->vo.SetDepth(row.frame, row.integerField2);
-        break;
-    case HISTORY_EFFECTS:
-        tables_->vo.SetEffects(row.vo, row.textField);
-        break;
-    default:
-        // Separators and created masks write nothing (a created mask gets its row from
-        // the mask change that follows it).
-        break;
-    }
+    const JournalRecord* kind = FindJournalRecord(row.type);
+    if (!kind)
+        return;  // separators write nothing
+    SaveContext ctx{tables_->vo, tables_->vop, replayTarget_, nbFrames, width, height};
+    if (!kind->Save(row, ctx))
+        skipped = true;
 }
 
 void Project::AddMissingColumns(const std::vector<HistoryRow>& rows)
 {
     bool effects = false, keys = false;
     for (const HistoryRow& row : rows) {
-        effects = effects || row.type == HISTORY_EFFECTS || row.type == HISTORY_LAYER_CREATED;
-        keys = keys || row.type == HISTORY_INTERPOLATION;
+        if (const JournalRecord* kind = FindJournalRecord(row.type)) {
+            effects = effects || kind->NeedsEffectsColumn();
+            keys = keys || kind->NeedsKeyColumns();
+        }
     }
     if (effects && !db_->HasColumn("VO", "effects")) {
         // The layers keep what they showed, a new layer's effects; the effects in the
@@ -1101,7 +708,7 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     lastRowType_ = -1;
     stepPending_ = false;
     if (skipped)
-        Report(kMsgSkippedRecords);
+        ReportSkippedRecords();
     // A compaction that fails leaves the file as it was: nothing is lost, it is tried
     // again at the next save.
     db_->Vacuum();

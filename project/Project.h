@@ -7,8 +7,10 @@
 #include "model/ModelJournal.h"
 #include "project/Database.h"
 #include "project/FrameCommand.h"
+#include "project/JournalRecord.h"
 #include "project/ProjectFormat.h"
 #include "project/Prompter.h"
+#include "project/ReplayModelTarget.h"
 #include "project/Tables.h"
 
 #include <cstdint>
@@ -23,33 +25,6 @@ class LayerBufferSet;
 namespace ombrelix {
 
 class VOManager;
-
-// The layer-model side of replaying mask records: the replay changes the model itself
-// for mask creation, deletion and polygon changes before it sends the command. The
-// layer-model implementation is ModelReplayTarget (project/ModelReplay.h).
-class ReplayModelTarget {
-public:
-    virtual ~ReplayModelTarget() = default;
-    // Removes the mask of (id, frame), without journaling.
-    virtual void RemoveMask(int id, int frame) = 0;
-    // Adds a key mask with these points at (id, frame) (an empty list for an empty mask),
-    // without journaling; false when it cannot (no such layer, frame out of range, frame
-    // already holding a mask).
-    virtual bool AddKeyMask(int id, int frame, const std::vector<cv::Point2f>& points) = 0;
-    // Replaces the polygon of the key mask at (id, frame); returns the new list, or null
-    // when the layer has no key mask there.
-    virtual VertexList* ReplacePolygon(int id, int frame, const std::vector<cv::Point2f>& points) = 0;
-    // Sets the layer's thumbnail (kThumbnailRgbSize packed RGB bytes, or null for none),
-    // without journaling.
-    virtual void SetThumbnail(int id, const std::uint8_t* rgb) = 0;
-    // Number of frames of the media (frames outside it are refused).
-    virtual int FrameCount() const = 0;
-    // The effect settings text a newly created layer has (what saving a created layer
-    // stores until its effects are changed).
-    virtual std::string NewLayerEffectSettings() const { return std::string(); }
-    // Whether the model has a layer of that id (records naming another are skipped).
-    virtual bool HasLayer(int) const { return true; }
-};
 
 // What stands between the open project and its file on the disk.
 enum class FileTrouble {
@@ -193,9 +168,11 @@ private:
     bool Reconnect(const std::string& path);
     void Report(const std::string& text);
     void ReportFileProblem();
+    // Tells the user that rows of the file could not be used and were left out.
+    void ReportSkippedRecords();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
     // transaction; memory state changes only once it is written.
-    void WritePair(HistoryRow undo, HistoryRow redo);
+    void WritePair(RecordPair rows);
     // Cuts the journal at a pair boundary at or below the cursor (inside the caller's
     // transaction); returns the new top.
     int CutTail();
