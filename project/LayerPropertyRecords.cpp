@@ -6,15 +6,31 @@
 
 namespace ombrelix {
 
+namespace {
+
+// The rows of a change of one value kept in one field: before it in the undo row, after
+// it in the redo row.
+template <typename T>
+RecordPair ChangeRows(int type, int id, T HistoryRow::*field, const T& before, const T& after)
+{
+    RecordPair rows{JournalRow(type, id), JournalRow(type, id)};
+    rows.undo.*field = before;
+    rows.redo.*field = after;
+    return rows;
+}
+
+std::string FlagsText(bool hidden, bool locked)
+{
+    return std::string(1, hidden ? '1' : '0') + (locked ? '1' : '0');
+}
+
+}
+
 // ---------------------------------------------------------------- texts
 
 RecordPair TextRecord::Rows(int type, int id, const std::string& oldText, const std::string& newText)
 {
-    HistoryRow u = JournalRow(type, id);
-    u.textField = oldText;
-    HistoryRow r = JournalRow(type, id);
-    r.textField = newText;
-    return {u, r};
+    return ChangeRows(type, id, &HistoryRow::textField, oldText, newText);
 }
 
 bool TextRecord::Replay(const HistoryRow& row, bool, ReplayContext&, int& code, FrameCommandData& data) const
@@ -34,13 +50,8 @@ bool TextRecord::Save(const HistoryRow& row, SaveContext& ctx) const
 
 RecordPair ThumbnailRecord::Rows(int id, const std::uint8_t* oldRgb, const std::uint8_t* newRgb)
 {
-    HistoryRow u = JournalRow(HISTORY_THUMBNAIL, id);
-    if (oldRgb)
-        u.blobField = ThumbnailText(oldRgb);
-    HistoryRow r = JournalRow(HISTORY_THUMBNAIL, id);
-    if (newRgb)
-        r.blobField = ThumbnailText(newRgb);
-    return {u, r};
+    auto text = [](const std::uint8_t* rgb) { return rgb ? ThumbnailText(rgb) : std::string(); };
+    return ChangeRows(HISTORY_THUMBNAIL, id, &HistoryRow::blobField, text(oldRgb), text(newRgb));
 }
 
 bool ThumbnailRecord::Replay(const HistoryRow& row, bool, ReplayContext& ctx, int& code, FrameCommandData&) const
@@ -66,11 +77,8 @@ bool ThumbnailRecord::Save(const HistoryRow& row, SaveContext& ctx) const
 
 RecordPair FlagsRecord::Rows(int id, bool oldHidden, bool oldLocked, bool newHidden, bool newLocked)
 {
-    HistoryRow u = JournalRow(HISTORY_FLAGS, id);
-    u.textField = std::string(1, oldHidden ? '1' : '0') + (oldLocked ? '1' : '0');
-    HistoryRow r = JournalRow(HISTORY_FLAGS, id);
-    r.textField = std::string(1, newHidden ? '1' : '0') + (newLocked ? '1' : '0');
-    return {u, r};
+    return ChangeRows(HISTORY_FLAGS, id, &HistoryRow::textField, FlagsText(oldHidden, oldLocked),
+                      FlagsText(newHidden, newLocked));
 }
 
 bool FlagsRecord::Replay(const HistoryRow& row, bool, ReplayContext&, int& code, FrameCommandData& data) const
@@ -91,11 +99,7 @@ bool FlagsRecord::Save(const HistoryRow& row, SaveContext& ctx) const
 
 RecordPair ColourRecord::Rows(int id, int oldRgb, int newRgb)
 {
-    HistoryRow u = JournalRow(HISTORY_COLOUR, id);
-    u.integerField = oldRgb;
-    HistoryRow r = JournalRow(HISTORY_COLOUR, id);
-    r.integerField = newRgb;
-    return {u, r};
+    return ChangeRows(HISTORY_COLOUR, id, &HistoryRow::integerField, oldRgb, newRgb);
 }
 
 bool ColourRecord::Replay(const HistoryRow& row, bool, ReplayContext&, int& code, FrameCommandData& data) const
