@@ -4,7 +4,7 @@
 #include <wx/intl.h>
 #include <wx/textdlg.h>
 
-#include "layers/LayerManager.h"
+#include "layers/LayerPane.h"
 #include "resources/Resources.h"
 #include "model/VOManager.h"
 #include "project/Prompter.h"
@@ -41,11 +41,11 @@ const wxColour kGreyedColour(180, 180, 180);
 
 }
 
-Header::Header(LayerItem* row_, LayerManager* panel_, wxWindow* parent)
+Header::Header(LayerItem* row_, LayerPane* panel_, wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxCLIP_CHILDREN, "panel"),
-      parentWindow(parent), panel(panel_), row(row_)
+      parentWindow(parent), panel(panel_), list(&panel_->List()), row(row_)
 {
-    ombrelix::VOManager* model = panel->layerModel;
+    ombrelix::VOManager* model = list->layerModel;
     const int objectId = row->objectId;
 
     nameLabel = new wxStaticText(this, 0, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -123,14 +123,14 @@ void Header::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
     if (row)
-        panel->HeaderClicked(*row);
+        list->HeaderClicked(*row);
 }
 
 void Header::OnLeftDClick(wxMouseEvent& event)
 {
     if (!row)
         return;
-    panel->HeaderClicked(*row);
+    list->HeaderClicked(*row);
     wxCommandEvent rename(wxEVT_MENU, ombrelix::HEADER_MENU_RENAME);
     OnRename(rename);
 }
@@ -140,7 +140,7 @@ std::unique_ptr<wxMenu> Header::BuildContextMenu() const
     auto menu = std::make_unique<wxMenu>();
     if (!row)
         return menu;
-    const ombrelix::HeaderMenuState s = panel->GetHeaderMenuState(*row);
+    const ombrelix::HeaderMenuState s = list->GetHeaderMenuState(*row);
     menu->Append(ombrelix::HEADER_MENU_RENAME, _("&Rename"));
     menu->Append(ombrelix::HEADER_MENU_REMOVE, _("&Remove"));
     menu->AppendSeparator();
@@ -155,7 +155,7 @@ std::unique_ptr<wxMenu> Header::BuildContextMenu() const
 
 void Header::OnContextMenu(wxContextMenuEvent& event)
 {
-    if (!row || !panel->HeaderMenuRequested(*row))
+    if (!row || !list->HeaderMenuRequested(*row))
         return;
     wxPoint pos = event.GetPosition();
     if (pos == wxDefaultPosition) {
@@ -174,9 +174,9 @@ void Header::OnRename(wxCommandEvent&)
 {
     if (!row)
         return;
-    ombrelix::VOManager* model = panel->layerModel;
+    ombrelix::VOManager* model = list->layerModel;
     if (!panel->UsesOwnDialogs()) {
-        panel->AskRename(*row);
+        list->AskRename(*row);
     } else {
         // Over the header, a little to the left and below its top.
         wxTextEntryDialog dialog(parentWindow, wxEmptyString, _("Rename layer"),
@@ -185,7 +185,7 @@ void Header::OnRename(wxCommandEvent&)
         const wxPoint at = GetScreenPosition();
         dialog.SetSize(at.x - 65, at.y + 12, GetSize().x, 150);
         if (dialog.ShowModal() == wxID_OK && row)
-            panel->RenameRow(*row, dialog.GetValue().ToStdString(wxConvUTF8));
+            list->RenameRow(*row, dialog.GetValue().ToStdString(wxConvUTF8));
     }
     if (wxWindow* pane = parentWindow->GetParent())
         pane->SetFocus();
@@ -194,17 +194,17 @@ void Header::OnRename(wxCommandEvent&)
 void Header::OnRemove(wxCommandEvent&)
 {
     if (row)
-        panel->RemoveRowAsked();
+        list->RemoveRowAsked();
 }
 
 void Header::OnCopyEffects(wxCommandEvent&)
 {
-    panel->CopyEffects();
+    list->CopyEffects();
 }
 
 void Header::OnPasteEffects(wxCommandEvent&)
 {
-    panel->PasteEffects();
+    list->PasteEffects();
 }
 
 // --- Tools -------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ void Header::OnVisibleTool(wxCommandEvent&)
 {
     if (!row)
         return;
-    panel->VisibleToolClicked(*row);
+    list->VisibleToolClicked(*row);
     // The tool shows the flags the model reports back, not its own toggle.
     if (row) {
         SyncTools();
@@ -225,7 +225,7 @@ void Header::OnLockTool(wxCommandEvent&)
 {
     if (!row)
         return;
-    panel->LockToolClicked(*row);
+    list->LockToolClicked(*row);
     if (row) {
         SyncTools();
         Refresh(false);
@@ -251,7 +251,7 @@ void Header::OnColourChanged(wxColourPickerEvent& event)
     if (!row)
         return;
     const wxColour c = event.GetColour();
-    panel->ColourPicked(*row, c.Red(), c.Green(), c.Blue());
+    list->ColourPicked(*row, c.Red(), c.Green(), c.Blue());
     Refresh(false);
 }
 
@@ -272,7 +272,7 @@ void Header::OnPaint(wxPaintEvent&)
         return;
     wxColour colour = kGreyedColour;
     if (!row->hidden && !row->locked) {
-        if (ombrelix::VOManager* model = panel->layerModel) {
+        if (ombrelix::VOManager* model = list->layerModel) {
             const ombrelix::LayerColour c = model->GetLayerColour(row->objectId);
             colour = wxColour(c.red, c.green, c.blue);
         } else {

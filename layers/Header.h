@@ -15,11 +15,11 @@
 
 #include "layers/LayerListModel.h"
 
-class LayerManager;
+class LayerPane;
 
 class Header : public wxWindow {
 public:
-    Header(ombrelix::LayerItem* row, LayerManager* panel, wxWindow* parent);
+    Header(ombrelix::LayerItem* row, LayerPane* panel, wxWindow* parent);
     ~Header() override;
 
     // The layer name shown.
@@ -54,7 +54,8 @@ private:
 
     wxStaticText* nameLabel = nullptr;
     wxWindow* parentWindow;
-    LayerManager* panel;
+    LayerPane* panel;
+    ombrelix::LayerListModel* list;  // the panel's list
     ombrelix::LayerItem* row;
     wxBoxSizer* sizer = nullptr;
     wxToolBar* toolBar = nullptr;

@@ -325,6 +325,40 @@ void LayerManager::RepaintPanel()
     vopDisplay->Refresh(false);
 }
 
+// --- The children's view of the panel ------------------------------------------------------
+
+int LayerManager::RowsFirstVisibleFrame() const
+{
+    return vopDisplay ? vopDisplay->GetFirstVisibleFrame() : 0;
+}
+
+std::optional<int> LayerManager::RowsClientWidth() const
+{
+    if (!vopDisplay)
+        return std::nullopt;
+    return vopDisplay->GetClientSize().x;
+}
+
+void LayerManager::RefreshRuler()
+{
+    if (timeLine)
+        timeLine->Refresh(false);
+}
+
+void LayerManager::SetRulerZoom(int rowsZoom)
+{
+    if (timeLine)
+        timeLine->SetZoom(rowsZoom);
+}
+
+void LayerManager::ShowRulerCursor(int frame)
+{
+    if (!timeLine)
+        return;
+    timeLine->SetCursorFrame(frame);
+    timeLine->Update();
+}
+
 // --- Worker-thread entries ---------------------------------------------------------------
 
 void LayerManager::SetCurrentFrame(int frame)

@@ -2,7 +2,8 @@
 // The layer panel, the bottom pane "layerManager" of the main window: the layer headers
 // on the left between the zoom tools and the layer tools, the time ruler, the mask rows
 // and the time fields on the right. Its rows, selection and commands are those of the
-// layer list it derives from; this class adds the windows.
+// layer list it derives from; this class adds the windows. The headers, the ruler and
+// the mask rows know it only as their LayerPane.
 //
 // SetCurrentFrame and ShowFps may be called from the worker thread: they are carried
 // over to the GUI thread, where only the latest call of each kind takes effect.
@@ -17,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "layers/LayerListModel.h"
+#include "layers/LayerPane.h"
 
 #include "player/DrawnControls.h"
 #include "player/PlayerHost.h"
@@ -36,7 +38,8 @@ public:
 class LayerManager : public wxPanel,
                      public ombrelix::LayerListModel,
                      public ombrelix::LayerPanelLink,
-                     private ombrelix::LayerPanelView {
+                     private ombrelix::LayerPanelView,
+                     private LayerPane {
 public:
     explicit LayerManager(wxWindow* parent, const wxSize& size = wxSize(800, 150));
     ~LayerManager() override;
@@ -76,13 +79,13 @@ public:
 
     // --- Layout and mouse ------------------------------------------------------------------
     // Places the headers for the mask rows' vertical scroll position.
-    void LayoutHeaders();
+    void LayoutHeaders() override;
     // The panel's drag (bound by the main window to the panel's motion events).
     void OnMouseMotion(wxMouseEvent& event);
     double GetPixelsPerFrame() const;
     int GetFirstVisibleRow() const;
     // True while the panel asks its questions with its own dialogs (no prompter was given).
-    bool UsesOwnDialogs() const { return GetPrompter() == ownPrompter.get(); }
+    bool UsesOwnDialogs() const override { return GetPrompter() == ownPrompter.get(); }
 
     // --- Windows ---------------------------------------------------------------------------
     MyFrame* mainFrame = nullptr;   // set by the main window; the commands go to the host
@@ -117,6 +120,15 @@ private:
     void ApplyZoomTools(bool enabled) override;
     void CursorMoved(int previous, int current) override;
     void RepaintPanel() override;
+
+    // LayerPane (what the headers, the ruler and the mask rows ask of the panel)
+    ombrelix::LayerListModel& List() override { return *this; }
+    wxWindow& PaneWindow() override { return *this; }
+    int RowsFirstVisibleFrame() const override;
+    std::optional<int> RowsClientWidth() const override;
+    void RefreshRuler() override;
+    void SetRulerZoom(int rowsZoom) override;
+    void ShowRulerCursor(int frame) override;
 
     void OnSize(wxSizeEvent& event);
     void OnSashPositionChanged(wxSplitterEvent& event);

@@ -5,8 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 
-#include "layers/LayerManager.h"
-#include "layers/VopDisplay.h"
+#include "layers/LayerPane.h"
 
 using namespace ombrelix;
 namespace ts = ombrelix::timescale;
@@ -34,8 +33,8 @@ const wxColour kIndicatorEdge(0, 0, 192);
 
 }
 
-TimeLine::TimeLine(LayerManager* panel_, wxWindow* parent, const wxPoint& pos, const wxSize& size)
-    : wxWindow(parent, LAYER_RULER, pos, size, wxBORDER_NONE, "panel"), panel(panel_)
+TimeLine::TimeLine(LayerPane* panel_, wxWindow* parent, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, LAYER_RULER, pos, size, wxBORDER_NONE, "panel"), panel(panel_), list(&panel_->List())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(kLightGrey);
@@ -47,12 +46,13 @@ TimeLine::TimeLine(LayerManager* panel_, wxWindow* parent, const wxPoint& pos, c
 
 int TimeLine::FirstFrame() const
 {
-    return zoom == 0 || !panel->vopDisplay ? 0 : panel->vopDisplay->GetFirstVisibleFrame();
+    return zoom == 0 ? 0 : panel->RowsFirstVisibleFrame();
 }
 
 int TimeLine::RowsClientWidth() const
 {
-    return panel->vopDisplay ? panel->vopDisplay->GetClientSize().x : GetClientSize().x;
+    const std::optional<int> rows = panel->RowsClientWidth();
+    return rows ? *rows : GetClientSize().x;
 }
 
 int TimeLine::FrameX(int frame) const
@@ -101,35 +101,35 @@ void TimeLine::OnSize(wxSizeEvent& event)
 
 void TimeLine::OnLeftDown(wxMouseEvent& event)
 {
-    if (panel->IsWorkerRunning() || frameCount == 0)
+    if (list->IsWorkerRunning() || frameCount == 0)
         return;
     // Drags past either end of the ruler keep coming here.
     if (!HasCapture())
         CaptureMouse();
     const int frame = FrameAt(event.GetX());
-    panel->rulerDrag = true;
-    panel->SendGoToFrame(frame);
+    list->rulerDrag = true;
+    list->SendGoToFrame(frame);
 }
 
 void TimeLine::OnLeftUp(wxMouseEvent&)
 {
     if (HasCapture())
         ReleaseMouse();
-    panel->rulerDrag = false;
+    list->rulerDrag = false;
 }
 
 void TimeLine::OnMouseMotion(wxMouseEvent& event)
 {
-    if (panel->IsWorkerRunning() || !event.Dragging() || !event.LeftIsDown())
+    if (list->IsWorkerRunning() || !event.Dragging() || !event.LeftIsDown())
         return;
     const int frame = FrameAt(event.GetX());
     if (frame < 0 || frame == currentFrame)
         return;
-    if (panel->rulerDrag)
-        panel->SetSelection(frame, frame);
+    if (list->rulerDrag)
+        list->SetSelection(frame, frame);
     else
-        panel->SetSelectionEnd(frame);
-    panel->SendGoToFrame(frame);
+        list->SetSelectionEnd(frame);
+    list->SendGoToFrame(frame);
 }
 
 // --- Painting ----------------------------------------------------------------------------
@@ -148,7 +148,7 @@ void TimeLine::Draw(wxDC& dc, const wxRect& box)
     dc.SetPen(wxPen(kLightGrey));
     dc.SetBrush(wxBrush(kLightGrey));
     dc.DrawRectangle(box);
-    if (panel->frameCount == 0 || panel->timeControlsHidden || frameCount <= 0)
+    if (list->frameCount == 0 || list->timeControlsHidden || frameCount <= 0)
         return;
 
     // The indicator first: the ticks and labels over it stay black.
@@ -166,7 +166,7 @@ void TimeLine::Draw(wxDC& dc, const wxRect& box)
     dc.SetFont(GetFont());
     dc.SetTextForeground(*wxBLACK);
     dc.SetPen(*wxBLACK_PEN);
-    if (panel->fitMode || zoom == 0) {
+    if (list->fitMode || zoom == 0) {
         dc.DrawText(wxString::FromUTF8(ts::FormatRulerTime(0, fps, labelMode)), kLabelX, kLabelY);
         const wxString total = labelMode == ts::TimeLabelMode::FrameNumber
                                    ? _("frameCount")

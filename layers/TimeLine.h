@@ -8,11 +8,14 @@
 
 #include "layers/TimeScale.h"
 
-class LayerManager;
+class LayerPane;
+namespace ombrelix {
+class LayerListModel;
+}
 
 class TimeLine : public wxWindow {
 public:
-    TimeLine(LayerManager* panel, wxWindow* parent, const wxPoint& pos, const wxSize& size);
+    TimeLine(LayerPane* panel, wxWindow* parent, const wxPoint& pos, const wxSize& size);
 
     void SetFrameCount(int count, int zoom);
     // 0 is fit mode: the mask rows' client width divided by the frame count per frame.
@@ -45,7 +48,8 @@ private:
     int FirstFrame() const;
     int RowsClientWidth() const;
 
-    LayerManager* panel;
+    LayerPane* panel;
+    ombrelix::LayerListModel* list;  // the panel's list
     ombrelix::timescale::TimeLabelMode labelMode = ombrelix::timescale::TimeLabelMode::SecondsFrame;
     ombrelix::timescale::FrameWidth frameWidth;
     int zoom = 0;

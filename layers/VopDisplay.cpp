@@ -7,9 +7,8 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
-#include "layers/LayerManager.h"
+#include "layers/LayerPane.h"
 #include "layers/MaskRowMenu.h"
-#include "layers/TimeLine.h"
 #include "model/VOManager.h"
 
 using namespace ombrelix;
@@ -76,9 +75,9 @@ wxBitmap MakeHatch(int width)
 
 }
 
-vopDisplay::vopDisplay(LayerManager* owner_, wxWindow* parent, const wxSize& size)
+vopDisplay::vopDisplay(LayerPane* owner_, wxWindow* parent, const wxSize& size)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, size, wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "panel"),
-      owner(owner_)
+      owner(owner_), list(&owner_->List())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     // An explicit colour spares every paint the toolkit's look-up of its theme's default.
@@ -166,11 +165,11 @@ void vopDisplay::SetZoom(int z)
 void vopDisplay::SetSelectedRow(int row)
 {
     if (row != selectedRow) {
-        const bool wasRange = owner->selectionStart != owner->selectionEnd;
-        const int cursor = owner->currentFrame;
+        const bool wasRange = list->selectionStart != list->selectionEnd;
+        const int cursor = list->currentFrame;
         if (cursor != -1) {
-            owner->selectionStart = cursor;
-            owner->selectionEnd = cursor;
+            list->selectionStart = cursor;
+            list->selectionEnd = cursor;
         }
         const int old = selectedRow;
         selectedRow = row;
@@ -191,7 +190,7 @@ void vopDisplay::SetSelectedRow(int row)
     Scroll(-1, target);
     if (GetFirstVisibleRow() != first) {
         Refresh(false);
-        owner->Update();
+        owner->PaneWindow().Update();
     }
 }
 
@@ -199,11 +198,11 @@ void vopDisplay::SetCursorFrame(int frame, bool updateNow)
 {
     previousFrame = currentFrame;
     currentFrame = frame;
-    if (owner->selectionStart != owner->selectionEnd) {
+    if (list->selectionStart != list->selectionEnd) {
         RefreshRect(RowBand(selectedRow), true);
     } else if (frame != -1) {
-        owner->selectionStart = frame;
-        owner->selectionEnd = frame;
+        list->selectionStart = frame;
+        list->selectionEnd = frame;
     }
     if (frameCount > 0) {
         const int firstRow = GetFirstVisibleRow();
@@ -214,7 +213,7 @@ void vopDisplay::SetCursorFrame(int frame, bool updateNow)
             Update();
     }
     if (dragExtends)
-        owner->Update();
+        owner->PaneWindow().Update();
 }
 
 void vopDisplay::ScrollToFrame(int first)
@@ -257,8 +256,8 @@ void vopDisplay::ScrollWindow(int dx, int dy, const wxRect* rect)
     // The header column follows vertically, the ruler horizontally.
     if (dy != 0)
         owner->LayoutHeaders();
-    if (dx != 0 && owner->timeLine)
-        owner->timeLine->Refresh(false);
+    if (dx != 0)
+        owner->RefreshRuler();
 }
 
 void vopDisplay::OnThumbTrack(wxScrollWinEvent& event)
@@ -269,7 +268,7 @@ void vopDisplay::OnThumbTrack(wxScrollWinEvent& event)
     else
         Scroll(-1, event.GetPosition());
     Refresh(false);
-    owner->SendScrollChanged();
+    list->SendScrollChanged();
 }
 
 void vopDisplay::OnThumbRelease(wxScrollWinEvent& event)
@@ -287,8 +286,7 @@ void vopDisplay::OnSize(wxSizeEvent& event)
     event.Skip();
     if (zoom == 0 && frameCount > 0)
         frameWidth = ts::ZoomFrameWidth(0, GetClientSize().x, frameCount, frameWidth, ts::Rounding::Up);
-    if (owner->timeLine)
-        owner->timeLine->SetZoom(zoom);
+    owner->SetRulerZoom(zoom);
     Refresh(false);
 }
 
@@ -296,15 +294,15 @@ void vopDisplay::OnSize(wxSizeEvent& event)
 
 void vopDisplay::FocusMainWindow()
 {
-    if (wxWindow* main = owner->GetParent())
+    if (wxWindow* main = owner->PaneWindow().GetParent())
         main->SetFocus();
 }
 
 void vopDisplay::OnLeftDown(wxMouseEvent& event)
 {
-    if (owner->IsWorkerRunning())
+    if (list->IsWorkerRunning())
         return;
-    owner->rulerDrag = false;
+    list->rulerDrag = false;
     dragExtends = false;
     const int frame = FrameAt(event.GetX());
     const int row = RowAt(event.GetY());
@@ -313,28 +311,28 @@ void vopDisplay::OnLeftDown(wxMouseEvent& event)
     // Drags and the release outside the window still come here.
     if (!HasCapture())
         CaptureMouse();
-    const int id = owner->GetObjectIdAtRow(row);
-    const LayerItem* item = owner->FindLayer(id);
+    const int id = list->GetObjectIdAtRow(row);
+    const LayerItem* item = list->FindLayer(id);
     const bool selected = item && item->selected;
     if (selected && event.ShiftDown()) {
-        owner->SetSelectionEnd(frame);
+        list->SetSelectionEnd(frame);
         dragExtends = true;
     } else {
-        owner->SetSelection(frame, frame);
+        list->SetSelection(frame, frame);
         RefreshSelectedRow();
     }
     if (!selected) {
-        owner->SelectLayer(id);
-        owner->SendSelect(id);
+        list->SelectLayer(id);
+        list->SendSelect(id);
     }
     if (frame != currentFrame)
-        owner->SendGoToFrame(frame);
+        list->SendGoToFrame(frame);
     FocusMainWindow();
 }
 
 void vopDisplay::OnMouseMotion(wxMouseEvent& event)
 {
-    if (owner->IsWorkerRunning())
+    if (list->IsWorkerRunning())
         return;
     if (!event.Dragging() || event.RightIsDown()) {
         dragExtends = false;
@@ -346,17 +344,14 @@ void vopDisplay::OnMouseMotion(wxMouseEvent& event)
     if (frame < 0 || rowCount <= 0)
         return;
     if (frame != currentFrame) {
-        if (owner->rulerDrag) {
+        if (list->rulerDrag) {
             dragExtends = false;
         } else {
             dragExtends = true;
-            owner->SetSelectionEnd(frame);
+            list->SetSelectionEnd(frame);
         }
-        if (owner->timeLine) {
-            owner->timeLine->SetCursorFrame(frame);
-            owner->timeLine->Update();
-        }
-        owner->SendGoToFrame(frame);
+        owner->ShowRulerCursor(frame);
+        list->SendGoToFrame(frame);
     }
     FocusMainWindow();
 }
@@ -365,10 +360,10 @@ void vopDisplay::OnLeftUp(wxMouseEvent& event)
 {
     if (HasCapture())
         ReleaseMouse();
-    owner->rulerDrag = false;
+    list->rulerDrag = false;
     const int frame = FrameAt(event.GetX());
     if (frame >= 0)
-        owner->SetSelectionEnd(frame);
+        list->SetSelectionEnd(frame);
     dragExtends = false;
 }
 
@@ -383,13 +378,13 @@ std::unique_ptr<wxMenu> vopDisplay::BuildContextMenu(int x, int y) const
 {
     const int frame = FrameAt(x);
     const int row = RowAt(y);
-    const LayerItem* item = owner->GetItemAtRow(row);
+    const LayerItem* item = list->GetItemAtRow(row);
     if (frame < 0 || !item)
         return nullptr;
     MaskCellState cell;
     cell.locked = item->locked;
-    cell.insideSelection = InsideFrameSelection(row, selectedRow, frame, owner->selectionStart, owner->selectionEnd);
-    if (const VOManager* model = owner->layerModel) {
+    cell.insideSelection = InsideFrameSelection(row, selectedRow, frame, list->selectionStart, list->selectionEnd);
+    if (const VOManager* model = list->layerModel) {
         cell.hasMask = model->HasMask(item->objectId, frame);
         cell.inSpan = model->IsInSpan(item->objectId, frame);
         cell.interpolated = model->IsInterpolated(item->objectId, frame);
@@ -408,7 +403,7 @@ std::unique_ptr<wxMenu> vopDisplay::BuildContextMenu(int x, int y) const
 
 void vopDisplay::OnContextMenu(wxContextMenuEvent& event)
 {
-    if (owner->IsWorkerRunning())
+    if (list->IsWorkerRunning())
         return;
     wxPoint p = event.GetPosition();
     if (p == wxDefaultPosition) {
@@ -423,17 +418,17 @@ void vopDisplay::OnContextMenu(wxContextMenuEvent& event)
     const int row = RowAt(p.y);
     if (frame < 0 || row < 0)
         return;
-    if (!InsideFrameSelection(row, selectedRow, frame, owner->selectionStart, owner->selectionEnd)) {
-        owner->SetSelection(frame, frame);
-        owner->SendGoToFrame(frame);
+    if (!InsideFrameSelection(row, selectedRow, frame, list->selectionStart, list->selectionEnd)) {
+        list->SetSelection(frame, frame);
+        list->SendGoToFrame(frame);
         Refresh(false);
     }
-    const int id = owner->GetObjectIdAtRow(row);
-    const LayerItem* item = owner->FindLayer(id);
+    const int id = list->GetObjectIdAtRow(row);
+    const LayerItem* item = list->FindLayer(id);
     if (item && !item->selected) {
         const int firstRow = GetFirstVisibleRow();
-        owner->SelectLayer(id);
-        owner->SendSelect(id);
+        list->SelectLayer(id);
+        list->SendSelect(id);
         // Selecting a row only part in view scrolls it in: the menu stays with that row.
         p.y -= (GetFirstVisibleRow() - firstRow) * kLayerRowHeight;
         menuY = p.y;
@@ -451,7 +446,7 @@ void vopDisplay::ShowContextMenu(int x, int y)
 void vopDisplay::OnToggleLock(wxCommandEvent&)
 {
     const int row = RowAt(menuY);
-    LayerItem* item = owner->GetItemAtRow(row);
+    LayerItem* item = list->GetItemAtRow(row);
     if (!item)
         return;
     const int id = item->objectId;
@@ -460,13 +455,13 @@ void vopDisplay::OnToggleLock(wxCommandEvent&)
     if (!locked)
         item->SetHidden(false);
     item->RefreshHeader();
-    owner->SendLayerFlags(id, locked ? FRAMECMD_LOCK_LAYER : FRAMECMD_SHOW_LAYER);
+    list->SendLayerFlags(id, locked ? FRAMECMD_LOCK_LAYER : FRAMECMD_SHOW_LAYER);
     RefreshRow(row);
 }
 
 void vopDisplay::OnDeleteSelectedMasks(wxCommandEvent&)
 {
-    owner->SendDeleteMasks();
+    list->SendDeleteMasks();
 }
 
 // --- Painting ----------------------------------------------------------------------------
@@ -510,8 +505,8 @@ void vopDisplay::Draw(wxDC& dc, const wxRect& box)
 
 void vopDisplay::DrawRow(wxDC& dc, int row, int startFrame, int endFrame, int x0, int x1)
 {
-    const LayerItem* item = owner->GetItemAtRow(row);
-    const VOManager* model = owner->layerModel;
+    const LayerItem* item = list->GetItemAtRow(row);
+    const VOManager* model = list->layerModel;
     const VO* layer = item && model ? model->FindLayer(item->objectId) : nullptr;
     if (!layer)
         return;
@@ -574,12 +569,12 @@ void vopDisplay::DrawRow(wxDC& dc, int row, int startFrame, int endFrame, int x0
 
 void vopDisplay::DrawSelectionHatch(wxDC& dc)
 {
-    const LayerItem* item = owner->GetSelectedLayer();
+    const LayerItem* item = list->GetSelectedLayer();
     if (!item)
         return;
     const int first = GetFirstVisibleFrame();
-    int lo = std::min<int>(owner->selectionStart, owner->selectionEnd);
-    int hi = std::max<int>(owner->selectionStart, owner->selectionEnd);
+    int lo = std::min<int>(list->selectionStart, list->selectionEnd);
+    int hi = std::max<int>(list->selectionStart, list->selectionEnd);
     lo = std::max(lo, first);
     hi = std::min(hi, GetLastVisibleFrame());
     if (lo > hi || (frameWidth.exact <= 4.0f && lo == hi))
@@ -590,7 +585,7 @@ void vopDisplay::DrawSelectionHatch(wxDC& dc)
     if (pairs <= 0)
         return;
     // Laid from the end that stays while the user drags the other one.
-    const int left = lo == owner->currentFrame ? x1 - 2 * pairs : x0;
+    const int left = lo == list->currentFrame ? x1 - 2 * pairs : x0;
     const int y = (item->depth - GetFirstVisibleRow()) * kLayerRowHeight;
     if (!hatch.IsOk() || hatch.GetWidth() < 2 * pairs)
         hatch = MakeHatch(std::max(2 * pairs, GetClientSize().x + 2));
@@ -600,7 +595,7 @@ void vopDisplay::DrawSelectionHatch(wxDC& dc)
 
 void vopDisplay::DrawCurrentCellBox(wxDC& dc, int row)
 {
-    const int c = owner->currentFrame;
+    const int c = list->currentFrame;
     const int x0 = FrameX(c);
     const int x1 = FrameX(c + 1);
     const int y = (row - GetFirstVisibleRow()) * kLayerRowHeight;

@@ -15,11 +15,14 @@
 
 #include "layers/TimeScale.h"
 
-class LayerManager;
+class LayerPane;
+namespace ombrelix {
+class LayerListModel;
+}
 
 class vopDisplay : public wxScrolledWindow {
 public:
-    vopDisplay(LayerManager* owner, wxWindow* parent, const wxSize& size);
+    vopDisplay(LayerPane* owner, wxWindow* parent, const wxSize& size);
 
     void SetRowCount(int count);
     void SetFrameCount(int count);
@@ -93,7 +96,8 @@ private:
     ombrelix::timescale::FrameView View() const;
     wxRect RowBand(int row) const;
 
-    LayerManager* owner;
+    LayerPane* owner;
+    ombrelix::LayerListModel* list;  // the panel's list
     int frameCount = 0;
     int rowCount = 0;
     int zoom = 0;
