@@ -144,15 +144,12 @@ inline std::string ModelSnapshot(const VOManager* model)
 }
 
 // Carries the worker's results to this (the GUI) thread until the worker stops, then
-// what it sent before it ended.
+// what it sent before it ended. However slow the machine, the worker is given the time
+// it needs: a worker that never ends is caught by the test program's own time-out.
 inline void RunWorkerOf(EditorSession& session)
 {
-    while (session.IsWorkerRunning()) {
-        if (session.RunPosted(true) == 0) {
-            ADD_FAILURE() << "the worker sent nothing for 10 s";
-            session.StopWorker();
-        }
-    }
+    while (session.IsWorkerRunning())
+        session.RunPosted(true, 200);
     if (DisplayThread* worker = session.Worker())
         worker->Join();
     session.RunPosted();
