@@ -3,7 +3,7 @@
 // "Adjust color", "Colorize", "HSV", "RGB", "Binarize", "Negative", "Fill" and
 // "Mean color". Each works on the job's crop and produces an image.
 
-#include "effects/EffectTable.h"
+#include "effects/Effect.h"
 
 namespace ombrelix {
 

@@ -3,7 +3,7 @@
 // "Blur", "Flip" and "Zoom". Each works on the job's crop and says whether it produced
 // an image to blend back.
 
-#include "effects/EffectTable.h"
+#include "effects/Effect.h"
 
 namespace ombrelix {
 

@@ -2,7 +2,7 @@
 // The overlay effects, drawn over the frame after every object's pixel effects and placed
 // relative to the object's box: "Frame number", "Text" and "Logo / image".
 
-#include "effects/EffectTable.h"
+#include "effects/Effect.h"
 
 namespace ombrelix {
 

@@ -3,7 +3,7 @@
 // "Cartoon", "Sketch" and "Hatching". Each works on the job's crop and produces an
 // image; "Hatching" also draws its strokes into the mask.
 
-#include "effects/EffectTable.h"
+#include "effects/Effect.h"
 
 namespace ombrelix {
 
