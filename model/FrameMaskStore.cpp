@@ -1,6 +1,6 @@
 #include "model/FrameMaskStore.h"
 
-#include "model/VO.h"
+#include "model/VOP.h"
 
 namespace ombrelix {
 

@@ -67,29 +67,6 @@ bool EmptyTextFits(const EffectSlot& slot, int j, const std::string& t, std::siz
 
 }
 
-VOP::VOP(VO* layer, int frame_, int layerId_, VertexList* polygon_)
-    : vo(layer), frame(frame_), layerId(layerId_), polygon(polygon_)
-{
-}
-
-VOP::~VOP()
-{
-    if (!interpolated)
-        delete polygon;
-}
-
-void VOP::SetPolygon(VertexList* p)
-{
-    if (interpolated) {
-        delete p;
-        return;
-    }
-    if (p == polygon)
-        return;
-    delete polygon;
-    polygon = p;
-}
-
 VO::VO(int frameCount_) : frameCount(std::max(0, frameCount_))
 {
     for (const EffectRecord& record : EffectRecords()) {
