@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "geometry/VertexList.h"
+#include "model/MaskCentre.h"
+#include "model/VertexMatching.h"
 
 class LayerBuffer;
 class LayerBufferSet;
@@ -45,23 +47,11 @@ public:
 };
 
 // --- Polygon operations of the interpolation ---------------------------------------------
+// (The centre of a key shape is in MaskCentre.h, the vertex insertion in VertexMatching.h.)
 
 // Removes near-duplicate and nearly collinear vertices of a closed polygon (lists of
 // fewer than 5 vertices are left alone; never leaves fewer than 3 vertices).
 void SimplifyPolygon(VertexList& polygon);
-
-// Centre of a key polygon: inside the frame, the centroid of its filled mask (of the
-// smallest region should the fill fall apart); otherwise its bounding-box centre. The
-// layer's own bitmap is not touched.
-void MaskCentre(const VertexList& polygon, float& cx, float& cy);
-
-// The point of the integer line walk from a toward b nearest to g (earliest wins ties).
-Vertex nearestPointOnSegment(const Vertex& a, const Vertex& g, const Vertex& b);
-
-// Gives `polygon` as many vertices as `guide` by inserting, one at a time, the points of
-// its edges nearest to the guide vertices that lie farthest from it. `searches`, when
-// given, receives the number of edge walks searched for a nearest point on the way.
-void MatchVertexCount(VertexList& polygon, const VertexList& guide, std::size_t* searches = nullptr);
 
 // Displacements from each vertex of `source` to its partner in `right` (same count), for
 // the cyclic shift with the least total squared distance (the smallest shift on ties).
