@@ -1,9 +1,8 @@
 #pragma once
-// Fonts as project files store them: the fifteen ";"-separated fields of a Windows font
-// description (format version, height, width, escapement, orientation, weight, italic,
-// underline, strike-out, character set, output precision, clipping precision, quality,
-// pitch and family, face name). "0;-37;0;0;0;700;0;0;0;0;3;2;1;66;Buxton Sketch" is a
-// bold "Buxton Sketch" 37 pixels high.
+// A font as the project file writes it: the text form of a Windows font description,
+// its fields joined by ";" in the order of the members of FontDescription below (fifteen
+// in all, the face name last). For example "0;-37;0;0;0;700;0;0;0;0;3;2;1;66;Buxton
+// Sketch" asks for Buxton Sketch in bold with characters 37 pixels tall.
 
 #include <string>
 

@@ -1,13 +1,14 @@
 #pragma once
 // Colour and texture kernels of the effect renderers.
 //
-// Every kernel works in place on the images it is given (8 bits per channel, colour
-// images in R, G, B order) and walks them row by row through the row stride, so a
-// cv::Mat that is a region of a larger image is handled like a stand-alone one: nothing
-// outside the region is read or written. None keeps state, none takes a lock and none
-// reports errors: an image of the wrong type or size leaves everything as it was.
+// The kernels change the images they are handed and return nothing. Images have 8 bits
+// per channel, and colour images hold R, G, B in that order. Rows are reached through
+// the row stride, so a cv::Mat that views part of a bigger picture behaves like a picture
+// of its own: the kernel never touches a pixel outside that part. The functions are plain
+// loops with no memory between calls and no locking, and they do not signal failure: given
+// an image of the wrong type or size, they change nothing.
 //
-// Colour arguments are 0x00RRGGBB integers.
+// A colour is passed as one integer, 0x00RRGGBB.
 
 #include <opencv2/core.hpp>
 
@@ -35,7 +36,7 @@ void setChroma(cv::Mat& image, int first, int second);
 // its hue, saturation and value are jittered by `colourDisparity`, `saturationDisparity`
 // and `luminanceDisparity` (percent). A grey base colour keeps its hue and saturation.
 // Strokes that would leave the image are not drawn; at most density * 1000 attempts are
-// made. Random numbers come from the process-wide generator (std::rand).
+// made. The randomness is std::rand's, shared with the rest of the program.
 void drawHatching(cv::Mat& image, cv::Mat& mask, int baseColour, int length, int thickness,
                   int direction, int directionDisparity, int colourDisparity,
                   int saturationDisparity, int luminanceDisparity, int density);

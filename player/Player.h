@@ -1,6 +1,7 @@
 #pragma once
-// The video canvas: shows the current frame with the masks of that frame, lets the mouse
-// tools edit them and hands every change to the main window as a numbered command. The
+// The video canvas, where the user sees and edits masks. It paints the frame the player
+// stands on with that frame's masks over it, gives mouse input to the editing tools, and
+// reports each edit to the main window as a frame command with its code. The
 // window-free work (view geometry, composition, mask loading, the editing tools and the
 // mask commands, thumbnail, mask import) lives in ombrelix_player_core, the tools' part
 // in the CanvasEditor this class derives from; this class turns events into calls on it

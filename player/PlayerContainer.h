@@ -1,10 +1,12 @@
 #pragma once
 #include <vector>
 #include <utility>
-// The editing panel: the video bar (frame buttons, play/pause, seek strip), the notebook
-// "Object Edition" with the pages "Tools", "Effects" and "Layer info", and the canvas.
-// It turns the user's actions on its controls into canvas settings or numbered commands
-// for the main window, and offers the main window and the effects panel a few services.
+// The editing panel, the main window's central pane. It holds the canvas, the notebook
+// "Object Edition" ("Tools", "Effects", "Layer info") and the video bar with the frame
+// buttons, play/pause and the seek strip. A click on one of its controls either
+// changes a setting of the canvas or becomes a frame command for the main window. The
+// main window and the effects page also call it for a handful of jobs (the layer texts,
+// the seek strip, showing or hiding its bars, passing effect changes on).
 
 #include <wx/aui/aui.h>
 #include <wx/aui/auibook.h>

@@ -8,11 +8,13 @@
 
 namespace ombrelix {
 
-// The region tracker (tracking mode 5, which no control offers). The previous mask is
-// carried into the current frame by backward block matching on the luma plane, which
-// gives a seed map: the moved mask's core (inside), the sure outside, and undecided
-// pixels along its outline and wherever no block matched. The graph pyramid then grows
-// the sure regions over the undecided ones by colour similarity on the current frame.
+// The region tracker (tracking mode 5, which no control offers). Step one moves the old
+// mask to the new frame block by block, each block of the new frame looking for its best
+// match in the old luma plane. What that decides is the seed map: the core of the moved
+// mask is inside, the far background outside, and a ring along the moved outline plus
+// every block left without a match stay open. Step two hands the open pixels to the
+// graph pyramid, which gives each to the inside or the outside region its colours on the
+// new frame resemble most.
 //
 // One tracker per open video; never two calls at once. The work runs on OpenMP threads
 // inside the call; the result does not depend on their number.
@@ -26,10 +28,11 @@ public:
 
     PyramidTracker(int width, int height);
 
-    // One step: planes 0, 1, 2 of frames N and N + 1 (luma and chroma, width x height
-    // bytes each) and the object's mask on frame N (255 inside), which is only read: the
-    // tracker recodes a copy of its own. Returns the new mask (255 inside, 0 elsewhere),
-    // owned by the tracker until its next call; all zero when nothing is found.
+    // Tracks the object from frame N to frame N + 1. In: the three planes (luma, then
+    // chroma; width x height bytes each) of both frames, and the object's mask on frame N
+    // (255 marks it), which stays as it is: the tracker works on its own copy. Out: a
+    // frame-size bitmap, 255 on the object in frame N + 1 and 0 elsewhere (all 0 when
+    // nothing was found); the tracker keeps it and overwrites it on the next step.
     const std::uint8_t* Track(const std::uint8_t* const prevPlanes[3], const std::uint8_t* const curPlanes[3],
                               const std::uint8_t* prevMask);
 
@@ -56,8 +59,9 @@ private:
     int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;
 };
 
-// In place on a w x h seed map: the ring between the inside (values above 10) eroded
-// and dilated twice with the 3 x 3 cross becomes undecided (0).
+// In place on a w x h seed map: takes the inside pixels (above 10), grows them and shrinks
+// them by two passes of the 3 x 3 cross, and marks the ring between the grown and the
+// shrunk shape undecided (0).
 void removeBand(std::uint8_t* seed, int w, int h);
 
 }
