@@ -159,16 +159,23 @@ void MyFrame::CloseProject()
     SyncFromSession();
 }
 
-bool MyFrame::SaveProject()
+// After a save, whatever it gave: the title, the menus and the status bar show the
+// project's state as the session now has it.
+void MyFrame::ShowSavedState()
 {
-    if (!session)
-        return false;
-    const bool ok = session->Save();
     SyncFromSession();
     menuStates.Invalidate();
     UpdateMenusAndStatus();
     if (wxMenuBar* bar = GetMenuBar())
         bar->UpdateMenus();
+}
+
+bool MyFrame::SaveProject()
+{
+    if (!session)
+        return false;
+    const bool ok = session->Save();
+    ShowSavedState();
     return ok;
 }
 
@@ -178,11 +185,7 @@ bool MyFrame::SaveProjectAs()
         return false;
     LayerDragPause pause(layerManager);
     const bool ok = session->SaveAs();
-    SyncFromSession();
-    menuStates.Invalidate();
-    UpdateMenusAndStatus();
-    if (wxMenuBar* bar = GetMenuBar())
-        bar->UpdateMenus();
+    ShowSavedState();
     return ok;
 }
 

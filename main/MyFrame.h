@@ -160,6 +160,8 @@ public:
     std::mutex trackerSemaphore;
 
 private:
+    // The title, menus and status bar after a save, whether it succeeded or not.
+    void ShowSavedState();
     void BuildMenus();
     void ShowPage(int id);
     // The menus' keys go on to the menu bar; the shortcut keys never see them.
