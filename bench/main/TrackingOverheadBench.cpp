@@ -244,7 +244,7 @@ int main(int argc, char** argv)
     TempDir dir("ombrelix-bench-tracking-run");
     gDir = dir.path().string();
     gVideo = dir.file("disc_1080p.mp4");
-    VideoSpec recipe;
+    VideoRecipe recipe;
     recipe.width = kWidth;
     recipe.height = kHeight;
     recipe.frames = kSteps + 1;

@@ -132,11 +132,11 @@ protected:
     {
         MainWindowTest::SetUpTestSuite();
         media_ = new TempDir("ombrelix-export-media");
-        VideoSpec spec;
-        spec.frames = kFrames;
-        spec.audioArgs = "-c:a pcm_s16le";
+        VideoRecipe recipe;
+        recipe.frames = kFrames;
+        recipe.audioArgs = "-c:a pcm_s16le";
         std::string error;
-        ASSERT_TRUE(WriteVideo(media_->file("clip.avi"), spec, &error)) << error;
+        ASSERT_TRUE(WriteVideo(media_->file("clip.avi"), recipe, &error)) << error;
         ASSERT_TRUE(WriteImage(media_->file("still.png"), MakeIndexFrame(3, kW, kH)));
     }
     static void TearDownTestSuite()

@@ -41,13 +41,13 @@ protected:
     {
         dir_ = new TempDir("ombrelix-video-export");
         source_ = dir_->file("source.avi");
-        VideoSpec spec;
-        spec.width = kW;
-        spec.height = kH;
-        spec.frames = kFrames;
-        spec.audioArgs = "-c:a pcm_s16le";
+        VideoRecipe recipe;
+        recipe.width = kW;
+        recipe.height = kH;
+        recipe.frames = kFrames;
+        recipe.audioArgs = "-c:a pcm_s16le";
         std::string error;
-        ASSERT_TRUE(WriteVideo(source_, spec, &error)) << error;
+        ASSERT_TRUE(WriteVideo(source_, recipe, &error)) << error;
     }
     static void TearDownTestSuite()
     {

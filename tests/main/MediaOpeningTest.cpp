@@ -94,13 +94,13 @@ TEST_F(MediaOpening, PicturesTooLargeAreRefusedBeforeTheyAreRead)
 TEST_F(MediaOpening, VideosTooLargeAreRefusedWithTheirReason)
 {
     const std::string wide = h.dir.file("wide.avi");
-    VideoSpec spec;
-    spec.width = MEDIA_MAX_SIDE + 2;
-    spec.height = 2;
-    spec.frames = 3;
-    spec.videoArgs = "-c:v rawvideo -pix_fmt gray";
+    VideoRecipe recipe;
+    recipe.width = MEDIA_MAX_SIDE + 2;
+    recipe.height = 2;
+    recipe.frames = 3;
+    recipe.videoArgs = "-c:v rawvideo -pix_fmt gray";
     std::string error;
-    ASSERT_TRUE(WriteVideo(wide, spec, &error)) << error;
+    ASSERT_TRUE(WriteVideo(wide, recipe, &error)) << error;
     DecodeContext* dc = nullptr;
     EXPECT_EQ(decoderOpen(&dc, wide.c_str(), 0), MEDIA_ERROR_TOO_LARGE);
     EXPECT_EQ(dc, nullptr);

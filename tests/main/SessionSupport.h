@@ -92,7 +92,7 @@ struct SessionMedia {
 
     SessionMedia()
     {
-        VideoSpec recipe;
+        VideoRecipe recipe;
         recipe.frames = kFrames;
         video = dir.file("clip.avi");
         std::string error;

@@ -73,7 +73,7 @@ struct TrackingMedia {
         }
         sequence = (dir.path() / "seq" / "disc_000.png").string();
         cutSequence = (dir.path() / "cut" / "disc_000.png").string();
-        VideoSpec recipe;
+        VideoRecipe recipe;
         recipe.frames = kFrames;
         recipe.width = Scene().w;
         recipe.height = Scene().h;

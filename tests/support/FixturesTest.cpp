@@ -33,7 +33,7 @@ TEST(MediaFixtures, WritesSequenceAndVideo)
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(std::filesystem::path(plain[1]).filename(), "p10.jpg");
 
-    VideoSpec recipe;
+    VideoRecipe recipe;
     recipe.frames = 12;
     std::string error;
     const std::string path = dir.file("clip with space.avi");

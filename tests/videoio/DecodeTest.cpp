@@ -249,7 +249,7 @@ TEST_F(MatrixTest, RefusesFramesOutsideTheVideo)
 TEST_F(MatrixTest, NonAsciiPath)
 {
     const std::string path = dir_->file("vidéo ünïcode 視頻.mkv");
-    VideoSpec recipe;
+    VideoRecipe recipe;
     recipe.frames = 12;
     ASSERT_TRUE(WriteVideo(path, recipe));
     Decoder dc = Open(path);

@@ -384,14 +384,14 @@ TEST_F(EncodeTest, RangeSoundStaysWithItsPictures)
     };
     for (const Source& source : sources) {
         const std::string clip = dir_->file("tone" + std::to_string(&source - sources) + ".avi");
-        VideoSpec spec;
-        spec.frames = 100;
-        spec.rate = std::to_string(kRate);
-        spec.audioArgs = "-c:a pcm_s16le";
-        spec.sound = "aevalsrc=if(gte(t\\,2)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:d=4";
-        spec.extraArgs = source.extra;
+        VideoRecipe recipe;
+        recipe.frames = 100;
+        recipe.rate = std::to_string(kRate);
+        recipe.audioArgs = "-c:a pcm_s16le";
+        recipe.sound = "aevalsrc=if(gte(t\\,2)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:d=4";
+        recipe.extraArgs = source.extra;
         std::string error;
-        ASSERT_TRUE(WriteVideo(clip, spec, &error)) << error;
+        ASSERT_TRUE(WriteVideo(clip, recipe, &error)) << error;
         ASSERT_NEAR(ToneOnset(DecodedSound(clip)), 2.0, 0.001) << source.name;
         for (const Case& c : cases) {
             SCOPED_TRACE(source.name + ", frames " + std::to_string(c.first) + ".." + std::to_string(c.last));
