@@ -260,6 +260,12 @@ void vopDisplay::ScrollWindow(int dx, int dy, const wxRect* rect)
         owner->RefreshRuler();
 }
 
+void vopDisplay::AdjustScrollbars()
+{
+    wxScrolledWindow::AdjustScrollbars();
+    owner->LayoutHeaders();
+}
+
 void vopDisplay::OnThumbTrack(wxScrollWinEvent& event)
 {
     thumbTracking = true;

@@ -65,6 +65,10 @@ public:
     std::unique_ptr<wxMenu> BuildContextMenu(int x, int y) const;
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+    // A new window or virtual size can move the view without scrolling the window (the
+    // toolkit only clamps the position into the new range): the headers follow it all
+    // the same.
+    void AdjustScrollbars() override;
 
     bool IsDragExtending() const { return dragExtends; }
     bool IsThumbTracking() const { return thumbTracking; }

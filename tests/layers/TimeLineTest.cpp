@@ -675,6 +675,55 @@ TEST_F(TimeLineTest, ScrollingCarriesRulerAndHeaders)
     panel->playing = false;
 }
 
+TEST_F(TimeLineTest, HeadersStayBesideTheirRowsWhenThePanelResizes)
+{
+    // The panel is resized with the view scrolled down; the larger pane may leave less to
+    // scroll, or nothing (then the scroll bars go and the rows' window gets their room
+    // too). Whatever the view then starts with, each name stays beside its own row and the
+    // rows start where their scroll bar says.
+    struct Case {
+        const char* name;
+        int layers;
+        int heightBefore, heightAfter;  // of the rows' window, scroll bars included
+    };
+    const Case cases[] = {
+        {"grown until every row fits exactly", 5, 3 * kLayerRowHeight + 10, 5 * kLayerRowHeight},
+        {"grown beyond the last row", 5, 3 * kLayerRowHeight + 10, 6 * kLayerRowHeight},
+        {"grown by two rows", 12, 5 * kLayerRowHeight + 10, 7 * kLayerRowHeight + 10},
+        {"shrunk", 12, 7 * kLayerRowHeight + 10, 4 * kLayerRowHeight + 10},
+    };
+    auto setRowsHeight = [&](int height) {
+        for (int attempt = 0; attempt < 3 && rows->GetSize().y != height; ++attempt) {
+            frame->SetSize(frame->GetSize() + wxSize(0, height - rows->GetSize().y));
+            Pump();
+        }
+        return rows->GetSize().y;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Reset();
+        Load(c.layers);
+        ASSERT_EQ(setRowsHeight(c.heightBefore), c.heightBefore);
+        panel->SelectLayer(c.layers);  // the last row: the view scrolls to the bottom
+        Pump();
+        ASSERT_GT(rows->GetFirstVisibleRow(), 0);
+        ASSERT_EQ(setRowsHeight(c.heightAfter), c.heightAfter);
+        const int first = rows->GetFirstVisibleRow();
+        EXPECT_EQ(rows->GetScrollPos(wxVERTICAL), first);
+        EXPECT_LE(first, std::max(0, c.layers - c.heightAfter / kLayerRowHeight));
+        for (int id = 1; id <= c.layers; ++id) {
+            Header* header = nullptr;
+            for (wxWindow* child : panel->layerDisplay->GetChildren()) {
+                auto* h = dynamic_cast<Header*>(child);
+                if (h && h->GetRow() && h->GetRow()->objectId == id)
+                    header = h;
+            }
+            ASSERT_NE(header, nullptr) << "layer " << id;
+            EXPECT_EQ(header->GetPosition().y, (id - 1 - first) * kLayerRowHeight) << "layer " << id;
+        }
+    }
+}
+
 TEST_F(TimeLineTest, SelectingARowScrollsOnlyToBringItIntoView)
 {
     Load(12);
