@@ -174,6 +174,8 @@ void CanvasEditor::InterpolateCommand()
     if (layerManager)
         layerManager->RepaintRows();
     ShowBusy(false);
+    // The frame's new mask is the canvas's at once, not only from the next paint on.
+    LoadFrameMasks(currentFrame);
     UpdateCursor();
     RepaintCanvas(false, false);
 }
@@ -185,9 +187,12 @@ void CanvasEditor::RemoveInterpolationCommand()
         return;
     UndoStep step(voManager);
     voManager->RemoveInterpolation(id, currentFrame, true);
-    selectedMask = nullptr;
+    // The removed mask's polygon is gone: the canvas lets go of it and shows the frame
+    // without it at once.
+    LoadFrameMasks(currentFrame);
     if (layerManager)
         layerManager->RepaintRows();
+    RepaintCanvas(false, false);
 }
 
 }

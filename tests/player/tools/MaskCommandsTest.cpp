@@ -1,6 +1,7 @@
 // The Mask and Interpolation commands and the tool buttons.
 #include "tests/player/tools/ToolTestSupport.h"
 
+#include "player/ModelMaskSource.h"
 #include "project/FrameCommand.h"
 
 using namespace ombrelix;
@@ -139,6 +140,39 @@ TEST_F(MaskCommandsTest, InterpolateAndRemoveInterpolation)
     EXPECT_TRUE(model->HasMask(1, 5));
     EXPECT_EQ(canvas->GetSelectedMask(), nullptr);
     EXPECT_EQ(Steps(), 2);
+}
+
+TEST_F(MaskCommandsTest, InterpolationCommandsLeaveTheCanvasHoldingAndShowingTheFrame)
+{
+    // Right after the command, before any paint, the canvas holds the masks the frame now
+    // has (no polygon the command freed) and has asked to be repainted.
+    AddRectMask(1, 1, 10, 10, 20, 20);
+    AddRectMask(1, 5, 30, 10, 20, 20);
+    struct Case {
+        const char* name;
+        int command;
+        bool maskAfter;
+    };
+    const Case cases[] = {
+        {"interpolate", 103, true},
+        {"remove interpolation", 104, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(3);  // the masks as the last paint loaded them
+        const int repaints = canvas->repaints;
+        canvas->RunCommand(c.command);
+        ASSERT_EQ(model->HasMask(1, 3), c.maskAfter);
+        ModelMaskSource source(model.get());
+        FrameMaskSet fresh;
+        fresh.Load(source, 3, 1);
+        EXPECT_EQ(canvas->frameMasks.Count(), fresh.Count());
+        for (int i = 0; i < std::min(fresh.Count(), canvas->frameMasks.Count()); ++i)
+            EXPECT_EQ(canvas->frameMasks[i], fresh[i]) << "mask " << i;
+        EXPECT_EQ(canvas->GetSelectedMask(), fresh.Selected());
+        EXPECT_EQ(canvas->GetSelectedMask() != nullptr, c.maskAfter);
+        EXPECT_GT(canvas->repaints, repaints);
+    }
 }
 
 TEST_F(MaskCommandsTest, ToolButtonsChooseTheTool)
