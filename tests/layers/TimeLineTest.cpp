@@ -710,7 +710,7 @@ TEST_F(TimeLineTest, HeadersStayBesideTheirRowsWhenThePanelResizes)
         ASSERT_EQ(setRowsHeight(c.heightAfter), c.heightAfter);
         const int first = rows->GetFirstVisibleRow();
         EXPECT_EQ(rows->GetScrollPos(wxVERTICAL), first);
-        EXPECT_LE(first, std::max(0, c.layers - c.heightAfter / kLayerRowHeight));
+        EXPECT_LE(first, std::max(0, c.layers - rows->GetClientSize().y / kLayerRowHeight));
         for (int id = 1; id <= c.layers; ++id) {
             Header* header = nullptr;
             for (wxWindow* child : panel->layerDisplay->GetChildren()) {
