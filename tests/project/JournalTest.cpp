@@ -781,15 +781,19 @@ TEST_F(FullDiskJournal, RecordsTheFileRefusesWaitAndGoInWithTheNextWriteOrTheSav
              free();
          }},
     };
+    enum class Then { Record, Batch, Save };   // what writes them once there is room
     for (const Case& c : cases) {
-        for (const bool bySave : {false, true}) {
-            SCOPED_TRACE(std::string(c.label) + (bySave ? ", written by the save" : ", written by the next record"));
+        for (const Then then : {Then::Record, Then::Batch, Then::Save}) {
+            const bool bySave = then == Then::Save;
+            SCOPED_TRACE(std::string(c.label) + (bySave                ? ", written by the save"
+                                                 : then == Then::Batch ? ", written by the next batch"
+                                                                       : ", written by the next record"));
             prompter.messages.clear();
             auto begin = [&](Project& p) {
                 p.NewUndoStep();
                 p.RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
             };
-            const std::string name = std::string(bySave ? "save-" : "next-") + c.label;
+            const std::string name = std::to_string(static_cast<int>(then)) + "-" + c.label;
             std::unique_ptr<Project> reference = Make(name + ".ref");
             begin(*reference);
             c.script(*reference, [] {}, [] {});
@@ -849,10 +853,14 @@ TEST_F(FullDiskJournal, RecordsTheFileRefusesWaitAndGoInWithTheNextWriteOrTheSav
                 EXPECT_EQ(prompter.messages.size(), 2u);
             } else {
                 // The next record takes them along, in their order.
-                project->NewUndoStep();
-                project->RecordDescription(1, "", "next");
-                reference->NewUndoStep();
-                reference->RecordDescription(1, "", "next");
+                for (Project* p : {project.get(), reference.get()}) {
+                    p->NewUndoStep();
+                    if (then == Then::Batch)
+                        p->BeginBatch();
+                    p->RecordDescription(1, "", "next");
+                    if (then == Then::Batch)
+                        p->EndBatch();
+                }
                 EXPECT_FALSE(project->JournalHeld());
                 EXPECT_EQ(Journal(project->path()), Journal(reference->path()));
                 EXPECT_EQ(prompter.messages.size(), 1u);
