@@ -152,6 +152,20 @@ bool EditorSession::ProjectUnsaved() const
     return project && (recovered || !project->saved() || ProjectFileGone());
 }
 
+void EditorSession::ReportJournalFailures(bool on)
+{
+    if (project)
+        project->ReportWriteFailures(on);
+}
+
+bool EditorSession::JournalHeld(std::string& why) const
+{
+    if (!project || !project->JournalHeld())
+        return false;
+    why = project->WriteFailure();
+    return true;
+}
+
 bool EditorSession::ProjectFileGone() const
 {
     const FileTrouble trouble = project ? project->CheckFile() : FileTrouble::None;

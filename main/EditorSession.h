@@ -203,6 +203,8 @@ public:
     int LastTrackedFrame() const override { return lastTrackedFrame; }
     void SetLastTrackedFrame(int frame) override { lastTrackedFrame = frame; }
     void NextTrackingStep() override;
+    void ReportJournalFailures(bool on) override;
+    bool JournalHeld(std::string& why) const override;
 
     // --- State the window reads ---------------------------------------------------------
     bool IsMediaOpen() const { return imageOpen || videoOpen; }

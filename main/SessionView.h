@@ -25,6 +25,8 @@ enum class TrackingEnd {
     Blocked,      // the mask cannot be carried further from the frame given (a locked
                   // layer, an interpolated span ahead, no mask there)
     Unreadable,   // the frame given could not be read
+    NotStored,    // the project file could not take the mask tracked on the frame given
+                  // (the mask is kept; the next save writes it)
 };
 
 // The window side of a session. Every call comes on the GUI thread: the worker never

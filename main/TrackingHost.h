@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "main/FrameReader.h"
 #include "main/SessionView.h"
@@ -54,6 +55,14 @@ public:
     virtual void TickRate() = 0;
     // Sends the command for the next step of a continuous run, as any command is sent.
     virtual void NextTrackingStep() = 0;
+
+    // --- The project file -------------------------------------------------------------------
+    // While off, a journal record the project file cannot take is not reported by the
+    // project: the run tells of it itself, once, when it ends.
+    virtual void ReportJournalFailures(bool on) = 0;
+    // Whether journal records wait in memory because the project file could not take
+    // them; `why` is then the system's reason.
+    virtual bool JournalHeld(std::string& why) const = 0;
 
     // --- The window side -------------------------------------------------------------------
     virtual SessionView& View() = 0;

@@ -203,8 +203,20 @@ void TrackingRun::Done(const std::shared_ptr<Job>& job)
     const bool running = session.IsWorkerRunning() && session.WorkerRun() == job->run;
     const int n = job->frame;
     if (job->result.Tracked()) {
-        canvas->StoreTrackedMask(job->input.layerId, n + 1, std::move(job->result.polygon));
+        const bool stored = StoreMask(job->input.layerId, n + 1, std::move(job->result.polygon));
         session.SetLastTrackedFrame(n + 1);
+        if (!stored) {
+            // The mask stays shown and the next save writes it, but the file no longer
+            // follows the run: it ends on this frame, and the user is told once.
+            if (running) {
+                EndRun(TrackingEnd::NotStored, n + 1);
+            } else {
+                endReason = TrackingEnd::NotStored;
+                endFrame = n + 1;
+                session.SetCurrentFrame(n + 1);
+            }
+            return;
+        }
         if (running) {
             session.ShowFetchedFrame(*job->next);
             session.TickRate();
@@ -219,6 +231,19 @@ void TrackingRun::Done(const std::shared_ptr<Job>& job)
         return;
     session.SetLastTrackedFrame(n);
     EndRun(job->readFailed ? TrackingEnd::Unreadable : EndOfStep(job->result.status), n + 1);
+}
+
+bool TrackingRun::StoreMask(int layerId, int frame, std::unique_ptr<VertexList> polygon)
+{
+    // The project would report a record the file refuses as it comes; the run reports it
+    // itself when it has ended, with the frame.
+    struct Quiet {
+        TrackingHost& host;
+        explicit Quiet(TrackingHost& h) : host(h) { host.ReportJournalFailures(false); }
+        ~Quiet() { host.ReportJournalFailures(true); }
+    } quiet(session);
+    canvas->StoreTrackedMask(layerId, frame, std::move(polygon));
+    return !session.JournalHeld(endFailure);
 }
 
 TrackingEnd TrackingRun::EndOfStep(StepStatus status)
@@ -264,6 +289,21 @@ void TrackingRun::Finished()
         endFrame = session.LastTrackedFrame();
     if (endReason != TrackingEnd::None)
         session.View().ShowTrackingEnd(endReason, endFrame);
+    if (endReason == TrackingEnd::NotStored) {
+        Prompter& prompter = session.GetPrompter();
+        std::string text = prompter.Translate(
+            "Tracking stopped at frame %d: the project file could not be written (%s).\nThe tracked masks are kept "
+            "in the window: they go into the project file when it can be written again, at the latest when you "
+            "save.");
+        // Counted from 1, as the frame field counts.
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%d", std::to_string(endFrame + 1)},
+                                          std::pair<std::string, std::string>{"%s", endFailure}}) {
+            const std::size_t at = text.find(mark);
+            if (at != std::string::npos)
+                text.replace(at, mark.size(), value);
+        }
+        prompter.Message(text, "Message");
+    }
 }
 
 // ---- one frame ---------------------------------------------------------------------------

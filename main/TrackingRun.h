@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "main/FrameReader.h"
 #include "main/SessionView.h"
@@ -65,6 +66,9 @@ private:
     void ComputeStep(const std::shared_ptr<Job>& job);
     void NeedPicture(const std::shared_ptr<Job>& job, int frame, bool current);
     void Done(const std::shared_ptr<Job>& job);
+    // Stores a tracked mask; false when the project file could not take it (the mask is
+    // kept all the same, endFailure says why).
+    bool StoreMask(int layerId, int frame, std::unique_ptr<VertexList> polygon);
     void EndRun(TrackingEnd why, int frame);
     static TrackingEnd EndOfStep(StepStatus status);
 
@@ -83,6 +87,7 @@ private:
     int runLayer = -1;
     TrackingEnd endReason = TrackingEnd::None;
     int endFrame = 0;
+    std::string endFailure;   // the system's reason when the file could not take a mask
 };
 
 }

@@ -308,6 +308,9 @@ public:
         case TrackingEnd::Unreadable:
             text = wxString::Format(_("Frame %d cannot be read"), shown);
             break;
+        case TrackingEnd::NotStored:
+            text = wxString::Format(_("The project file cannot be written: tracking stopped at frame %d"), shown);
+            break;
         }
         frame.SetStatusText(text, 0);
     }

@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,10 +293,43 @@ bool BDD_Connexion::IsReadOnly() const
     return handle_ && sqlite3_db_readonly(handle_, "main") == 1;
 }
 
+namespace {
+
+// The system's words for a failure the disk caused: a full disk is no error number of
+// SQLite's (it reports a short write as "full"), a failing device is.
+std::string SystemReason(sqlite3* handle, int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return std::strerror(ENOSPC);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (const int error = handle ? sqlite3_system_errno(handle) : 0)
+            return std::strerror(error);
+        break;
+    default:
+        break;
+    }
+    return std::string();
+}
+
+}
+
+namespace BDD_MyException {
+
+std::string FailureReason(const Erreur& failure)
+{
+    if (const auto* statement = dynamic_cast<const ErreurRequete*>(&failure))
+        return statement->reason();
+    return failure.what();
+}
+
+}
+
 void BDD_Connexion::Fail(int rc) const
 {
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : "no connection";
-    throw BDD_MyException::ErreurRequete(msg, rc);
+    throw BDD_MyException::ErreurRequete(msg, rc, SystemReason(handle_, rc));
 }
 
 sqlite3_stmt* BDD_Connexion::Borrow(const char* sql, bool& cached)
@@ -483,9 +518,10 @@ void BDD_Connexion::Commit()
     const int rc = sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = sqlite3_errmsg(handle_);
+        std::string reason = SystemReason(handle_, rc);
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
-        throw BDD_MyException::ErreurRequete(msg, rc);
+        throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason));
     }
 }
 
@@ -506,8 +542,9 @@ void BDD_Connexion::SetMaxPageCount(long long pages)
 {
     if (!handle_)
         throw BDD_MyException::ErreurRequete("no connection");
-    // A pragma takes no bound value; the text is built from a number only.
-    const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages < 0 ? 0 : pages) + ";";
+    // A pragma takes no bound value; the text is built from a number only. The engine
+    // leaves its limit as it is for 0: no limit is the largest count it takes.
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages <= 0 ? 0xFFFFFFFELL : pages) + ";";
     sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
 }
 

@@ -23,18 +23,27 @@ public:
 };
 
 // A statement that the engine refused or that failed while running; message() holds
-// the engine's own text.
+// the engine's own text, reason() what the system said when the disk was at fault (a
+// full disk, a failing device), else the engine's text.
 class ErreurRequete : public Erreur {
 public:
-    explicit ErreurRequete(std::string message, int code = 0) : message_(std::move(message)), code_(code) {}
+    explicit ErreurRequete(std::string message, int code = 0, std::string reason = std::string())
+        : message_(std::move(message)), code_(code), reason_(std::move(reason))
+    {
+    }
     const char* what() const noexcept override { return "Impossible d'effectuer cette requête."; }
     const std::string& message() const { return message_; }
     int code() const { return code_; }
+    const std::string& reason() const { return reason_.empty() ? message_ : reason_; }
 
 private:
     std::string message_;
     int code_;
+    std::string reason_;
 };
+
+// Why a failure of the project file happened, in the system's words where it has some.
+std::string FailureReason(const Erreur& failure);
 
 class ErreurConnexion : public Erreur {
 public:

@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kMsgFileProblem = "Problem with the project file";
+const char* const kMsgChangesKept =
+    "Your changes are kept in the window: they go into the project file when it can be written again, at the "
+    "latest when you save.";
+const char* const kMsgNotSaved = "The project was not saved.";
 const char* const kMsgCannotConnect = "Cannot create project (1)";
 const char* const kMsgCannotCreate = "Problem. Cannot create the project file";
 const char* const kMsgCorrupted =
@@ -283,6 +287,40 @@ void Project::ReportSkippedRecords()
     Report(kMsgSkippedRecords);
 }
 
+void Project::ReportFileProblem(const std::string& reason, const char* consequence)
+{
+    std::string text = prompter_.Translate(kMsgFileProblem) + "\n" + reason;
+    if (consequence)
+        text += "\n\n" + prompter_.Translate(consequence);
+    prompter_.Message(text, "Message");
+}
+
+void Project::ReportHeldRecords(const std::string& reason)
+{
+    writeFailure_ = reason;
+    if (reportWriteFailures_ && !writeFailing_)
+        ReportFileProblem(reason, kMsgChangesKept);
+    writeFailing_ = true;
+}
+
+bool Project::JournalHeld() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return !held_.empty();
+}
+
+std::string Project::WriteFailure() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return writeFailure_;
+}
+
+void Project::ReportWriteFailures(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    reportWriteFailures_ = on;
+}
+
 int Project::historyTop() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -361,6 +399,8 @@ int Project::LastRowType()
 {
     if (historyTop_ == 0)
         return -1;
+    if (lastRowType_ < 0 && !held_.empty())
+        lastRowType_ = held_.back().type;
     if (lastRowType_ < 0) {
         HistoryRow row;
         if (tables_->history.Read(historyTop_, row))
@@ -372,23 +412,54 @@ int Project::LastRowType()
 void Project::DropRedoTail()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!tables_) {
+    if (!tables_ || !CutUndoneTail())
         ReportFileProblem();
-        return;
-    }
+}
+
+bool Project::CutUndoneTail()
+{
     const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
     if (keep >= historyTop_)
-        return;
+        return true;
     try {
         Transaction tx(*db_);
         CutTail();
         tx.Commit();
     } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
+        return false;
     }
     historyTop_ = historyCursor_ = keep;
     lastRowType_ = -1;
+    return true;
+}
+
+void Project::InsertHeldRecords()
+{
+    // Rows above the first waiting one are an undone tail the file kept when the record
+    // that cut it could not be written.
+    tables_->history.DeleteAbove(held_.front().id - 1);
+    tables_->misc.Delete(kJournalPositionKey);
+    for (const HistoryRow& row : held_)
+        tables_->history.Insert(row);
+}
+
+bool Project::WriteHeldRecords()
+{
+    if (held_.empty())
+        return true;
+    if (!tables_ || batchDepth_ > 0)
+        return false;
+    try {
+        Transaction tx(*db_);
+        InsertHeldRecords();
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur& e) {
+        writeFailure_ = BDD_MyException::FailureReason(e);
+        return false;
+    }
+    held_.clear();
+    writeFailing_ = false;
+    return true;
 }
 
 void Project::WritePair(RecordPair rows)
@@ -400,32 +471,55 @@ void Project::WritePair(RecordPair rows)
         ReportFileProblem();
         return;
     }
-    int top = historyTop_;
-    try {
-        Transaction tx(*db_);
-        top = CutTail();
-        if (stepPending_) {
-            // The separator of the step opened last goes in with its first record, so a
-            // tracked frame costs one write and a step that records nothing leaves none.
-            HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
-            sep.id = top + 1;
-            tables_->history.Insert(sep);
-            sep.id = top + 2;
-            tables_->history.Insert(sep);
-            top += 2;
+    // While records wait, the cursor is at the top: nothing to cut.
+    int top = held_.empty() ? (historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1) : historyTop_;
+    std::vector<HistoryRow> added;
+    if (stepPending_) {
+        // The separator of the step opened last goes in with its first record, so a
+        // tracked frame costs one write and a step that records nothing leaves none.
+        HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
+        sep.id = top + 1;
+        added.push_back(sep);
+        sep.id = top + 2;
+        added.push_back(sep);
+        top += 2;
+    }
+    undo.id = top + 1;
+    redo.id = top + 2;
+    added.push_back(std::move(undo));
+    added.push_back(std::move(redo));
+    const int lastType = added.back().type;
+
+    if (held_.empty()) {
+        try {
+            Transaction tx(*db_);
+            CutTail();
+            for (const HistoryRow& row : added)
+                tables_->history.Insert(row);
+            tx.Commit();
+            if (batchDepth_ > 0)
+                batchRows_.insert(batchRows_.end(), added.begin(), added.end());
+            else
+                writeFailing_ = false;
+            added.clear();
+        } catch (const BDD_MyException::Erreur& e) {
+            // The file cannot take the record: it waits in memory with what the open batch
+            // wrote before it (that goes back with the batch), and the user is told once.
+            held_ = std::move(batchRows_);
+            batchRows_.clear();
+            held_.insert(held_.end(), added.begin(), added.end());
+            added.clear();
+            ReportHeldRecords(BDD_MyException::FailureReason(e));
         }
-        undo.id = top + 1;
-        redo.id = top + 2;
-        tables_->history.Insert(undo);
-        tables_->history.Insert(redo);
-        tx.Commit();
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
+    } else {
+        // Records already wait: this one joins them, and all go in once the file takes
+        // them again (outside a batch: a batch's records go together at its end).
+        held_.insert(held_.end(), added.begin(), added.end());
+        WriteHeldRecords();
     }
     stepPending_ = false;
     historyTop_ = historyCursor_ = top + 2;
-    lastRowType_ = redo.type;
+    lastRowType_ = lastType;
     saved_ = false;
 }
 
@@ -434,9 +528,13 @@ void Project::BeginBatch()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_)
         return;
+    // Records that wait go in first, on their own, so the batch is written as one.
+    if (batchDepth_ == 0)
+        WriteHeldRecords();
     try {
         db_->Begin();
-        ++batchDepth_;
+        if (batchDepth_++ == 0)
+            batchRows_.clear();
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
     }
@@ -450,15 +548,21 @@ void Project::EndBatch()
     --batchDepth_;
     try {
         db_->Commit();
-    } catch (const BDD_MyException::Erreur&) {
-        // Nothing of the batch reached the file: the journal's position follows the file.
-        ReportFileProblem();
-        try {
-            historyTop_ = historyCursor_ = tables_->history.MaxId();
-            lastRowType_ = -1;
-        } catch (const BDD_MyException::Erreur&) {
+        if (batchDepth_ == 0 && !batchRows_.empty())
+            writeFailing_ = false;
+    } catch (const BDD_MyException::Erreur& e) {
+        // Nothing of the batch reached the file: its records wait in memory (a record the
+        // batch could not write has put them there already and was reported).
+        if (batchDepth_ == 0 && !batchRows_.empty()) {
+            const bool first = held_.empty();
+            held_.insert(held_.begin(), batchRows_.begin(), batchRows_.end());
+            batchRows_.clear();
+            if (first)
+                ReportHeldRecords(BDD_MyException::FailureReason(e));
         }
     }
+    if (batchDepth_ == 0)
+        batchRows_.clear();
 }
 
 void Project::MarkPosition()
@@ -478,14 +582,20 @@ void Project::TakeBackToMark()
     // Only records written on top of the mark since then, none undone, can go.
     if (!mark.set || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_ || historyTop_ <= mark.top)
         return;
-    try {
-        Transaction tx(*db_);
-        tables_->history.DeleteAbove(mark.top);
-        tx.Commit();
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
+    // Those in the file go from it; those waiting in memory above the mark go with them.
+    const int fileTop = held_.empty() ? historyTop_ : held_.front().id - 1;
+    if (fileTop > mark.top) {
+        try {
+            Transaction tx(*db_);
+            tables_->history.DeleteAbove(mark.top);
+            tx.Commit();
+        } catch (const BDD_MyException::Erreur&) {
+            ReportFileProblem();
+            return;
+        }
     }
+    while (!held_.empty() && held_.back().id > mark.top)
+        held_.pop_back();
     historyTop_ = historyCursor_ = mark.top;
     lastRowType_ = -1;
     stepPending_ = mark.stepPending;
@@ -501,14 +611,20 @@ void Project::NewUndoStep()
         return;
     }
     try {
+        // The undone tail goes now. Should the file refuse the cut, it stays until the
+        // step's first record, which cuts it as it goes in (or waits with it).
         const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
-        if (keep < historyTop_) {
-            DropRedoTail();
-            if (historyTop_ != keep)
-                return;  // reported
+        const int top = CutUndoneTail() ? historyTop_ : keep;
+        if (top > 0) {
+            int type = -1;
+            HistoryRow row;
+            if (top == historyTop_)
+                type = LastRowType();
+            else if (tables_->history.Read(top, row))
+                type = row.type;
+            if (type == HISTORY_SEPARATOR)
+                return;
         }
-        if (historyTop_ > 0 && LastRowType() == HISTORY_SEPARATOR)
-            return;
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return;
@@ -603,6 +719,7 @@ void Project::ClearHistory()
         ReportFileProblem();
         return;
     }
+    held_.clear();
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
@@ -659,6 +776,9 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     bool skipped = false;
     try {
         Transaction tx(*db_);
+        // Records the file could not take before go in with the save, or the save fails.
+        if (!held_.empty())
+            InsertHeldRecords();
         std::vector<HistoryRow> rows;
         {
             static const char* const sql =
@@ -697,13 +817,15 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
         tables_->history.Clear();
         tables_->misc.Delete(kJournalPositionKey);
         tx.Commit();
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
         if (reportFailure)
-            ReportFileProblem();
+            ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
         return false;
     }
+    held_.clear();
+    writeFailing_ = false;
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
@@ -835,6 +957,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     const unsigned long long originalDevice = fileDevice_, originalInode = fileInode_;
     const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
     const bool wasSaved = saved_, wasPending = stepPending_;
+    const std::vector<HistoryRow> held = held_;
     const FileTrouble originalTrouble = CheckFile();
     auto backToOriginal = [&]() {
         tables_.reset();
@@ -850,6 +973,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         historyCursor_ = cursor;
         lastRowType_ = lastType;
         saved_ = wasSaved;
+        held_ = held;
     };
 
     removePart();

@@ -115,6 +115,9 @@ public:
     void RecordColour(int id, int oldRgb, int newRgb) override;
     void RecordDepthSwap(int id, int depth, int otherId, int otherDepth) override;
 
+    // While records wait in memory for the file (see JournalHeld), undo and redo first
+    // write them; when the file still cannot take them nothing is undone or redone, the
+    // user is told, and false is returned.
     bool Undo();
     bool Redo();
     bool CanUndo() const;
@@ -123,6 +126,17 @@ public:
     bool ReplayHistoryRecord(bool redo);
     void DropRedoTail();
     void ClearHistory();
+
+    // --- A file that cannot take the journal (a full disk) -------------------------------
+    // A record the file refuses is not lost: it waits in memory, with every later record,
+    // and goes into the file with the next write that succeeds, at the latest with the
+    // save (which fails, saying so, while the file cannot take it). So what the window
+    // shows is always what the next save writes. The first refusal is reported, unless
+    // the caller took that over (ReportWriteFailures(false)) and asks JournalHeld.
+    bool JournalHeld() const;
+    // The system's reason of the last journal write that failed (empty when none did).
+    std::string WriteFailure() const;
+    void ReportWriteFailures(bool on);
 
     // --- Loading ------------------------------------------------------------------------
     // Called once per layer the loader adds (the window layer inserts its row).
@@ -168,6 +182,18 @@ private:
     bool Reconnect(const std::string& path);
     void Report(const std::string& text);
     void ReportFileProblem();
+    // The same with the system's reason, and a text of what follows for the user.
+    void ReportFileProblem(const std::string& reason, const char* consequence = nullptr);
+    // A journal write failed for `reason`: the records from then on wait in memory.
+    // Said once, when the first record starts waiting.
+    void ReportHeldRecords(const std::string& reason);
+    // Writes the waiting records (after cutting an undone tail the file may still hold),
+    // in one transaction; true when none waits any more.
+    bool WriteHeldRecords();
+    // Inside the caller's transaction.
+    void InsertHeldRecords();
+    // Before undo or redo: false, reported, while waiting records cannot be written.
+    bool CanWalkJournal();
     // Tells the user that rows of the file could not be used and were left out.
     void ReportSkippedRecords();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
@@ -176,6 +202,9 @@ private:
     // Cuts the journal at a pair boundary at or below the cursor (inside the caller's
     // transaction); returns the new top.
     int CutTail();
+    // Cuts the undone tail in a transaction of its own; false (nothing reported) when the
+    // file refuses.
+    bool CutUndoneTail();
     void StorePosition();
     // A save stores the whole journal or nothing: a record the file cannot keep leaves the
     // file, the journal and the unsaved state as they were, and the user is told. The
@@ -207,6 +236,15 @@ private:
     bool stepPending_ = false;
     int batchDepth_ = 0;  // open batches of records, written as one transaction
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
+    // Rows written inside the open batch: should its commit fail, they wait in held_.
+    std::vector<HistoryRow> batchRows_;
+    // Rows the file could not take, in order, following the rows it holds (ids go on
+    // from there). While any waits, nothing is undone (the cursor is at the top).
+    std::vector<HistoryRow> held_;
+    std::string writeFailure_;
+    bool reportWriteFailures_ = true;
+    // A journal write failed and none has gone through since: the user was told.
+    bool writeFailing_ = false;
     bool saved_ = true;
     // Where the journal stood when the action under way began (see MarkPosition).
     struct ActionMark {

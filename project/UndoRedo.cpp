@@ -19,6 +19,16 @@ bool Project::CanRedo() const
     return historyCursor_ < historyTop_;
 }
 
+bool Project::CanWalkJournal()
+{
+    // Undo and redo read the journal from the file: records waiting in memory go in
+    // first. While the file cannot take them, the window keeps what it shows.
+    if (WriteHeldRecords())
+        return true;
+    ReportFileProblem(writeFailure_);
+    return false;
+}
+
 void Project::StorePosition()
 {
     if (!tables_)
@@ -36,6 +46,8 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!CanWalkJournal())
+        return false;
     mark_.set = false;
     stepPending_ = false;
     replaySkipped_ = false;
@@ -69,6 +81,8 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!CanWalkJournal())
+        return false;
     mark_.set = false;
     stepPending_ = false;
     replaySkipped_ = false;

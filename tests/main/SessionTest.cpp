@@ -11,13 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "player/tools/MouseProtocol.h"
 #include "project/Database.h"
+#include "tests/fixtures/FullDisk.h"
 #include "project/Project.h"
 #include "videoio/Decode.h"
 
@@ -906,4 +910,68 @@ TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
     S().AskToSave();
     ASSERT_TRUE(other.OpenProject(shared));
     EXPECT_TRUE(other.IsMediaOpen());
+}
+
+TEST_F(SessionTest, AnEditTheFileCannotTakeStaysShownAndTheNextSaveWritesIt)
+{
+    // Edits made while the disk is full, in a named project and in the temporary one: each
+    // is kept and shown, the user is told once, undo waits for the file, and the save
+    // writes exactly what is shown.
+    struct Case {
+        const char* label;
+        std::function<void(SessionHarness&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"a mask drawn", [](SessionHarness& s) { s.DrawMask(1, 6, 30, 30); }},
+        {"a mask drawn over another", [](SessionHarness& s) { s.DrawMask(1, 2, 40, 20, 30); }},
+        {"a layer deleted with its masks", [](SessionHarness& s) { s.Send(FRAMECMD_DELETE_LAYER); }},
+        {"a layer renamed", [](SessionHarness& s) { s.session->GetModel()->SetLayerName(1, true, "renamed"); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (named ? ", named project" : ", temporary project"));
+            FullDisk disk;   // before the project: its file is written through it
+            h.Reset();
+            ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+            h.DrawMask(1, 2, 10, 10);
+            ASSERT_NE(S().AddLayer(), nullptr);   // a project keeps one layer at least
+            S().SelectLayer(1);
+            const std::string saved = h.dir.file(std::string(c.label) + (named ? ".qvo" : "-saved.qvo"));
+            if (named) {
+                h.prompter.files = {saved};
+                ASSERT_TRUE(S().SaveAs());
+            }
+            h.DrawMask(1, 4, 12, 12);   // in the journal, not saved yet
+            h.prompter.shown.clear();
+
+            disk.Fill();
+            c.edit(h);
+            const std::string shown = h.Snapshot();
+            const std::vector<std::string> told = h.prompter.Messages();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].rfind("Problem with the project file\n" + std::string(std::strerror(ENOSPC)), 0), 0u)
+                << told[0];
+            EXPECT_TRUE(S().ProjectUnsaved());
+
+            // Undo cannot go back over what the file does not hold yet: nothing changes.
+            EXPECT_FALSE(S().Undo());
+            EXPECT_EQ(h.Snapshot(), shown);
+            EXPECT_EQ(h.prompter.Messages().size(), 2u);
+            // Nor can a save: it says so and the project stays unsaved.
+            h.prompter.files = {saved};
+            EXPECT_FALSE(S().Save());
+            EXPECT_EQ(h.prompter.Messages().size(), 3u);
+            EXPECT_TRUE(S().ProjectUnsaved());
+            EXPECT_EQ(S().projectPath, named ? saved : h.TempProject());
+
+            disk.Free();
+            h.prompter.files = {saved};
+            EXPECT_TRUE(S().Save());
+            EXPECT_FALSE(S().ProjectUnsaved());
+            EXPECT_EQ(h.prompter.Messages().size(), 3u);
+            S().CloseProject();
+            ASSERT_TRUE(S().OpenProject(saved)) << testing::PrintToString(h.prompter.Messages());
+            EXPECT_EQ(h.Snapshot(), shown);
+        }
+    }
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "TrackingSupport.h"
 #include "main/DisplayThread.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tracking/TrackingStep.h"
 
 using namespace ombrelix;
@@ -451,5 +454,76 @@ TEST_F(TrackingRunTest, ClosingOrLeavingDuringARun)
             h.Send(code);
             h.session.reset();   // leaving the program
         }
+    }
+}
+
+TEST_F(TrackingRunTest, AFileThatCannotTakeATrackedMaskEndsTheRunWithOneMessageAndTheSaveWritesWhatIsShown)
+{
+    // The disk fills once a frame is shown, so the file refuses the mask of the next one:
+    // a frame with no mask yet, or one whose key mask the run replaces.
+    constexpr int kKeyFrame = 5;
+    struct Case {
+        const char* label;
+        int fullAt;
+    } cases[] = {{"a frame with no mask", 2}, {"a frame holding a key mask", kKeyFrame - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FullDisk disk;   // before the project: its file is written through it
+        TrackingHarness h;
+        ASSERT_TRUE(h.Open(2, media.video));
+        const int id = h.Layer();
+        h.Outline(id, 0, 0);
+        const cv::Point2f centre = Scene().Centre(kKeyFrame);
+        DrawKeyMask(*h.session, id, kKeyFrame, Disc(centre.x, centre.y, 10.0f, 16, id));
+        const std::string saved = h.dir.file("run.qvo");
+        h.prompter.files = {saved};
+        ASSERT_TRUE(h.session->SaveAs());
+        h.session->GoToFrame(0);
+        h.prompter.shown.clear();
+
+        h.view.onFrameFetched = [&](int frame) {
+            if (frame == c.fullAt)
+                disk.Fill();
+        };
+        h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+        h.RunWorker();
+        h.view.onFrameFetched = nullptr;
+
+        // The run ended on the frame the file refused, and said so once, with the frame
+        // (counted from 1) and the system's reason.
+        const int refused = c.fullAt + 1;
+        EXPECT_FALSE(h.session->IsWorkerRunning());
+        const std::vector<std::string> messages = h.prompter.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("frame " + std::to_string(refused + 1) + ":"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(std::strerror(ENOSPC)), std::string::npos) << messages[0];
+        ASSERT_FALSE(h.view.ends.empty());
+        EXPECT_EQ(h.view.ends.back(), std::make_pair(TrackingEnd::NotStored, refused));
+        EXPECT_EQ(h.view.trackButtonReleases, 1);
+        EXPECT_EQ(h.session->currentFrame, refused);
+        // The refused mask is shown and kept; no frame after it was tracked.
+        std::vector<int> frames;
+        for (int f = 0; f <= refused; ++f)
+            frames.push_back(f);
+        if (refused < kKeyFrame)
+            frames.push_back(kKeyFrame);
+        EXPECT_EQ(h.MaskFrames(id), frames);
+        EXPECT_GT(h.Overlap(id, refused, refused), 0.8);
+        EXPECT_TRUE(h.session->ProjectUnsaved());
+        const std::string shown = h.Snapshot();
+
+        // While the disk is full, a save says so and leaves the project unsaved.
+        EXPECT_FALSE(h.session->Save());
+        EXPECT_EQ(h.prompter.Messages().size(), 2u);
+        EXPECT_TRUE(h.session->ProjectUnsaved());
+
+        // With room again the save writes what the window shows, and the file reopens so.
+        disk.Free();
+        EXPECT_TRUE(h.session->Save());
+        EXPECT_FALSE(h.session->ProjectUnsaved());
+        EXPECT_EQ(h.prompter.Messages().size(), 2u);
+        h.session->CloseProject();
+        ASSERT_TRUE(h.session->OpenProject(saved));
+        EXPECT_EQ(h.Snapshot(), shown);
     }
 }

@@ -1,11 +1,14 @@
 // The journal, undo and redo, saving and Save as, on the tables alone (no layer model).
 
 #include "ProjectTestSupport.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -288,10 +291,10 @@ TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
     const auto pages = Query(path, "PRAGMA page_count;");
     db->SetMaxPageCount(std::stoll(pages.at(0)));
     std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x11);
-    project->RecordThumbnail(1, nullptr, rgb.data());  // does not fit: refused
+    project->RecordThumbnail(1, nullptr, rgb.data());  // does not fit: it waits in memory
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0], "Problem with the project file");
-    EXPECT_EQ(project->historyTop(), 4);
+    EXPECT_EQ(prompter.messages[0].rfind("Problem with the project file\n", 0), 0u) << prompter.messages[0];
+    EXPECT_EQ(project->historyTop(), 6);
 
     const std::string before = FileBytes(path);
     ProjectSettings s;
@@ -299,12 +302,13 @@ TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
     EXPECT_FALSE(project->Commit(s));
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_FALSE(project->saved());
-    EXPECT_EQ(project->historyTop(), 4);
+    EXPECT_EQ(project->historyTop(), 6);
     EXPECT_EQ(FileBytes(path), before);
 
     db->SetMaxPageCount(0);
     EXPECT_TRUE(project->Commit(ProjectSettings{}));
     EXPECT_EQ(Query(path, "SELECT count(*) FROM VO;"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Query(path, "SELECT length(thumbnail) > 0 FROM VO;"), std::vector<std::string>{"1"});
 }
 
 TEST_F(JournalFixture, RecoveryAppliesTheJournalOnlyUpToTheUndoPosition)
@@ -653,4 +657,260 @@ TEST_F(JournalFixture, AFileGoneFromItsPathIsNotSavedIntoAndSaveAsKeepsEverythin
         else
             EXPECT_TRUE((fs::exists(file) ? FileBytes(file) : std::string()) == left) << "the file at the path changed";
     }
+}
+
+// ---------------------------------------------------------------- a disk that fills up
+
+namespace {
+
+// A project written through a disk that fills up when the test says so.
+struct FullDiskJournal : ::testing::Test {
+    FullDisk disk;  // made first: the project's connection writes through it
+    TempDir dir;
+    RecordingPrompter prompter;
+    RecordingSink sink;
+
+    std::unique_ptr<Project> Make(const std::string& name)
+    {
+        auto p = std::make_unique<Project>(prompter, 100, 64, 48, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{},
+                                           dir.file(name), "/media/clip.avi", "clip.avi");
+        p->SetCommandSink(&sink);
+        return p;
+    }
+
+    // Every column of every journal row, and the layers and masks a save wrote.
+    static std::vector<std::string> Journal(const std::string& path)
+    {
+        return Query(path, "SELECT id || '|' || type || '|' || vo || '|' || frame || '|' || ifnull(textField, '') || "
+                           "'|' || integerField || '|' || integerField2 || '|' || length(blobField) || '|' || "
+                           "charField FROM HISTORY ORDER BY id;");
+    }
+    static std::vector<std::string> Tables(const std::string& path)
+    {
+        std::vector<std::string> rows = Query(
+            path, "SELECT id || '|' || caption || '|' || url || '|' || rgb || '|' || length(thumbnail) FROM VO "
+                  "ORDER BY id;");
+        for (const std::string& r : Query(path, "SELECT vo || '|' || frame || '|' || vertices FROM VOP ORDER BY "
+                                                "vo, frame;"))
+            rows.push_back(r);
+        return rows;
+    }
+};
+
+const std::string kFullReason = std::strerror(ENOSPC);
+
+}  // namespace
+
+TEST_F(FullDiskJournal, RecordsTheFileRefusesWaitAndGoInWithTheNextWriteOrTheSave)
+{
+    // Each script runs twice: on a project whose disk fills at `fill` and gets room again
+    // at `free`, and on one whose disk never fills. The file must end the same.
+    using Step = std::function<void()>;
+    struct Case {
+        const char* label;
+        std::function<void(Project&, const Step& fill, const Step& free)> script;
+        bool pageLimit = false;   // the file, not the disk, stops growing (a write fails inside a batch)
+    };
+    const std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x22);
+    const std::vector<Case> cases = {
+        {"a lone record",
+         [](Project& p, const Step& fill, const Step& free) {
+             p.NewUndoStep();
+             p.RecordName(1, "Layer 1", "a");
+             fill();
+             p.NewUndoStep();
+             p.RecordColour(1, 0xFF0000, 0x00FF00);
+             p.NewUndoStep();
+             p.RecordUrl(1, "", "u");
+             free();
+         }},
+        {"the middle of a step",
+         [](Project& p, const Step& fill, const Step& free) {
+             p.NewUndoStep();
+             p.RecordName(1, "Layer 1", "a");
+             fill();
+             p.RecordColour(1, 0xFF0000, 0x00FF00);
+             p.RecordFlags(1, false, false, true, false);
+             free();
+         }},
+        {"a batch whose commit fails",
+         [](Project& p, const Step& fill, const Step& free) {
+             fill();
+             p.NewUndoStep();
+             p.BeginBatch();
+             p.RecordMaskCreated(1, 2);
+             p.RecordMaskChanged(1, 2, 0, "", 4, "10,10,20,10,20,20,10,20", false, false);
+             p.EndBatch();
+             free();
+         }},
+        {"a batch with a record too large for the file",
+         [&rgb](Project& p, const Step& fill, const Step& free) {
+             fill();
+             p.NewUndoStep();
+             p.BeginBatch();
+             p.RecordMaskCreated(1, 2);
+             p.RecordThumbnail(1, nullptr, rgb.data());
+             p.RecordMaskChanged(1, 2, 0, "", 4, "10,10,20,10,20,20,10,20", false, false);
+             p.EndBatch();
+             free();
+         },
+         true},
+        {"a record that cuts an undone tail",
+         [](Project& p, const Step& fill, const Step& free) {
+             p.NewUndoStep();
+             p.RecordName(1, "Layer 1", "a");
+             p.NewUndoStep();
+             p.RecordColour(1, 0xFF0000, 0x00FF00);
+             p.Undo();
+             fill();
+             p.NewUndoStep();
+             p.RecordUrl(1, "", "u");
+             free();
+         }},
+        {"an action taken back",
+         [](Project& p, const Step& fill, const Step& free) {
+             p.NewUndoStep();
+             p.RecordName(1, "Layer 1", "a");
+             fill();
+             p.NewUndoStep();
+             p.MarkPosition();
+             p.RecordUrl(1, "", "gone");
+             p.TakeBackToMark();
+             p.NewUndoStep();
+             p.RecordUrl(1, "", "u");
+             free();
+         }},
+    };
+    enum class Then { Record, Batch, Save };   // what writes them once there is room
+    for (const Case& c : cases) {
+        for (const Then then : {Then::Record, Then::Batch, Then::Save}) {
+            const bool bySave = then == Then::Save;
+            SCOPED_TRACE(std::string(c.label) + (bySave                ? ", written by the save"
+                                                 : then == Then::Batch ? ", written by the next batch"
+                                                                       : ", written by the next record"));
+            prompter.messages.clear();
+            auto begin = [&](Project& p) {
+                p.NewUndoStep();
+                p.RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+            };
+            const std::string name = std::to_string(static_cast<int>(then)) + "-" + c.label;
+            std::unique_ptr<Project> reference = Make(name + ".ref");
+            begin(*reference);
+            c.script(*reference, [] {}, [] {});
+            ASSERT_TRUE(prompter.messages.empty());
+
+            std::unique_ptr<Project> project = Make(name);
+            begin(*project);
+            bool held = false;
+            std::size_t messages = 0;
+            std::vector<std::string> fileBefore;
+            auto fill = [&] {
+                fileBefore = Journal(project->path());
+                if (c.pageLimit)
+                    project->Connection()->SetMaxPageCount(std::stoll(Query(project->path(), "PRAGMA page_count;").at(0)));
+                else
+                    disk.Fill();
+            };
+            auto free = [&] {
+                held = project->JournalHeld();
+                messages = prompter.messages.size();
+                // Nothing of what waits is in the file yet.
+                EXPECT_EQ(Journal(project->path()), fileBefore);
+                if (!bySave) {
+                    if (c.pageLimit)
+                        project->Connection()->SetMaxPageCount(0);
+                    else
+                        disk.Free();
+                }
+            };
+            c.script(*project, fill, free);
+            EXPECT_TRUE(held);
+            // Told once, with the system's reason.
+            ASSERT_EQ(messages, 1u);
+            EXPECT_NE(prompter.messages[0].find("Problem with the project file\n" + kFullReason), std::string::npos)
+                << prompter.messages[0];
+            EXPECT_EQ(project->historyTop(), reference->historyTop());
+            EXPECT_FALSE(project->saved());
+
+            if (bySave) {
+                // A save while the file still cannot take them says so and changes nothing.
+                const std::vector<std::string> tables = Tables(project->path());
+                EXPECT_FALSE(project->Commit(ProjectSettings{}));
+                ASSERT_EQ(prompter.messages.size(), 2u);
+                EXPECT_NE(prompter.messages[1].find(kFullReason + "\n\nThe project was not saved."), std::string::npos)
+                    << prompter.messages[1];
+                EXPECT_FALSE(project->saved());
+                EXPECT_TRUE(project->JournalHeld());
+                EXPECT_EQ(Tables(project->path()), tables);
+                if (c.pageLimit)
+                    project->Connection()->SetMaxPageCount(0);
+                else
+                    disk.Free();
+                EXPECT_TRUE(project->Commit(ProjectSettings{}));
+                EXPECT_TRUE(reference->Commit(ProjectSettings{}));
+                EXPECT_TRUE(project->saved());
+                EXPECT_EQ(Tables(project->path()), Tables(reference->path()));
+                EXPECT_EQ(prompter.messages.size(), 2u);
+            } else {
+                // The next record takes them along, in their order.
+                for (Project* p : {project.get(), reference.get()}) {
+                    p->NewUndoStep();
+                    if (then == Then::Batch)
+                        p->BeginBatch();
+                    p->RecordDescription(1, "", "next");
+                    if (then == Then::Batch)
+                        p->EndBatch();
+                }
+                EXPECT_FALSE(project->JournalHeld());
+                EXPECT_EQ(Journal(project->path()), Journal(reference->path()));
+                EXPECT_EQ(prompter.messages.size(), 1u);
+            }
+            EXPECT_FALSE(project->JournalHeld());
+        }
+    }
+}
+
+TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
+{
+    std::unique_ptr<Project> project = Make("undo.oms");
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "a");
+    disk.Fill();
+    project->RecordColour(1, 0xFF0000, 0x00FF00);   // the same step as the name
+    ASSERT_TRUE(project->JournalHeld());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+
+    EXPECT_FALSE(project->Undo());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1], "Problem with the project file\n" + kFullReason);
+    EXPECT_TRUE(sink.sent.empty());
+    EXPECT_TRUE(project->CanUndo());
+
+    disk.Free();
+    EXPECT_TRUE(project->Undo());
+    EXPECT_FALSE(project->JournalHeld());
+    // The whole step goes back, the record that waited first.
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_COLOUR, FRAMECMD_REPLAY_NAME}));
+    sink.sent.clear();
+    EXPECT_TRUE(project->Redo());
+    EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_NAME, FRAMECMD_REPLAY_COLOUR}));
+    EXPECT_EQ(prompter.messages.size(), 2u);
+}
+
+TEST_F(FullDiskJournal, ATrackingRunCanReportTheRefusalItself)
+{
+    std::unique_ptr<Project> project = Make("quiet.oms");
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+    EXPECT_EQ(project->WriteFailure(), "");
+    project->ReportWriteFailures(false);
+    disk.Fill();
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "a");
+    project->ReportWriteFailures(true);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(project->JournalHeld());
+    EXPECT_EQ(project->WriteFailure(), kFullReason);
 }
