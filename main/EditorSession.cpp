@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <new>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -89,6 +92,52 @@ bool OutOfMemory(std::exception_ptr failure)
 
 const char* const kImageFilter =
     "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
+
+// Renames from to to unless to exists; false (errno set) when it cannot.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace: the name was found free just before.
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves a project file that no program has open, with its log, to the first free name
+// "unsaved-N.qvo" of its folder, replacing nothing: the new path, or empty when it
+// cannot be moved (it then stays as it was).
+std::string MoveProjectAside(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path();
+    const std::string log = path + "-wal";
+    for (int n = 1; n < 100000; ++n) {
+        const std::string aside = (folder / ("unsaved-" + std::to_string(n) + ".qvo")).string();
+        std::error_code ec;
+        // A log or an index under the new name, left by anything, would be read with it.
+        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(aside + "-wal", ec)) ||
+            fs::exists(fs::symlink_status(aside + "-shm", ec)))
+            continue;
+        if (!RenameWithoutReplacing(path, aside)) {
+            if (errno == EEXIST)
+                continue;
+            return std::string();
+        }
+        if (fs::exists(fs::symlink_status(log, ec)) && !RenameWithoutReplacing(log, aside + "-wal")) {
+            std::rename(aside.c_str(), path.c_str());
+            return std::string();
+        }
+        // The shared index of the log is rebuilt from the log by the next opening.
+        fs::remove(path + "-shm", ec);
+        return aside;
+    }
+    return std::string();
+}
 
 }  // namespace
 
@@ -415,14 +464,19 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
             CloseMediaSource();
             return false;
         }
-        // A temporary project that could not be loaded is kept aside, never deleted.
-        // Its log goes along: a run that died may have left commits only there.
+        // Work of a run that died is never replaced: when it could not be set aside
+        // before, it is now, or no new project is made over it.
         if (keepTempFile && FileExists(tempProjectPath)) {
-            for (const char* suffix : {"-wal", "-shm", ""}) {
-                std::error_code ec;
-                std::filesystem::remove(tempProjectPath + ".unloaded" + suffix, ec);
-                std::filesystem::rename(tempProjectPath + suffix, tempProjectPath + ".unloaded" + suffix, ec);
+            const std::string aside = MoveProjectAside(tempProjectPath);
+            if (aside.empty()) {
+                prompter.Message(Named(T("The temporary project %s holds work of a run that did not end properly, "
+                                         "and it cannot be set aside.\nNo new project can be made here."),
+                                       tempProjectPath),
+                                 "Message");
+                CloseMediaSource();
+                return false;
             }
+            TellLeftWorkAside(aside);
         }
         keepTempFile = false;
         RemoveFile(tempProjectPath);
@@ -563,9 +617,9 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     if (!FileExists(videoPath)) {
         // Work recovered from the temporary file stays aside, as when it fails to load:
         // the media may come back (a drive not plugged in) and nothing was saved yet.
-        if (path == tempProjectPath)
-            keepTempFile = true;
         ReleaseProject(false);
+        if (path == tempProjectPath)
+            SetLeftWorkAside();
         return false;
     }
     // The media's own frame count and size are the ones that count, whatever the file
@@ -834,10 +888,30 @@ void EditorSession::CloseProject()
 void EditorSession::DiscardProject()
 {
     JoinWorker();
-    if (projectPath == tempProjectPath)
-        keepTempFile = true;
+    const bool leftWork = projectPath == tempProjectPath;
     ReleaseProject(false);
     view->ProjectClosed();
+    if (leftWork)
+        SetLeftWorkAside();
+}
+
+void EditorSession::SetLeftWorkAside()
+{
+    // Nothing to do when no work is left, or when it is open here or in another program.
+    if (!FileExists(tempProjectPath) || project || ProjectLock::HeldElsewhere(tempProjectPath))
+        return;
+    const std::string aside = MoveProjectAside(tempProjectPath);
+    // Where it cannot move it stays, and no new project replaces it.
+    keepTempFile = aside.empty();
+    TellLeftWorkAside(aside.empty() ? tempProjectPath : aside);
+}
+
+void EditorSession::TellLeftWorkAside(const std::string& where)
+{
+    prompter.Message(Named(T("The project that was not saved properly is kept in the file\n%s\nYou can open it with "
+                             "File > Open project."),
+                           where),
+                     "Message");
 }
 
 // ---- frames ---------------------------------------------------------------------------

@@ -118,9 +118,11 @@ public:
     void CloseProject();
     // After a failed load: releases the project without deleting its file.
     void DiscardProject();
-    // The temporary file holds work not offered back yet: the next new project keeps it
-    // aside rather than deleting it.
-    void KeepTempFileAside() { keepTempFile = true; }
+    // The temporary project file holds the work of a run that did not end properly, and
+    // that work is not taken back now: the file moves, with its log, to a free name beside
+    // it ("unsaved-N.qvo"), and the user is told where, so that no new project replaces
+    // it. Where it cannot move it stays, and no new project is made over it.
+    void SetLeftWorkAside();
     // The panels now show the open project's settings (after they were applied, or for a
     // new project at once); from then on KeepSettings may store what they show.
     void SetSettingsShown(bool shown) { settingsShown = shown; }
@@ -264,6 +266,8 @@ private:
     // Tells that the project's media cannot be opened and drops the project.
     void MediaOpeningFailed(int kind);
     void ReleaseProject(bool deleteTempFile);
+    // Tells where the work of a run that did not end properly is kept.
+    void TellLeftWorkAside(const std::string& where);
     // The file at the project's path is no longer the one open.
     bool ProjectFileGone() const;
     // Tells what happened to the project file and offers to save the project in another
@@ -292,7 +296,7 @@ private:
     int selectedLayer = -1;
     std::unique_ptr<OpenedMedia> probed;  // what ProbeMedia opened, until it is taken
     std::string openFailure;
-    bool keepTempFile = false;  // the temporary file failed to load: never deleted
+    bool keepTempFile = false;  // the temporary file holds work that could not be set aside: never deleted
     // The temporary project was reopened after a crash: its work is in no file of the
     // user's until it is saved or discarded.
     bool recovered = false;

@@ -64,9 +64,9 @@ void MyFrame::StartUp(const wxString& file)
                                   StartupAction::OfferRecovery;
         if (LooksLikeProjectFile(named.GetFullPath())) {
             // A project named at start-up is opened without a question; the work left in
-            // the temporary file is then never deleted by the next new project.
+            // the temporary file is set aside, so that no later new project replaces it.
             if (workLeft && session)
-                session->KeepTempFileAside();
+                session->SetLeftWorkAside();
         } else if (decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
                    StartupAction::OfferRecovery) {
             OfferRecovery();
@@ -98,8 +98,14 @@ void MyFrame::StartUp(const wxString& file)
 void MyFrame::OfferRecovery()
 {
     if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")), std::string(),
-                           false) == Prompter::Answer::Yes &&
-        OpenProject(projectPath) && projectPath == tempProjectPath &&
+                           false) != Prompter::Answer::Yes) {
+        // Declining drops nothing: the work left in the temporary file is set aside for
+        // the user to open later, so that the next new project does not replace it.
+        if (session && projectPath == tempProjectPath)
+            session->SetLeftWorkAside();
+        return;
+    }
+    if (OpenProject(projectPath) && projectPath == tempProjectPath &&
         prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
                            false) == Prompter::Answer::Yes)
         SaveProjectAs();

@@ -206,4 +206,11 @@ inline bool Exists(const std::string& path)
     return std::filesystem::exists(path, ec);
 }
 
+// The message that says where the work of a run that did not end properly is kept.
+inline std::string KeptIn(const std::string& path)
+{
+    return "The project that was not saved properly is kept in the file\n" + path +
+           "\nYou can open it with File > Open project.";
+}
+
 }

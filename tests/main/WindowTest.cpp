@@ -110,6 +110,22 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
+    // The program dies: the window goes without its close handler, and the temporary
+    // project's file and log stay exactly as the edits left them (the connection that
+    // closes with the window would fold the log into the file).
+    void Die(MyFrame* frame)
+    {
+        namespace fs = std::filesystem;
+        const auto copy = fs::copy_options::overwrite_existing;
+        ASSERT_TRUE(Exists(TempProject() + "-wal"));
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
+        frame->Destroy();
+        Pump(3);
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+    }
+
     // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
     static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
     {
@@ -676,7 +692,7 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
     {
         DialogAnswerer no(wxID_NO);
         frame->StartUp(wxString());
-        EXPECT_EQ(no.seen, 1);
+        EXPECT_EQ(no.seen, 2);  // then the message that says where the work is kept
         EXPECT_EQ(no.title, "Ombrelix");
         EXPECT_TRUE(CentredOn(no.rect, frame->GetScreenRect())) << no.rect.x << "," << no.rect.y;
     }
@@ -849,7 +865,7 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
             EXPECT_EQ(frame->Session().mediaPath, media.video);
             EXPECT_EQ(frame->projectPath, TempProject());
         }
-        frame->Destroy();
+        EXPECT_TRUE(frame->Close());
         Pump(3);
     }
 }
@@ -883,17 +899,72 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEn
     frame->Destroy();
     Pump(3);
 
-    // Declined, the clip opens as a new project.
+    // Declined, the clip opens as a new project and the work goes aside.
     prompter.shown.clear();
     prompter.answers = {Prompter::Answer::No};
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString::FromUTF8(media.video));
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_EQ(prompter.shown[1].text, KeptIn(config.file("ombrelix/unsaved-1.qvo")));
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
     frame->Destroy();
     Pump(3);
+}
+
+TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
+{
+    const std::string recover = "\nDo you want to recover the project that was not saved properly?\n";
+    const std::string aside = config.file("ombrelix/unsaved-1.qvo");
+    const struct Case {
+        const char* label;
+        bool videoOnCommandLine;  // else no argument, then File > Open video
+    } cases[] = {{"a video on the command line", true}, {"no argument, then File > Open video", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Tracked masks in a new project, then the program dies.
+        MyFrame* frame = NewFrame();
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        for (int f = 2; f < 8; ++f)
+            DrawMask(frame, 1, f, 5.0f + f, 10);
+        const std::string edited = ModelSnapshot(frame->layerModel);
+        Die(frame);
+        const std::string file = ReadText(TempProject());
+        const std::string log = ReadText(TempProject() + "-wal");
+
+        // No (Escape gives No as well).
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        prompter.files = {media.video};
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(c.videoOnCommandLine ? wxString::FromUTF8(media.video) : wxString());
+        if (!c.videoOnCommandLine) {
+            EXPECT_FALSE(frame->videoOpen);
+            Menu(frame, menu::OpenVideo);
+        }
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, recover);
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+        // The video is a new project; the work is whole beside it, also once that project
+        // is dropped.
+        ASSERT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, TempProject());
+        EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
+        prompter.answers = {Prompter::Answer::No};
+        DrawMask(frame, 1, 9, 40, 40);
+        Menu(frame, menu::CloseProject);
+        EXPECT_FALSE(frame->videoOpen);
+        EXPECT_EQ(ReadText(aside), file);
+        EXPECT_EQ(ReadText(aside + "-wal"), log);
+        // Opened from where the message says, it is the work as it was.
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+        frame->Destroy();
+        Pump(3);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(aside + suffix);
+    }
 }
 
 TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
@@ -907,28 +978,27 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     // A new project's work, then the program dies: its file and its log stay as they are.
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     DrawMask(frame, 1, 3, 10, 10);
-    namespace fs = std::filesystem;
-    const auto copy = fs::copy_options::overwrite_existing;
-    ASSERT_TRUE(Exists(TempProject() + "-wal"));
-    for (const char* suffix : {"", "-wal"})
-        fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
-    frame->Destroy();
-    Pump(3);
-    for (const char* suffix : {"", "-wal"})
-        fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+    Die(frame);
+    const std::string file = ReadText(TempProject());
 
-    // The named project opens without a question; neither closing it nor the next new
-    // project deletes the work the dead run left.
+    // The named project opens without a question; the work the dead run left is set
+    // aside where the user is told, so that neither closing the program nor a new
+    // project in this run or a later one deletes it.
     prompter.shown.clear();
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString::FromUTF8(saved));
-    EXPECT_TRUE(prompter.shown.empty());
+    const std::string aside = config.file("ombrelix/unsaved-1.qvo");
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+    EXPECT_FALSE(Exists(TempProject()));
+    EXPECT_EQ(ReadText(aside), file);
     EXPECT_EQ(frame->projectPath, saved);
-    Menu(frame, menu::CloseProject);
-    EXPECT_TRUE(Exists(TempProject()));
+    EXPECT_TRUE(frame->videoOpen);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    const std::string aside = TempProject() + ".unloaded";
-    ASSERT_TRUE(Exists(aside));
+    EXPECT_EQ(ReadText(aside), file);
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
