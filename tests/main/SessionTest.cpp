@@ -653,10 +653,10 @@ TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
         ASSERT_FALSE(h.prompter.Messages().empty());
         EXPECT_EQ(h.prompter.Messages().back(), KeptIn(aside));
         EXPECT_FALSE(Exists(h.TempProject()));
-        EXPECT_EQ(ReadBytes(aside), bytes);
+        EXPECT_TRUE(ReadBytes(aside) == bytes) << "the work set aside changed";
         // A new media afterwards leaves it as it is.
         ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-        EXPECT_EQ(ReadBytes(aside), bytes);
+        EXPECT_TRUE(ReadBytes(aside) == bytes) << "the work set aside changed";
     }
 }
 
@@ -690,10 +690,10 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
     EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
     EXPECT_FALSE(Exists(h.TempProject()));
     EXPECT_FALSE(Exists(h.TempProject() + "-wal"));
-    EXPECT_EQ(ReadBytes(aside), file);
-    EXPECT_EQ(ReadBytes(aside + "-wal"), log);
+    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
+    EXPECT_TRUE(ReadBytes(aside + "-wal") == log) << "the log of the work set aside changed";
     for (const Taken& t : taken)
-        EXPECT_EQ(ReadBytes(t.path), t.bytes) << t.path;
+        EXPECT_TRUE(ReadBytes(t.path) == t.bytes) << t.path;
 
     // Once set aside there is nothing more to set aside, and new projects leave it alone.
     h.prompter.shown.clear();
@@ -702,7 +702,7 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
     h.prompter.answers = {Prompter::Answer::No};
     S().AskToSave();
-    EXPECT_EQ(ReadBytes(aside), file);
+    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
     ASSERT_TRUE(S().OpenProject(aside));
     EXPECT_EQ(h.Snapshot(), edited);
 }

@@ -955,8 +955,8 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         DrawMask(frame, 1, 9, 40, 40);
         Menu(frame, menu::CloseProject);
         EXPECT_FALSE(frame->videoOpen);
-        EXPECT_EQ(ReadText(aside), file);
-        EXPECT_EQ(ReadText(aside + "-wal"), log);
+        EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
+        EXPECT_TRUE(ReadText(aside + "-wal") == log) << "the log of the work set aside changed";
         // Opened from where the message says, it is the work as it was.
         ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
         EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
@@ -990,7 +990,7 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     const std::string aside = config.file("ombrelix/unsaved-1.qvo");
     EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
     EXPECT_FALSE(Exists(TempProject()));
-    EXPECT_EQ(ReadText(aside), file);
+    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
     EXPECT_EQ(frame->projectPath, saved);
     EXPECT_TRUE(frame->videoOpen);
     prompter.answers = {Prompter::Answer::No};
@@ -998,7 +998,7 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     Pump(3);
     frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    EXPECT_EQ(ReadText(aside), file);
+    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
