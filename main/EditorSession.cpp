@@ -8,8 +8,10 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
@@ -62,6 +64,25 @@ bool ImageFileSize(const std::string& path, int& width, int& height)
     } catch (const cv::Exception&) {
         return false;
     }
+}
+
+// Why path is no file to read, in the system's words; empty when it is one.
+std::string NotAFileReason(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::generic_category().message(errno);
+    return S_ISREG(st.st_mode) ? std::string() : std::generic_category().message(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+}
+
+// The video library's words for why it could not open path, without the name it repeats.
+std::string DecoderReason(const std::string& path)
+{
+    std::string why = videoioLastError();
+    const std::string named = "cannot open \"" + path + "\": ";
+    if (why.compare(0, named.size(), named) == 0)
+        why.erase(0, named.size());
+    return why;
 }
 
 // Why a picture is refused.
@@ -230,6 +251,14 @@ std::string EditorSession::FileTroubleText(FileTrouble trouble)
                  projectPath);
 }
 
+void EditorSession::TellProjectRefused(const std::string& path, const std::vector<std::string>& reasons)
+{
+    std::string text = T("Problem when opening the project file") + "\n" + path;
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        text += (i == 0 ? "\n\n" : "\n") + reasons[i];
+    prompter.Message(text, "Message");
+}
+
 bool EditorSession::OfferSaveAs(FileTrouble trouble)
 {
     if (prompter.Question(FileTroubleText(trouble), T("Confirmation"), false) != Prompter::Answer::Yes)
@@ -269,6 +298,10 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
     out.askedKind = kind;
     out.kind = kind;
     out.path = path;
+    if (const std::string why = NotAFileReason(path); !why.empty()) {
+        openFailure = "(" + why + ")";
+        return false;
+    }
     int width = 0, height = 0;
     if (kind == MEDIAKIND_ANY || kind == MEDIAKIND_IMAGE || kind == MEDIAKIND_SEQUENCE) {
         // A picture too large to work on is refused before anything is allocated for it,
@@ -308,6 +341,8 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
                                 "256 million pixels in all can be opened.");
             else if (rc == -ENOMEM)
                 openFailure = T("There is not enough memory to open this media.");
+            else if (rc < 0 && !DecoderReason(path).empty())
+                openFailure = "(" + DecoderReason(path) + ")";
             return false;
         }
         out.decoder = opened;
@@ -409,15 +444,22 @@ void EditorSession::CloseMediaSource()
     playPicture = FramePicture();
 }
 
-void EditorSession::MediaOpeningFailed(int kind)
+std::string EditorSession::OpenFailureMessage(const std::string& headline, const std::string& path) const
 {
-    // The project stays unchanged on the disk; the window goes back to empty.
-    std::string text = T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
-                         : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
-                                                      : "Cannot open the image file");
+    std::string text = headline + "\n" + path;
     if (!openFailure.empty())
         text += "\n\n" + openFailure;
-    prompter.Message(text, "Message");
+    return text;
+}
+
+void EditorSession::MediaOpeningFailed(int kind, const std::string& path)
+{
+    // The project stays unchanged on the disk; the window goes back to empty.
+    prompter.Message(OpenFailureMessage(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                                          : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                                       : "Cannot open the image file"),
+                                        path),
+                     "Message");
     DiscardProject();
 }
 
@@ -576,6 +618,14 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         prompter.Message(T("Project cannot be found"), "Message");
         return false;
     }
+    // A project is worked on beside its file (its log and the copies of saving): a
+    // folder that takes no file makes it one that cannot be kept.
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (::access(folder.c_str(), W_OK) != 0) {
+        const std::string why = std::generic_category().message(errno);
+        TellProjectRefused(path, {Named(T("Its folder cannot be written (%s).\nIt cannot be opened"), why)});
+        return false;
+    }
     // Another program working on the file: nothing of it is read or written here.
     std::unique_ptr<ProjectLock> lock;
     if (ProjectLock::Take(path, lock) == ProjectLock::Result::HeldElsewhere) {
@@ -586,13 +636,17 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         return false;
     }
     currentSettings = defaultSettings;
+    // The project says why it refuses a file; that is told once, with the file's name.
+    projectReports.Hold();
     try {
-        project = std::make_unique<Project>(prompter, currentSettings, path);
+        project = std::make_unique<Project>(projectReports, currentSettings, path);
     } catch (...) {
         project.reset();
-        prompter.Message(T("Problem when opening the project file"), "Message");
+        TellProjectRefused(path, projectReports.Release());
         return false;
     }
+    for (const std::string& report : projectReports.Release())
+        prompter.Message(report, "Message");
     projectLock = std::move(lock);
     projectPath = path;
     std::string videoPath = project->GetVideoPath();
@@ -626,7 +680,7 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // declares; the media opened here is the one the project then shows.
     const int kind = project->fileType;
     if (!OpenMediaSource(kind, videoPath)) {
-        MediaOpeningFailed(kind);
+        MediaOpeningFailed(kind, videoPath);
         return false;
     }
     probedMedia = videoPath;
@@ -652,8 +706,12 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // exactly as it was.
     try {
         project->SetVideoPath(videoPath);
+    } catch (const BDD_MyException::ErreurRequete& e) {
+        TellProjectRefused(path, {"(" + e.message() + ")"});
+        DiscardProject();
+        return false;
     } catch (...) {
-        prompter.Message(T("Problem when opening the project file"), "Message");
+        TellProjectRefused(path, {});
         DiscardProject();
         return false;
     }
@@ -664,7 +722,7 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         nextLayerId = 1;
     view->TitleChanged();
     if (!CreateProjectFromMedia(kind, videoPath)) {
-        MediaOpeningFailed(kind);
+        MediaOpeningFailed(kind, videoPath);
         return false;
     }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main/FrameReader.h"
+#include "main/HeldMessages.h"
 #include "main/SequenceNames.h"
 #include "main/SessionView.h"
 #include "main/TrackingHost.h"
@@ -100,6 +101,9 @@ public:
     // Why the last media could not be opened, in the user's words; empty when the file is
     // simply no media of the kind asked for.
     const std::string& OpenFailure() const { return openFailure; }
+    // The message that the media at path could not be opened: the headline, the file, and
+    // why when that is known.
+    std::string OpenFailureMessage(const std::string& headline, const std::string& path) const;
     // Opens a project file and its media (relocating moved media through the chooser).
     bool OpenProject(const std::string& path);
     // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
@@ -264,7 +268,7 @@ private:
     bool OpenMediaSource(int kind, const std::string& path);
     void CloseMediaSource();
     // Tells that the project's media cannot be opened and drops the project.
-    void MediaOpeningFailed(int kind);
+    void MediaOpeningFailed(int kind, const std::string& path);
     void ReleaseProject(bool deleteTempFile);
     // Tells where the work of a run that did not end properly is kept.
     void TellLeftWorkAside(const std::string& where);
@@ -277,11 +281,15 @@ private:
     std::string FileTroubleText(FileTrouble trouble);
     // "%s" in a translated text replaced by the path.
     static std::string Named(std::string translated, const std::string& path);
+    // Tells that the project at path cannot be opened, naming it, and why.
+    void TellProjectRefused(const std::string& path, const std::vector<std::string>& reasons);
     void Wire();
     void RemoveLayer(int id, bool record);
     std::string T(const char* text) { return prompter.Translate(text); }
 
     Prompter& prompter;
+    // What an opened project reports through: its refusal is told once, with its name.
+    HeldMessages projectReports{prompter};
     SessionView defaultView;
     SessionView* view = &defaultView;
     DecodeContext* decoder = nullptr;

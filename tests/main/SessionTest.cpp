@@ -601,7 +601,10 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     const std::string corrupt = h.dir.file("corrupt.qvo");
     std::ofstream(corrupt) << "this is not a project file at all, not even close";
     EXPECT_FALSE(S().OpenProject(corrupt));
-    EXPECT_EQ(h.prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
+                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
+                                       "version.\nIt cannot be opened"});
     EXPECT_TRUE(Exists(corrupt));
     EXPECT_FALSE(S().IsMediaOpen());
 
@@ -618,10 +621,42 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     S().CloseProject();
     std::filesystem::copy_file(media.text, broken, std::filesystem::copy_options::overwrite_existing);
     EXPECT_FALSE(S().OpenProject(saved));
-    EXPECT_EQ(h.prompter.Messages().back(), "Cannot open the video file");
+    EXPECT_EQ(h.prompter.Messages().back(),
+              "Cannot open the video file\n" + broken + "\n\n(Invalid data found when processing input)");
     EXPECT_FALSE(S().IsMediaOpen());
     EXPECT_EQ(S().Decoder(), nullptr);
     EXPECT_TRUE(Exists(saved));
+}
+
+TEST_F(SessionTest, AProjectInAFolderThatTakesNoFileIsRefusedSayingSo)
+{
+    // A saved project, writable by the one who opens it, in a folder that takes no file.
+    const std::string folder = h.dir.file("locked");
+    std::filesystem::create_directory(folder);
+    const std::string saved = folder + "/work.qvo";
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 3, 10, 10);
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    const std::string bytes = ReadBytes(saved);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(saved.c_str(), 65534, 65534), 0);
+        for (const std::filesystem::path& open : {h.dir.path(), media.dir.path()})
+            ::chmod(open.c_str(), 0755);
+    }
+    ::chmod(folder.c_str(), 0555);
+    WherePermissionsHold([&] {
+        h.prompter.shown.clear();
+        EXPECT_FALSE(S().OpenProject(saved));
+        EXPECT_EQ(h.prompter.Messages(),
+                  std::vector<std::string>{"Problem when opening the project file\n" + saved +
+                                           "\n\nIts folder cannot be written (Permission denied).\nIt cannot be "
+                                           "opened"});
+        EXPECT_FALSE(S().IsMediaOpen());
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(ReadBytes(saved) == bytes) << "the refused project changed";
 }
 
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)

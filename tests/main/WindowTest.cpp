@@ -718,15 +718,20 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
 {
     MyFrame* frame = NewFrame();
+    // One message each, naming the file, and why when the libraries say.
+    const std::string invalid = "\n\n(Invalid data found when processing input)";
+    const std::string missing = config.file("missing.avi");
     struct Case {
         const char* label;
         int menuId;
         std::string path;
         std::string message;
     } cases[] = {
-        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file"},
-        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file"},
-        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence"},
+        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file\n" + media.text + invalid},
+        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file\n" + media.text},
+        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence\n" + media.text},
+        {"a video that is not there", menu::OpenVideo, missing,
+         "Cannot open the video file\n" + missing + "\n\n(No such file or directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -743,16 +748,19 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
     auto* files = new wxString[1]{wxString::FromUTF8(media.text)};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
     frame->GetEventHandler()->ProcessEvent(drop);
-    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file\n" + media.text + invalid});
     EXPECT_TRUE(Exists(media.text));
 
-    // A damaged project file from the menu.
+    // A damaged project file from the menu: why, once, with its name.
     const std::string corrupt = config.file("corrupt.qvo");
     std::ofstream(corrupt) << "not a project";
     prompter.shown.clear();
     prompter.files = {corrupt};
     Menu(frame, menu::OpenProject);
-    EXPECT_EQ(prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
+                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
+                                       "version.\nIt cannot be opened"});
     EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
     EXPECT_TRUE(Exists(corrupt));
 }
@@ -850,7 +858,8 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
     } cases[] = {
         {"a video", media.video, {}, true},
         {"a video named from its folder", video.filename().string(), {}, true},
-        {"neither media nor a project", media.text, {"Cannot open the file"}, false},
+        {"neither media nor a project", media.text,
+         {"Cannot open the file\n" + media.text + "\n\n(Invalid data found when processing input)"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -1127,7 +1136,8 @@ TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
     std::filesystem::remove(gone);
     Menu(frame, menu::RecentVideoFirst);
     EXPECT_FALSE(frame->videoOpen);
-    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list"});
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list\n" +
+                                                            gone + "\n\n(No such file or directory)"});
     EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 0u);
 
     frame->GetRecentProjects()->AddFileToHistory(wxString::FromUTF8(config.file("missing.qvo")));
@@ -1228,19 +1238,21 @@ TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
     const std::string tooLarge =
         "\n\nThe picture is 20000 x 20000 pixels: pictures of at most 16384 pixels a side and 256 million pixels in all "
         "can be opened.";
+    const std::string text = "\n" + media.text + "\n\n(Invalid data found when processing input)";
     struct Case {
         const char* label;
         std::function<void()> open;
         std::vector<std::string> messages;
     } cases[] = {
-        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file"}},
-        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file"}},
-        {"text as a sequence", chosen(menu::OpenSequence, media.text), {"Cannot open the image sequence"}},
-        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file" + tooLarge}},
-        {"a dropped text", dropped(media.text), {"Cannot open the file"}},
-        {"a dropped picture too large", dropped(huge), {"Cannot open the file" + tooLarge}},
+        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file" + text}},
+        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file\n" + media.text}},
+        {"text as a sequence", chosen(menu::OpenSequence, media.text),
+         {"Cannot open the image sequence\n" + media.text}},
+        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file\n" + huge + tooLarge}},
+        {"a dropped text", dropped(media.text), {"Cannot open the file" + text}},
+        {"a dropped picture too large", dropped(huge), {"Cannot open the file\n" + huge + tooLarge}},
         {"a recent video that went", [frame] { Menu(frame, menu::RecentVideoFirst + 1); },
-         {"The video will be removed from the recent video list"}},
+         {"The video will be removed from the recent video list\n" + gone + "\n\n(No such file or directory)"}},
         {"a pasted file name that is no image", pastedName(media.text), {}},
     };
     int maskFrame = 2;
