@@ -496,28 +496,24 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
     baseName = media.baseName;
 
     if (newProject) {
-        // Another program (another configuration on the same folder) works in the
-        // temporary project: it is neither set aside nor replaced.
-        if (ProjectLock::HeldElsewhere(tempProjectPath)) {
-            prompter.Message(Named(T("The temporary project %s is open in another instance of Ombrelix.\nNo new "
-                                     "project can be made here."),
-                                   tempProjectPath),
-                             "Message");
+        // No new project over the temporary file: says why (naming it) and opens nothing.
+        auto refuse = [this](const std::string& why) {
+            prompter.Message(Named(why, tempProjectPath), "Message");
             CloseMediaSource();
             return false;
-        }
+        };
+        // Another program (another configuration on the same folder) works in the
+        // temporary project: it is neither set aside nor replaced.
+        if (ProjectLock::HeldElsewhere(tempProjectPath))
+            return refuse(T("The temporary project %s is open in another instance of Ombrelix.\nNo new project can "
+                            "be made here."));
         // Work of a run that died is never replaced: when it could not be set aside
         // before, it is now, or no new project is made over it.
         if (keepTempFile && FileExists(tempProjectPath)) {
             const std::string aside = MoveProjectAside(tempProjectPath);
-            if (aside.empty()) {
-                prompter.Message(Named(T("The temporary project %s holds work of a run that did not end properly, "
-                                         "and it cannot be set aside.\nNo new project can be made here."),
-                                       tempProjectPath),
-                                 "Message");
-                CloseMediaSource();
-                return false;
-            }
+            if (aside.empty())
+                return refuse(T("The temporary project %s holds work of a run that did not end properly, and it "
+                                "cannot be set aside.\nNo new project can be made here."));
             TellLeftWorkAside(aside);
         }
         keepTempFile = false;
