@@ -3,8 +3,10 @@
 // increasing order, finish, or abort. A writer that fails or is aborted leaves no file
 // behind that looks whole; its error says which file and why.
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ombrelix {
@@ -56,6 +58,9 @@ public:
     const std::vector<std::string>& WrittenFiles() const { return written_; }
 
 protected:
+    // The system's words for the error number of the moment (after a failed call).
+    static std::string SystemReason() { return std::generic_category().message(errno); }
+
     bool Fail(ExportError::Kind kind, const std::string& file, const std::string& detail = std::string())
     {
         if (!error_) {

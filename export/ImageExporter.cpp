@@ -151,7 +151,8 @@ bool ImageExporter::Begin()
     return true;
 }
 
-void ImageExporter::RecordFailure(int frame, ExportError::Kind kind, const std::string& file)
+void ImageExporter::RecordFailure(int frame, ExportError::Kind kind, const std::string& file,
+                                  const std::string& detail)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failedFrame_ < 0 || frame < failedFrame_) {
@@ -159,6 +160,7 @@ void ImageExporter::RecordFailure(int frame, ExportError::Kind kind, const std::
         failure_ = ExportError();
         failure_.kind = kind;
         failure_.file = file;
+        failure_.detail = detail;
     }
     changed_.notify_all();
 }
@@ -178,14 +180,14 @@ bool ImageExporter::Save(Job& job, std::vector<std::uint8_t>& bytes)
     }
     OutputFile file;
     if (!file.Open(job.file)) {
-        RecordFailure(job.frame, ExportError::CannotCreate, job.file);
+        RecordFailure(job.frame, ExportError::CannotCreate, job.file, file.FailureReason());
         return false;
     }
     file.Put(bytes.data(), bytes.size());
     if (!file.Close()) {
         RecordFailure(job.frame,
                       file.Failure() == FileFailure::Close ? ExportError::CannotClose : ExportError::CannotWrite,
-                      job.file);
+                      job.file, file.FailureReason());
         return false;
     }
     return true;
@@ -245,8 +247,9 @@ bool ImageExporter::WriteFrame(const ExportFrame& frame)
             return Fail(ExportError::CannotWrite, file);
         }
         if (std::rename(partial.c_str(), file.c_str()) != 0) {
+            const std::string why = SystemReason();
             std::remove(partial.c_str());
-            return Fail(ExportError::CannotCreate, file);
+            return Fail(ExportError::CannotCreate, file, why);
         }
         done_.emplace_back(frame.frame, file);
         return true;

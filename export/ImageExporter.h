@@ -68,7 +68,8 @@ private:
     void Work();
     // Scales, encodes and writes one job; false with a failure recorded.
     bool Save(Job& job, std::vector<std::uint8_t>& bytes);
-    void RecordFailure(int frame, ExportError::Kind kind, const std::string& file);
+    void RecordFailure(int frame, ExportError::Kind kind, const std::string& file,
+                       const std::string& detail = std::string());
     void StopWorkers(bool dropQueued);
     void RemoveAfterFailure();
 

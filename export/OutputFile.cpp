@@ -1,7 +1,9 @@
 #include "export/OutputFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include <sys/types.h>
 
@@ -30,12 +32,13 @@ bool OutputFile::Open(const std::string& path)
         Discard();
     path_ = path;
     failure_ = FileFailure::None;
+    failureErrno_ = 0;
     flushed_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
-        failure_ = FileFailure::Create;
+        Fail(FileFailure::Create);
         path_.clear();  // not ours: never removed
         return false;
     }
@@ -44,8 +47,16 @@ bool OutputFile::Open(const std::string& path)
 
 void OutputFile::Fail(FileFailure failure)
 {
-    if (failure_ == FileFailure::None)
+    if (failure_ == FileFailure::None) {
         failure_ = failure;
+        failureErrno_ = errno;
+    }
+}
+
+std::string OutputFile::FailureReason() const
+{
+    return failure_ == FileFailure::None || failureErrno_ == 0 ? std::string()
+                                                                : std::generic_category().message(failureErrno_);
 }
 
 void OutputFile::Flush()

@@ -53,9 +53,12 @@ public:
     void Discard();
 
     FileFailure Failure() const { return failure_; }
+    // The system's words for why the file failed; empty when it did not.
+    std::string FailureReason() const;
 
 private:
     void Flush();
+    // Records the first failure with the system's error number of the moment.
     void Fail(FileFailure failure);
 
     std::FILE* file_ = nullptr;
@@ -63,6 +66,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint64_t flushed_ = 0;  // bytes handed to the file so far
     FileFailure failure_ = FileFailure::None;
+    int failureErrno_ = 0;
 };
 
 }

@@ -51,7 +51,7 @@ bool SwfExporter::Begin()
         movie->layer = layer;
         const std::string name = LayerFileName(base_, layerWord_, ++n);
         if (!movie->file.Open(name))
-            return Fail(ExportError::CannotCreate, name);
+            return Fail(ExportError::CannotCreate, name, movie->file.FailureReason());
         SwfStyle style;
         style.line[0] = style.fill[0] = layer->red;
         style.line[1] = style.fill[1] = layer->green;
@@ -88,7 +88,7 @@ bool SwfExporter::WriteFrame(const ExportFrame& frame)
             polygons_.clear();
         movie->writer.Frame(polygons_);
         if (movie->file.Failure() != FileFailure::None)
-            return Fail(KindOf(movie->file.Failure()), movie->file.Path());
+            return Fail(KindOf(movie->file.Failure()), movie->file.Path(), movie->file.FailureReason());
     }
     return true;
 }
@@ -100,7 +100,7 @@ bool SwfExporter::Finish()
         if (!movie->writer.Finish())
             return Fail(ExportError::CannotWrite, name, "the movie does not hold the frames it announces");
         if (!movie->file.Close())
-            return Fail(KindOf(movie->file.Failure()), name);
+            return Fail(KindOf(movie->file.Failure()), name, movie->file.FailureReason());
         written_.push_back(name);
     }
     movies_.clear();

@@ -33,7 +33,7 @@ bool VideoExporter::Begin()
     // those words rather than as an encoder failure.
     std::FILE* probe = std::fopen(partial_.c_str(), "wb");
     if (!probe)
-        return Fail(ExportError::CannotCreate, settings_.output);
+        return Fail(ExportError::CannotCreate, settings_.output, SystemReason());
     std::fclose(probe);
     registerCodecs();
     try {
@@ -125,7 +125,7 @@ bool VideoExporter::Finish()
     if (result_ < 0)
         return Fail(ExportError::EncoderFailed, settings_.output, encoderMessage_);
     if (std::rename(partial_.c_str(), settings_.output.c_str()) != 0)
-        return Fail(ExportError::CannotClose, settings_.output);
+        return Fail(ExportError::CannotClose, settings_.output, SystemReason());
     written_.push_back(settings_.output);
     return true;
 }

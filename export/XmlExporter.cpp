@@ -13,7 +13,7 @@ XmlExporter::XmlExporter(const VOManager& model, std::string path, std::string m
 bool XmlExporter::Begin()
 {
     if (!file_.Open(path_))
-        return Fail(ExportError::CannotCreate, path_);
+        return Fail(ExportError::CannotCreate, path_, file_.FailureReason());
     XmlVideo video;
     video.width = model_.GetWidth();
     video.height = model_.GetHeight();
@@ -37,7 +37,7 @@ bool XmlExporter::Begin()
         numbers_[layer->id] = n;
     }
     writer_.BeginMasks();
-    return file_.Failure() == FileFailure::None || Fail(ExportError::CannotWrite, path_);
+    return file_.Failure() == FileFailure::None || Fail(ExportError::CannotWrite, path_, file_.FailureReason());
 }
 
 bool XmlExporter::WriteFrame(const ExportFrame& frame)
@@ -56,14 +56,15 @@ bool XmlExporter::WriteFrame(const ExportFrame& frame)
         const auto number = numbers_.find(mask->layerId);
         writer_.Mask(number == numbers_.end() ? 0 : number->second, frame.frame, polygon->Vertices());
     }
-    return file_.Failure() == FileFailure::None || Fail(ExportError::CannotWrite, path_);
+    return file_.Failure() == FileFailure::None || Fail(ExportError::CannotWrite, path_, file_.FailureReason());
 }
 
 bool XmlExporter::Finish()
 {
     writer_.End();
     if (!file_.Close())
-        return Fail(file_.Failure() == FileFailure::Close ? ExportError::CannotClose : ExportError::CannotWrite, path_);
+        return Fail(file_.Failure() == FileFailure::Close ? ExportError::CannotClose : ExportError::CannotWrite, path_,
+                    file_.FailureReason());
     written_.push_back(path_);
     return true;
 }

@@ -8,6 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -61,6 +66,25 @@ bool ImageFileSize(const std::string& path, int& width, int& height)
     }
 }
 
+// Why path is no file to read, in the system's words; empty when it is one.
+std::string NotAFileReason(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::generic_category().message(errno);
+    return S_ISREG(st.st_mode) ? std::string() : std::generic_category().message(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+}
+
+// The video library's words for why it could not open path, without the name it repeats.
+std::string DecoderReason(const std::string& path)
+{
+    std::string why = videoioLastError();
+    const std::string named = "cannot open \"" + path + "\": ";
+    if (why.compare(0, named.size(), named) == 0)
+        why.erase(0, named.size());
+    return why;
+}
+
 // Why a picture is refused.
 std::string TooLargeText(Prompter& prompter, int width, int height)
 {
@@ -89,6 +113,52 @@ bool OutOfMemory(std::exception_ptr failure)
 
 const char* const kImageFilter =
     "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
+
+// Renames from to to unless to exists; false (errno set) when it cannot.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace: the name was found free just before.
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves a project file that no program has open, with its log, to the first free name
+// "unsaved-N.qvo" of its folder, replacing nothing: the new path, or empty when it
+// cannot be moved (it then stays as it was).
+std::string MoveProjectAside(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path();
+    const std::string log = path + "-wal";
+    for (int n = 1; n < 100000; ++n) {
+        const std::string aside = (folder / ("unsaved-" + std::to_string(n) + ".qvo")).string();
+        std::error_code ec;
+        // A log or an index under the new name, left by anything, would be read with it.
+        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(aside + "-wal", ec)) ||
+            fs::exists(fs::symlink_status(aside + "-shm", ec)))
+            continue;
+        if (!RenameWithoutReplacing(path, aside)) {
+            if (errno == EEXIST)
+                continue;
+            return std::string();
+        }
+        if (fs::exists(fs::symlink_status(log, ec)) && !RenameWithoutReplacing(log, aside + "-wal")) {
+            std::rename(aside.c_str(), path.c_str());
+            return std::string();
+        }
+        // The shared index of the log is rebuilt from the log by the next opening.
+        fs::remove(path + "-shm", ec);
+        return aside;
+    }
+    return std::string();
+}
 
 }  // namespace
 
@@ -195,6 +265,14 @@ std::string EditorSession::FileTroubleText(FileTrouble trouble)
                  projectPath);
 }
 
+void EditorSession::TellProjectRefused(const std::string& path, const std::vector<std::string>& reasons)
+{
+    std::string text = T("Problem when opening the project file") + "\n" + path;
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        text += (i == 0 ? "\n\n" : "\n") + reasons[i];
+    prompter.Message(text, "Message");
+}
+
 bool EditorSession::OfferSaveAs(FileTrouble trouble)
 {
     if (prompter.Question(FileTroubleText(trouble), T("Confirmation"), false) != Prompter::Answer::Yes)
@@ -234,6 +312,10 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
     out.askedKind = kind;
     out.kind = kind;
     out.path = path;
+    if (const std::string why = NotAFileReason(path); !why.empty()) {
+        openFailure = "(" + why + ")";
+        return false;
+    }
     int width = 0, height = 0;
     if (kind == MEDIAKIND_ANY || kind == MEDIAKIND_IMAGE || kind == MEDIAKIND_SEQUENCE) {
         // A picture too large to work on is refused before anything is allocated for it,
@@ -273,6 +355,8 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
                                 "256 million pixels in all can be opened.");
             else if (rc == -ENOMEM)
                 openFailure = T("There is not enough memory to open this media.");
+            else if (rc < 0 && !DecoderReason(path).empty())
+                openFailure = "(" + DecoderReason(path) + ")";
             return false;
         }
         out.decoder = opened;
@@ -374,15 +458,22 @@ void EditorSession::CloseMediaSource()
     playPicture = FramePicture();
 }
 
-void EditorSession::MediaOpeningFailed(int kind)
+std::string EditorSession::OpenFailureMessage(const std::string& headline, const std::string& path) const
 {
-    // The project stays unchanged on the disk; the window goes back to empty.
-    std::string text = T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
-                         : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
-                                                      : "Cannot open the image file");
+    std::string text = headline + "\n" + path;
     if (!openFailure.empty())
         text += "\n\n" + openFailure;
-    prompter.Message(text, "Message");
+    return text;
+}
+
+void EditorSession::MediaOpeningFailed(int kind, const std::string& path)
+{
+    // The project stays unchanged on the disk; the window goes back to empty.
+    prompter.Message(OpenFailureMessage(T(kind == MEDIAKIND_VIDEO      ? "Cannot open the video file"
+                                          : kind == MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
+                                                                       : "Cannot open the image file"),
+                                        path),
+                     "Message");
     DiscardProject();
 }
 
@@ -419,24 +510,25 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
     baseName = media.baseName;
 
     if (newProject) {
-        // Another program (another configuration on the same folder) works in the
-        // temporary project: it is neither set aside nor replaced.
-        if (ProjectLock::HeldElsewhere(tempProjectPath)) {
-            prompter.Message(Named(T("The temporary project %s is open in another instance of Ombrelix.\nNo new "
-                                     "project can be made here."),
-                                   tempProjectPath),
-                             "Message");
+        // No new project over the temporary file: says why (naming it) and opens nothing.
+        auto refuse = [this](const std::string& why) {
+            prompter.Message(Named(why, tempProjectPath), "Message");
             CloseMediaSource();
             return false;
-        }
-        // A temporary project that could not be loaded is kept aside, never deleted.
-        // Its log goes along: a run that died may have left commits only there.
+        };
+        // Another program (another configuration on the same folder) works in the
+        // temporary project: it is neither set aside nor replaced.
+        if (ProjectLock::HeldElsewhere(tempProjectPath))
+            return refuse(T("The temporary project %s is open in another instance of Ombrelix.\nNo new project can "
+                            "be made here."));
+        // Work of a run that died is never replaced: when it could not be set aside
+        // before, it is now, or no new project is made over it.
         if (keepTempFile && FileExists(tempProjectPath)) {
-            for (const char* suffix : {"-wal", "-shm", ""}) {
-                std::error_code ec;
-                std::filesystem::remove(tempProjectPath + ".unloaded" + suffix, ec);
-                std::filesystem::rename(tempProjectPath + suffix, tempProjectPath + ".unloaded" + suffix, ec);
-            }
+            const std::string aside = MoveProjectAside(tempProjectPath);
+            if (aside.empty())
+                return refuse(T("The temporary project %s holds work of a run that did not end properly, and it "
+                                "cannot be set aside.\nNo new project can be made here."));
+            TellLeftWorkAside(aside);
         }
         keepTempFile = false;
         RemoveFile(tempProjectPath);
@@ -536,6 +628,14 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         prompter.Message(T("Project cannot be found"), "Message");
         return false;
     }
+    // A project is worked on beside its file (its log and the copies of saving): a
+    // folder that takes no file makes it one that cannot be kept.
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (::access(folder.c_str(), W_OK) != 0) {
+        const std::string why = std::generic_category().message(errno);
+        TellProjectRefused(path, {Named(T("Its folder cannot be written (%s).\nIt cannot be opened"), why)});
+        return false;
+    }
     // Another program working on the file: nothing of it is read or written here.
     std::unique_ptr<ProjectLock> lock;
     if (ProjectLock::Take(path, lock) == ProjectLock::Result::HeldElsewhere) {
@@ -546,13 +646,17 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         return false;
     }
     currentSettings = defaultSettings;
+    // The project says why it refuses a file; that is told once, with the file's name.
+    projectReports.Hold();
     try {
-        project = std::make_unique<Project>(prompter, currentSettings, path);
+        project = std::make_unique<Project>(projectReports, currentSettings, path);
     } catch (...) {
         project.reset();
-        prompter.Message(T("Problem when opening the project file"), "Message");
+        TellProjectRefused(path, projectReports.Release());
         return false;
     }
+    for (const std::string& report : projectReports.Release())
+        prompter.Message(report, "Message");
     projectLock = std::move(lock);
     projectPath = path;
     std::string videoPath = project->GetVideoPath();
@@ -577,16 +681,16 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     if (!FileExists(videoPath)) {
         // Work recovered from the temporary file stays aside, as when it fails to load:
         // the media may come back (a drive not plugged in) and nothing was saved yet.
-        if (path == tempProjectPath)
-            keepTempFile = true;
         ReleaseProject(false);
+        if (path == tempProjectPath)
+            SetLeftWorkAside();
         return false;
     }
     // The media's own frame count and size are the ones that count, whatever the file
     // declares; the media opened here is the one the project then shows.
     const int kind = project->fileType;
     if (!OpenMediaSource(kind, videoPath)) {
-        MediaOpeningFailed(kind);
+        MediaOpeningFailed(kind, videoPath);
         return false;
     }
     probedMedia = videoPath;
@@ -612,8 +716,12 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // exactly as it was.
     try {
         project->SetVideoPath(videoPath);
+    } catch (const BDD_MyException::ErreurRequete& e) {
+        TellProjectRefused(path, {"(" + e.message() + ")"});
+        DiscardProject();
+        return false;
     } catch (...) {
-        prompter.Message(T("Problem when opening the project file"), "Message");
+        TellProjectRefused(path, {});
         DiscardProject();
         return false;
     }
@@ -624,7 +732,7 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         nextLayerId = 1;
     view->TitleChanged();
     if (!CreateProjectFromMedia(kind, videoPath)) {
-        MediaOpeningFailed(kind);
+        MediaOpeningFailed(kind, videoPath);
         return false;
     }
 
@@ -848,10 +956,30 @@ void EditorSession::CloseProject()
 void EditorSession::DiscardProject()
 {
     JoinWorker();
-    if (projectPath == tempProjectPath)
-        keepTempFile = true;
+    const bool leftWork = projectPath == tempProjectPath;
     ReleaseProject(false);
     view->ProjectClosed();
+    if (leftWork)
+        SetLeftWorkAside();
+}
+
+void EditorSession::SetLeftWorkAside()
+{
+    // Nothing to do when no work is left, or when it is open here or in another program.
+    if (!FileExists(tempProjectPath) || project || ProjectLock::HeldElsewhere(tempProjectPath))
+        return;
+    const std::string aside = MoveProjectAside(tempProjectPath);
+    // Where it cannot move it stays, and no new project replaces it.
+    keepTempFile = aside.empty();
+    TellLeftWorkAside(aside.empty() ? tempProjectPath : aside);
+}
+
+void EditorSession::TellLeftWorkAside(const std::string& where)
+{
+    prompter.Message(Named(T("The project that was not saved properly is kept in the file\n%s\nYou can open it with "
+                             "File > Open project."),
+                           where),
+                     "Message");
 }
 
 // ---- frames ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main/FrameReader.h"
+#include "main/HeldMessages.h"
 #include "main/SequenceNames.h"
 #include "main/SessionView.h"
 #include "main/TrackingHost.h"
@@ -100,6 +101,9 @@ public:
     // Why the last media could not be opened, in the user's words; empty when the file is
     // simply no media of the kind asked for.
     const std::string& OpenFailure() const { return openFailure; }
+    // The message that the media at path could not be opened: the headline, the file, and
+    // why when that is known.
+    std::string OpenFailureMessage(const std::string& headline, const std::string& path) const;
     // Opens a project file and its media (relocating moved media through the chooser).
     bool OpenProject(const std::string& path);
     // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
@@ -118,9 +122,11 @@ public:
     void CloseProject();
     // After a failed load: releases the project without deleting its file.
     void DiscardProject();
-    // The temporary file holds work not offered back yet: the next new project keeps it
-    // aside rather than deleting it.
-    void KeepTempFileAside() { keepTempFile = true; }
+    // The temporary project file holds the work of a run that did not end properly, and
+    // that work is not taken back now: the file moves, with its log, to a free name beside
+    // it ("unsaved-N.qvo"), and the user is told where, so that no new project replaces
+    // it. Where it cannot move it stays, and no new project is made over it.
+    void SetLeftWorkAside();
     // The panels now show the open project's settings (after they were applied, or for a
     // new project at once); from then on KeepSettings may store what they show.
     void SetSettingsShown(bool shown) { settingsShown = shown; }
@@ -264,8 +270,10 @@ private:
     bool OpenMediaSource(int kind, const std::string& path);
     void CloseMediaSource();
     // Tells that the project's media cannot be opened and drops the project.
-    void MediaOpeningFailed(int kind);
+    void MediaOpeningFailed(int kind, const std::string& path);
     void ReleaseProject(bool deleteTempFile);
+    // Tells where the work of a run that did not end properly is kept.
+    void TellLeftWorkAside(const std::string& where);
     // The file at the project's path is no longer the one open.
     bool ProjectFileGone() const;
     // Tells what happened to the project file and offers to save the project in another
@@ -275,11 +283,15 @@ private:
     std::string FileTroubleText(FileTrouble trouble);
     // "%s" in a translated text replaced by the path.
     static std::string Named(std::string translated, const std::string& path);
+    // Tells that the project at path cannot be opened, naming it, and why.
+    void TellProjectRefused(const std::string& path, const std::vector<std::string>& reasons);
     void Wire();
     void RemoveLayer(int id, bool record);
     std::string T(const char* text) { return prompter.Translate(text); }
 
     Prompter& prompter;
+    // What an opened project reports through: its refusal is told once, with its name.
+    HeldMessages projectReports{prompter};
     SessionView defaultView;
     SessionView* view = &defaultView;
     DecodeContext* decoder = nullptr;
@@ -294,7 +306,7 @@ private:
     int selectedLayer = -1;
     std::unique_ptr<OpenedMedia> probed;  // what ProbeMedia opened, until it is taken
     std::string openFailure;
-    bool keepTempFile = false;  // the temporary file failed to load: never deleted
+    bool keepTempFile = false;  // the temporary file holds work that could not be set aside: never deleted
     // The temporary project was reopened after a crash: its work is in no file of the
     // user's until it is saved or discarded.
     bool recovered = false;

@@ -64,9 +64,9 @@ void MyFrame::StartUp(const wxString& file)
                                   StartupAction::OfferRecovery;
         if (LooksLikeProjectFile(named.GetFullPath())) {
             // A project named at start-up is opened without a question; the work left in
-            // the temporary file is then never deleted by the next new project.
+            // the temporary file is set aside, so that no later new project replaces it.
             if (workLeft && session)
-                session->KeepTempFileAside();
+                session->SetLeftWorkAside();
         } else if (decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
                    StartupAction::OfferRecovery) {
             OfferRecovery();
@@ -98,8 +98,14 @@ void MyFrame::StartUp(const wxString& file)
 void MyFrame::OfferRecovery()
 {
     if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")), std::string(),
-                           false) == Prompter::Answer::Yes &&
-        OpenProject(projectPath) && projectPath == tempProjectPath &&
+                           false) != Prompter::Answer::Yes) {
+        // Declining drops nothing: the work left in the temporary file is set aside for
+        // the user to open later, so that the next new project does not replace it.
+        if (session && projectPath == tempProjectPath)
+            session->SetLeftWorkAside();
+        return;
+    }
+    if (OpenProject(projectPath) && projectPath == tempProjectPath &&
         prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
                            false) == Prompter::Answer::Yes)
         SaveProjectAs();
@@ -189,21 +195,19 @@ bool MyFrame::SaveProjectAs()
     return ok;
 }
 
-// A message that a media could not be opened, with the reason when there is one.
-static std::string OpenFailureText(const wxString& headline, const EditorSession* session)
+// A message that the media at path could not be opened, naming it, with the reason when
+// there is one.
+static std::string OpenFailureText(const wxString& headline, const wxString& path, const EditorSession* session)
 {
-    std::string text = U(headline);
-    if (session && !session->OpenFailure().empty())
-        text += "\n\n" + session->OpenFailure();
-    return text;
+    return session ? session->OpenFailureMessage(U(headline), U(path)) : U(headline) + "\n" + U(path);
 }
 
-void MyFrame::ShowOpenFailure(int kind)
+void MyFrame::ShowOpenFailure(int kind, const wxString& path)
 {
     const char* text = kind == ombrelix::MEDIAKIND_VIDEO      ? "Cannot open the video file"
                        : kind == ombrelix::MEDIAKIND_SEQUENCE ? "Cannot open the image sequence"
                                                     : "Cannot open the image file";
-    prompter->Message(OpenFailureText(wxGetTranslation(text), session.get()), "Message");
+    prompter->Message(OpenFailureText(wxGetTranslation(text), path, session.get()), "Message");
 }
 
 bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file)
@@ -262,7 +266,7 @@ bool MyFrame::OpenMediaFromDialog(int kind)
     openFilePath = W(file);
     Update();
     if (!OpenMediaInPlace(kind, openFilePath, answer)) {
-        ShowOpenFailure(kind);
+        ShowOpenFailure(kind, openFilePath);
         return false;
     }
     if (kind == ombrelix::MEDIAKIND_IMAGE)
@@ -302,7 +306,7 @@ void MyFrame::OpenGivenFile(const wxString& file, int answer)
     if (OpenMediaInPlace(0, path, answer))
         session->pastedImage = pastedImage = false;
     else
-        prompter->Message(OpenFailureText(_("Cannot open the file"), session.get()), "Message");
+        prompter->Message(OpenFailureText(_("Cannot open the file"), path, session.get()), "Message");
 }
 
 void MyFrame::OnOpenImage(wxCommandEvent&) { OpenMediaFromDialog(ombrelix::MEDIAKIND_IMAGE); }
@@ -414,7 +418,7 @@ void MyFrame::OnRecentMedia(wxCommandEvent& event)
     if (OpenMediaInPlace(kind, path, answer)) {
         session->pastedImage = pastedImage = false;
     } else {
-        prompter->Message(OpenFailureText(wxGetTranslation(removal), session.get()), "Message");
+        prompter->Message(OpenFailureText(wxGetTranslation(removal), path, session.get()), "Message");
         list->RemoveFileFromHistory(entry);
     }
 }

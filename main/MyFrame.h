@@ -228,7 +228,7 @@ private:
     class SenderHost;
     class LayerHost;
     ombrelix::MenuInputs GatherMenuInputs() const;
-    void ShowOpenFailure(int kind);
+    void ShowOpenFailure(int kind, const wxString& path);
     void ShowSelectedLayerInfo();
     void LayoutPanels();
     // Makes the layer pane deep enough for its rows (four at least), up to half the

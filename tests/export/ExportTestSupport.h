@@ -9,6 +9,10 @@
 
 #include <filesystem>
 
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +49,18 @@ public:
 private:
     std::string path_;
 };
+
+// What the system answers when a file is created at path, in its own words; empty when
+// the file can be created (it is then removed again).
+inline std::string CreationRefusal(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return std::generic_category().message(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return std::string();
+}
 
 // Output and exit status of a shell command.
 struct CommandResult {

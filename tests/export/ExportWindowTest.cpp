@@ -252,13 +252,17 @@ TEST_F(ExportWindow, VideoRangeSizeAndFailures)
     EXPECT_EQ(FindStream(streams, "video")->at("nb_read_frames"), "4");
     EXPECT_EQ(FindStream(streams, "video")->at("width"), std::to_string(2 * kW));
 
-    // A folder that takes no file: one message, nothing written, nothing opened.
+    // A folder that takes no file: one message naming the file and the system's reason,
+    // nothing written, nothing opened.
     opened.clear();
     UnwritableFolder locked(out.path().string());
     prompter.files = {locked.file("clip.avi")};
     Menu(frame, menu::ExportVideo);
     ASSERT_EQ(prompter.Messages().size(), 1u);
-    EXPECT_NE(prompter.Messages()[0].find(locked.file("clip.avi")), std::string::npos);
+    EXPECT_NE(prompter.Messages()[0].find("The file cannot be created:\n" + locked.file("clip.avi") + "\n(" +
+                                          CreationRefusal(locked.file("clip.avi")) + ")"),
+              std::string::npos)
+        << prompter.Messages()[0];
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(fs::exists(locked.file("clip.avi")));
 

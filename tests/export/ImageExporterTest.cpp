@@ -192,6 +192,8 @@ TEST(ImageExport, FailuresStopWithNothingHalfWritten)
         EXPECT_EQ(r.outcome, ExportOutcome::Failed);
         EXPECT_EQ(r.error.kind, ExportError::CannotCreate);
         EXPECT_EQ(r.error.file, locked.file("clip_000001.png"));
+        EXPECT_FALSE(r.error.detail.empty());
+        EXPECT_EQ(r.error.detail, CreationRefusal(locked.file("clip_000001.png")));
         for (int f = 0; f < 6; ++f)
             EXPECT_FALSE(fs::exists(SequenceFileName(locked.file("clip.png"), f)));
     }

@@ -148,6 +148,8 @@ TEST_F(LayerExport, SwfRefusalsAndFailures)
         EXPECT_EQ(job.Run({0, 9, false}), ExportOutcome::Failed);
         EXPECT_EQ(job.Error().kind, ExportError::CannotCreate);
         EXPECT_EQ(job.Error().file, locked.file("clip-layer_1.swf"));
+        EXPECT_FALSE(job.Error().detail.empty());
+        EXPECT_EQ(job.Error().detail, CreationRefusal(locked.file("clip-layer_1.swf")));
         EXPECT_FALSE(std::filesystem::exists(locked.file("clip-layer_1.swf")));
     }
     {
@@ -213,6 +215,8 @@ TEST_F(LayerExport, XmlOfALayerWithoutMasks)
     ExportJob job(nowhere, nullptr, nullptr);
     EXPECT_EQ(job.Run({0, 9, false}), ExportOutcome::Failed);
     EXPECT_EQ(job.Error().kind, ExportError::CannotCreate);
+    EXPECT_FALSE(job.Error().detail.empty());
+    EXPECT_EQ(job.Error().detail, CreationRefusal(dir.file("missing/out.xml")));
 }
 
 // The menu commands: the file question, the one question before replacing files, and

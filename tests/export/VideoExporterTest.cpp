@@ -161,6 +161,8 @@ TEST_F(VideoExport, FailuresAreReportedAndLeaveNoFile)
         EXPECT_EQ(r.outcome, ExportOutcome::Failed);
         EXPECT_EQ(r.error.kind, ExportError::CannotCreate);
         EXPECT_EQ(r.error.file, locked.file("out.avi"));
+        EXPECT_FALSE(r.error.detail.empty());
+        EXPECT_EQ(r.error.detail, CreationRefusal(locked.file("out.avi")));
         EXPECT_FALSE(fs::exists(locked.file("out.avi")));
         EXPECT_FALSE(fs::exists(VideoExporter::PartialName(locked.file("out.avi"))));
     }
@@ -169,6 +171,8 @@ TEST_F(VideoExport, FailuresAreReportedAndLeaveNoFile)
         const Result r = Export(dir_->file("missing/out.avi"), 0, 3);
         EXPECT_EQ(r.outcome, ExportOutcome::Failed);
         EXPECT_EQ(r.error.kind, ExportError::CannotCreate);
+        EXPECT_EQ(r.error.detail, CreationRefusal(dir_->file("missing/out.avi")));
+        EXPECT_FALSE(r.error.detail.empty());
     }
     {
         SCOPED_TRACE("a source the library cannot read");

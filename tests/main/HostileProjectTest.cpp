@@ -180,7 +180,8 @@ const std::string kCorrupted =
     "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
 const std::string kForeign =
     "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
-const std::string kNotOpened = "Problem when opening the project file";
+// A refused file is told once: this, then why (%s stands for the file's path).
+const std::string kRefused = "Problem when opening the project file\n%s\n\n";
 const std::string kRecoveryChoice =
     "? The unsaved changes left in this project could not be applied.\nChoose Yes to open the project as it was "
     "last saved (those changes are dropped from the file).\nChoose No to leave the project file as it is (it "
@@ -229,7 +230,11 @@ protected:
             const Outcome o = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120, c.answerYes);
             ASSERT_EQ(o.failure, "");
             EXPECT_EQ(o.opened, c.opens);
-            EXPECT_EQ(o.messages, c.messages);
+            std::vector<std::string> expected = c.messages;
+            for (std::string& m : expected)
+                if (const std::size_t at = m.find("%s"); at != std::string::npos)
+                    m.replace(at, 2, path);
+            EXPECT_EQ(o.messages, expected);
             if (c.answerYes) {
                 const Outcome again = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120);
                 EXPECT_TRUE(again.opened) << "the file opens again";
@@ -274,11 +279,11 @@ TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
          true, 3, 9, {}},
         // The media's own size and length count, whatever the file declares.
         {"declared frame size 65536", "UPDATE VIDEO SET width = 65536, height = 65536;", true, 1, 0, {}},
-        {"declared frame size 65537", "UPDATE VIDEO SET width = 65537;", false, 0, 0, {kCorrupted, kNotOpened}},
+        {"declared frame size 65537", "UPDATE VIDEO SET width = 65537;", false, 0, 0, {kRefused + kCorrupted}},
         {"declared frame count 100,000,000",
          "UPDATE VIDEO SET nbFrames = 100000000;" + VopRow(50, 3, "1,1,9,1,9,9", "0", "0"), true, 1, 0, {kSkipped}},
         {"declared frame count 100,000,001", "UPDATE VIDEO SET nbFrames = 100000001;", false, 0, 0,
-         {kCorrupted, kNotOpened}},
+         {kRefused + kCorrupted}},
         // An old-style file (no effects column, version 1.7.0) whose journal holds an
         // effects row and a span that ends before it starts: the journal is applied,
         // the crafted row skipped.
@@ -301,18 +306,18 @@ TEST_F(HostileProjectTest, SchemaObjectsOfItsOwnAreRefusedBeforeAnythingRuns)
 {
     Check({
         {"trigger erasing the masks at the first settings write",
-         "CREATE TRIGGER wipe AFTER UPDATE ON MISC BEGIN DELETE FROM VOP; END;", false, 0, 0, {kForeign, kNotOpened}},
+         "CREATE TRIGGER wipe AFTER UPDATE ON MISC BEGIN DELETE FROM VOP; END;", false, 0, 0, {kRefused + kForeign}},
         {"trigger running a long query when the journal is emptied",
          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
          "INSERT INTO I_Frame (offset) SELECT x FROM n;"
          "CREATE TRIGGER slow AFTER DELETE ON HISTORY BEGIN SELECT count(*) FROM I_Frame a, I_Frame b, I_Frame c; END;" +
              Journal(7, 1, 0, 0, 0, ""),
-         false, 0, 0, {kForeign, kNotOpened}},
+         false, 0, 0, {kRefused + kForeign}},
         {"trigger refusing the journal",
          "CREATE TRIGGER keep_caption BEFORE UPDATE OF caption ON VO BEGIN SELECT RAISE(ABORT, 'refused'); END;" +
              Journal(7, 1, 0, 0, 0, ""),
-         false, 0, 0, {kForeign, kNotOpened}},
-        {"view", "CREATE VIEW everything AS SELECT * FROM VOP;", false, 0, 0, {kForeign, kNotOpened}},
+         false, 0, 0, {kRefused + kForeign}},
+        {"view", "CREATE VIEW everything AS SELECT * FROM VOP;", false, 0, 0, {kRefused + kForeign}},
     });
 }
 

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "main/DisplayThread.h"
 #include "main/EditorSession.h"
 #include "model/VOManager.h"
@@ -204,6 +208,37 @@ inline bool Exists(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+// Runs check where file permissions hold: in this process for an ordinary user; for the
+// superuser, whom they do not stop, in a child process that first becomes the user
+// "nobody" (what it reaches must be open to others). The child prints what check finds
+// wrong, and the test fails here.
+inline void WherePermissionsHold(const std::function<void()>& check)
+{
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool failedBefore = ::testing::Test::HasFailure();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(!failedBefore && ::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as another user failed (see above)";
+}
+
+// The message that says where the work of a run that did not end properly is kept.
+inline std::string KeptIn(const std::string& path)
+{
+    return "The project that was not saved properly is kept in the file\n" + path +
+           "\nYou can open it with File > Open project.";
 }
 
 }

@@ -605,7 +605,10 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     const std::string corrupt = h.dir.file("corrupt.qvo");
     std::ofstream(corrupt) << "this is not a project file at all, not even close";
     EXPECT_FALSE(S().OpenProject(corrupt));
-    EXPECT_EQ(h.prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
+                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
+                                       "version.\nIt cannot be opened"});
     EXPECT_TRUE(Exists(corrupt));
     EXPECT_FALSE(S().IsMediaOpen());
 
@@ -622,10 +625,42 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     S().CloseProject();
     std::filesystem::copy_file(media.text, broken, std::filesystem::copy_options::overwrite_existing);
     EXPECT_FALSE(S().OpenProject(saved));
-    EXPECT_EQ(h.prompter.Messages().back(), "Cannot open the video file");
+    EXPECT_EQ(h.prompter.Messages().back(),
+              "Cannot open the video file\n" + broken + "\n\n(Invalid data found when processing input)");
     EXPECT_FALSE(S().IsMediaOpen());
     EXPECT_EQ(S().Decoder(), nullptr);
     EXPECT_TRUE(Exists(saved));
+}
+
+TEST_F(SessionTest, AProjectInAFolderThatTakesNoFileIsRefusedSayingSo)
+{
+    // A saved project, writable by the one who opens it, in a folder that takes no file.
+    const std::string folder = h.dir.file("locked");
+    std::filesystem::create_directory(folder);
+    const std::string saved = folder + "/work.qvo";
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 3, 10, 10);
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    const std::string bytes = ReadBytes(saved);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(saved.c_str(), 65534, 65534), 0);
+        for (const std::filesystem::path& open : {h.dir.path(), media.dir.path()})
+            ::chmod(open.c_str(), 0755);
+    }
+    ::chmod(folder.c_str(), 0555);
+    WherePermissionsHold([&] {
+        h.prompter.shown.clear();
+        EXPECT_FALSE(S().OpenProject(saved));
+        EXPECT_EQ(h.prompter.Messages(),
+                  std::vector<std::string>{"Problem when opening the project file\n" + saved +
+                                           "\n\nIts folder cannot be written (Permission denied).\nIt cannot be "
+                                           "opened"});
+        EXPECT_FALSE(S().IsMediaOpen());
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(ReadBytes(saved) == bytes) << "the refused project changed";
 }
 
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
@@ -640,23 +675,75 @@ TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
         // Its media went away and the chooser that would locate it is cancelled.
         {"media gone", gone},
     };
+    const std::string aside = h.dir.file("unsaved-1.qvo");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         S().CloseProject();
-        std::filesystem::remove(h.TempProject() + ".unloaded");
+        std::filesystem::remove(aside);
         {
             Project work(h.prompter, 5, 160, 120, 2, 25.0f, ProjectSettings{}, h.TempProject(), c.media, "clip.avi");
         }
-        const std::vector<std::string> before = Query(h.TempProject(), "SELECT count(*) FROM VIDEO;");
+        const std::string bytes = ReadBytes(h.TempProject());
         h.prompter.files.clear();
+        h.prompter.shown.clear();
         EXPECT_FALSE(S().OpenProject(h.TempProject()));
         EXPECT_FALSE(S().IsMediaOpen());
-        EXPECT_TRUE(Exists(h.TempProject()));
-        EXPECT_EQ(Query(h.TempProject(), "SELECT count(*) FROM VIDEO;"), before);
-        // A new media afterwards keeps it aside rather than deleting it.
+        // It goes aside at once, where the user is told, as it was.
+        ASSERT_FALSE(h.prompter.Messages().empty());
+        EXPECT_EQ(h.prompter.Messages().back(), KeptIn(aside));
+        EXPECT_FALSE(Exists(h.TempProject()));
+        EXPECT_TRUE(ReadBytes(aside) == bytes) << "the work set aside changed";
+        // A new media afterwards leaves it as it is.
         ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-        EXPECT_TRUE(Exists(h.TempProject() + ".unloaded"));
+        EXPECT_TRUE(ReadBytes(aside) == bytes) << "the work set aside changed";
     }
+}
+
+TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
+{
+    // A run that dies with work in the temporary project: its file and its log stay as
+    // the edits left them (a closing connection would fold the log into the file).
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 4, 10, 10);
+    h.DrawMask(1, 7, 30, 20);
+    const std::string edited = h.Snapshot();
+    const std::string file = ReadBytes(h.TempProject());
+    const std::string log = ReadBytes(h.TempProject() + "-wal");
+    ASSERT_FALSE(log.empty());
+    h.Reset();
+    std::ofstream(h.TempProject(), std::ios::binary) << file;
+    std::ofstream(h.TempProject() + "-wal", std::ios::binary) << log;
+
+    // Names already taken: by earlier work, or by a log or an index alone, which would be
+    // read with a project put under that name.
+    const struct Taken {
+        std::string path, bytes;
+    } taken[] = {{h.dir.file("unsaved-1.qvo"), "earlier work"},
+                 {h.dir.file("unsaved-2.qvo-wal"), "a log"},
+                 {h.dir.file("unsaved-3.qvo-shm"), "an index"}};
+    for (const Taken& t : taken)
+        std::ofstream(t.path, std::ios::binary) << t.bytes;
+    h.prompter.shown.clear();
+    S().SetLeftWorkAside();
+    const std::string aside = h.dir.file("unsaved-4.qvo");
+    EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+    EXPECT_FALSE(Exists(h.TempProject()));
+    EXPECT_FALSE(Exists(h.TempProject() + "-wal"));
+    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
+    EXPECT_TRUE(ReadBytes(aside + "-wal") == log) << "the log of the work set aside changed";
+    for (const Taken& t : taken)
+        EXPECT_TRUE(ReadBytes(t.path) == t.bytes) << t.path;
+
+    // Once set aside there is nothing more to set aside, and new projects leave it alone.
+    h.prompter.shown.clear();
+    S().SetLeftWorkAside();
+    EXPECT_TRUE(h.prompter.shown.empty());
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.prompter.answers = {Prompter::Answer::No};
+    S().AskToSave();
+    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
+    ASSERT_TRUE(S().OpenProject(aside));
+    EXPECT_EQ(h.Snapshot(), edited);
 }
 
 TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)

@@ -529,7 +529,8 @@ TEST_F(ShellWindow, DroppedFilesOpenOnlyTheFirst)
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 2, files);
     frame->GetEventHandler()->ProcessEvent(drop);
     EXPECT_EQ(frame->openFilePath, "/nowhere/first.xyz");
-    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"Cannot open the file\n/nowhere/first.xyz\n\n(No such file or directory)"});
 }
 
 TEST_F(ShellWindow, StartedWindowIsDrawnWithMenusAndPanes)

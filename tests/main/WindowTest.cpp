@@ -110,6 +110,22 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
+    // The program dies: the window goes without its close handler, and the temporary
+    // project's file and log stay exactly as the edits left them (the connection that
+    // closes with the window would fold the log into the file).
+    void Die(MyFrame* frame)
+    {
+        namespace fs = std::filesystem;
+        const auto copy = fs::copy_options::overwrite_existing;
+        ASSERT_TRUE(Exists(TempProject() + "-wal"));
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
+        frame->Destroy();
+        Pump(3);
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+    }
+
     // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
     static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
     {
@@ -676,7 +692,7 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
     {
         DialogAnswerer no(wxID_NO);
         frame->StartUp(wxString());
-        EXPECT_EQ(no.seen, 1);
+        EXPECT_EQ(no.seen, 2);  // then the message that says where the work is kept
         EXPECT_EQ(no.title, "Ombrelix");
         EXPECT_TRUE(CentredOn(no.rect, frame->GetScreenRect())) << no.rect.x << "," << no.rect.y;
     }
@@ -702,15 +718,20 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
 TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
 {
     MyFrame* frame = NewFrame();
+    // One message each, naming the file, and why when the libraries say.
+    const std::string invalid = "\n\n(Invalid data found when processing input)";
+    const std::string missing = config.file("missing.avi");
     struct Case {
         const char* label;
         int menuId;
         std::string path;
         std::string message;
     } cases[] = {
-        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file"},
-        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file"},
-        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence"},
+        {"undecodable video", menu::OpenVideo, media.text, "Cannot open the video file\n" + media.text + invalid},
+        {"text as an image", menu::OpenImage, media.text, "Cannot open the image file\n" + media.text},
+        {"text as a sequence", menu::OpenSequence, media.text, "Cannot open the image sequence\n" + media.text},
+        {"a video that is not there", menu::OpenVideo, missing,
+         "Cannot open the video file\n" + missing + "\n\n(No such file or directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -727,16 +748,19 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
     auto* files = new wxString[1]{wxString::FromUTF8(media.text)};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
     frame->GetEventHandler()->ProcessEvent(drop);
-    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file"});
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file\n" + media.text + invalid});
     EXPECT_TRUE(Exists(media.text));
 
-    // A damaged project file from the menu.
+    // A damaged project file from the menu: why, once, with its name.
     const std::string corrupt = config.file("corrupt.qvo");
     std::ofstream(corrupt) << "not a project";
     prompter.shown.clear();
     prompter.files = {corrupt};
     Menu(frame, menu::OpenProject);
-    EXPECT_EQ(prompter.Messages().back(), "Problem when opening the project file");
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
+                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
+                                       "version.\nIt cannot be opened"});
     EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
     EXPECT_TRUE(Exists(corrupt));
 }
@@ -834,7 +858,8 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
     } cases[] = {
         {"a video", media.video, {}, true},
         {"a video named from its folder", video.filename().string(), {}, true},
-        {"neither media nor a project", media.text, {"Cannot open the file"}, false},
+        {"neither media nor a project", media.text,
+         {"Cannot open the file\n" + media.text + "\n\n(Invalid data found when processing input)"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -849,7 +874,7 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOpensAsADroppedFileWould)
             EXPECT_EQ(frame->Session().mediaPath, media.video);
             EXPECT_EQ(frame->projectPath, TempProject());
         }
-        frame->Destroy();
+        EXPECT_TRUE(frame->Close());
         Pump(3);
     }
 }
@@ -883,17 +908,72 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEn
     frame->Destroy();
     Pump(3);
 
-    // Declined, the clip opens as a new project.
+    // Declined, the clip opens as a new project and the work goes aside.
     prompter.shown.clear();
     prompter.answers = {Prompter::Answer::No};
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString::FromUTF8(media.video));
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text, recover);
+    EXPECT_EQ(prompter.shown[1].text, KeptIn(config.file("ombrelix/unsaved-1.qvo")));
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
     frame->Destroy();
     Pump(3);
+}
+
+TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
+{
+    const std::string recover = "\nDo you want to recover the project that was not saved properly?\n";
+    const std::string aside = config.file("ombrelix/unsaved-1.qvo");
+    const struct Case {
+        const char* label;
+        bool videoOnCommandLine;  // else no argument, then File > Open video
+    } cases[] = {{"a video on the command line", true}, {"no argument, then File > Open video", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Tracked masks in a new project, then the program dies.
+        MyFrame* frame = NewFrame();
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        for (int f = 2; f < 8; ++f)
+            DrawMask(frame, 1, f, 5.0f + f, 10);
+        const std::string edited = ModelSnapshot(frame->layerModel);
+        Die(frame);
+        const std::string file = ReadText(TempProject());
+        const std::string log = ReadText(TempProject() + "-wal");
+
+        // No (Escape gives No as well).
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        prompter.files = {media.video};
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(c.videoOnCommandLine ? wxString::FromUTF8(media.video) : wxString());
+        if (!c.videoOnCommandLine) {
+            EXPECT_FALSE(frame->videoOpen);
+            Menu(frame, menu::OpenVideo);
+        }
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, recover);
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+        // The video is a new project; the work is whole beside it, also once that project
+        // is dropped.
+        ASSERT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, TempProject());
+        EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
+        prompter.answers = {Prompter::Answer::No};
+        DrawMask(frame, 1, 9, 40, 40);
+        Menu(frame, menu::CloseProject);
+        EXPECT_FALSE(frame->videoOpen);
+        EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
+        EXPECT_TRUE(ReadText(aside + "-wal") == log) << "the log of the work set aside changed";
+        // Opened from where the message says, it is the work as it was.
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+        frame->Destroy();
+        Pump(3);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(aside + suffix);
+    }
 }
 
 TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
@@ -907,28 +987,27 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     // A new project's work, then the program dies: its file and its log stay as they are.
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     DrawMask(frame, 1, 3, 10, 10);
-    namespace fs = std::filesystem;
-    const auto copy = fs::copy_options::overwrite_existing;
-    ASSERT_TRUE(Exists(TempProject() + "-wal"));
-    for (const char* suffix : {"", "-wal"})
-        fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
-    frame->Destroy();
-    Pump(3);
-    for (const char* suffix : {"", "-wal"})
-        fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+    Die(frame);
+    const std::string file = ReadText(TempProject());
 
-    // The named project opens without a question; neither closing it nor the next new
-    // project deletes the work the dead run left.
+    // The named project opens without a question; the work the dead run left is set
+    // aside where the user is told, so that neither closing the program nor a new
+    // project in this run or a later one deletes it.
     prompter.shown.clear();
     frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     frame->StartUp(wxString::FromUTF8(saved));
-    EXPECT_TRUE(prompter.shown.empty());
+    const std::string aside = config.file("ombrelix/unsaved-1.qvo");
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+    EXPECT_FALSE(Exists(TempProject()));
+    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
     EXPECT_EQ(frame->projectPath, saved);
-    Menu(frame, menu::CloseProject);
-    EXPECT_TRUE(Exists(TempProject()));
+    EXPECT_TRUE(frame->videoOpen);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+    frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    const std::string aside = TempProject() + ".unloaded";
-    ASSERT_TRUE(Exists(aside));
+    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
@@ -1057,7 +1136,8 @@ TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
     std::filesystem::remove(gone);
     Menu(frame, menu::RecentVideoFirst);
     EXPECT_FALSE(frame->videoOpen);
-    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list"});
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"The video will be removed from the recent video list\n" +
+                                                            gone + "\n\n(No such file or directory)"});
     EXPECT_EQ(frame->GetRecentVideos()->GetCount(), 0u);
 
     frame->GetRecentProjects()->AddFileToHistory(wxString::FromUTF8(config.file("missing.qvo")));
@@ -1158,19 +1238,21 @@ TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
     const std::string tooLarge =
         "\n\nThe picture is 20000 x 20000 pixels: pictures of at most 16384 pixels a side and 256 million pixels in all "
         "can be opened.";
+    const std::string text = "\n" + media.text + "\n\n(Invalid data found when processing input)";
     struct Case {
         const char* label;
         std::function<void()> open;
         std::vector<std::string> messages;
     } cases[] = {
-        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file"}},
-        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file"}},
-        {"text as a sequence", chosen(menu::OpenSequence, media.text), {"Cannot open the image sequence"}},
-        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file" + tooLarge}},
-        {"a dropped text", dropped(media.text), {"Cannot open the file"}},
-        {"a dropped picture too large", dropped(huge), {"Cannot open the file" + tooLarge}},
+        {"text as a video", chosen(menu::OpenVideo, media.text), {"Cannot open the video file" + text}},
+        {"text as an image", chosen(menu::OpenImage, media.text), {"Cannot open the image file\n" + media.text}},
+        {"text as a sequence", chosen(menu::OpenSequence, media.text),
+         {"Cannot open the image sequence\n" + media.text}},
+        {"a picture too large", chosen(menu::OpenImage, huge), {"Cannot open the image file\n" + huge + tooLarge}},
+        {"a dropped text", dropped(media.text), {"Cannot open the file" + text}},
+        {"a dropped picture too large", dropped(huge), {"Cannot open the file\n" + huge + tooLarge}},
         {"a recent video that went", [frame] { Menu(frame, menu::RecentVideoFirst + 1); },
-         {"The video will be removed from the recent video list"}},
+         {"The video will be removed from the recent video list\n" + gone + "\n\n(No such file or directory)"}},
         {"a pasted file name that is no image", pastedName(media.text), {}},
     };
     int maskFrame = 2;
