@@ -346,10 +346,15 @@ int Project::GetMaxLayerId()
 
 // ---------------------------------------------------------------- journal writes
 
-int Project::CutTail()
+int Project::CutPosition() const
 {
     // An odd cursor c leaves the pair (c, c + 1) unapplied: cut below it.
-    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    return historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+}
+
+int Project::CutTail()
+{
+    const int keep = CutPosition();
     if (keep < historyTop_) {
         tables_->history.DeleteAbove(keep);
         tables_->misc.Delete(kJournalPositionKey);
@@ -369,6 +374,14 @@ int Project::LastRowType()
     return lastRowType_;
 }
 
+int Project::RowType(int id)
+{
+    if (id == historyTop_)
+        return LastRowType();
+    HistoryRow row;
+    return id > 0 && tables_->history.Read(id, row) ? row.type : -1;
+}
+
 void Project::DropRedoTail()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -376,7 +389,7 @@ void Project::DropRedoTail()
         ReportFileProblem();
         return;
     }
-    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    const int keep = CutPosition();
     if (keep >= historyTop_)
         return;
     try {
@@ -401,12 +414,18 @@ void Project::WritePair(RecordPair rows)
         return;
     }
     int top = historyTop_;
+    const int cut = CutPosition();
+    // The first record of a marked action keeps the undone actions it cuts off.
+    std::vector<HistoryRow> cutRows;
     try {
         Transaction tx(*db_);
+        if (mark_.set && !mark_.tailKept && cut < historyTop_)
+            cutRows = tables_->history.ReadAbove(cut);
         top = CutTail();
-        if (stepPending_) {
-            // The separator of the step opened last goes in with its first record, so a
-            // tracked frame costs one write and a step that records nothing leaves none.
+        // The separator of the step opened last goes in with its first record, so a
+        // tracked frame costs one write and a step that records nothing leaves none; a
+        // journal cut just after a separator already has it.
+        if (stepPending_ && RowType(top) != HISTORY_SEPARATOR) {
             HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
             sep.id = top + 1;
             tables_->history.Insert(sep);
@@ -422,6 +441,14 @@ void Project::WritePair(RecordPair rows)
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return;
+    }
+    if (mark_.set) {
+        mark_.written = true;
+        if (!cutRows.empty()) {
+            mark_.tailKept = true;
+            mark_.cut = cut;
+            mark_.tail = std::move(cutRows);
+        }
     }
     stepPending_ = false;
     historyTop_ = historyCursor_ = top + 2;
@@ -461,11 +488,18 @@ void Project::EndBatch()
     }
 }
 
+void Project::DropMark()
+{
+    mark_ = ActionMark{};
+}
+
 void Project::MarkPosition()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = tables_ && historyCursor_ == historyTop_ && batchDepth_ == 0;
+    DropMark();
+    mark_.set = tables_ && batchDepth_ == 0;
     mark_.top = historyTop_;
+    mark_.cursor = historyCursor_;
     mark_.saved = saved_;
     mark_.stepPending = stepPending_;
 }
@@ -473,20 +507,28 @@ void Project::MarkPosition()
 void Project::TakeBackToMark()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const ActionMark mark = mark_;
-    mark_.set = false;
-    // Only records written on top of the mark since then, none undone, can go.
-    if (!mark.set || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_ || historyTop_ <= mark.top)
+    const ActionMark mark = std::move(mark_);
+    DropMark();
+    // Only records written since the mark, with no undo or redo between, can go.
+    if (!mark.set || !mark.written || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_)
         return;
     try {
         Transaction tx(*db_);
-        tables_->history.DeleteAbove(mark.top);
+        // The undone actions the first record cut off come back with the undo position.
+        tables_->history.DeleteAbove(mark.tailKept ? mark.cut : mark.top);
+        for (const HistoryRow& row : mark.tail)
+            tables_->history.Insert(row);
+        if (mark.cursor == mark.top)
+            tables_->misc.Delete(kJournalPositionKey);
+        else
+            tables_->misc.Set(kJournalPositionKey, std::to_string(mark.cursor));
         tx.Commit();
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return;
     }
-    historyTop_ = historyCursor_ = mark.top;
+    historyTop_ = mark.top;
+    historyCursor_ = mark.cursor;
     lastRowType_ = -1;
     stepPending_ = mark.stepPending;
     saved_ = mark.saved;
@@ -495,24 +537,14 @@ void Project::TakeBackToMark()
 void Project::NewUndoStep()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return;
     }
-    try {
-        const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
-        if (keep < historyTop_) {
-            DropRedoTail();
-            if (historyTop_ != keep)
-                return;  // reported
-        }
-        if (historyTop_ > 0 && LastRowType() == HISTORY_SEPARATOR)
-            return;
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
-    }
+    // Nothing is written or cut yet: the first record of the step cuts the undone
+    // actions and writes the separator, so an action that records nothing leaves the
+    // journal, and what can be redone, as they were.
     stepPending_ = true;
 }
 
@@ -592,7 +624,7 @@ void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
 void Project::ClearHistory()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return;
@@ -644,7 +676,7 @@ void Project::AddMissingColumns(const std::vector<HistoryRow>& rows)
 bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
 {
     const bool reportFailure = kind == CommitKind::Save;
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return false;

@@ -36,8 +36,7 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
-    stepPending_ = false;
+    DropMark();
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c > 1) {
@@ -69,8 +68,7 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
-    stepPending_ = false;
+    DropMark();
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c < historyTop_ - 1) {
@@ -93,6 +91,11 @@ bool Project::Redo()
                 break;
         }
     }
+    // A walk that stopped at the separator of the next action (the cursor just past the
+    // separator's pair) rests before that pair, where undoing the action rests too: one
+    // state of the layer model always shows as one position.
+    if (historyCursor_ % 2 != 0 && historyCursor_ > 3)
+        historyCursor_ -= 3;
     StorePosition();
     if (replaySkipped_)
         ReportSkippedRecords();
