@@ -218,7 +218,9 @@ TEST_F(CanvasHistoryTest, AGestureThatChangesNothingKeepsTheJournalAndTheRedoLis
             EXPECT_EQ(h->Snapshot(), before) << label;
             EXPECT_EQ(Cursor(), cursor) << label;
             EXPECT_EQ(Top(), top) << label;
-            ASSERT_TRUE(CanRedo()) << label;
+            EXPECT_TRUE(CanRedo()) << label;
+            if (!CanRedo())
+                continue;
             Redo();
             EXPECT_EQ(h->Snapshot(), all) << label;
             EXPECT_EQ(Cursor(), Top()) << label;

@@ -370,8 +370,8 @@ TEST_F(JournalFixture, AnActionAfterUndoThatRecordsNothingOrIsTakenBackKeepsWhat
         EXPECT_EQ(position(), stored) << c.name;
         EXPECT_EQ(project->historyCursor(), cursor) << c.name;
         EXPECT_EQ(project->historyTop(), top) << c.name;
-        // Redo goes on where it was; the step left open stays the next action's.
-        ASSERT_TRUE(project->CanRedo()) << c.name;
+        // Redo goes on where it was.
+        EXPECT_TRUE(project->CanRedo()) << c.name;
         sink.sent.clear();
         project->Redo();
         EXPECT_FALSE(sink.sent.empty()) << c.name;
