@@ -461,6 +461,8 @@ void Project::BeginBatch()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_)
         return;
+    if (batchDepth_ == 0)
+        batchStart_ = {historyTop_, historyCursor_, lastRowType_, stepPending_, saved_};
     try {
         db_->Begin();
         ++batchDepth_;
@@ -478,13 +480,15 @@ void Project::EndBatch()
     try {
         db_->Commit();
     } catch (const BDD_MyException::Erreur&) {
-        // Nothing of the batch reached the file: the journal's position follows the file.
+        // Nothing of the batch reached the file, not even the undone actions its first
+        // record cut off: the journal is as it was before the batch.
         ReportFileProblem();
-        try {
-            historyTop_ = historyCursor_ = tables_->history.MaxId();
-            lastRowType_ = -1;
-        } catch (const BDD_MyException::Erreur&) {
-        }
+        historyTop_ = batchStart_.top;
+        historyCursor_ = batchStart_.cursor;
+        lastRowType_ = batchStart_.lastRowType;
+        stepPending_ = batchStart_.stepPending;
+        saved_ = batchStart_.saved;
+        DropMark();
     }
 }
 

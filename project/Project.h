@@ -207,6 +207,14 @@ private:
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
     bool stepPending_ = false;  // a step was opened; its separator goes in with its first record
     int batchDepth_ = 0;  // open batches of records, written as one transaction
+    // The journal's state when the outermost batch began.
+    struct BatchStart {
+        int top = 0;
+        int cursor = 0;
+        int lastRowType = -1;
+        bool stepPending = false;
+        bool saved = true;
+    } batchStart_;
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use
     bool saved_ = true;
     // Where the journal stood when the action under way began (see MarkPosition), and

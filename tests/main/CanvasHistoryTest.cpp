@@ -67,41 +67,21 @@ protected:
         canvas->currentFrame = S().currentFrame;
         canvas->LoadFrameMasks(canvas->currentFrame);
     }
-    ToolEvent At(float x, float y, bool left) const
-    {
-        ToolEvent e;
-        e.x = x;
-        e.y = y;
-        e.windowX = static_cast<int>(x);
-        e.windowY = static_cast<int>(y);
-        e.leftDown = left;
-        return e;
-    }
     void Tool(int tool) { canvas->settings.currentTool = tool; }
-    void Press(float x, float y)
+    // The pointer over frame pixel (x, y), as the canvas window notes it and reports it.
+    ToolEvent Pointer(float x, float y, bool left)
     {
         canvas->pointerFrameX = x;
         canvas->pointerFrameY = y;
-        mouse->LeftPress(At(x, y, true));
+        return ToolEvent{x, y, static_cast<int>(x), static_cast<int>(y), left};
     }
-    void Drag(float x, float y)
-    {
-        canvas->pointerFrameX = x;
-        canvas->pointerFrameY = y;
-        mouse->Motion(At(x, y, true));
-    }
-    void Hover(float x, float y)
-    {
-        canvas->pointerFrameX = x;
-        canvas->pointerFrameY = y;
-        mouse->Motion(At(x, y, false));
-    }
+    void Press(float x, float y) { mouse->LeftPress(Pointer(x, y, true)); }
+    // A pointer move with the left button held or not.
+    void Move(float x, float y, bool left) { mouse->Motion(Pointer(x, y, left)); }
     void Release(float x, float y)
     {
-        canvas->pointerFrameX = x;
-        canvas->pointerFrameY = y;
         VertexList::painting = false;
-        mouse->LeftRelease(At(x, y, false));
+        mouse->LeftRelease(Pointer(x, y, false));
         Reload();
     }
     void Click(float x, float y)
@@ -111,15 +91,15 @@ protected:
     }
     void RightClick(float x, float y)
     {
-        mouse->RightPress(At(x, y, false));
-        mouse->RightRelease(At(x, y, false));
+        mouse->RightPress(Pointer(x, y, false));
+        mouse->RightRelease(Pointer(x, y, false));
         Reload();
     }
     void DragFrom(float x0, float y0, float x1, float y1)
     {
         Press(x0, y0);
-        Drag((x0 + x1) / 2, (y0 + y1) / 2);
-        Drag(x1, y1);
+        Move((x0 + x1) / 2, (y0 + y1) / 2, true);
+        Move(x1, y1, true);
         Release(x1, y1);
     }
     void Undo()
@@ -239,8 +219,8 @@ TEST_F(CanvasHistoryTest, AGestureThatChangesAMaskAfterUndosIsOneStep)
          [&] {
              Tool(TOOL_ROTATION);
              Click(25, 25);
-             Hover(60, 25);
-             Hover(60, 50);
+             Move(60, 25, false);
+             Move(60, 50, false);
              Click(60, 50);
          }},
         {"a move", [&] { Tool(TOOL_MOVE_RESIZE); DragFrom(25, 25, 32, 30); }},

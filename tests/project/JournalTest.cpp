@@ -393,6 +393,49 @@ TEST_F(JournalFixture, AnActionAfterUndoThatRecordsNothingOrIsTakenBackKeepsWhat
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+TEST_F(JournalFixture, ABatchAfterUndoThatCannotBeWrittenLeavesTheJournalAsBeforeIt)
+{
+    auto dump = [&] { return Query(path, "SELECT id || '|' || type || '|' || textField FROM HISTORY ORDER BY id;"); };
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "kept");
+    project->NewUndoStep();
+    project->RecordName(1, "kept", "undone");
+    project->Undo();
+    const std::vector<std::string> rows = dump();
+    const int cursor = project->historyCursor(), top = project->historyTop();
+    // Room for the journal as it is, none for a thumbnail: the batch's second record fails
+    // and nothing of the batch is written, its first record's cut included.
+    BDD_Connexion* db = project->Connection();
+    ASSERT_NE(db, nullptr);
+    db->SetMaxPageCount(std::stoll(Query(path, "PRAGMA page_count;").at(0)));
+    project->NewUndoStep();
+    project->BeginBatch();
+    project->RecordUrl(1, "", "x");
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x11);
+    project->RecordThumbnail(1, nullptr, rgb.data());
+    project->EndBatch();
+    db->SetMaxPageCount(0);
+    EXPECT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(dump(), rows);
+    EXPECT_EQ(project->historyCursor(), cursor);
+    EXPECT_EQ(project->historyTop(), top);
+    ASSERT_TRUE(project->CanRedo());
+    sink.sent.clear();
+    project->Redo();
+    ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(sink.sent[0].data.name, "undone");
+    // The next action is a step of its own.
+    project->Undo();
+    project->NewUndoStep();
+    project->RecordUrl(1, "", "y");
+    sink.sent.clear();
+    project->Undo();
+    EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_URL});
+    EXPECT_EQ(project->historyCursor(), cursor);
+}
+
 TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)
 {
     project->NewUndoStep();
