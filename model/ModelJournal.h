@@ -20,7 +20,9 @@ class ModelJournal {
 public:
     virtual ~ModelJournal() = default;
 
-    // Opens a new user action: writes a separator unless the journal already ends with one.
+    // Opens a new user action. Its first record cuts off what was undone and starts the
+    // step; an action that records nothing leaves the journal, and what can be redone,
+    // as they were.
     virtual void NewUndoStep() = 0;
     // The records between these two calls may reach the file in one write (an action over
     // many frames); their order is kept. Batches nest: the outermost end writes them.
@@ -29,9 +31,10 @@ public:
 
     // A user action that may turn out to change nothing (a click that paints nothing
     // lasting): MarkPosition notes where the journal stands once its step is open, and
-    // TakeBackToMark removes every record written since, so that the journal and the
-    // saved state are as if the action had never been made. The mark is dropped by the
-    // next step opened, by undo, redo and saving; a take-back without a mark does nothing.
+    // TakeBackToMark removes every record written since and puts back the undone actions
+    // they cut off, so that the journal, what can be redone and the saved state are as if
+    // the action had never been made. The mark is dropped by the next step opened, by
+    // undo, redo and saving; a take-back without a mark does nothing.
     virtual void MarkPosition() {}
     virtual void TakeBackToMark() {}
 

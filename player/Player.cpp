@@ -41,6 +41,10 @@ wxBEGIN_EVENT_TABLE(Player, wxPanel)
     EVT_ERASE_BACKGROUND(Player::OnEraseBackground)
     EVT_LEFT_DOWN(Player::OnLeftDown)
     EVT_RIGHT_DOWN(Player::OnRightDown)
+    // A second click soon after the first comes as a double click instead of a press;
+    // for the tools it is one more press (the rotation's end, a polygon's next point).
+    EVT_LEFT_DCLICK(Player::OnLeftDown)
+    EVT_RIGHT_DCLICK(Player::OnRightDown)
     EVT_LEFT_UP(Player::OnLeftUp)
     EVT_RIGHT_UP(Player::OnRightUp)
     EVT_MOTION(Player::OnMotion)

@@ -384,10 +384,15 @@ int Project::GetMaxLayerId()
 
 // ---------------------------------------------------------------- journal writes
 
-int Project::CutTail()
+int Project::CutPosition() const
 {
     // An odd cursor c leaves the pair (c, c + 1) unapplied: cut below it.
-    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    return historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+}
+
+int Project::CutTail()
+{
+    const int keep = CutPosition();
     if (keep < historyTop_) {
         tables_->history.DeleteAbove(keep);
         tables_->misc.Delete(kJournalPositionKey);
@@ -409,6 +414,14 @@ int Project::LastRowType()
     return lastRowType_;
 }
 
+int Project::RowType(int id)
+{
+    if (id == historyTop_)
+        return LastRowType();
+    HistoryRow row;
+    return id > 0 && tables_->history.Read(id, row) ? row.type : -1;
+}
+
 void Project::DropRedoTail()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -418,7 +431,7 @@ void Project::DropRedoTail()
 
 bool Project::CutUndoneTail()
 {
-    const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+    const int keep = CutPosition();
     if (keep >= historyTop_)
         return true;
     try {
@@ -472,17 +485,29 @@ void Project::WritePair(RecordPair rows)
         return;
     }
     // While records wait, the cursor is at the top: nothing to cut.
-    int top = held_.empty() ? (historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1) : historyTop_;
+    const int cut = held_.empty() ? CutPosition() : historyTop_;
+    int top = cut;
+    // The first record of a marked action keeps the undone actions it cuts off, so that a
+    // take-back can put them back.
+    std::vector<HistoryRow> cutRows;
     std::vector<HistoryRow> added;
-    if (stepPending_) {
+    try {
+        if (mark_.set && !mark_.tailKept && cut < historyTop_)
+            cutRows = tables_->history.ReadAbove(cut);
         // The separator of the step opened last goes in with its first record, so a
-        // tracked frame costs one write and a step that records nothing leaves none.
-        HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
-        sep.id = top + 1;
-        added.push_back(sep);
-        sep.id = top + 2;
-        added.push_back(sep);
-        top += 2;
+        // tracked frame costs one write and a step that records nothing leaves none; a
+        // journal cut just after a separator already has it.
+        if (stepPending_ && RowType(top) != HISTORY_SEPARATOR) {
+            HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
+            sep.id = top + 1;
+            added.push_back(sep);
+            sep.id = top + 2;
+            added.push_back(sep);
+            top += 2;
+        }
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
     }
     undo.id = top + 1;
     redo.id = top + 2;
@@ -516,6 +541,14 @@ void Project::WritePair(RecordPair rows)
         // them again (outside a batch: a batch's records go together at its end).
         held_.insert(held_.end(), added.begin(), added.end());
         WriteHeldRecords();
+    }
+    if (mark_.set) {
+        mark_.written = true;
+        if (!cutRows.empty()) {
+            mark_.tailKept = true;
+            mark_.cut = cut;
+            mark_.tail = std::move(cutRows);
+        }
     }
     stepPending_ = false;
     historyTop_ = historyCursor_ = top + 2;
@@ -565,11 +598,18 @@ void Project::EndBatch()
         batchRows_.clear();
 }
 
+void Project::DropMark()
+{
+    mark_ = ActionMark{};
+}
+
 void Project::MarkPosition()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = tables_ && historyCursor_ == historyTop_ && batchDepth_ == 0;
+    DropMark();
+    mark_.set = tables_ && batchDepth_ == 0;
     mark_.top = historyTop_;
+    mark_.cursor = historyCursor_;
     mark_.saved = saved_;
     mark_.stepPending = stepPending_;
 }
@@ -577,26 +617,41 @@ void Project::MarkPosition()
 void Project::TakeBackToMark()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const ActionMark mark = mark_;
-    mark_.set = false;
-    // Only records written on top of the mark since then, none undone, can go.
-    if (!mark.set || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_ || historyTop_ <= mark.top)
+    const ActionMark mark = std::move(mark_);
+    DropMark();
+    // Only records written since the mark, with no undo or redo between, can go.
+    if (!mark.set || !mark.written || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_)
         return;
-    // Those in the file go from it; those waiting in memory above the mark go with them.
-    const int fileTop = held_.empty() ? historyTop_ : held_.front().id - 1;
-    if (fileTop > mark.top) {
-        try {
-            Transaction tx(*db_);
-            tables_->history.DeleteAbove(mark.top);
-            tx.Commit();
-        } catch (const BDD_MyException::Erreur&) {
-            ReportFileProblem();
-            return;
+    if (mark.tailKept && !held_.empty() && held_.front().id == mark.cut + 1) {
+        // Nothing of the action reached the file, which still holds the undone actions
+        // and the undo position as they were: only what waits in memory goes.
+        held_.clear();
+    } else {
+        // Those in the file go from it, and the undone actions the first record cut off
+        // come back with the undo position; those waiting in memory above go too.
+        const int keep = mark.tailKept ? mark.cut : mark.top;
+        const int fileTop = held_.empty() ? historyTop_ : held_.front().id - 1;
+        if (fileTop > keep || mark.tailKept) {
+            try {
+                Transaction tx(*db_);
+                tables_->history.DeleteAbove(keep);
+                for (const HistoryRow& row : mark.tail)
+                    tables_->history.Insert(row);
+                if (mark.cursor == mark.top)
+                    tables_->misc.Delete(kJournalPositionKey);
+                else
+                    tables_->misc.Set(kJournalPositionKey, std::to_string(mark.cursor));
+                tx.Commit();
+            } catch (const BDD_MyException::Erreur&) {
+                ReportFileProblem();
+                return;
+            }
         }
+        while (!held_.empty() && held_.back().id > keep)
+            held_.pop_back();
     }
-    while (!held_.empty() && held_.back().id > mark.top)
-        held_.pop_back();
-    historyTop_ = historyCursor_ = mark.top;
+    historyTop_ = mark.top;
+    historyCursor_ = mark.cursor;
     lastRowType_ = -1;
     stepPending_ = mark.stepPending;
     saved_ = mark.saved;
@@ -605,30 +660,14 @@ void Project::TakeBackToMark()
 void Project::NewUndoStep()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return;
     }
-    try {
-        // The undone tail goes now. Should the file refuse the cut, it stays until the
-        // step's first record, which cuts it as it goes in (or waits with it).
-        const int keep = historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
-        const int top = CutUndoneTail() ? historyTop_ : keep;
-        if (top > 0) {
-            int type = -1;
-            HistoryRow row;
-            if (top == historyTop_)
-                type = LastRowType();
-            else if (tables_->history.Read(top, row))
-                type = row.type;
-            if (type == HISTORY_SEPARATOR)
-                return;
-        }
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
-    }
+    // Nothing is written or cut yet: the first record of the step cuts the undone
+    // actions and writes the separator, so an action that records nothing leaves the
+    // journal, and what can be redone, as they were.
     stepPending_ = true;
 }
 
@@ -708,7 +747,7 @@ void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
 void Project::ClearHistory()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return;
@@ -761,7 +800,7 @@ void Project::AddMissingColumns(const std::vector<HistoryRow>& rows)
 bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
 {
     const bool reportFailure = kind == CommitKind::Save;
-    mark_.set = false;
+    DropMark();
     if (!tables_) {
         ReportFileProblem();
         return false;

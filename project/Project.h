@@ -199,8 +199,9 @@ private:
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
     // transaction; memory state changes only once it is written.
     void WritePair(RecordPair rows);
-    // Cuts the journal at a pair boundary at or below the cursor (inside the caller's
-    // transaction); returns the new top.
+    // The pair boundary at or below the cursor where a new record cuts the journal.
+    int CutPosition() const;
+    // Cuts the journal there (inside the caller's transaction); returns the new top.
     int CutTail();
     // Cuts the undone tail in a transaction of its own; false (nothing reported) when the
     // file refuses.
@@ -233,9 +234,9 @@ private:
     int historyTop_ = 0;
     int historyCursor_ = 0;
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
-    bool stepPending_ = false;
+    bool stepPending_ = false;  // a step was opened; its separator goes in with its first record
     int batchDepth_ = 0;  // open batches of records, written as one transaction
-    bool replaySkipped_ = false;  // the running undo or redo met records it could not use  // a step was opened; its separator goes in with its first record
+    bool replaySkipped_ = false;  // the running undo or redo met records it could not use
     // Rows written inside the open batch: should its commit fail, they wait in held_.
     std::vector<HistoryRow> batchRows_;
     // Rows the file could not take, in order, following the rows it holds (ids go on
@@ -246,13 +247,24 @@ private:
     // A journal write failed and none has gone through since: the user was told.
     bool writeFailing_ = false;
     bool saved_ = true;
-    // Where the journal stood when the action under way began (see MarkPosition).
+    // Where the journal stood when the action under way began (see MarkPosition), and
+    // the undone actions its first record cut off, kept so that a take-back can put
+    // them back.
     struct ActionMark {
         bool set = false;
+        bool written = false;   // a record was written since
         int top = 0;
+        int cursor = 0;
         bool saved = true;
         bool stepPending = false;
+        bool tailKept = false;  // `tail` holds the rows cut above `cut`
+        int cut = 0;
+        std::vector<HistoryRow> tail;
     } mark_;
+    // Forgets the mark and what it kept.
+    void DropMark();
+    // The type of the row with that id (the last row's is cached).
+    int RowType(int id);
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;

@@ -421,6 +421,27 @@ void BDD_HISTORY::Insert(const HistoryRow& row)
     st.Run();
 }
 
+namespace {
+
+// The row under a statement that selects the ten columns in their order; the text column
+// is taken as stored when `asStored`, else as UTF-8 text.
+void TakeHistoryRow(const Statement& st, HistoryRow& row, bool asStored)
+{
+    row.id = st.ColumnInt(0);
+    row.type = st.ColumnInt(1);
+    row.vo = st.ColumnInt(2);
+    row.frame = st.ColumnInt(3);
+    row.textField = asStored ? st.ColumnBytes(4) : st.ColumnText(4);
+    row.integerField = st.ColumnInt(5);
+    row.integerField2 = st.ColumnInt(6);
+    row.blobField = st.ColumnBytes(7);
+    const std::string c = st.ColumnBytes(8);
+    row.charField = c.empty() ? ' ' : c[0];
+    row.linkedRecord = st.ColumnInt(9);
+}
+
+}
+
 bool BDD_HISTORY::Read(int id, HistoryRow& row)
 {
     static const char* const sql =
@@ -430,18 +451,23 @@ bool BDD_HISTORY::Read(int id, HistoryRow& row)
     st.Bind(1, id);
     if (!st.Step())
         return false;
-    row.id = st.ColumnInt(0);
-    row.type = st.ColumnInt(1);
-    row.vo = st.ColumnInt(2);
-    row.frame = st.ColumnInt(3);
-    row.textField = st.ColumnText(4);
-    row.integerField = st.ColumnInt(5);
-    row.integerField2 = st.ColumnInt(6);
-    row.blobField = st.ColumnBytes(7);
-    const std::string c = st.ColumnBytes(8);
-    row.charField = c.empty() ? ' ' : c[0];
-    row.linkedRecord = st.ColumnInt(9);
+    TakeHistoryRow(st, row, false);
     return true;
+}
+
+std::vector<HistoryRow> BDD_HISTORY::ReadAbove(int id)
+{
+    static const char* const sql =
+        "SELECT id, type, vo, frame, textField, integerField, integerField2, blobField, charField, linkedRecord "
+        "FROM HISTORY WHERE id > ?1 ORDER BY id;";
+    Statement st(db_, sql);
+    st.Bind(1, id);
+    std::vector<HistoryRow> rows;
+    while (st.Step()) {
+        rows.emplace_back();
+        TakeHistoryRow(st, rows.back(), true);
+    }
+    return rows;
 }
 
 void BDD_HISTORY::Delete(int id)

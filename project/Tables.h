@@ -154,6 +154,9 @@ public:
     void Insert(const HistoryRow& row);
     // False when no row has that id.
     bool Read(int id, HistoryRow& row);
+    // Every row above `id`, in the order of their ids, each column as stored, so that
+    // inserting them again puts back the same rows.
+    std::vector<HistoryRow> ReadAbove(int id);
     void Delete(int id);
     // Removes every row above `id`, in one statement.
     void DeleteAbove(int id);

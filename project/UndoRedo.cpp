@@ -48,8 +48,7 @@ bool Project::Undo()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!CanWalkJournal())
         return false;
-    mark_.set = false;
-    stepPending_ = false;
+    DropMark();
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c > 1) {
@@ -83,8 +82,7 @@ bool Project::Redo()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!CanWalkJournal())
         return false;
-    mark_.set = false;
-    stepPending_ = false;
+    DropMark();
     replaySkipped_ = false;
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c < historyTop_ - 1) {
@@ -107,6 +105,11 @@ bool Project::Redo()
                 break;
         }
     }
+    // A walk that stopped at the separator of the next action (the cursor just past the
+    // separator's pair) rests before that pair, where undoing the action rests too: one
+    // state of the layer model always shows as one position.
+    if (historyCursor_ % 2 != 0 && historyCursor_ > 3)
+        historyCursor_ -= 3;
     StorePosition();
     if (replaySkipped_)
         ReportSkippedRecords();

@@ -10,28 +10,18 @@ namespace ombrelix::test {
 
 void RecordingJournal::MarkPosition()
 {
-    mark_.set = applied == steps.size();
-    mark_.steps = steps.size();
-    mark_.lastStepRecords = steps.empty() ? 0 : steps.back().size();
+    mark_ = Mark{true, steps, applied, pending_, records_};
 }
 
 void RecordingJournal::TakeBackToMark()
 {
-    const Mark mark = mark_;
-    mark_.set = false;
-    if (!mark.set || applied != steps.size() || steps.size() < mark.steps)
+    Mark mark = std::move(mark_);
+    mark_ = Mark{};
+    if (!mark.set || records_ == mark.records)
         return;
-    std::size_t after = 0;   // records written since the mark
-    for (std::size_t s = mark.steps; s < steps.size(); ++s)
-        after += steps[s].size();
-    if (mark.steps > 0)
-        after += steps[mark.steps - 1].size() - mark.lastStepRecords;
-    if (after == 0)
-        return;
-    steps.resize(mark.steps);
-    if (mark.steps > 0)
-        steps.back().resize(mark.lastStepRecords);
-    applied = steps.size();
+    steps = std::move(mark.steps);
+    applied = mark.applied;
+    pending_ = mark.pending;
     log.push_back("take back");
 }
 
@@ -39,20 +29,20 @@ void RecordingJournal::NewUndoStep()
 {
     mark_.set = false;
     log.push_back("step");
-    steps.resize(applied);
-    if (steps.empty() || !steps.back().empty())
-        steps.emplace_back();
-    applied = steps.size();
+    pending_ = true;
 }
 
 void RecordingJournal::Add(JournalRecord r, const std::string& line)
 {
     log.push_back(line);
+    // The first record of a step cuts off what was undone and starts the step.
     steps.resize(applied);
-    if (steps.empty())
+    if (steps.empty() || pending_)
         steps.emplace_back();
+    pending_ = false;
     steps.back().push_back(std::move(r));
     applied = steps.size();
+    ++records_;
 }
 
 void RecordingJournal::RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth)
@@ -316,6 +306,7 @@ void RecordingJournal::Replay(VOManager& model, const JournalRecord& r, bool red
 
 bool RecordingJournal::Undo(VOManager& model)
 {
+    mark_.set = false;
     while (applied > 0 && steps[applied - 1].empty())
         --applied;
     if (applied == 0)
@@ -329,6 +320,7 @@ bool RecordingJournal::Undo(VOManager& model)
 
 bool RecordingJournal::Redo(VOManager& model)
 {
+    mark_.set = false;
     while (applied < steps.size() && steps[applied].empty())
         ++applied;
     if (applied >= steps.size())

@@ -61,9 +61,15 @@ public:
 private:
     void Add(JournalRecord r, const std::string& line);
 
+    bool pending_ = false;       // a step was opened; it starts with its first record
+    std::size_t records_ = 0;    // records written so far
+    // The journal as it stood when the action under way began.
     struct Mark {
         bool set = false;
-        std::size_t steps = 0, lastStepRecords = 0;
+        std::vector<std::vector<JournalRecord>> steps;
+        std::size_t applied = 0;
+        bool pending = false;
+        std::size_t records = 0;
     } mark_;
     void Replay(VOManager& model, const JournalRecord& r, bool redo);
 };

@@ -1,6 +1,8 @@
 // The canvas window's mouse, menu and button paths into the editing tools.
 #include "tests/player/PanelTestSupport.h"
 
+#include <functional>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 
@@ -61,4 +63,86 @@ TEST_F(CanvasWindowFixture, MaskMenuAndFilterButtonsReachTheCanvas)
     player->OnCommand(paste);
     ASSERT_TRUE(model->HasMask(1, 0));
     EXPECT_EQ(model->GetMaskPolygon(1, 0)->GetBoundingBox().xMax, filteredRight);
+}
+
+// The toolkit delivers a second click soon after the first as a double click, without a
+// press: the canvas takes it as the press it is.
+TEST_F(CanvasWindowFixture, AQuickSecondClickIsAPressForTheTools)
+{
+    struct Event {
+        wxEventType type;
+        int x, y;
+        bool leftDown;
+    };
+    struct Case {
+        const char* name;
+        int toolButton;
+        bool mask;   // a mask of layer 1 on the frame (40..100, 30..80)
+        std::vector<Event> events;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the rotation ends",
+         ID_TOOL_ROTATION,
+         true,
+         {{wxEVT_LEFT_DOWN, 70, 55, true},
+          {wxEVT_LEFT_UP, 70, 55, false},
+          {wxEVT_MOTION, 110, 55, false},
+          {wxEVT_MOTION, 110, 90, false},
+          {wxEVT_LEFT_DCLICK, 110, 90, true},
+          {wxEVT_LEFT_UP, 110, 90, false}},
+         [&] {
+             EXPECT_FALSE(player->tools.rotating);
+             EXPECT_EQ(player->settings.currentTool, TOOL_BRUSH);
+             ASSERT_FALSE(host.sent.empty());
+             EXPECT_EQ(host.sent.back().code, FRAMECMD_MASK_EDITED);
+         }},
+        {"a polygon gets its second point",
+         ID_TOOL_VERTEX,
+         false,
+         {{wxEVT_LEFT_DOWN, 20, 20, true},
+          {wxEVT_LEFT_UP, 20, 20, false},
+          {wxEVT_LEFT_DCLICK, 60, 20, true},
+          {wxEVT_LEFT_UP, 60, 20, false}},
+         [&] {
+             EXPECT_TRUE(player->tools.polygonDrawing);
+             EXPECT_EQ(player->polygonCount, 2);
+         }},
+        {"a polygon gives back two points",
+         ID_TOOL_VERTEX,
+         false,
+         {{wxEVT_LEFT_DOWN, 20, 20, true},
+          {wxEVT_LEFT_UP, 20, 20, false},
+          {wxEVT_LEFT_DOWN, 60, 20, true},
+          {wxEVT_LEFT_UP, 60, 20, false},
+          {wxEVT_LEFT_DOWN, 60, 60, true},
+          {wxEVT_LEFT_UP, 60, 60, false},
+          {wxEVT_RIGHT_DOWN, 60, 60, false},
+          {wxEVT_RIGHT_UP, 60, 60, false},
+          {wxEVT_RIGHT_DCLICK, 60, 60, false},
+          {wxEVT_RIGHT_UP, 60, 60, false}},
+         [&] {
+             EXPECT_TRUE(player->tools.polygonDrawing);
+             EXPECT_EQ(player->polygonCount, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (model->HasMask(1, 0))
+            model->DeleteMask(1, 0, false, false, false);
+        if (c.mask) {
+            auto* v = new VertexList(1, buffers->Find(1));
+            for (auto [x, y] : {std::pair{40, 30}, {100, 30}, {100, 80}, {40, 80}})
+                v->Append(static_cast<float>(x), static_cast<float>(y));
+            model->AddKeyMask(1, 0, v, false);
+        }
+        player->ResetTools();
+        player->LoadFrameMasks(0);
+        wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, c.toolButton);
+        player->OnCommand(toggle);
+        host.sent.clear();
+        for (const Event& e : c.events)
+            Mouse(e.type, e.x, e.y, e.leftDown);
+        c.check();
+    }
 }

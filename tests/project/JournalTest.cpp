@@ -107,9 +107,9 @@ TEST_F(JournalFixture, StepsWriteOneSeparatorAndUndoRedoWalkWholeActions)
     project->Redo();
     ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
     EXPECT_EQ(sink.sent[0].data.name, "b");
-    EXPECT_EQ(project->historyCursor(), 7);
+    EXPECT_EQ(project->historyCursor(), 4);  // where undoing B left it: the same state
     sink.sent.clear();
-    project->Redo();  // redo from an odd cursor starts with the row just above it
+    project->Redo();  // the walk passes over B's separator
     EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_COLOUR, FRAMECMD_REPLAY_FLAGS}));
     EXPECT_EQ(sink.sent[1].data.hiddenChar, '1');
     EXPECT_EQ(sink.sent[1].data.lockedChar, '0');
@@ -132,13 +132,14 @@ TEST_F(JournalFixture, ANewActionAfterUndoCutsTheUndoneTail)
     EXPECT_EQ(project->historyTop(), 8);
     EXPECT_EQ(project->historyCursor(), 8);
 
-    // Everything undone: the cursor is held at 3 and the next action keeps only the
-    // first separator.
+    // Everything undone: the cursor is held at 3 and the next action's record keeps
+    // only the first separator. The step opened alone cuts nothing.
     project->Undo();
     project->Undo();
     EXPECT_EQ(project->historyCursor(), 3);
     project->NewUndoStep();
-    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9", "0", "0", "9", "9"}));
+    EXPECT_TRUE(project->CanRedo());
     project->RecordUrl(2, "", "z");
     EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9"}));
     EXPECT_EQ(project->historyCursor(), 4);
@@ -279,6 +280,172 @@ TEST_F(JournalFixture, AnActionTakenBackLeavesTheJournalAndTheSavedStateAsBefore
     markedThen([&] { project->Undo(); });
     markedThen([&] { ASSERT_TRUE(project->Commit(ProjectSettings{})); });
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(JournalFixture, OneStateShowsOnePositionHoweverItIsReached)
+{
+    // Three actions: a name, a layer made at the bottom and swapped up, a colour.
+    project->NewUndoStep();
+    project->RecordName(1, "a", "b");
+    project->NewUndoStep();
+    project->RecordLayerCreated(2, "Layer 2", 0x00FF00, 1);
+    project->RecordDepthSwap(2, 1, 1, 0);
+    project->NewUndoStep();
+    project->RecordColour(1, 0xFF0000, 0x0000FF);
+    // The position of each state (actions applied) as undo reaches it from the top.
+    std::vector<int> positionOf(4);
+    positionOf[3] = project->historyCursor();
+    for (int applied = 2; applied >= 0; --applied) {
+        project->Undo();
+        positionOf[applied] = project->historyCursor();
+    }
+    ASSERT_EQ(positionOf[0], 3);
+    struct Case {
+        const char* walk;   // from everything applied: u undoes an action, r redoes one
+        int applied;
+    } cases[] = {
+        {"uur", 2},     // undo two, redo one
+        {"ur", 3},
+        {"uuurr", 2},   // the layer's creation undone and redone
+        {"uuur", 1},
+        {"uuurrur", 2},
+        {"uuurrr", 3},
+    };
+    for (const Case& c : cases) {
+        while (project->CanRedo())
+            project->Redo();
+        ASSERT_EQ(project->historyCursor(), positionOf[3]);
+        for (const char* step = c.walk; *step; ++step) {
+            if (*step == 'u')
+                project->Undo();
+            else
+                project->Redo();
+        }
+        EXPECT_EQ(project->historyCursor(), positionOf[c.applied]) << c.walk;
+        EXPECT_EQ(project->historyTop(), positionOf[3]) << c.walk;
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(JournalFixture, AnActionAfterUndoThatRecordsNothingOrIsTakenBackKeepsWhatCanBeRedone)
+{
+    auto dump = [&] {
+        return Query(path, "SELECT id || '|' || type || '|' || vo || '|' || frame || '|' || textField || '|' || "
+                           "blobField || '|' || charField FROM HISTORY ORDER BY id;");
+    };
+    auto position = [&] { return Query(path, "SELECT value FROM MISC WHERE key = 'historyCursor';"); };
+    project->NewUndoStep();
+    project->RecordMaskCreated(2, 3);
+    project->RecordMaskChanged(2, 3, 1, "0,0", 4, "1,1,9,1,9,9,1,9", false, false);
+    project->NewUndoStep();
+    project->RecordName(2, "l\xC3\xA9on", "it's");
+    project->NewUndoStep();
+    project->RecordMaskChanged(2, 3, 4, "1,1,9,1,9,9,1,9", 4, "2,2,9,2,9,9,2,9", false, false);
+    const int top = project->historyTop();
+    struct Case {
+        const char* name;
+        const char* walk;   // undos and redos before the action
+        bool records;       // the action writes records before it is taken back
+    } cases[] = {
+        {"nothing recorded after one undo", "u", false},
+        {"nothing recorded after undo two, redo one", "uur", false},
+        {"nothing recorded with everything undone", "uuu", false},
+        {"taken back after one undo", "u", true},
+        {"taken back after undo two, redo one", "uur", true},
+        {"taken back with everything undone", "uuu", true},
+    };
+    for (const Case& c : cases) {
+        while (project->CanRedo())
+            project->Redo();
+        for (const char* step = c.walk; *step; ++step)
+            *step == 'u' ? project->Undo() : project->Redo();
+        const std::vector<std::string> rows = dump(), stored = position();
+        const int cursor = project->historyCursor();
+        project->NewUndoStep();
+        project->MarkPosition();
+        if (c.records) {
+            project->RecordMaskCreated(2, 5);
+            project->RecordMaskDeleted(2, 5, 1, "0,0", false, false);
+            EXPECT_FALSE(project->CanRedo()) << c.name;
+            project->TakeBackToMark();
+        }
+        EXPECT_EQ(dump(), rows) << c.name;
+        EXPECT_EQ(position(), stored) << c.name;
+        EXPECT_EQ(project->historyCursor(), cursor) << c.name;
+        EXPECT_EQ(project->historyTop(), top) << c.name;
+        // Redo goes on where it was.
+        EXPECT_TRUE(project->CanRedo()) << c.name;
+        sink.sent.clear();
+        project->Redo();
+        EXPECT_FALSE(sink.sent.empty()) << c.name;
+    }
+    // An action opened before an undo or a redo is its own step all the same.
+    for (const char* between : {"u", "r"}) {
+        while (project->CanRedo())
+            project->Redo();
+        project->Undo();
+        project->NewUndoStep();
+        *between == 'u' ? project->Undo() : project->Redo();
+        const int cursor = project->historyCursor();
+        project->RecordUrl(2, "", "x");
+        sink.sent.clear();
+        project->Undo();
+        EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_URL}) << between;
+        EXPECT_EQ(project->historyCursor(), cursor) << between;
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(JournalFixture, ABatchAfterUndoThatCannotBeWrittenLeavesTheFileAsItWasAndWaits)
+{
+    auto dump = [&] { return Query(path, "SELECT id || '|' || type || '|' || textField FROM HISTORY ORDER BY id;"); };
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "kept");
+    project->NewUndoStep();
+    project->RecordName(1, "kept", "undone");
+    project->Undo();
+    const std::vector<std::string> rows = dump();
+    const int cursor = project->historyCursor();
+    // Room for the journal as it is, none for a thumbnail: the batch's second record fails
+    // and nothing of the batch is written, its first record's cut included.
+    BDD_Connexion* db = project->Connection();
+    ASSERT_NE(db, nullptr);
+    db->SetMaxPageCount(std::stoll(Query(path, "PRAGMA page_count;").at(0)));
+    project->NewUndoStep();
+    project->BeginBatch();
+    project->RecordUrl(1, "", "x");
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x11);
+    project->RecordThumbnail(1, nullptr, rgb.data());
+    project->EndBatch();
+    EXPECT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(dump(), rows);
+    // The batch's action is not lost: it waits in memory and has replaced the undone one,
+    // which is never again taken for applied.
+    EXPECT_TRUE(project->JournalHeld());
+    EXPECT_FALSE(project->CanRedo());
+    db->SetMaxPageCount(0);
+    project->NewUndoStep();
+    project->RecordUrl(1, "x", "y");
+    ASSERT_FALSE(project->JournalHeld());
+    for (const std::string& row : dump())
+        EXPECT_EQ(row.find("undone"), std::string::npos) << row;
+    // Undo walks back through the next action, the batch and the kept name, in that order.
+    const std::vector<std::vector<int>> walk = {
+        {FRAMECMD_REPLAY_URL},
+        {FRAMECMD_REPLAY_THUMBNAIL, FRAMECMD_REPLAY_URL},
+    };
+    for (const std::vector<int>& codes : walk) {
+        sink.sent.clear();
+        project->Undo();
+        EXPECT_EQ(sink.Codes(), codes);
+    }
+    EXPECT_EQ(project->historyCursor(), cursor);
+    sink.sent.clear();
+    project->Undo();
+    ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
+    EXPECT_EQ(sink.sent[0].data.name, "Layer 1");
 }
 
 TEST_F(JournalFixture, AFailedSaveLeavesTheFileAndTheJournalAsTheyWere)

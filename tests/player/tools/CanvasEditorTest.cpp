@@ -513,6 +513,7 @@ TEST_F(CanvasEditorTest, EveryToolEditsAMaskReadPackedAsItEditsAnyOther)
         const char* label;
         int tool;
         std::function<void()> gesture;
+        bool changes = true;   // the gesture edits the mask
     };
     const Case cases[] = {
         {"move", TOOL_MOVE_RESIZE, [&] { drag(30, 25, 36, 29); }},
@@ -536,11 +537,13 @@ TEST_F(CanvasEditorTest, EveryToolEditsAMaskReadPackedAsItEditsAnyOther)
         {"ellipse over the edge", TOOL_ELLIPSE, [&] { drag(40, 25, 60, 45); }},
         {"rotation", TOOL_ROTATION,
          [&] {
-             Click(60, 25);
+             Click(35, 25);
+             Hover(60, 25);
              Hover(60, 50);
              Click(60, 50);
          }},
-        {"scissors", TOOL_SCISSORS, [&] { drag(10, 25, 60, 26); }},
+        // The scissors leave a frame that has a mask alone.
+        {"scissors", TOOL_SCISSORS, [&] { drag(10, 25, 60, 26); }, false},
         {"nudge", TOOL_BRUSH, [&] { canvas->NudgeMask(3, -2); }},
     };
     for (const Case& c : cases) {
@@ -562,7 +565,7 @@ TEST_F(CanvasEditorTest, EveryToolEditsAMaskReadPackedAsItEditsAnyOther)
             const VertexList* shown = model->GetMaskPolygon(1, 0);
             results[packed] = shown ? VertexText(*shown) : "no mask";
             logs[packed] = journal.log;
-            EXPECT_FALSE(journal.steps.empty()) << "the gesture changed nothing";
+            EXPECT_EQ(journal.steps.empty(), !c.changes) << "what the gesture recorded";
             while (journal.Undo(*model)) {
             }
             const VertexList* undone = model->GetMaskPolygon(1, 0);
