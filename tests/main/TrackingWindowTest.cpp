@@ -405,6 +405,88 @@ TEST_F(TrackingWindow, ShortcutKeys)
     EXPECT_FALSE(frame->IsWorkerRunning());
 }
 
+TEST_F(TrackingWindow, TheStatusBarSaysWhyARunEnded)
+{
+    MyFrame* frame = NewFrame(media.video);
+    Outline(frame, 0, 0);
+    wxStatusBar* bar = frame->GetStatusBar();
+    // A whole run, then a run stopped by its own button while its first step is under
+    // way (that step is kept: the last tracked frame is the second).
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    RunToEnd(frame);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Tracked to the last frame");
+    frame->GoToFrame(0);
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    ASSERT_TRUE(frame->IsWorkerRunning());
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    RunToEnd(frame);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Stopped by the user at frame 2");
+
+    // Every reason as the window words it, the frame counted from 1 as the frame field
+    // counts; a step that went through clears the message.
+    const struct {
+        TrackingEnd why;
+        const char* text;
+    } cases[] = {
+        {TrackingEnd::LastFrame, "Tracked to the last frame"},
+        {TrackingEnd::ShotChange, "Shot change at frame 5"},
+        {TrackingEnd::Lost, "Object lost at frame 5"},
+        {TrackingEnd::Stopped, "Stopped by the user at frame 5"},
+        {TrackingEnd::Blocked, "Cannot track past frame 5"},
+        {TrackingEnd::Unreadable, "Frame 5 cannot be read"},
+        {TrackingEnd::None, ""},
+    };
+    for (const auto& c : cases) {
+        frame->Session().View().ShowTrackingEnd(c.why, 4);
+        EXPECT_EQ(bar->GetStatusText(0).utf8_string(), c.text) << static_cast<int>(c.why);
+    }
+}
+
+TEST_F(TrackingWindow, KeysThatWouldChangeTheTrackedMaskWaitForTheRunsEnd)
+{
+    MyFrame* frame = NewFrame(media.video);
+    FrameCommandData none;
+    frame->DispatchCommand(FRAMECMD_ADD_LAYER, none, CommandSender::LayerPanel);
+    LayerManager* layers = frame->GetLayerManager();
+    ASSERT_EQ(layers->GetRowCount(), 2);
+    Outline(frame, 0, 0);
+    const int id = frame->Session().SelectedLayer();
+    const int depth = layers->GetSelectedDepth();
+    auto box = [&] {
+        const VOP* mask = frame->layerModel->GetMask(id, 0);
+        return mask && mask->polygon ? mask->polygon->GetBoundingBox() : BoundingBox{};
+    };
+    const BoundingBox before = box();
+    ASSERT_LT(before.xMin, before.xMax);
+
+    // The run is under way until its results are taken in, which no key press does.
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    ASSERT_TRUE(frame->IsWorkerRunning());
+    const struct {
+        int key;
+        bool shift;
+        const char* label;
+    } keys[] = {
+        {WXK_LEFT, true, "Shift+Left"}, {WXK_RIGHT, true, "Shift+Right"}, {WXK_UP, true, "Shift+Up"},
+        {WXK_DOWN, true, "Shift+Down"}, {WXK_UP, false, "Up"},            {WXK_DOWN, false, "Down"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.label);
+        Key(frame->player, k.key, k.shift);
+        EXPECT_EQ(layers->GetSelectedDepth(), depth);
+        EXPECT_EQ(frame->Session().SelectedLayer(), id);
+        const BoundingBox now = box();
+        EXPECT_EQ(now.xMin, before.xMin);
+        EXPECT_EQ(now.yMin, before.yMin);
+    }
+    RunToEnd(frame);
+    EXPECT_EQ(MaskFrames(frame).size(), static_cast<std::size_t>(TrackingMedia::kFrames));
+
+    // Once it has ended the same keys act again.
+    Key(frame->player, depth == 0 ? WXK_DOWN : WXK_UP);
+    EXPECT_NE(layers->GetSelectedDepth(), depth);
+}
+
 TEST_F(TrackingWindow, TheWheel)
 {
     MyFrame* frame = NewFrame(media.video);

@@ -8,7 +8,9 @@
 
 #include <wx/control.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 
 #include "main/WxPrompter.h"
 
@@ -35,6 +37,28 @@ bool NoticeShown(const wxString& text, wxWindow* owner)
             return true;
     return false;
 }
+
+// Stands in for the user at every modal dialog: notes what was about to show and whether
+// the busy notice was up at that moment, and answers Cancel without showing the dialog,
+// so that no dialog is ever left waiting for a user.
+class DialogWatch : public wxModalDialogHook {
+public:
+    DialogWatch(const wxString& notice_, wxWindow* owner_) : notice(notice_), owner(owner_) { Register(); }
+    ~DialogWatch() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        fileDialog = dynamic_cast<wxFileDialog*>(dialog) != nullptr;
+        ++dialogs;
+        noticeOverIt = NoticeShown(notice, owner);
+        return wxID_CANCEL;
+    }
+
+    wxString notice;
+    wxWindow* owner;
+    int dialogs = 0;
+    bool fileDialog = false;
+    bool noticeOverIt = false;
+};
 
 wxDialog* ModalDialog()
 {
@@ -84,6 +108,30 @@ TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
         c.ask();
         EXPECT_TRUE(dialogSeen);
         EXPECT_FALSE(noticeOverIt);
+        prompter.Busy(std::string());
+    }
+    owner->Destroy();
+    Pump();
+}
+
+TEST(WxPrompterWindow, AFileSelectorIsNeverUnderTheBusyNotice)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    owner->Show();
+    Pump();
+    WxPrompter prompter(owner);
+    const wxString notice = "Saving project as...";
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        prompter.Busy(notice.utf8_string());
+        Pump();
+        ASSERT_TRUE(NoticeShown(notice, owner));
+        DialogWatch watch(notice, owner);
+        std::string path = "/tmp/project.qvo";
+        EXPECT_FALSE(prompter.ChooseFile("Save project as", "Projects (*.qvo)|*.qvo", save, path));
+        EXPECT_EQ(watch.dialogs, 1);
+        EXPECT_TRUE(watch.fileDialog);
+        EXPECT_FALSE(watch.noticeOverIt);
         prompter.Busy(std::string());
     }
     owner->Destroy();
