@@ -110,11 +110,16 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
-    // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
+    // A key mask drawn on the canvas: the canvas sends the new mask, then its change. With
+    // no project open (an earlier check failed) it fails the test instead of drawing.
     static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
     {
         Player* player = frame->player;
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(frame->project, nullptr) << "no project to draw on";
+        ASSERT_NE(frame->layerBuffers, nullptr);
         LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        ASSERT_NE(buffer, nullptr) << "no layer " << id;
         float xy[] = {x, y, x + 20, y, x + 20, y + 20, x, y + 20};
         frame->project->NewUndoStep();
         player->SendNewMask(id, f, new VertexList(buffer, xy, 4), false, false);
@@ -266,11 +271,11 @@ TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     LayerManager* layers = frame->GetLayerManager();
-    DrawMask(frame, 1, 3, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     layers->SendAddLayer();
     ASSERT_EQ(layers->GetRowCount(), 2);
     EXPECT_EQ(layers->GetSelectedObjectId(), 2);
-    DrawMask(frame, 2, 5, 60, 40);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 2, 5, 60, 40));
     const std::string edited = ModelSnapshot(frame->layerModel);
     EXPECT_TRUE(MenuEnabled(frame, menu::Save));
 
@@ -330,8 +335,8 @@ TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
-    DrawMask(frame, 1, 6, 30, 30);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 6, 30, 30));
     Menu(frame, menu::Undo);
     const std::string expected = ModelSnapshot(frame->layerModel);
     // The window goes without its close handler, as when the program dies.
@@ -353,7 +358,7 @@ TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
     // Closing the window: Cancel keeps everything and writes no clean-close mark.
     const std::string before = ReadText(ConfigFile());
     prompter.answers = {Prompter::Answer::Cancel};
-    DrawMask(frame, 1, 9, 40, 40);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 9, 40, 40));
     EXPECT_FALSE(frame->Close());
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_EQ(ReadText(ConfigFile()), before);
@@ -374,7 +379,7 @@ TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string config = ReadText(ConfigFile());
     struct Case {
         const char* label;
@@ -411,7 +416,7 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     PlayerContainer* panel = frame->GetPlayerContainer();
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     frame->GoToFrame(17);
     panel->vertexSlider->SetValue(5);
     wxCommandEvent none;
@@ -471,13 +476,13 @@ TEST_F(MainRoadWindow, AnUncleanEndAfterSaveAsOffersTheNamedProjectBack)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string saved = config.file("named.qvo");
     prompter.files = {saved};
     Menu(frame, menu::SaveAs);
     ASSERT_EQ(frame->projectPath, saved);
     // Edits after Save As go into the named file; then the program dies.
-    DrawMask(frame, 1, 6, 30, 30);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 6, 30, 30));
     frame->GoToFrame(6);
     const std::string expected = ModelSnapshot(frame->layerModel);
     frame->Destroy();
@@ -505,7 +510,7 @@ TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
     int maskFrame = 3;
     for (int id : {menu::OpenVideo, menu::OpenImage, menu::OpenSequence, menu::OpenProject}) {
         SCOPED_TRACE(id);
-        DrawMask(frame, 1, maskFrame++, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, maskFrame++, 10, 10));
         const std::string shown = ModelSnapshot(frame->layerModel);
         const wxString title = frame->GetTitle();
         // No to saving, then no file chosen: nothing is dropped or closed.
@@ -531,11 +536,12 @@ TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
         EXPECT_FALSE(MenuEnabled(frame, menu::Save));
     }
     // A file chosen after No: the edit is dropped and the other file opens.
-    DrawMask(frame, 1, 9, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 9, 10, 10));
     prompter.answers = {Prompter::Answer::No};
     prompter.files = {project};
     Menu(frame, menu::OpenProject);
-    EXPECT_TRUE(frame->videoOpen);
+    ASSERT_TRUE(frame->videoOpen);
+    ASSERT_NE(frame->layerModel, nullptr);
     EXPECT_EQ(frame->layerModel->GetMaskPolygon(1, 9), nullptr);
     EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 6), nullptr);
 }
@@ -544,7 +550,7 @@ TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string before = ModelSnapshot(frame->layerModel);
     // A black square on white paper.
     wxImage page(frame->mediaWidth, frame->mediaHeight);
@@ -622,7 +628,7 @@ TEST_F(MainRoadWindow, AForcedCloseKeepsThePastedPictureOfTheWorkItLeaves)
     MyFrame* frame = NewFrame();
     PastePicture(frame);
     ASSERT_TRUE(frame->pastedImage);
-    DrawMask(frame, 1, 0, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 0, 10, 10));
     const std::string pasted = frame->project->GetVideoPath();
 
     // A close that cannot be refused (the desktop session ends) and Cancel to saving:
@@ -667,7 +673,7 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     frame->Destroy();  // the program dies
     Pump(3);
 
@@ -782,7 +788,7 @@ TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
     const int id = layers->GetSelectedObjectId();
     ASSERT_NE(id, -1);
     for (int f : {2, 3, 5, 8})
-        DrawMask(frame, id, f, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, id, f, 10, 10));
     // A range dragged in the rows, then the rows' menu entry.
     layers->SetSelection(6, 3);
     prompter.answers.push_back(Prompter::Answer::Yes);
@@ -906,7 +912,7 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     Menu(frame, menu::CloseProject);
     // A new project's work, then the program dies: its file and its log stay as they are.
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 3, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     namespace fs = std::filesystem;
     const auto copy = fs::copy_options::overwrite_existing;
     ASSERT_TRUE(Exists(TempProject() + "-wal"));
@@ -1077,7 +1083,7 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     frame->Show();
     frame->Raise();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
     auto focusOn = [](wxWindow* w) {
         w->SetFocus();
@@ -1176,7 +1182,7 @@ TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
     int maskFrame = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        DrawMask(frame, 1, maskFrame++, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, maskFrame++, 10, 10));
         const std::string shown = ModelSnapshot(frame->layerModel);
         const wxString title = frame->GetTitle();
         // No to saving: nothing is dropped until the new media is open, and it never is.
