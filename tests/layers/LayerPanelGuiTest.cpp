@@ -1,5 +1,6 @@
 // The layer panel's windows over the layer list: tools, header tools and menu, colour
-// picker, removal of a row from its own header, and frame moves from the worker thread.
+// picker, removal of a row from its own header, Escape on the panel's own question, and
+// frame moves from the worker thread.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
-// The toolkit's dialogs of the prompter: a message or a question asked while the busy
-// notice is up must not be hidden under it (the notice stays above every window, so the
-// user would wait forever on a dialog they cannot see).
+// The toolkit's dialogs of the prompter: a message, a question or a file selector asked
+// while the busy notice is up must not be hidden under it (the notice stays above every
+// window, so the user would wait forever on a dialog they cannot see).
 
 #include "tests/main/WindowTestSupport.h"
 
