@@ -68,15 +68,33 @@ wxDialog* ModalDialog()
     return nullptr;
 }
 
+wxFrame* ShownWindow()
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "owner");
+    window->Show();
+    Pump();
+    return window;
 }
 
-TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
-{
-    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
-    owner->Show();
-    Pump();
-    WxPrompter prompter(owner);
+// A shown window that owns the prompter's dialogs and its busy notice.
+class WxPrompterWindow : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        prompter.Busy(std::string());
+        owner->Destroy();
+        Pump();
+    }
+
+    wxFrame* owner = ShownWindow();
+    WxPrompter prompter{owner};
     const wxString notice = "Saving project as...";
+};
+
+}
+
+TEST_F(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
+{
     struct Case {
         const char* label;
         std::function<void()> ask;
@@ -110,17 +128,10 @@ TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
         EXPECT_FALSE(noticeOverIt);
         prompter.Busy(std::string());
     }
-    owner->Destroy();
-    Pump();
 }
 
-TEST(WxPrompterWindow, AFileSelectorIsNeverUnderTheBusyNotice)
+TEST_F(WxPrompterWindow, AFileSelectorIsNeverUnderTheBusyNotice)
 {
-    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
-    owner->Show();
-    Pump();
-    WxPrompter prompter(owner);
-    const wxString notice = "Saving project as...";
     for (bool save : {false, true}) {
         SCOPED_TRACE(save ? "save" : "open");
         prompter.Busy(notice.utf8_string());
@@ -134,6 +145,4 @@ TEST(WxPrompterWindow, AFileSelectorIsNeverUnderTheBusyNotice)
         EXPECT_FALSE(watch.noticeOverIt);
         prompter.Busy(std::string());
     }
-    owner->Destroy();
-    Pump();
 }
