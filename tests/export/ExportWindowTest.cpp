@@ -169,11 +169,17 @@ protected:
         return frame;
     }
     // A key mask of layer id on frame f: the square of side 24 whose left edge is at x.
+    // With no project open (an earlier check failed) it fails the test instead.
     static void Square(MyFrame* frame, int id, int f, float x, float y = 40)
     {
+        ASSERT_NE(frame->project, nullptr) << "no project to draw on";
+        ASSERT_NE(frame->layerBuffers, nullptr);
+        ASSERT_NE(frame->player, nullptr);
+        LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        ASSERT_NE(buffer, nullptr) << "no layer " << id;
         float xy[] = {x, y, x + 24, y, x + 24, y + 24, x, y + 24};
         frame->project->NewUndoStep();
-        frame->player->SendNewMask(id, f, new VertexList(frame->layerBuffers->Find(id), xy, 4), false, false);
+        frame->player->SendNewMask(id, f, new VertexList(buffer, xy, 4), false, false);
         frame->player->SendMaskChanged(id, f, false, false);
     }
     // The vertices the canvas holds for its selected layer on the frame it shows.
@@ -203,7 +209,7 @@ TEST_F(ExportWindow, MasksOnlyVideoLinesUpFrameByFrameAndOpens)
 {
     MyFrame* frame = Open(2, Clip());
     for (int f = 0; f < kFrames; ++f)
-        Square(frame, 1, f, 8.0f + 8 * f);
+        ASSERT_NO_FATAL_FAILURE(Square(frame, 1, f, 8.0f + 8 * f));
     frame->GoToFrame(5);
     answers.video = [](ExportDialog& d) {
         EXPECT_EQ(d.fromFrame->GetValue(), 1);
@@ -279,8 +285,8 @@ TEST_F(ExportWindow, VideoRangeSizeAndFailures)
 TEST_F(ExportWindow, SequenceOfOnlyTheFramesWithMasksComesBackToTheFrameShown)
 {
     MyFrame* frame = Open(2, Clip());
-    Square(frame, 1, 3, 20);
-    Square(frame, 1, 5, 40);
+    ASSERT_NO_FATAL_FAILURE(Square(frame, 1, 3, 20));
+    ASSERT_NO_FATAL_FAILURE(Square(frame, 1, 5, 40));
     frame->GoToFrame(7);
     answers.video = [](ExportDialog& d) {
         Choose(d.exportAs, EXPORTKIND_IMAGES);
@@ -320,8 +326,8 @@ TEST_F(ExportWindow, SingleImageAtTheChosenSize)
 TEST_F(ExportWindow, LayerExportsLeaveTheCanvasOnItsOwnMasks)
 {
     MyFrame* frame = Open(2, Clip());
-    Square(frame, 1, 0, 10);
-    Square(frame, 1, 6, 100, 60);
+    ASSERT_NO_FATAL_FAILURE(Square(frame, 1, 0, 10));
+    ASSERT_NO_FATAL_FAILURE(Square(frame, 1, 6, 100, 60));
     ASSERT_NE(frame->layerModel->Interpolate(1, 2, 0, 6), nullptr);
     frame->GoToFrame(2);
     frame->player->LoadFrameMasks(2);

@@ -1,13 +1,20 @@
 // The layer panel's windows over the layer list: tools, header tools and menu, colour
-// picker, removal of a row from its own header, and frame moves from the worker thread.
+// picker, removal of a row from its own header, Escape on the panel's own question, and
+// frame moves from the worker thread.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <memory>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/clrpicker.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 
 #include "GuiPump.h"
@@ -218,6 +225,64 @@ TEST_F(LayerPanelTest, RemovingARowFromItsOwnHeaderMenu)
     EXPECT_EQ(FindHeader(1), nullptr);
     ASSERT_NE(FindHeader(2), nullptr);
     EXPECT_EQ(FindHeader(2)->GetPosition().y, 0);
+}
+
+namespace {
+
+// Notes the dialog each question shows, and lets it show.
+class QuestionWatch : public wxModalDialogHook {
+public:
+    QuestionWatch() { Register(); }
+    ~QuestionWatch() override { Unregister(); }
+    int Enter(wxDialog* d) override
+    {
+        dialog = d;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { dialog = nullptr; }
+    wxDialog* dialog = nullptr;
+};
+
+// While the question is up, presses Escape as a user does, again until it has gone (the
+// first press may come before the dialog takes keys). A question that ignores the key
+// is answered Yes, the answer the test refuses, rather than left waiting.
+class EscapePresser : public wxTimer {
+public:
+    explicit EscapePresser(QuestionWatch& w) : watch(w) { Start(50); }
+    void Notify() override
+    {
+        wxDialog* d = watch.dialog;
+        if (!d || !d->GetHandle())
+            return;
+        if (++presses <= 100) {
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            return;
+        }
+        // The toolkit's own dialog runs its own loop: only its library can end it.
+        using Respond = void (*)(void*, int);
+        constexpr int kYes = -8;
+        if (auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+            respond(d->GetHandle(), kYes);
+    }
+    QuestionWatch& watch;
+    int presses = 0;
+};
+
+}
+
+TEST_F(LayerPanelTest, EscapeOnThePanelsOwnQuestionAnswersTheSafeWay)
+{
+    auto* own = new LayerManager(frame, wxSize(400, 150));
+    ASSERT_TRUE(own->UsesOwnDialogs());
+    Prompter* asks = own->GetPrompter();
+    ASSERT_NE(asks, nullptr);
+    for (bool allowCancel : {false, true}) {
+        SCOPED_TRACE(allowCancel ? "with Cancel" : "Yes or No");
+        QuestionWatch watch;
+        EscapePresser escape(watch);
+        EXPECT_EQ(asks->Question("Do you really want to delete the layer: Layer 1?", "Confirmation", allowCancel),
+                  allowCancel ? Prompter::Answer::Cancel : Prompter::Answer::No);
+    }
 }
 
 TEST_F(LayerPanelTest, ClicksOnTheNameReachTheHeader)

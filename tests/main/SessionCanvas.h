@@ -111,20 +111,25 @@ public:
 };
 
 // Stores polygon as layer id's key mask on frame the way the canvas stores a new mask
-// (one undo step), then shows the current frame again.
-inline void DrawKeyMask(EditorSession& session, int id, int frame, const VertexList& polygon)
+// (one undo step), then shows the current frame again. False, with nothing done, when no
+// project is open or it has no such layer (an earlier check failed).
+inline bool DrawKeyMask(EditorSession& session, int id, int frame, const VertexList& polygon)
 {
+    LayerBuffer* buffer = session.GetBuffers() ? session.GetBuffers()->Find(id) : nullptr;
+    if (!session.GetProject() || !buffer)
+        return false;
     session.GetProject()->NewUndoStep();
     FrameCommandData data;
     data.layerId = id;
     data.frame = frame;
-    data.mask = new VertexList(session.GetBuffers()->Find(id), polygon);
+    data.mask = new VertexList(buffer, polygon);
     session.Dispatch(FRAMECMD_MASK_DRAWN, data, CommandSender::Canvas);
     FrameCommandData edit;
     edit.layerId = id;
     edit.frame = frame;
     session.Dispatch(FRAMECMD_MASK_EDITED, edit, CommandSender::Canvas);
     session.GoToFrame(session.currentFrame);
+    return true;
 }
 
 }

@@ -177,11 +177,15 @@ struct SessionHarness {
         session->SetView(&view);
     }
 
-    // A key mask as the canvas sends it: a new step, code 2, then code 5.
+    // A key mask as the canvas sends it: a new step, code 2, then code 5. With no project
+    // open (an earlier check failed) it fails the test instead.
     void DrawMask(int id, int frame, float x, float y, float size = 20.0f)
     {
+        ASSERT_NE(session->GetProject(), nullptr) << "no project to draw on";
+        ASSERT_NE(session->GetBuffers(), nullptr);
         session->GetProject()->NewUndoStep();
         LayerBuffer* buffer = session->GetBuffers()->Find(id);
+        ASSERT_NE(buffer, nullptr) << "no layer " << id;
         float xy[] = {x, y, x + size, y, x + size, y + size, x, y + size};
         FrameCommandData data;
         data.layerId = id;

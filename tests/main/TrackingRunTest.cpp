@@ -318,6 +318,45 @@ TEST_F(TrackingRunTest, ARunEndsOnItsLastTrackedMaskWhateverIsAskedMeanwhile)
     EXPECT_EQ(h.view.ends.back().first, TrackingEnd::LastFrame);
 }
 
+TEST_F(TrackingRunTest, ARunEndsWhenAnotherLayerIsSelected)
+{
+    // Two layers hold the disc; while the run carries the first, the layer panel selects
+    // the second. The run ends there: the second layer's mask is never carried, and the
+    // first keeps the frames tracked before the change.
+    TrackingHarness h;
+    ASSERT_TRUE(h.Open(2, media.video));
+    const int first = h.Layer();
+    ASSERT_NE(h.session->AddLayer(), nullptr);
+    const int second = h.Layer();
+    ASSERT_NE(second, first);
+    h.Outline(second, 3, 3);
+    h.session->SelectLayer(first);
+    ASSERT_EQ(h.Layer(), first);
+    h.Outline(first, 0, 0);
+    h.session->Tracking().Step()->Trackers().grabCutTracker = std::make_unique<ScriptedTracker>();
+    bool selected = false;
+    h.view.onFrameFetched = [&](int frame) {
+        if (frame != 3 || selected)
+            return;
+        selected = true;
+        FrameCommandData select;
+        select.layerId = second;
+        h.session->Dispatch(FRAMECMD_SELECT_LAYER, select, CommandSender::LayerPanel);
+    };
+    h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+    h.RunWorker();
+    ASSERT_TRUE(selected);
+    EXPECT_FALSE(h.session->IsWorkerRunning());
+    EXPECT_EQ(h.Layer(), second);
+    EXPECT_EQ(h.MaskFrames(first), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(h.MaskFrames(second), std::vector<int>{3});
+    EXPECT_EQ(h.session->currentFrame, 3);
+    EXPECT_EQ(h.view.sounds, 1);
+    EXPECT_EQ(h.view.trackButtonReleases, 1);
+    ASSERT_FALSE(h.view.ends.empty());
+    EXPECT_NE(h.view.ends.back().first, TrackingEnd::LastFrame);
+}
+
 TEST_F(TrackingRunTest, TheRateLabelGoesBackToTheMediasRateWhenARunEnds)
 {
     TrackingHarness h;

@@ -200,8 +200,10 @@ struct TrackingHarness {
     // The disc of frame k outlined on layer id, as the canvas stores a new mask.
     void Outline(int id, int frame, int k)
     {
+        ASSERT_NE(session, nullptr) << "no session opened";
         const cv::Point2f c = Scene().Centre(k);
-        DrawKeyMask(*session, id, frame, Disc(c.x, c.y, Scene().Radius(k), 32, id));
+        ASSERT_TRUE(DrawKeyMask(*session, id, frame, Disc(c.x, c.y, Scene().Radius(k), 32, id)))
+            << "no project or no layer " << id;
     }
 
     void Send(int code)

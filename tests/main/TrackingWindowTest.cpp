@@ -165,16 +165,22 @@ protected:
         return frame;
     }
 
-    // The disc of frame k outlined on the selected layer as the canvas stores it.
+    // The disc of frame k outlined on the selected layer as the canvas stores it. With no
+    // project open (the media did not open) it fails the test instead.
     static void Outline(MyFrame* frame, int f, int k)
     {
         Player* player = frame->player;
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(frame->project, nullptr) << "no project to outline on";
+        ASSERT_NE(frame->layerBuffers, nullptr);
         const int id = frame->Session().SelectedLayer();
+        LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        ASSERT_NE(buffer, nullptr) << "no layer " << id;
         const cv::Point2f c = Scene().Centre(k);
         VertexList disc = Disc(c.x, c.y, Scene().Radius(k), 32, id);
         disc.NormalizeOrientation();
         frame->project->NewUndoStep();
-        player->SendNewMask(id, f, new VertexList(frame->layerBuffers->Find(id), disc), false, false);
+        player->SendNewMask(id, f, new VertexList(buffer, disc), false, false);
         FrameCommandData edit;
         edit.layerId = id;
         edit.frame = f;
@@ -203,6 +209,10 @@ protected:
     static std::vector<int> MaskFrames(MyFrame* frame)
     {
         std::vector<int> frames;
+        if (!frame->layerModel) {
+            ADD_FAILURE() << "no project open";
+            return frames;
+        }
         const int id = frame->Session().SelectedLayer();
         for (int f = 0; f < frame->frameCount; ++f)
             if (frame->layerModel->HasMask(id, f))
@@ -268,7 +278,7 @@ TEST_F(TrackingWindow, ContinuousRunGivesTheMasksOfOneFrameStepsFromTheGuiThread
 TEST_F(TrackingWindow, EachStepIsOneUndoStepFromTheMenu)
 {
     MyFrame* frame = NewFrame(media.video);
-    Outline(frame, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
     Send(frame, FRAMECMD_TRACK_ONE_TARGET);
     Send(frame, FRAMECMD_TRACK_ONE_TARGET);
     EXPECT_EQ(MaskFrames(frame), (std::vector<int>{0, 1, 2}));
@@ -284,7 +294,7 @@ TEST_F(TrackingWindow, ClosingWhileTracking)
 {
     // The project, then the window, while the worker tracks.
     MyFrame* frame = NewFrame(media.video);
-    Outline(frame, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
     Send(frame, FRAMECMD_TRACK_RUN_REGION);
     Pump(1);
     wxCommandEvent close(wxEVT_MENU, menu::CloseProject);
@@ -293,7 +303,7 @@ TEST_F(TrackingWindow, ClosingWhileTracking)
     EXPECT_FALSE(frame->videoOpen);
     Pump(3);
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, wxString::FromUTF8(media.video)));
-    Outline(frame, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
     Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
     EXPECT_TRUE(frame->Close());
     Pump(3);
@@ -304,7 +314,7 @@ TEST_F(TrackingWindow, ShortcutKeys)
     MyFrame* frame = NewFrame(media.video);
     Player* player = frame->player;
     PlayerContainer* panel = frame->GetPlayerContainer();
-    Outline(frame, 2, 2);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 2, 2));
     const int id = frame->Session().SelectedLayer();
 
     // Tools.
@@ -405,6 +415,88 @@ TEST_F(TrackingWindow, ShortcutKeys)
     EXPECT_FALSE(frame->IsWorkerRunning());
 }
 
+TEST_F(TrackingWindow, TheStatusBarSaysWhyARunEnded)
+{
+    MyFrame* frame = NewFrame(media.video);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
+    wxStatusBar* bar = frame->GetStatusBar();
+    // A whole run, then a run stopped by its own button while its first step is under
+    // way (that step is kept: the last tracked frame is the second).
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    RunToEnd(frame);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Tracked to the last frame");
+    frame->GoToFrame(0);
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    ASSERT_TRUE(frame->IsWorkerRunning());
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    RunToEnd(frame);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Stopped by the user at frame 2");
+
+    // Every reason as the window words it, the frame counted from 1 as the frame field
+    // counts; a step that went through clears the message.
+    const struct {
+        TrackingEnd why;
+        const char* text;
+    } cases[] = {
+        {TrackingEnd::LastFrame, "Tracked to the last frame"},
+        {TrackingEnd::ShotChange, "Shot change at frame 5"},
+        {TrackingEnd::Lost, "Object lost at frame 5"},
+        {TrackingEnd::Stopped, "Stopped by the user at frame 5"},
+        {TrackingEnd::Blocked, "Cannot track past frame 5"},
+        {TrackingEnd::Unreadable, "Frame 5 cannot be read"},
+        {TrackingEnd::None, ""},
+    };
+    for (const auto& c : cases) {
+        frame->Session().View().ShowTrackingEnd(c.why, 4);
+        EXPECT_EQ(bar->GetStatusText(0).utf8_string(), c.text) << static_cast<int>(c.why);
+    }
+}
+
+TEST_F(TrackingWindow, KeysThatWouldChangeTheTrackedMaskWaitForTheRunsEnd)
+{
+    MyFrame* frame = NewFrame(media.video);
+    FrameCommandData none;
+    frame->DispatchCommand(FRAMECMD_ADD_LAYER, none, CommandSender::LayerPanel);
+    LayerManager* layers = frame->GetLayerManager();
+    ASSERT_EQ(layers->GetRowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
+    const int id = frame->Session().SelectedLayer();
+    const int depth = layers->GetSelectedDepth();
+    auto box = [&] {
+        const VOP* mask = frame->layerModel->GetMask(id, 0);
+        return mask && mask->polygon ? mask->polygon->GetBoundingBox() : BoundingBox{};
+    };
+    const BoundingBox before = box();
+    ASSERT_LT(before.xMin, before.xMax);
+
+    // The run is under way until its results are taken in, which no key press does.
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    ASSERT_TRUE(frame->IsWorkerRunning());
+    const struct {
+        int key;
+        bool shift;
+        const char* label;
+    } keys[] = {
+        {WXK_LEFT, true, "Shift+Left"}, {WXK_RIGHT, true, "Shift+Right"}, {WXK_UP, true, "Shift+Up"},
+        {WXK_DOWN, true, "Shift+Down"}, {WXK_UP, false, "Up"},            {WXK_DOWN, false, "Down"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.label);
+        Key(frame->player, k.key, k.shift);
+        EXPECT_EQ(layers->GetSelectedDepth(), depth);
+        EXPECT_EQ(frame->Session().SelectedLayer(), id);
+        const BoundingBox now = box();
+        EXPECT_EQ(now.xMin, before.xMin);
+        EXPECT_EQ(now.yMin, before.yMin);
+    }
+    RunToEnd(frame);
+    EXPECT_EQ(MaskFrames(frame).size(), static_cast<std::size_t>(TrackingMedia::kFrames));
+
+    // Once it has ended the same keys act again.
+    Key(frame->player, depth == 0 ? WXK_DOWN : WXK_UP);
+    EXPECT_NE(layers->GetSelectedDepth(), depth);
+}
+
 TEST_F(TrackingWindow, TheWheel)
 {
     MyFrame* frame = NewFrame(media.video);
@@ -448,7 +540,7 @@ TEST_F(TrackingWindow, ControlsAndItemsFollowTheStateOncePerPass)
     EXPECT_TRUE(ControlEnabled(frame, ID_BUTTON_NEXT));
     EXPECT_FALSE(ItemEnabled(frame, menu::Undo));
     EXPECT_FALSE(ItemEnabled(frame, menu::MaskCopy));
-    Outline(frame, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
     EXPECT_TRUE(ControlEnabled(frame, ID_BUTTON_TRACK_ONE));
     EXPECT_TRUE(ControlEnabled(frame, ID_BUTTON_TRACK));
     EXPECT_TRUE(ItemEnabled(frame, menu::Undo));
@@ -506,7 +598,7 @@ TEST_F(TrackingWindow, ControlsAndItemsFollowTheStateOncePerPass)
 TEST_F(TrackingWindow, ClosingTheProjectLeavesNothingOfItInTheStatusBarAndTitle)
 {
     MyFrame* frame = NewFrame(media.video);
-    Outline(frame, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     ASSERT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith(" x="));
     wxCommandEvent close(wxEVT_MENU, menu::CloseProject);

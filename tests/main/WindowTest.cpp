@@ -126,11 +126,16 @@ protected:
             fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
     }
 
-    // A key mask drawn on the canvas: the canvas sends the new mask, then its change.
+    // A key mask drawn on the canvas: the canvas sends the new mask, then its change. With
+    // no project open (an earlier check failed) it fails the test instead of drawing.
     static void DrawMask(MyFrame* frame, int id, int f, float x, float y)
     {
         Player* player = frame->player;
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(frame->project, nullptr) << "no project to draw on";
+        ASSERT_NE(frame->layerBuffers, nullptr);
         LayerBuffer* buffer = frame->layerBuffers->Find(id);
+        ASSERT_NE(buffer, nullptr) << "no layer " << id;
         float xy[] = {x, y, x + 20, y, x + 20, y + 20, x, y + 20};
         frame->project->NewUndoStep();
         player->SendNewMask(id, f, new VertexList(buffer, xy, 4), false, false);
@@ -282,11 +287,11 @@ TEST_F(MainRoadWindow, PanelCommandsUndoRedoSaveAsAndReopen)
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     LayerManager* layers = frame->GetLayerManager();
-    DrawMask(frame, 1, 3, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     layers->SendAddLayer();
     ASSERT_EQ(layers->GetRowCount(), 2);
     EXPECT_EQ(layers->GetSelectedObjectId(), 2);
-    DrawMask(frame, 2, 5, 60, 40);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 2, 5, 60, 40));
     const std::string edited = ModelSnapshot(frame->layerModel);
     EXPECT_TRUE(MenuEnabled(frame, menu::Save));
 
@@ -346,8 +351,8 @@ TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
-    DrawMask(frame, 1, 6, 30, 30);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 6, 30, 30));
     Menu(frame, menu::Undo);
     const std::string expected = ModelSnapshot(frame->layerModel);
     // The window goes without its close handler, as when the program dies.
@@ -369,7 +374,7 @@ TEST_F(MainRoadWindow, AnUncleanEndOffersRecovery)
     // Closing the window: Cancel keeps everything and writes no clean-close mark.
     const std::string before = ReadText(ConfigFile());
     prompter.answers = {Prompter::Answer::Cancel};
-    DrawMask(frame, 1, 9, 40, 40);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 9, 40, 40));
     EXPECT_FALSE(frame->Close());
     EXPECT_TRUE(frame->videoOpen);
     EXPECT_EQ(ReadText(ConfigFile()), before);
@@ -390,7 +395,7 @@ TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string config = ReadText(ConfigFile());
     struct Case {
         const char* label;
@@ -427,7 +432,7 @@ TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     PlayerContainer* panel = frame->GetPlayerContainer();
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     frame->GoToFrame(17);
     panel->vertexSlider->SetValue(5);
     wxCommandEvent none;
@@ -487,13 +492,13 @@ TEST_F(MainRoadWindow, AnUncleanEndAfterSaveAsOffersTheNamedProjectBack)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string saved = config.file("named.qvo");
     prompter.files = {saved};
     Menu(frame, menu::SaveAs);
     ASSERT_EQ(frame->projectPath, saved);
     // Edits after Save As go into the named file; then the program dies.
-    DrawMask(frame, 1, 6, 30, 30);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 6, 30, 30));
     frame->GoToFrame(6);
     const std::string expected = ModelSnapshot(frame->layerModel);
     frame->Destroy();
@@ -521,7 +526,7 @@ TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
     int maskFrame = 3;
     for (int id : {menu::OpenVideo, menu::OpenImage, menu::OpenSequence, menu::OpenProject}) {
         SCOPED_TRACE(id);
-        DrawMask(frame, 1, maskFrame++, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, maskFrame++, 10, 10));
         const std::string shown = ModelSnapshot(frame->layerModel);
         const wxString title = frame->GetTitle();
         // No to saving, then no file chosen: nothing is dropped or closed.
@@ -547,11 +552,12 @@ TEST_F(MainRoadWindow, CancellingTheChooserKeepsTheOpenProject)
         EXPECT_FALSE(MenuEnabled(frame, menu::Save));
     }
     // A file chosen after No: the edit is dropped and the other file opens.
-    DrawMask(frame, 1, 9, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 9, 10, 10));
     prompter.answers = {Prompter::Answer::No};
     prompter.files = {project};
     Menu(frame, menu::OpenProject);
-    EXPECT_TRUE(frame->videoOpen);
+    ASSERT_TRUE(frame->videoOpen);
+    ASSERT_NE(frame->layerModel, nullptr);
     EXPECT_EQ(frame->layerModel->GetMaskPolygon(1, 9), nullptr);
     EXPECT_NE(frame->layerModel->GetMaskPolygon(1, 6), nullptr);
 }
@@ -560,7 +566,7 @@ TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     const std::string before = ModelSnapshot(frame->layerModel);
     // A black square on white paper.
     wxImage page(frame->mediaWidth, frame->mediaHeight);
@@ -638,7 +644,7 @@ TEST_F(MainRoadWindow, AForcedCloseKeepsThePastedPictureOfTheWorkItLeaves)
     MyFrame* frame = NewFrame();
     PastePicture(frame);
     ASSERT_TRUE(frame->pastedImage);
-    DrawMask(frame, 1, 0, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 0, 10, 10));
     const std::string pasted = frame->project->GetVideoPath();
 
     // A close that cannot be refused (the desktop session ends) and Cancel to saving:
@@ -683,7 +689,7 @@ TEST_F(MainRoadWindow, DialogsCarryTheProgramsNameCentredOnTheWindow)
 {
     MyFrame* frame = NewFrame();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     frame->Destroy();  // the program dies
     Pump(3);
 
@@ -806,7 +812,7 @@ TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
     const int id = layers->GetSelectedObjectId();
     ASSERT_NE(id, -1);
     for (int f : {2, 3, 5, 8})
-        DrawMask(frame, id, f, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, id, f, 10, 10));
     // A range dragged in the rows, then the rows' menu entry.
     layers->SetSelection(6, 3);
     prompter.answers.push_back(Prompter::Answer::Yes);
@@ -885,7 +891,7 @@ TEST_F(MainRoadWindow, AMediaFileOnTheCommandLineOffersBackWorkLeftByAnUncleanEn
     auto dieWithAMask = [&] {
         MyFrame* frame = NewFrame();
         EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-        DrawMask(frame, 1, 3, 10, 10);
+        EXPECT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
         const std::string edited = ModelSnapshot(frame->layerModel);
         frame->Destroy();
         Pump(3);
@@ -936,7 +942,7 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         MyFrame* frame = NewFrame();
         ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
         for (int f = 2; f < 8; ++f)
-            DrawMask(frame, 1, f, 5.0f + f, 10);
+            ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
         const std::string edited = ModelSnapshot(frame->layerModel);
         Die(frame);
         const std::string file = ReadText(TempProject());
@@ -961,7 +967,7 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         EXPECT_EQ(frame->projectPath, TempProject());
         EXPECT_FALSE(frame->layerModel->HasMask(1, 3));
         prompter.answers = {Prompter::Answer::No};
-        DrawMask(frame, 1, 9, 40, 40);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 9, 40, 40));
         Menu(frame, menu::CloseProject);
         EXPECT_FALSE(frame->videoOpen);
         EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
@@ -986,7 +992,7 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     Menu(frame, menu::CloseProject);
     // A new project's work, then the program dies: its file and its log stay as they are.
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 3, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     Die(frame);
     const std::string file = ReadText(TempProject());
 
@@ -1157,7 +1163,7 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     frame->Show();
     frame->Raise();
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    DrawMask(frame, 1, 2, 10, 10);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
     auto focusOn = [](wxWindow* w) {
         w->SetFocus();
@@ -1258,7 +1264,7 @@ TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
     int maskFrame = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        DrawMask(frame, 1, maskFrame++, 10, 10);
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, maskFrame++, 10, 10));
         const std::string shown = ModelSnapshot(frame->layerModel);
         const wxString title = frame->GetTitle();
         // No to saving: nothing is dropped until the new media is open, and it never is.

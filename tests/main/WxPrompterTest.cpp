@@ -1,6 +1,6 @@
-// The toolkit's dialogs of the prompter: a message or a question asked while the busy
-// notice is up must not be hidden under it (the notice stays above every window, so the
-// user would wait forever on a dialog they cannot see).
+// The toolkit's dialogs of the prompter: a message, a question or a file selector asked
+// while the busy notice is up must not be hidden under it (the notice stays above every
+// window, so the user would wait forever on a dialog they cannot see).
 
 #include "tests/main/WindowTestSupport.h"
 
@@ -8,7 +8,9 @@
 
 #include <wx/control.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 
 #include "main/WxPrompter.h"
 
@@ -36,6 +38,28 @@ bool NoticeShown(const wxString& text, wxWindow* owner)
     return false;
 }
 
+// Stands in for the user at every modal dialog: notes what was about to show and whether
+// the busy notice was up at that moment, and answers Cancel without showing the dialog,
+// so that no dialog is ever left waiting for a user.
+class DialogWatch : public wxModalDialogHook {
+public:
+    DialogWatch(const wxString& notice_, wxWindow* owner_) : notice(notice_), owner(owner_) { Register(); }
+    ~DialogWatch() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        fileDialog = dynamic_cast<wxFileDialog*>(dialog) != nullptr;
+        ++dialogs;
+        noticeOverIt = NoticeShown(notice, owner);
+        return wxID_CANCEL;
+    }
+
+    wxString notice;
+    wxWindow* owner;
+    int dialogs = 0;
+    bool fileDialog = false;
+    bool noticeOverIt = false;
+};
+
 wxDialog* ModalDialog()
 {
     for (wxWindow* w : wxTopLevelWindows)
@@ -44,15 +68,33 @@ wxDialog* ModalDialog()
     return nullptr;
 }
 
+wxFrame* ShownWindow()
+{
+    auto* window = new wxFrame(nullptr, wxID_ANY, "owner");
+    window->Show();
+    Pump();
+    return window;
 }
 
-TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
-{
-    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
-    owner->Show();
-    Pump();
-    WxPrompter prompter(owner);
+// A shown window that owns the prompter's dialogs and its busy notice.
+class WxPrompterWindow : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        prompter.Busy(std::string());
+        owner->Destroy();
+        Pump();
+    }
+
+    wxFrame* owner = ShownWindow();
+    WxPrompter prompter{owner};
     const wxString notice = "Saving project as...";
+};
+
+}
+
+TEST_F(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
+{
     struct Case {
         const char* label;
         std::function<void()> ask;
@@ -86,6 +128,21 @@ TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
         EXPECT_FALSE(noticeOverIt);
         prompter.Busy(std::string());
     }
-    owner->Destroy();
-    Pump();
+}
+
+TEST_F(WxPrompterWindow, AFileSelectorIsNeverUnderTheBusyNotice)
+{
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        prompter.Busy(notice.utf8_string());
+        Pump();
+        ASSERT_TRUE(NoticeShown(notice, owner));
+        DialogWatch watch(notice, owner);
+        std::string path = "/tmp/project.qvo";
+        EXPECT_FALSE(prompter.ChooseFile("Save project as", "Projects (*.qvo)|*.qvo", save, path));
+        EXPECT_EQ(watch.dialogs, 1);
+        EXPECT_TRUE(watch.fileDialog);
+        EXPECT_FALSE(watch.noticeOverIt);
+        prompter.Busy(std::string());
+    }
 }

@@ -31,6 +31,7 @@ protected:
     {
         journal.NewUndoStep();
         VertexList* p = model.GetMaskPolygon(id, f);
+        ASSERT_NE(p, nullptr) << "no key mask on " << f;
         model.RememberPolygon(p);
         p->Translate(dx, dy);
         if (addVertex)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/NativeFont.h"
+#include "main/Translations.h"
 #include "model/VO.h"
 #include "player/DrawnControls.h"
 #include "player/PlayerContainer.h"
@@ -333,6 +334,46 @@ TEST_F(EffectsPage, LogoButtonAgreesWithItsLabelAndShowsWhole)
     EXPECT_EQ(effects->labels[1]->GetLabel(), picture);
     expectWhole("picked");
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(EffectsPage, TheLogoWithoutAPictureSaysSoInTheInterfaceLanguage)
+{
+    // The project stores "No image" for a logo without a picture, whatever the language;
+    // the label beside the button reads it in the language of the interface.
+    const struct {
+        const char* name;
+        int code;
+        const char* noImage;
+        const char* noFile;
+    } languages[] = {
+        {"French", wxLANGUAGE_FRENCH, "Aucune image", "Aucun fichier"},
+        {"Italian", wxLANGUAGE_ITALIAN, "Nessuna immagine", "Nessun file"},
+        {"English", wxLANGUAGE_ENGLISH, "No image", "No file"},
+    };
+    // The later tests read the texts untranslated, whatever happens here.
+    struct Untranslated {
+        ~Untranslated() { wxTranslations::Set(nullptr); }
+    } untranslatedAfterwards;
+    Slot(EFFECT_LOGO).enabled = true;
+    layer->selectedEffectRow = kRowLogo;
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        ASSERT_TRUE(LoadMessageCatalogs(language.code));
+        const struct {
+            const char* stored;
+            const char* shown;
+        } cases[] = {
+            {"No image", language.noImage},
+            {language.noImage, language.noImage},   // as a pick that failed stores it
+            {"/nowhere/logo.png", language.noFile},
+        };
+        for (const auto& c : cases) {
+            Slot(EFFECT_LOGO).params[1].text = c.stored;
+            effects->SetLayer(layer.get());
+            ASSERT_NE(effects->labels[1], nullptr);
+            EXPECT_EQ(effects->labels[1]->GetLabel().utf8_string(), c.shown) << c.stored;
+        }
+    }
 }
 
 TEST_F(EffectsPage, MissingPictureShowsSoAndKeepsItsPath)

@@ -713,30 +713,65 @@ std::string LongPolygon(int n)
     return text;
 }
 
+// Layer 1 with a key mask of `polygon` (2000 vertices) on each of frames 0 to 59.
+void RecordLongMasks(Project& project, const std::string& polygon)
+{
+    project.NewUndoStep();
+    project.RecordLayerCreated(1, "Layer 1", 0, 0);
+    for (int f = 0; f < 60; ++f) {
+        project.NewUndoStep();
+        project.RecordMaskCreated(1, f);
+        project.RecordMaskChanged(1, f, 0, "", 2000, polygon, false, false);
+    }
+}
+
+// The masks of frames 0 to count - 1 deleted, one undo step each.
+void DeleteLongMasks(Project& project, const std::string& polygon, int count)
+{
+    for (int f = 0; f < count; ++f) {
+        project.NewUndoStep();
+        project.RecordMaskDeleted(1, f, 2000, polygon, false, false);
+    }
+}
+
 }
 
 TEST_F(JournalFixture, SavingCompactsTheFile)
 {
-    project->NewUndoStep();
-    project->RecordLayerCreated(1, "Layer 1", 0, 0);
     const std::string polygon = LongPolygon(2000);
-    for (int f = 0; f < 60; ++f) {
-        project->NewUndoStep();
-        project->RecordMaskCreated(1, f);
-        project->RecordMaskChanged(1, f, 0, "", 2000, polygon, false, false);
-    }
+    RecordLongMasks(*project, polygon);
     ASSERT_TRUE(project->Commit(ProjectSettings{}));
     const auto full = fs::file_size(path);
-    for (int f = 0; f < 60; ++f) {
-        project->NewUndoStep();
-        project->RecordMaskDeleted(1, f, 2000, polygon, false, false);
-    }
+    DeleteLongMasks(*project, polygon, 60);
     ASSERT_TRUE(project->Commit(ProjectSettings{}));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP;"), std::vector<std::string>{"0"});
     // The pages the masks and the journal took are given back.
     EXPECT_EQ(Query(path, "PRAGMA freelist_count;"), std::vector<std::string>{"0"});
     EXPECT_LT(fs::file_size(path) * 4, full);
+}
+
+TEST_F(JournalFixture, SavingLeavesAFewFreePagesInPlace)
+{
+    // Compacting rewrites the whole file: a save that frees only a small part of it keeps
+    // the free pages for later writes instead of rewriting gigabytes each time.
+    const std::string polygon = LongPolygon(2000);
+    RecordLongMasks(*project, polygon);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    auto number = [&](const char* sql) {
+        const std::vector<std::string> rows = Query(path, sql);
+        return rows.size() == 1 ? std::stoll(rows[0]) : -1LL;
+    };
+    const long long pages = number("PRAGMA page_count;");
+    ASSERT_GT(pages, 0);
+    DeleteLongMasks(*project, polygon, 4);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(number("SELECT count(*) FROM VOP;"), 56);
+    const long long unused = number("PRAGMA freelist_count;");
+    EXPECT_GT(unused, 0);
+    EXPECT_LT(unused * 4, pages);
+    EXPECT_GE(number("PRAGMA page_count;"), pages);
 }
 
 TEST_F(JournalFixture, ASaveTheFileAloneDoesNotHoldIsNoSave)

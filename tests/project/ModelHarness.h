@@ -4,6 +4,8 @@
 // model-level applier. Snapshot() describes the model as text so that two models can be
 // compared whole.
 
+#include <gtest/gtest.h>
+
 #include "ProjectTestSupport.h"
 #include "model/VOManager.h"
 #include "project/ModelReplay.h"
@@ -90,6 +92,7 @@ struct ModelHarness {
     {
         project->NewUndoStep();
         VertexList* p = model->GetMaskPolygon(id, f);
+        ASSERT_NE(p, nullptr) << "no key mask on " << f;
         model->RememberPolygon(p);
         p->Translate(dx, dy);
         model->CommitMaskEdit(id, f, false, false);
