@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # One line per layer, lowest first; folders on one line do not include one another.
 layers=(
-  "kernels videoio resources platform"
-  "geometry"
+  "kernels videoio resources"
+  "geometry platform"
   "model"
   "project tracking effects"
   "export"
