@@ -308,7 +308,7 @@ void Player::SelectBrushTool()
     wxWindow* parent = GetParent();
     if (!parent)
         return;
-    wxCommandEvent press(wxEVT_TOGGLEBUTTON, 117);
+    wxCommandEvent press(wxEVT_TOGGLEBUTTON, ID_TOOL_BRUSH);
     press.SetInt(1);
     press.SetEventObject(this);
     parent->GetEventHandler()->ProcessEvent(press);
