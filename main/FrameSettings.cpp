@@ -9,6 +9,7 @@
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
 
 using namespace ombrelix;
 
@@ -62,7 +63,8 @@ void MyFrame::ApplySettings()
         dockManager.GetPane("Player").Caption(_("Player"));
         dockManager.Update();
     }
-    static const int toggles[] = {118, 119, 117, 124, 123, 127, 128, 120};
+    static const int toggles[] = {ID_TOOL_MOVE_RESIZE, ID_TOOL_VERTEX,    ID_TOOL_BRUSH,   ID_TOOL_ROTATION,
+                                  ID_TOOL_MAGIC_WAND,  ID_TOOL_RECTANGLE, ID_TOOL_ELLIPSE, ID_TOOL_SCISSORS};
     const int tool = s.currentTool >= 0 && s.currentTool <= 7 ? s.currentTool : 2;
     player->settings.currentTool = tool;
     SendPanelToggle(toggles[tool]);

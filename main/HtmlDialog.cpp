@@ -1,6 +1,7 @@
 #include "main/HtmlDialog.h"
 
 #include "platform/DesktopLauncher.h"
+#include "resources/MenuIds.h"
 #include "resources/Resources.h"
 
 #include <wx/button.h>
@@ -42,11 +43,11 @@ namespace {
 
 // Titles are marked for the catalogs here and translated when the dialog is built.
 const PageEntry kPages[] = {
-    {5014, "IDR_ABOUT", wxTRANSLATE("About Ombrelix"), wxSize(300, 350), wxSize(240, 350)},
-    {139, "IDR_CITE", wxTRANSLATE("Cite Ombrelix"), wxSize(600, 540), wxSize(490, 500)},
-    {148, "IDR_VERSIONS", wxTRANSLATE("Ombrelix versions"), wxSize(600, 540), wxSize(490, 500)},
-    {149, "IDR_FEEDBACK", wxTRANSLATE("Your feedback"), wxSize(300, 280), wxSize(240, 280)},
-    {140, "IDR_HELP", wxTRANSLATE("Help"), wxSize(600, 540), wxSize(490, 500)},
+    {menu::About, "IDR_ABOUT", wxTRANSLATE("About Ombrelix"), wxSize(300, 350), wxSize(240, 350)},
+    {menu::Cite, "IDR_CITE", wxTRANSLATE("Cite Ombrelix"), wxSize(600, 540), wxSize(490, 500)},
+    {menu::Versions, "IDR_VERSIONS", wxTRANSLATE("Ombrelix versions"), wxSize(600, 540), wxSize(490, 500)},
+    {menu::Feedback, "IDR_FEEDBACK", wxTRANSLATE("Your feedback"), wxSize(300, 280), wxSize(240, 280)},
+    {menu::Help, "IDR_HELP", wxTRANSLATE("Help"), wxSize(600, 540), wxSize(490, 500)},
 };
 
 }

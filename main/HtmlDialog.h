@@ -36,8 +36,8 @@ struct PageEntry {
     wxSize shownSize;      // size it is shown with
 };
 
-// The page of a menu id (5014 about, 139 cite, 148 versions, 149 feedback, 140 help), or
-// null for any other id.
+// The page of a "&?" menu id (about, cite, versions, feedback, help), or null for any other
+// id.
 const PageEntry* FindPage(int menuId);
 
 // Text of an embedded page (UTF-8, or Windows-1252 when not valid UTF-8); empty when the

@@ -1,15 +1,10 @@
 #include "main/KeyShortcuts.h"
 
+#include "resources/PanelIds.h"
+
 namespace ombrelix {
 
 namespace {
-
-// Ids of the editing panel's buttons and tool toggles.
-enum : int {
-    TOOL_BRUSH = 117, TOOL_MOVE_RESIZE = 118, TOOL_VERTEX = 119, BUTTON_SIMPLIFY = 121, TOOL_WAND = 123,
-    BUTTON_ERODE = 125, BUTTON_DILATE = 126, TOOL_RECTANGLE = 127, TOOL_ELLIPSE = 128, BUTTON_PLAY = 129,
-    BUTTON_PREVIOUS = 131, BUTTON_NEXT = 132, BUTTON_TRACK_ONE = 187, BUTTON_FIRST = 1000, BUTTON_LAST = 1001,
-};
 
 KeyDecision Panel(KeyAction action, int id)
 {
@@ -85,23 +80,23 @@ KeyDecision DecideKeyDown(ShortcutKey key, const KeyContext& c)
         d.action = KeyAction::ShowOriginal;
         return d;
     }
-    case ShortcutKey::Space: return free ? Button(BUTTON_PLAY) : KeyDecision{};
-    case ShortcutKey::B: return Toggle(TOOL_BRUSH);
-    case ShortcutKey::M: return Toggle(TOOL_MOVE_RESIZE);
-    case ShortcutKey::V: return Toggle(TOOL_VERTEX);
-    case ShortcutKey::W: return Toggle(TOOL_WAND);
-    case ShortcutKey::R: return Toggle(TOOL_RECTANGLE);
-    case ShortcutKey::C: return Toggle(TOOL_ELLIPSE);
-    case ShortcutKey::S: return Button(BUTTON_SIMPLIFY);
-    case ShortcutKey::E: return Button(BUTTON_ERODE);
-    case ShortcutKey::D: return Button(BUTTON_DILATE);
-    case ShortcutKey::T: return c.videoOpen && c.canTrack ? Button(BUTTON_TRACK_ONE) : KeyDecision{};
-    case ShortcutKey::Home: return free ? Button(BUTTON_FIRST) : KeyDecision{};
-    case ShortcutKey::End: return free ? Button(BUTTON_LAST) : KeyDecision{};
+    case ShortcutKey::Space: return free ? Button(ID_BUTTON_PLAY) : KeyDecision{};
+    case ShortcutKey::B: return Toggle(ID_TOOL_BRUSH);
+    case ShortcutKey::M: return Toggle(ID_TOOL_MOVE_RESIZE);
+    case ShortcutKey::V: return Toggle(ID_TOOL_VERTEX);
+    case ShortcutKey::W: return Toggle(ID_TOOL_MAGIC_WAND);
+    case ShortcutKey::R: return Toggle(ID_TOOL_RECTANGLE);
+    case ShortcutKey::C: return Toggle(ID_TOOL_ELLIPSE);
+    case ShortcutKey::S: return Button(ID_BUTTON_SIMPLIFY);
+    case ShortcutKey::E: return Button(ID_BUTTON_ERODE);
+    case ShortcutKey::D: return Button(ID_BUTTON_DILATE);
+    case ShortcutKey::T: return c.videoOpen && c.canTrack ? Button(ID_BUTTON_TRACK_ONE) : KeyDecision{};
+    case ShortcutKey::Home: return free ? Button(ID_BUTTON_FIRST) : KeyDecision{};
+    case ShortcutKey::End: return free ? Button(ID_BUTTON_LAST) : KeyDecision{};
     case ShortcutKey::Left:
-        return c.shift ? Nudge(-1, 0) : free ? Button(BUTTON_PREVIOUS) : KeyDecision{};
+        return c.shift ? Nudge(-1, 0) : free ? Button(ID_BUTTON_PREVIOUS) : KeyDecision{};
     case ShortcutKey::Right:
-        return c.shift ? Nudge(1, 0) : free ? Button(BUTTON_NEXT) : KeyDecision{};
+        return c.shift ? Nudge(1, 0) : free ? Button(ID_BUTTON_NEXT) : KeyDecision{};
     case ShortcutKey::Up:
         if (c.shift)
             return Nudge(0, -1);

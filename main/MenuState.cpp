@@ -3,23 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
+
 namespace ombrelix {
 
 namespace {
-
-// Ids of the menu items and the panel's controls.
-enum : int {
-    MASK_CUT = 6, MASK_SELECT_ALL = 7, MASK_DELETE = 8, MASK_LOAD = 100, MASK_COPY = 101, MASK_PASTE = 102,
-    INTERPOLATE = 103, REMOVE_INTERPOLATION = 104,
-    OPEN_IMAGE = 105, OPEN_SEQUENCE = 106, OPEN_VIDEO = 108, OPEN_PROJECT = 109, SAVE = 110, SAVE_AS = 111,
-    CLOSE_PROJECT = 112, UNDO = 113, REDO = 114, COPY_VIEW = 115, EXPORT_SWF = 155, EXPORT_XML = 156,
-    EXPORT_VIDEO = 157, EXIT = 5006,
-    TOOL_BRUSH = 117, TOOL_MOVE_RESIZE = 118, TOOL_VERTEX = 119, TOOL_SCISSORS = 120, BUTTON_SIMPLIFY = 121,
-    CHOICE_SIMPLIFY = 122, TOOL_WAND = 123, TOOL_ROTATION = 124, BUTTON_ERODE = 125, BUTTON_DILATE = 126,
-    TOOL_RECTANGLE = 127, TOOL_ELLIPSE = 128, BUTTON_PLAY = 129, BUTTON_PREVIOUS = 131, BUTTON_NEXT = 132,
-    CHOICE_TRACKING = 181, BUTTON_TRACK = 186, BUTTON_TRACK_ONE = 187, BUTTON_THUMBNAIL = 191,
-    BUTTON_FIRST = 1000, BUTTON_LAST = 1001,
-};
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -51,8 +40,9 @@ MenuState ComputeMenuState(const MenuInputs& in, const std::function<std::string
     auto control = [&](int id, bool on) { out.controls.emplace_back(id, on); };
 
     if (!in.panelExists) {
-        for (int id : {INTERPOLATE, REMOVE_INTERPOLATION, UNDO, REDO, COPY_VIEW, MASK_SELECT_ALL, MASK_COPY,
-                       MASK_PASTE, MASK_CUT, MASK_DELETE, MASK_LOAD})
+        for (int id : {menu::Interpolate, menu::RemoveInterpolation, menu::Undo, menu::Redo, menu::CopyView,
+                       menu::MaskSelectAll, menu::MaskCopy, menu::MaskPaste, menu::MaskCut, menu::MaskDelete,
+                       menu::MaskLoad})
             item(id, false);
         return out;
     }
@@ -67,43 +57,43 @@ MenuState ComputeMenuState(const MenuInputs& in, const std::function<std::string
     const bool notFirst = in.currentFrame != 0;
     const bool notLast = in.currentFrame != in.frameCount - 1;
 
-    for (int id : {OPEN_VIDEO, OPEN_IMAGE, OPEN_SEQUENCE, OPEN_PROJECT, EXIT})
+    for (int id : {menu::OpenVideo, menu::OpenImage, menu::OpenSequence, menu::OpenProject, menu::Exit})
         item(id, idle);
-    item(SAVE, idle && in.projectExists && !in.projectSaved);
-    for (int id : {SAVE_AS, CLOSE_PROJECT, EXPORT_VIDEO, EXPORT_SWF, EXPORT_XML})
+    item(menu::Save, idle && in.projectExists && !in.projectSaved);
+    for (int id : {menu::SaveAs, menu::CloseProject, menu::ExportVideo, menu::ExportSwf, menu::ExportXml})
         item(id, projectReady);
 
-    item(COPY_VIEW, projectReady);
-    item(UNDO, idle && in.projectExists && in.historyCursor > 3);
-    item(REDO, idle && in.projectExists && in.historyCursor < in.historyTop);
+    item(menu::CopyView, projectReady);
+    item(menu::Undo, idle && in.projectExists && in.historyCursor > 3);
+    item(menu::Redo, idle && in.projectExists && in.historyCursor < in.historyTop);
 
-    item(MASK_SELECT_ALL, idle);
-    item(MASK_COPY, in.maskSelected && idle);
+    item(menu::MaskSelectAll, idle);
+    item(menu::MaskCopy, in.maskSelected && idle);
     // Pasting onto a locked layer (or with no layer selected) changes nothing.
-    item(MASK_PASTE, in.clipboardHasMask && idle && unlocked);
-    item(MASK_CUT, inSelection && idle);
-    item(MASK_DELETE, inSelection && !interpolatedInSelection && idle);
-    item(MASK_LOAD, idle && unlocked);
+    item(menu::MaskPaste, in.clipboardHasMask && idle && unlocked);
+    item(menu::MaskCut, inSelection && idle);
+    item(menu::MaskDelete, inSelection && !interpolatedInSelection && idle);
+    item(menu::MaskLoad, idle && unlocked);
 
-    item(INTERPOLATE, in.videoOpen && !inSelection && !interpolatedInSelection && idle && unlocked);
-    item(REMOVE_INTERPOLATION, in.videoOpen && inSelection && interpolatedInSelection && idle && unlocked);
+    item(menu::Interpolate, in.videoOpen && !inSelection && !interpolatedInSelection && idle && unlocked);
+    item(menu::RemoveInterpolation, in.videoOpen && inSelection && interpolatedInSelection && idle && unlocked);
 
-    for (int id : {TOOL_ROTATION, BUTTON_THUMBNAIL})
+    for (int id : {ID_TOOL_ROTATION, ID_BUTTON_THUMBNAIL})
         control(id, mediaOpen && in.maskSelected && idle && unlocked);
-    control(TOOL_SCISSORS, mediaOpen && !in.maskSelected && idle && unlocked);
-    for (int id : {BUTTON_DILATE, BUTTON_ERODE, BUTTON_SIMPLIFY, CHOICE_SIMPLIFY})
+    control(ID_TOOL_SCISSORS, mediaOpen && !in.maskSelected && idle && unlocked);
+    for (int id : {ID_BUTTON_DILATE, ID_BUTTON_ERODE, ID_BUTTON_SIMPLIFY, ID_CHOICE_SIMPLIFY})
         control(id, mediaOpen && inSelection && idle && unlocked);
-    for (int id : {TOOL_RECTANGLE, TOOL_ELLIPSE, CHOICE_TRACKING})
+    for (int id : {ID_TOOL_RECTANGLE, ID_TOOL_ELLIPSE, ID_CHOICE_TRACKING})
         control(id, idle && unlocked);
-    control(TOOL_MOVE_RESIZE, mediaOpen && in.masksOnFrame > 0 && idle);
-    for (int id : {TOOL_BRUSH, TOOL_VERTEX, TOOL_WAND})
+    control(ID_TOOL_MOVE_RESIZE, mediaOpen && in.masksOnFrame > 0 && idle);
+    for (int id : {ID_TOOL_BRUSH, ID_TOOL_VERTEX, ID_TOOL_MAGIC_WAND})
         control(id, mediaOpen && idle && unlocked);
-    control(BUTTON_TRACK, in.videoOpen && in.canTrack && !(in.workerRunning && in.workerPlaying));
-    control(BUTTON_TRACK_ONE, in.videoOpen && in.canTrack && idle);
-    for (int id : {BUTTON_FIRST, BUTTON_PREVIOUS})
+    control(ID_BUTTON_TRACK, in.videoOpen && in.canTrack && !(in.workerRunning && in.workerPlaying));
+    control(ID_BUTTON_TRACK_ONE, in.videoOpen && in.canTrack && idle);
+    for (int id : {ID_BUTTON_FIRST, ID_BUTTON_PREVIOUS})
         control(id, in.videoOpen && idle && notFirst);
-    control(BUTTON_PLAY, in.videoOpen && !tracking && notLast);
-    for (int id : {BUTTON_NEXT, BUTTON_LAST})
+    control(ID_BUTTON_PLAY, in.videoOpen && !tracking && notLast);
+    for (int id : {ID_BUTTON_NEXT, ID_BUTTON_LAST})
         control(id, in.videoOpen && idle && notLast);
 
     out.statusKnown = true;

@@ -27,6 +27,7 @@
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
 #include "resources/Resources.h"
 
 using namespace ombrelix;
@@ -107,16 +108,16 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(menu::MaskCut, MyFrame::OnPlayerCommand)
     EVT_MENU(menu::MaskSelectAll, MyFrame::OnPlayerCommand)
     EVT_MENU(menu::MaskDelete, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(118, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(117, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(119, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(120, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(124, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(127, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(128, MyFrame::OnPlayerCommand)
-    EVT_TOGGLEBUTTON(123, MyFrame::OnPlayerCommand)
-    EVT_BUTTON(126, MyFrame::OnPlayerCommand)
-    EVT_BUTTON(125, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_MOVE_RESIZE, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_BRUSH, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_VERTEX, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_SCISSORS, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_ROTATION, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_RECTANGLE, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_ELLIPSE, MyFrame::OnPlayerCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_MAGIC_WAND, MyFrame::OnPlayerCommand)
+    EVT_BUTTON(ID_BUTTON_DILATE, MyFrame::OnPlayerCommand)
+    EVT_BUTTON(ID_BUTTON_ERODE, MyFrame::OnPlayerCommand)
     EVT_TOGGLEBUTTON(182, MyFrame::OnPanelCommand)
     EVT_MENU(menu::ViewSurface, MyFrame::OnPanelCommand)
     EVT_MENU(menu::ViewContour, MyFrame::OnPanelCommand)

@@ -2,6 +2,8 @@
 
 #include <wx/utils.h>
 
+#include "resources/MenuIds.h"
+
 namespace ombrelix {
 
 namespace {
@@ -50,12 +52,12 @@ bool IsDesktopLink(const wxString& target)
 wxString MenuLinkAddress(int menuId)
 {
     switch (menuId) {
-    case 141: return "https://ombrelix.org/demos/general";
-    case 142: return "https://ombrelix.org/demos/smart-scissors";
-    case 144: return "https://ombrelix.org/demos/rigid-tracking";
-    case 145: return "https://ombrelix.org/demos/effect-on-whole-video";
-    case 146: return "https://ombrelix.org/demos/mask-interpolation";
-    case 147: return "https://ombrelix.org/community";
+    case menu::DemoGeneral: return "https://ombrelix.org/demos/general";
+    case menu::DemoScissors: return "https://ombrelix.org/demos/smart-scissors";
+    case menu::DemoRigidTracking: return "https://ombrelix.org/demos/rigid-tracking";
+    case menu::DemoEffectWholeVideo: return "https://ombrelix.org/demos/effect-on-whole-video";
+    case menu::DemoInterpolation: return "https://ombrelix.org/demos/mask-interpolation";
+    case menu::Facebook: return "https://ombrelix.org/community";
     default: return wxString();
     }
 }

@@ -30,8 +30,8 @@ DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher);
 // (case matters: "HTTP://..." is not one of them).
 bool IsDesktopLink(const wxString& target);
 
-// Addresses of the "?" menu: the demonstration videos (141, 142, 144, 145, 146) and the
-// maker's page on a social network (147); empty for any other id.
+// Addresses of the "?" menu: the demonstration videos and the maker's page on a social
+// network; empty for any other id.
 wxString MenuLinkAddress(int menuId);
 
 // Opens the address of a "?" menu id; false (and nothing opened) for other ids.

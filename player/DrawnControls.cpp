@@ -7,6 +7,7 @@
 
 #include "player/ControlGeometry.h"
 #include "player/PlayerArt.h"
+#include "resources/PanelIds.h"
 
 using ombrelix::InSliderBand;
 using ombrelix::LoadPanelBitmap;
@@ -399,7 +400,7 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
         wanted.SetHeight(36);
     if (wanted.GetWidth() <= 0)
         wanted.SetWidth(220);
-    CreateSlider(parent, 181, 0, 0, 3, pos, wanted, wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP, name);
+    CreateSlider(parent, ID_CHOICE_TRACKING, 0, 0, 3, pos, wanted, wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_TOP, name);
     // The labels sit above the track, each over its stop without touching its neighbours.
     trackTop = compactLayout ? 5 : std::max(13, SliderTextExtent(wxString()).GetHeight() + 1);
     int labelWidths[kLabelCount];

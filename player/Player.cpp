@@ -28,6 +28,8 @@
 #include "player/tools/ToolGeometry.h"
 #include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
+#include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
 #include "geometry/LayerBuffer.h"
 #include "tracking/ScissorsTracer.h"
 #include "videoio/PictureSize.h"
@@ -51,28 +53,28 @@ wxBEGIN_EVENT_TABLE(Player, wxPanel)
     EVT_SIZE(Player::OnSize)
     EVT_LEAVE_WINDOW(Player::OnLeaveWindow)
     EVT_ENTER_WINDOW(Player::OnEnterWindow)
-    EVT_MENU(100, Player::OnCommand)
+    EVT_MENU(menu::MaskLoad, Player::OnCommand)
     EVT_MENU(0, Player::OnCommand)
     EVT_MENU(2, Player::OnCommand)
     EVT_MENU(1, Player::OnCommand)
     EVT_MENU(4, Player::OnCommand)
     EVT_MENU(5, Player::OnCommand)
-    EVT_MENU(101, Player::OnCommand)
-    EVT_MENU(102, Player::OnCommand)
-    EVT_MENU(103, Player::OnCommand)
-    EVT_MENU(104, Player::OnCommand)
-    EVT_MENU(7, Player::OnCommand)
-    EVT_MENU(8, Player::OnCommand)
-    EVT_TOGGLEBUTTON(118, Player::OnCommand)
-    EVT_TOGGLEBUTTON(117, Player::OnCommand)
-    EVT_TOGGLEBUTTON(119, Player::OnCommand)
-    EVT_TOGGLEBUTTON(120, Player::OnCommand)
-    EVT_TOGGLEBUTTON(124, Player::OnCommand)
-    EVT_BUTTON(126, Player::OnCommand)
-    EVT_BUTTON(125, Player::OnCommand)
-    EVT_TOGGLEBUTTON(127, Player::OnCommand)
-    EVT_TOGGLEBUTTON(128, Player::OnCommand)
-    EVT_TOGGLEBUTTON(123, Player::OnCommand)
+    EVT_MENU(menu::MaskCopy, Player::OnCommand)
+    EVT_MENU(menu::MaskPaste, Player::OnCommand)
+    EVT_MENU(menu::Interpolate, Player::OnCommand)
+    EVT_MENU(menu::RemoveInterpolation, Player::OnCommand)
+    EVT_MENU(menu::MaskSelectAll, Player::OnCommand)
+    EVT_MENU(menu::MaskDelete, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_MOVE_RESIZE, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_BRUSH, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_VERTEX, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_SCISSORS, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_ROTATION, Player::OnCommand)
+    EVT_BUTTON(ID_BUTTON_DILATE, Player::OnCommand)
+    EVT_BUTTON(ID_BUTTON_ERODE, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_RECTANGLE, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_ELLIPSE, Player::OnCommand)
+    EVT_TOGGLEBUTTON(ID_TOOL_MAGIC_WAND, Player::OnCommand)
     EVT_MOUSE_CAPTURE_LOST(Player::OnMouseCaptureLost)
     EVT_KEY_DOWN(Player::OnKeyDown)
     EVT_KEY_UP(Player::OnKeyUp)
@@ -310,7 +312,7 @@ void Player::SelectBrushTool()
     wxWindow* parent = GetParent();
     if (!parent)
         return;
-    wxCommandEvent press(wxEVT_TOGGLEBUTTON, 117);
+    wxCommandEvent press(wxEVT_TOGGLEBUTTON, ID_TOOL_BRUSH);
     press.SetInt(1);
     press.SetEventObject(this);
     parent->GetEventHandler()->ProcessEvent(press);

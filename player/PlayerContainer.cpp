@@ -56,7 +56,7 @@ wxBEGIN_EVENT_TABLE(PlayerContainer, wxPanel)
     EVT_TOGGLEBUTTON(ID_TOOL_ELLIPSE, PlayerContainer::OnCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_NOTEBOOK, PlayerContainer::OnNotebookPageChanged)
     EVT_LEFT_DOWN(PlayerContainer::OnLeftDown)
-    EVT_UPDATE_UI_RANGE(117, 1001, PlayerContainer::OnUpdateUI)
+    EVT_UPDATE_UI_RANGE(ID_TOOL_BRUSH, ID_BUTTON_LAST, PlayerContainer::OnUpdateUI)
 wxEND_EVENT_TABLE()
 
 namespace {

@@ -9,14 +9,9 @@
 #include "geometry/VertexList.h"
 #include "player/MenuShortcutKeys.h"
 #include "player/Player.h"
+#include "resources/MenuIds.h"
 
 using namespace ombrelix;
-
-namespace {
-
-constexpr int kLoadMaskCommand = 100;
-
-}
 
 bool Player::ToolsInert() const
 {
@@ -123,7 +118,7 @@ void Player::OnMotion(wxMouseEvent& event)
 
 void Player::OnCommand(wxCommandEvent& event)
 {
-    if (event.GetId() == kLoadMaskCommand && event.GetEventType() == wxEVT_MENU) {
+    if (event.GetId() == menu::MaskLoad && event.GetEventType() == wxEVT_MENU) {
         ImportMask();
         UpdateCursor();
         return;

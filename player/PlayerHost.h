@@ -15,7 +15,7 @@ public:
     virtual bool IsWorkerRunning() const { return false; }
     // Held around one frame fetch; taken before the canvas's own lock. Null: none.
     virtual std::mutex* MediaLock() { return nullptr; }
-    // Sets the check state of a View menu item (ids 171 to 174).
+    // Sets the check state of a View menu item (one the display check boxes share).
     virtual void CheckViewItem(int id, bool checked) {}
     // Refreshes the menus and the status bar (the panel's update-UI events).
     virtual void UpdateMenusAndStatus() {}

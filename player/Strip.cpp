@@ -6,6 +6,7 @@
 #include "player/ControlGeometry.h"
 #include "player/PlayerArt.h"
 #include "player/PlayerHost.h"
+#include "resources/PanelIds.h"
 
 using namespace ombrelix;
 
@@ -21,7 +22,7 @@ wxEND_EVENT_TABLE()
 Strip::Strip(wxWindow* parent, const wxPoint& pos, const wxSize& size)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Create(parent, kId, pos, size, wxTAB_TRAVERSAL, wxEmptyString);
+    Create(parent, ID_STRIP, pos, size, wxTAB_TRAVERSAL, wxEmptyString);
     cursor1 = LoadStripPiece("WXBITMAP_STRIP_CURSOR1", 9, 7);
     cursor2 = LoadStripPiece("WXBITMAP_STRIP_CURSOR2", 7, 1);
     cursor3 = LoadStripPiece("WXBITMAP_STRIP_CURSOR3", 5, 1);

@@ -13,8 +13,6 @@ class PlayerHost;
 // dragging the left button asks the main window to go to the frame under the pointer.
 class Strip : public wxPanel {
 public:
-    static constexpr int kId = 167;
-
     Strip(wxWindow* parent, const wxPoint& pos, const wxSize& size);
     ~Strip() override;
 

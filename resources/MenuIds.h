@@ -1,6 +1,7 @@
 #pragma once
 // Fixed command ids of the main window's menus. Other windows send the same ids (the
-// editing panel's check boxes share 171-174, the layer rows' menus reuse the mask ids).
+// editing panel's check boxes and view buttons in PanelIds.h, the layer rows' menus
+// reuse the mask ids).
 
 namespace ombrelix::menu {
 

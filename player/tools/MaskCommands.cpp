@@ -9,34 +9,26 @@
 #include "player/PlayerHost.h"
 #include "player/tools/UndoStep.h"
 #include "project/Prompter.h"
+#include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
 #include "geometry/LayerBuffer.h"
 
 namespace ombrelix {
 
 namespace {
 
-enum CommandId : int {
-    CMD_CUT = 6,
-    CMD_SELECT_ALL = 7,
-    CMD_DELETE = 8,
-    CMD_COPY = 101,
-    CMD_PASTE = 102,
-    CMD_INTERPOLATE = 103,
-    CMD_REMOVE_INTERPOLATION = 104,
-};
-
 // The tool each tool button chooses.
 int ToolOfButton(int id)
 {
     switch (id) {
-    case 117: return TOOL_BRUSH;
-    case 118: return TOOL_MOVE_RESIZE;
-    case 119: return TOOL_VERTEX;
-    case 120: return TOOL_SCISSORS;
-    case 123: return TOOL_MAGIC_WAND;
-    case 124: return TOOL_ROTATION;
-    case 127: return TOOL_RECTANGLE;
-    case 128: return TOOL_ELLIPSE;
+    case ID_TOOL_BRUSH: return TOOL_BRUSH;
+    case ID_TOOL_MOVE_RESIZE: return TOOL_MOVE_RESIZE;
+    case ID_TOOL_VERTEX: return TOOL_VERTEX;
+    case ID_TOOL_SCISSORS: return TOOL_SCISSORS;
+    case ID_TOOL_MAGIC_WAND: return TOOL_MAGIC_WAND;
+    case ID_TOOL_ROTATION: return TOOL_ROTATION;
+    case ID_TOOL_RECTANGLE: return TOOL_RECTANGLE;
+    case ID_TOOL_ELLIPSE: return TOOL_ELLIPSE;
     default: return -1;
     }
 }
@@ -46,29 +38,29 @@ int ToolOfButton(int id)
 void CanvasEditor::RunCommand(int id)
 {
     switch (id) {
-    case CMD_CUT:
+    case menu::MaskCut:
         CutMask();
         break;
-    case CMD_SELECT_ALL:
+    case menu::MaskSelectAll:
         SelectAllFrames();
         break;
-    case CMD_DELETE:
+    case menu::MaskDelete:
         DeleteMaskCommand();
         break;
-    case CMD_COPY:
+    case menu::MaskCopy:
         if (selectedMask)
             CopyMask(*selectedMask);
         break;
-    case CMD_PASTE:
+    case menu::MaskPaste:
         if (!IsLayerLocked(GetSelectedLayer())) {
             PasteMask(maskClipboard.get());
             RepaintCanvas(false, false);
         }
         break;
-    case CMD_INTERPOLATE:
+    case menu::Interpolate:
         InterpolateCommand();
         break;
-    case CMD_REMOVE_INTERPOLATION:
+    case menu::RemoveInterpolation:
         RemoveInterpolationCommand();
         break;
     default: {
