@@ -1116,3 +1116,73 @@ TEST_F(FullDiskJournal, ATrackingRunCanReportTheRefusalItself)
     EXPECT_TRUE(project->JournalHeld());
     EXPECT_EQ(project->WriteFailure(), kFullReason);
 }
+
+TEST_F(FullDiskJournal, AnActionAfterUndosTakenBackLeavesWhatCanBeRedoneWhereverItsRecordsWent)
+{
+    // A marked action after an undo writes two records and is taken back: while both wait
+    // in memory, or after the file took both. What was undone then comes back to be
+    // redone, and the file ends as a project's whose disk never filled. When the file took
+    // the first and the second waits, putting the undone actions back needs a write the
+    // full disk refuses: the action then stays as it was recorded, nothing of it lost.
+    struct Case {
+        const char* label;
+        bool roomBefore;  // the file takes the first record
+        bool roomAfter;   // the file takes the second
+        bool takenBack;
+    };
+    const Case cases[] = {
+        {"all of it waits", false, false, true},
+        {"the first waits, the second takes both in", false, true, true},
+        {"the first goes in, the second waits", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.messages.clear();
+        std::unique_ptr<Project> reference = Make(std::string("ref-") + c.label);
+        std::unique_ptr<Project> project = Make(c.label);
+        for (Project* p : {reference.get(), project.get()}) {
+            p->NewUndoStep();
+            p->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+            p->NewUndoStep();
+            p->RecordName(1, "Layer 1", "a");
+            p->NewUndoStep();
+            p->RecordColour(1, 0xFF0000, 0x00FF00);
+            p->Undo();
+        }
+        const int cursor = project->historyCursor(), top = project->historyTop();
+        for (Project* p : {reference.get(), project.get()}) {
+            const bool real = p == project.get();
+            if (real && !c.roomBefore)
+                disk.Fill();
+            p->NewUndoStep();
+            p->MarkPosition();
+            p->RecordUrl(1, "", "gone");
+            if (real)
+                c.roomAfter ? disk.Free() : disk.Fill();
+            p->RecordUrl(1, "gone", "gone too");
+            if (real || c.takenBack)
+                p->TakeBackToMark();
+        }
+        disk.Free();
+        EXPECT_FALSE(prompter.messages.empty());
+        if (c.takenBack) {
+            EXPECT_FALSE(project->JournalHeld());
+            EXPECT_EQ(project->historyCursor(), cursor);
+            EXPECT_EQ(project->historyTop(), top);
+            EXPECT_EQ(Journal(project->path()), Journal(reference->path()));
+            ASSERT_TRUE(project->CanRedo());
+            sink.sent.clear();
+            EXPECT_TRUE(project->Redo());
+            EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_COLOUR});
+        } else {
+            EXPECT_EQ(project->historyTop(), reference->historyTop());
+            EXPECT_FALSE(project->CanRedo());
+            for (Project* p : {reference.get(), project.get()}) {
+                p->NewUndoStep();
+                p->RecordDescription(1, "", "next");
+            }
+            EXPECT_FALSE(project->JournalHeld());
+            EXPECT_EQ(Journal(project->path()), Journal(reference->path()));
+        }
+    }
+}
