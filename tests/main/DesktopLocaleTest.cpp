@@ -9,7 +9,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -110,24 +109,16 @@ std::vector<std::string> ButtonTexts(const GtkTexts& gtk, wxWindow* window, std:
     return out;
 }
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsShown() && dialog->IsModal())
-            return dialog;
-    return nullptr;
-}
-
-std::string RunCommand(const std::string& command, int& status)
+// What a shell command wrote (its errors too) and its exit status.
+std::string CommandOutput(const std::string& command, int& status)
 {
     std::string output;
+    status = -1;
     if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
         std::array<char, 512> buffer{};
         while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
             output += buffer.data();
         status = pclose(pipe);
-    } else {
-        status = -1;
     }
     return output;
 }
@@ -142,7 +133,8 @@ protected:
         for (const char* name : {"fr_FR", "it_IT"}) {
             const std::string target = locales->file(std::string(name) + ".UTF-8");
             int status = 0;
-            const std::string output = RunCommand("localedef -i " + std::string(name) + " -f UTF-8 '" + target + "'", status);
+            const std::string output =
+                CommandOutput("localedef -i " + std::string(name) + " -f UTF-8 '" + target + "'", status);
             if (!std::filesystem::exists(target + "/LC_MESSAGES"))
                 problem += "localedef could not make " + std::string(name) + ".UTF-8 (status " +
                            std::to_string(status) + "; Debian's 'locales' package brings what it needs): " + output;

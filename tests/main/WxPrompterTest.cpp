@@ -36,14 +36,6 @@ bool NoticeShown(const wxString& text, wxWindow* owner)
     return false;
 }
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsShown() && dialog->IsModal())
-            return dialog;
-    return nullptr;
-}
-
 }
 
 TEST(WxPrompterWindow, ADialogIsNeverUnderTheBusyNotice)
