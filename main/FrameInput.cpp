@@ -84,9 +84,10 @@ void MyFrame::OnKeyUp(wxKeyEvent& event)
 
 void MyFrame::OnMouseWheel(wxMouseEvent& event)
 {
-    // Over a tools page too low for its panes the wheel scrolls the page instead.
+    // Over a page of the editing panel too low for its content the wheel scrolls the
+    // page instead.
     if (playerContainer &&
-        playerContainer->ScrollToolsPage(wxGetMousePosition(), event.GetWheelRotation(), event.GetWheelDelta()))
+        playerContainer->ScrollPage(wxGetMousePosition(), event.GetWheelRotation(), event.GetWheelDelta()))
         return;
     WheelContext context;
     context.mediaOpen = imageOpen || videoOpen;

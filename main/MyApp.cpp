@@ -56,6 +56,9 @@ void MyApp::SetUpLanguage()
     // overrides the desktop's locale (LC_ALL, LC_MESSAGES, LANG and LANGUAGE); the
     // catalogs themselves come from the program's own folders and the toolkit's.
     language = chooseInterfaceLanguage(readLanguageFile("Language.txt"), localeFromEnvironment());
+    // The toolkit's buttons take their texts from GTK's catalogs, which follow the C
+    // library's locale.
+    UseEnvironmentLocale();
     wxLanguage id = wxLANGUAGE_UNKNOWN;
     switch (language) {
     case InterfaceLanguage::French: id = wxLANGUAGE_FRENCH; break;

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <clocale>
 
 namespace ombrelix {
 
@@ -89,6 +90,20 @@ std::vector<wxString> ToolkitCatalogDirectories()
             dirs.push_back(dir.GetPath());
     }
     return dirs;
+}
+
+bool UseEnvironmentLocale()
+{
+    bool complete = std::setlocale(LC_ALL, "") != nullptr;
+    if (!complete) {
+        // One category naming a missing locale refuses them all: the plain locale, then
+        // the texts' language and the characters' encoding on their own.
+        std::setlocale(LC_ALL, "C");
+        for (int category : {LC_CTYPE, LC_MESSAGES})
+            std::setlocale(category, "");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return complete;
 }
 
 wxArrayString AvailableCatalogLanguages(const std::vector<wxString>& directories)

@@ -29,6 +29,14 @@ std::vector<wxString> ToolkitCatalogDirectories();
 bool LoadMessageCatalogs(int language, const std::vector<wxString>& directories = CatalogDirectories(),
                          const std::vector<wxString>& toolkitDirectories = ToolkitCatalogDirectories());
 
+// Sets the C library's locale from the environment (LC_ALL, LC_MESSAGES, LANG, ...), so
+// that GTK's own texts (Yes, No, Cancel on its buttons) come in the desktop's language
+// from its catalogs. Numbers keep the C library's plain form ('.' before decimals) for
+// every file, setting and text the program writes or reads. False when the environment
+// names a locale the system does not have: the plain C locale then stays for what it
+// names.
+bool UseEnvironmentLocale();
+
 // Languages whose catalog is present in the folders ("fr", "en", "it").
 wxArrayString AvailableCatalogLanguages(const std::vector<wxString>& directories = CatalogDirectories());
 

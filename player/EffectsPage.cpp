@@ -12,6 +12,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -26,10 +28,10 @@
 
 using namespace ombrelix;
 
-wxIMPLEMENT_DYNAMIC_CLASS(Effects, wxPanel);
+wxIMPLEMENT_DYNAMIC_CLASS(Effects, wxScrolledWindow);
 
 // clang-format off
-wxBEGIN_EVENT_TABLE(Effects, wxPanel)
+wxBEGIN_EVENT_TABLE(Effects, wxScrolledWindow)
     EVT_CHECKLISTBOX(Effects::ID_LIST, Effects::OnCheckListBox)
     EVT_LISTBOX(Effects::ID_LIST, Effects::OnListBox)
     EVT_UPDATE_UI(Effects::ID_LIST, Effects::OnListUpdate)
@@ -51,6 +53,8 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
+// The page scrolls by this many pixels a line.
+constexpr int kScrollStep = 8;
 // Width of a parameter slider: a drawing, not text.
 constexpr int kSliderWidth = 110;
 constexpr int kSliderHeight = 25;
@@ -89,19 +93,45 @@ bool LoadsAsPicture(const wxString& path, wxImage* image = nullptr)
     return true;
 }
 
+// The check list of effects, which says how high it is with every row shown.
+class EffectList : public wxCheckListBox {
+public:
+    EffectList(wxWindow* parent, const wxArrayString& names)
+        // No scroll bar of its own: the list is as high as its rows and the page scrolls.
+        : wxCheckListBox(parent, Effects::ID_LIST, wxDefaultPosition, wxDefaultSize, names, wxLB_SINGLE | wxLB_NO_SB,
+                         wxDefaultValidator, "listBox")
+    {
+    }
+
+    // The height that shows every row, frame included: the toolkit's own measure once the
+    // list is on screen, until then a reckoning from the font and the check box.
+    int RowsHeight() const
+    {
+#ifdef __WXGTK__
+        // Without its scroll bar the toolkit's list asks for all its rows.
+        const int measured = GTKGetPreferredSize(m_widget).GetHeight();
+        if (measured >= static_cast<int>(GetCount()) * GetCharHeight())
+            return measured;
+#endif
+        const wxSize check = wxRendererNative::Get().GetCheckBoxSize(const_cast<EffectList*>(this));
+        const int row = std::max(GetCharHeight(), check.GetHeight()) + 6;
+        return static_cast<int>(GetCount()) * row + 2;
+    }
+};
+
 }
 
 Effects::Effects(PlayerContainer* owner_, const wxPoint& pos)
-    : wxPanel(owner_, wxID_ANY, pos, wxDefaultSize, wxBORDER_NONE, "panel"), owner(owner_)
+    : wxScrolledWindow(owner_, wxID_ANY, pos, wxDefaultSize, wxBORDER_NONE | wxVSCROLL, "panel"), owner(owner_)
 {
     SetBackgroundColour(wxNullColour);
     smallFont = wxFont(wxFontInfo(8).Family(wxFONTFAMILY_DEFAULT));
     wxArrayString names;
     for (int row = 0; row < EFFECT_COUNT; ++row)
         names.Add(wxGetTranslation(EFFECT_NAMES[EffectAtRow(row)]));
-    listBox = new wxCheckListBox(this, ID_LIST, wxDefaultPosition, wxDefaultSize, names, wxLB_SINGLE,
-                                 wxDefaultValidator, "listBox");
+    listBox = new EffectList(this, names);
     listBox->SetFont(smallFont);
+    listBox->Bind(wxEVT_SIZE, &Effects::OnListSize, this);
     parameters = new wxPanel(this, wxID_ANY);
     parameters->SetBackgroundColour(wxNullColour);
 
@@ -121,8 +151,59 @@ Effects::Effects(PlayerContainer* owner_, const wxPoint& pos)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(listBox, 0, wxEXPAND | wxALL, 5);
-    row->Add(parameters, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 5);
+    // As high as the selected effect's controls, so that they can follow the view.
+    row->Add(parameters, 1, wxTOP | wxRIGHT | wxBOTTOM, 5);
     SetSizer(row);
+    SetScrollRate(0, kScrollStep);
+    FitListToRows();
+}
+
+void Effects::FitListToRows()
+{
+    const int height = static_cast<EffectList*>(listBox)->RowsHeight();
+    if (listBox->GetMinSize().GetHeight() != height)
+        listBox->SetMinSize(wxSize(-1, height));
+    parameters->InvalidateBestSize();
+    Layout();
+    FitInside();
+}
+
+bool Effects::Layout()
+{
+    const bool done = wxScrolledWindow::Layout();
+    KeepParametersInView();
+    return done;
+}
+
+void Effects::ScrollWindow(int dx, int dy, const wxRect* rect)
+{
+    wxScrolledWindow::ScrollWindow(dx, dy, rect);
+    KeepParametersInView();
+}
+
+void Effects::KeepParametersInView()
+{
+    if (!parameters)
+        return;
+    const int top = 5;   // the parameters' border above them
+    const int viewTop = CalcUnscrolledPosition(wxPoint(0, 0)).y;
+    const int height = parameters->GetSize().GetHeight();
+    int y = top;
+    if (height + 2 * top <= GetClientSize().GetHeight())
+        y = std::clamp(viewTop + top, top, std::max(top, GetVirtualSize().GetHeight() - height - top));
+    const wxPoint at = CalcScrolledPosition(wxPoint(0, y));
+    if (parameters->GetPosition().y != at.y)
+        parameters->Move(parameters->GetPosition().x, at.y);
+}
+
+void Effects::OnListSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The rows are measured once the list is on screen; the page is laid out again after
+    // this size has been dealt with.
+    const int height = static_cast<EffectList*>(listBox)->RowsHeight();
+    if (listBox->GetMinSize().GetHeight() != height)
+        CallAfter([this] { FitListToRows(); });
 }
 
 void Effects::SetLayer(VO* layer_)
@@ -328,7 +409,7 @@ void Effects::BuildControls(int row)
     }
     parameters->SetSizer(column);   // drops the previous rows' sizer
     parameters->Layout();
-    Layout();
+    FitListToRows();
     Thaw();
 }
 
@@ -346,7 +427,9 @@ wxSize Effects::DoGetBestSize() const
             }
     const wxSize list = listBox->GetBestSize();
     const int rows = widest + 6 + std::max(kSliderWidth, fontPickerWidth) + 2 * 4 + 2 * 8;
-    return wxSize(list.x + 3 * 5 + rows, list.y + 2 * 5);
+    // Room for the page's scroll bar when it takes room beside the content.
+    const int scrollBar = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    return wxSize(list.x + 3 * 5 + rows + scrollBar, listBox->GetMinSize().GetHeight() + 2 * 5);
 }
 
 bool Effects::Target(int id, int base, EffectSlot*& slot, int& position) const

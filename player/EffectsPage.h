@@ -4,11 +4,14 @@
 // written into the layer at once and handed to the editing panel, which stores the
 // layer's settings text as an undoable step and redraws the canvas. The page never
 // renders and never touches the project itself.
+//
+// The list shows all its rows; when the window is too low for them (or for the selected
+// effect's controls) the page scrolls.
 
 #include <array>
 #include <string>
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class MySlider;
 class PlayerContainer;
@@ -31,7 +34,7 @@ class VO;
 struct EffectSlot;
 }
 
-class Effects : public wxPanel {
+class Effects : public wxScrolledWindow {
 public:
     static constexpr int kParams = 17;
     enum Id : int {
@@ -75,6 +78,8 @@ public:
     void OnFilePicker(wxFileDirPickerEvent& event);
     void OnRadioButton(wxCommandEvent& event);
     void OnListUpdate(wxUpdateUIEvent& event);
+    // Gives the list the height of all its rows once the toolkit can measure them.
+    void OnListSize(wxSizeEvent& event);
 
     // --- Controls of the parameter rows (null where the row has none) ---------------------
     std::array<wxStaticText*, kParams> labels{};
@@ -90,6 +95,10 @@ public:
     std::array<wxStaticText*, kParams> sizeTexts{};
     wxCheckListBox* listBox = nullptr;
 
+    // Lays the page out, the parameters kept beside the rows in view.
+    bool Layout() override;
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
 protected:
     // Room for the list and for the widest row of any effect's parameters.
     wxSize DoGetBestSize() const override;
@@ -102,6 +111,12 @@ private:
     // the frame is rendered).
     void SyncChecks();
     void CommitSliderRelease(int position);
+    // Makes the list as high as its rows and the page's scrolled area as large as its
+    // content.
+    void FitListToRows();
+    // While the page is scrolled down the list, the selected effect's controls follow the
+    // view when they fit in it, so they stay beside the rows a user clicks.
+    void KeepParametersInView();
 
     PlayerContainer* owner = nullptr;
     ombrelix::VO* layer = nullptr;

@@ -700,15 +700,20 @@ void PlayerContainer::HideVideoBars()
     }
 }
 
-bool PlayerContainer::ScrollToolsPage(const wxPoint& screenPoint, int rotation, int delta)
+bool PlayerContainer::ScrollPage(const wxPoint& screenPoint, int rotation, int delta)
 {
-    auto* page = dynamic_cast<wxScrolledWindow*>(toolsPage);
-    if (!page || !page->IsShownOnScreen() || !page->GetScreenRect().Contains(screenPoint) || delta <= 0 ||
-        page->GetVirtualSize().y <= page->GetClientSize().y)
+    if (delta <= 0)
         return false;
-    const int lines = -rotation * 3 / delta;
-    page->Scroll(-1, std::max(0, page->GetViewStart().y + lines));
-    return true;
+    for (wxWindow* shown : std::initializer_list<wxWindow*>{toolsPage, effectsPage}) {
+        auto* page = dynamic_cast<wxScrolledWindow*>(shown);
+        if (!page || !page->IsShownOnScreen() || !page->GetScreenRect().Contains(screenPoint) ||
+            page->GetVirtualSize().y <= page->GetClientSize().y)
+            continue;
+        const int lines = -rotation * 3 / delta;
+        page->Scroll(-1, std::max(0, page->GetViewStart().y + lines));
+        return true;
+    }
+    return false;
 }
 
 void PlayerContainer::HideToolPanes(bool update)

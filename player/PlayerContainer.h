@@ -104,9 +104,9 @@ public:
     // Shows the option pane of the tool whose toggle is pressed (none for the tools
     // without options), the others hidden.
     void ShowChosenToolPane();
-    // The wheel over the tools page when it is too low for its panes scrolls it; true
+    // The wheel over a page (tools or effects) too low for its content scrolls it; true
     // when it did.
-    bool ScrollToolsPage(const wxPoint& screenPoint, int rotation, int delta);
+    bool ScrollPage(const wxPoint& screenPoint, int rotation, int delta);
     wxAuiManager& PanelManager() { return panelManager; }
     wxAuiManager& ToolsManager() { return toolsManager; }
 

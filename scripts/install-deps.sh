@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   gettext
+  locales
   libx11-dev
   xvfb xauth xdotool openbox
   ffmpeg

@@ -1,8 +1,10 @@
 // The main window's panes as a user finds them, in each interface language, at the
 // smallest size a user is expected to work at (1024 x 700) and at the size the program
-// opens with: on every page of the editing panel, with each tool's options shown, no two
-// controls lie over each other and every control can be seen (its page scrolls to it
-// when the window is too low); the layer list shows whole rows.
+// opens with: on every page of the editing panel, with each tool's options and each
+// effect's controls shown, no two controls lie over each other and every control can be
+// seen (a window around it scrolls to it when the window is too low); a list shows all
+// its rows (the frame's keys and wheel are not the list's); the layer list shows whole
+// rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/checklst.h>
 #include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
@@ -23,6 +26,7 @@
 #include "main/MyFrame.h"
 #include "main/StartupRules.h"
 #include "main/Translations.h"
+#include "player/EffectsPage.h"
 #include "player/PanelImage.h"
 #include "player/PlayerContainer.h"
 #include "tests/main/WindowTestSupport.h"
@@ -64,8 +68,63 @@ void CollectControls(wxWindow* root, std::vector<wxWindow*>& out)
     }
 }
 
+// The span [first, last] a window scrolls over along one axis, on screen at its present
+// position: what it shows (`view`, within the client area `client`) widened by how far
+// it can scroll either way; only what it shows when it does not scroll that way.
+struct Span {
+    int first, last;
+};
+Span ScrolledSpan(int viewFirst, int viewLast, int clientLength, int virtualLength, int scrolled, bool scrolls)
+{
+    if (!scrolls)
+        return {viewFirst, viewLast};
+    const int further = std::max(0, virtualLength - clientLength) - scrolled;
+    return {viewFirst - scrolled, viewLast + further};
+}
+
+// Whether a user can bring `control` into view: it lies in what its page shows
+// (`shown`, on screen), or a window around it up to the page scrolls far enough, with
+// its scroll bar, to show it.
+bool WithinReach(wxWindow* control, wxWindow* page, const wxRect& shown)
+{
+    const wxRect r = control->GetScreenRect();
+    if (shown.Contains(r))
+        return true;
+    for (wxWindow* w = control->GetParent(); w; w = w->GetParent()) {
+        if (auto* scrolled = dynamic_cast<wxScrollHelper*>(w)) {
+            int unitX = 0, unitY = 0;
+            scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
+            const wxRect client(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize());
+            const wxRect view = client.Intersect(shown);
+            const wxPoint at = scrolled->CalcUnscrolledPosition(wxPoint(0, 0));
+            const Span x = ScrolledSpan(view.GetLeft(), view.GetRight(), client.width, w->GetVirtualSize().x, at.x,
+                                        unitX > 0 && w->HasScrollbar(wxHORIZONTAL));
+            const Span y = ScrolledSpan(view.GetTop(), view.GetBottom(), client.height, w->GetVirtualSize().y, at.y,
+                                        unitY > 0 && w->HasScrollbar(wxVERTICAL));
+            if (!view.IsEmpty() && r.GetLeft() >= x.first && r.GetRight() <= x.last && r.GetTop() >= y.first &&
+                r.GetBottom() <= y.last)
+                return true;
+        }
+        if (w == page)
+            break;
+    }
+    return false;
+}
+
+// Whether a list shows every row when its first is at the top: the pixel row just inside
+// its bottom frame lies below the last row.
+bool ShowsAllRows(wxListBox* list)
+{
+    if (list->GetCount() == 0)
+        return true;
+    list->EnsureVisible(0);
+    Pump(2);
+    return list->HitTest(wxPoint(4, list->GetClientSize().y - 2)) == wxNOT_FOUND;
+}
+
 // The controls of `page` that lie over each other, and those a user cannot bring into
-// view: outside the page, unless the page scrolls far enough to show them.
+// view: outside the page, unless a window around them scrolls far enough to show them;
+// lists whose rows do not all show.
 void CollectProblems(wxWindow* page, std::vector<std::string>& problems)
 {
     std::vector<wxWindow*> controls;
@@ -81,24 +140,16 @@ void CollectProblems(wxWindow* page, std::vector<std::string>& problems)
             if (ra.Intersects(rb))
                 problems.push_back(Name(a) + " at " + Text(ra) + " over " + Name(b) + " at " + Text(rb));
         }
-    // The page's reach: what it shows, or what it scrolls over.
     // What the page shows is also within every window around it, the main window's
     // client area included.
     wxRect shown = page->GetScreenRect();
     for (wxWindow* p = page->GetParent(); p; p = p->GetParent())
         shown.Intersect(wxRect(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize()));
-    wxRect reach = shown;
-    if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(page)) {
-        int x = 0, y = 0;
-        scrolled->CalcUnscrolledPosition(0, 0, &x, &y);
-        reach.Offset(-x, -y);
-        reach.SetSize(wxSize(std::max(shown.width, scrolled->GetVirtualSize().x),
-                             std::max(shown.height, scrolled->GetVirtualSize().y)));
-    }
     for (wxWindow* w : controls) {
-        const wxRect r = w->GetScreenRect();
-        if (!reach.Contains(r))
-            problems.push_back(Name(w) + " at " + Text(r) + " out of reach " + Text(reach));
+        if (!WithinReach(w, page, shown))
+            problems.push_back(Name(w) + " at " + Text(w->GetScreenRect()) + " out of reach of " + Text(shown));
+        if (auto* list = dynamic_cast<wxListBox*>(w); list && !ShowsAllRows(list))
+            problems.push_back(Name(w) + " hides some of its " + std::to_string(list->GetCount()) + " rows");
     }
 }
 
@@ -109,8 +160,39 @@ protected:
         MainWindowTest::TearDown();
         wxTranslations::Set(nullptr);
     }
+    // A main window of that size with the test video open.
+    MyFrame* OpenVideoAt(const wxSize& size)
+    {
+        auto* frame = new MyFrame("Ombrelix", size, nullptr, &prompter);
+        frame->StartUp(wxString());
+        frame->SetSize(size);
+        prompter.files = {media.video};
+        wxCommandEvent open(wxEVT_MENU, menu::OpenVideo);
+        frame->GetEventHandler()->ProcessEvent(open);
+        Pump(5);
+        return frame;
+    }
     SessionMedia& media = SessionMedia::Get();
 };
+
+// One notch of the wheel over `target`, the pointer put over it first (the main window
+// reads where the pointer is).
+void Wheel(wxWindow* target, int rotation)
+{
+    target->WarpPointer(target->GetClientSize().x / 2, target->GetClientSize().y / 2);
+    Pump(1);
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(event);
+}
+
+// What `page` shows of its content, on screen.
+wxRect ShownOnScreen(wxWindow* page)
+{
+    return wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+}
 
 }  // namespace
 
@@ -127,13 +209,7 @@ TEST_F(WindowLayout, EveryPageKeepsItsControlsApartAndWithinReach)
         ASSERT_TRUE(LoadMessageCatalogs(language.code));
         for (const wxSize& size : sizes) {
             SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(size.x) + "x" + std::to_string(size.y));
-            auto* frame = new MyFrame("Ombrelix", size, nullptr, &prompter);
-            frame->StartUp(wxString());
-            frame->SetSize(size);
-            prompter.files = {media.video};
-            wxCommandEvent open(wxEVT_MENU, menu::OpenVideo);
-            frame->GetEventHandler()->ProcessEvent(open);
-            Pump(5);
+            MyFrame* frame = OpenVideoAt(size);
             ASSERT_TRUE(frame->videoOpen);
             PlayerContainer* panel = frame->GetPlayerContainer();
 
@@ -149,6 +225,16 @@ TEST_F(WindowLayout, EveryPageKeepsItsControlsApartAndWithinReach)
                 panel->notebook->SetSelection(page);
                 Pump(2);
                 CollectProblems(panel->notebook->GetPage(page), problems);
+            }
+            // The effects page with each effect's controls.
+            auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+            ASSERT_NE(effects, nullptr);
+            panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+            for (unsigned row = 0; row < effects->listBox->GetCount(); ++row) {
+                effects->listBox->SetSelection(static_cast<int>(row));
+                effects->BuildControls(static_cast<int>(row));
+                Pump(2);
+                CollectProblems(effects, problems);
             }
             std::sort(problems.begin(), problems.end());
             problems.erase(std::unique(problems.begin(), problems.end()), problems.end());
@@ -167,4 +253,57 @@ TEST_F(WindowLayout, EveryPageKeepsItsControlsApartAndWithinReach)
             Pump(3);
         }
     }
+}
+
+TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRows)
+{
+    MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
+    ASSERT_TRUE(frame->videoOpen);
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    Pump(3);
+    wxCheckListBox* list = effects->listBox;
+    ASSERT_GT(effects->GetVirtualSize().y, effects->GetClientSize().y) << "the page is high enough not to scroll";
+    const int shownFrame = frame->currentFrame;
+
+    // Turned towards the user over the list, the wheel scrolls the page down to the
+    // list's last row and leaves the frame alone.
+    for (int notch = 0; notch < 40; ++notch)
+        Wheel(list, -120);
+    Pump(2);
+    EXPECT_EQ(frame->currentFrame, shownFrame);
+    EXPECT_GT(effects->GetViewStart().y, 0);
+    EXPECT_LE(list->GetScreenRect().GetBottom(), ShownOnScreen(effects).GetBottom());
+
+    // The last row chosen there: its controls are in view beside it.
+    const int last = static_cast<int>(list->GetCount()) - 1;
+    list->SetSelection(last);
+    wxCommandEvent choose(wxEVT_LISTBOX, Effects::ID_LIST);
+    choose.SetInt(last);
+    choose.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(choose);
+    Pump(2);
+    std::vector<wxWindow*> controls;
+    CollectControls(effects, controls);
+    int beside = 0;
+    for (wxWindow* w : controls)
+        if (w != list) {
+            ++beside;
+            EXPECT_TRUE(ShownOnScreen(effects).Contains(w->GetScreenRect())) << Name(w) << " out of view";
+        }
+    EXPECT_GT(beside, 0);
+
+    // Turned away, the wheel brings the first row back, the controls with it.
+    for (int notch = 0; notch < 40; ++notch)
+        Wheel(list, 120);
+    Pump(2);
+    EXPECT_EQ(frame->currentFrame, shownFrame);
+    EXPECT_EQ(effects->GetViewStart().y, 0);
+    for (wxWindow* w : controls)
+        if (w != list)
+            EXPECT_TRUE(ShownOnScreen(effects).Contains(w->GetScreenRect())) << Name(w) << " out of view";
+    frame->Destroy();
+    Pump(3);
 }

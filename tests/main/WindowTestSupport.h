@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/xrc/xmlres.h>
 
@@ -32,6 +33,15 @@ inline void Pump(int rounds = 5)
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// The modal dialog on the screen, null when there is none.
+inline wxDialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsShown() && dialog->IsModal())
+            return dialog;
+    return nullptr;
 }
 
 inline std::string ReadText(const std::string& path)

@@ -60,14 +60,6 @@ public:
     bool noticeOverIt = false;
 };
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsShown() && dialog->IsModal())
-            return dialog;
-    return nullptr;
-}
-
 wxFrame* ShownWindow()
 {
     auto* window = new wxFrame(nullptr, wxID_ANY, "owner");
