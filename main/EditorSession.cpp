@@ -587,9 +587,9 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     model->videoDir = media.directory;
     selectionFirst = selectionLast = 0;
 
-    const int loaded = project->Load(model.get(), buffers.get(), [this](int id) {
-        view->LayerInserted(model->FindLayer(id), id);
-    });
+    const int loaded = project->Load(
+        model.get(), buffers.get(), [this](int id) { view->LayerInserted(model->FindLayer(id), id); },
+        [this](int) { return view->KeepLoading(); });
     if (loaded < 0) {
         DiscardProject();
         return false;
