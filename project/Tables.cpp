@@ -327,6 +327,19 @@ void BDD_VOP::ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows)
     }
 }
 
+namespace {
+
+// A key flag as the C library's atoi reads it: set when not 0. Nearly every flag is one
+// character, "0" or "1".
+bool FlagSet(std::string_view text)
+{
+    if (text.size() == 1)
+        return text[0] >= '1' && text[0] <= '9';
+    return ParseInt(text) != 0;
+}
+
+}
+
 std::int64_t BDD_VOP::ForEachMask(bool withKeys, const std::function<bool(const MaskRowView&)>& visit)
 {
     static const char* const keyedSql =
@@ -342,8 +355,8 @@ std::int64_t BDD_VOP::ForEachMask(bool withKeys, const std::function<bool(const 
         r.vertexCount = st.ColumnInt(3);
         r.vertices = st.ColumnView(4);
         if (withKeys) {
-            r.leftKeyFrame = ParseInt(st.ColumnView(5)) != 0;
-            r.rightKeyFrame = ParseInt(st.ColumnView(6)) != 0;
+            r.leftKeyFrame = FlagSet(st.ColumnView(5));
+            r.rightKeyFrame = FlagSet(st.ColumnView(6));
         }
         ++rows;
         if (!visit(r))
