@@ -214,9 +214,20 @@ EditorSession::OpenedMedia::~OpenedMedia()
         decoderClose(&decoder);
 }
 
+int EditorSession::MediaReadingGoesOn(void* session, int percent)
+{
+    auto* self = static_cast<EditorSession*>(session);
+    self->prompter.Progress(percent);
+    if (self->view->KeepLoading())
+        return 1;
+    self->mediaReadingStopped = true;
+    return 0;
+}
+
 bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& out)
 {
     openFailure.clear();
+    mediaReadingStopped = false;
     out.askedKind = kind;
     out.kind = kind;
     out.path = path;
@@ -246,7 +257,8 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
     case MEDIAKIND_VIDEO: {
         prompter.Busy(T("Parsing video... Please wait"));
         DecodeContext* opened = nullptr;
-        const int rc = FileExists(path) ? decoderOpen(&opened, path.c_str(), 0) : -1;
+        const int rc = FileExists(path) ? decoderOpenWithProgress(&opened, path.c_str(), 0, &MediaReadingGoesOn, this)
+                                        : -1;
         prompter.Busy(std::string());
         // A file the decoder opens but whose size or frames it cannot give is refused
         // here, so no half-open decoder is ever used later.
@@ -572,6 +584,11 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // declares; the media opened here is the one the project then shows.
     const int kind = project->fileType;
     if (!OpenMediaSource(kind, videoPath)) {
+        if (mediaReadingStopped) {
+            // The window was closed meanwhile: nothing to tell.
+            DiscardProject();
+            return false;
+        }
         MediaOpeningFailed(kind);
         return false;
     }

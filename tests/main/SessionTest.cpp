@@ -624,6 +624,43 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     EXPECT_TRUE(Exists(saved));
 }
 
+TEST_F(SessionTest, AProjectWhoseOpeningTheWindowStopsIsNotOpenedAndStaysAsItWas)
+{
+    // A video long enough that reading it to index its frames asks the window several
+    // times whether to go on; the window is closed while the video is read, or while the
+    // project's file is read.
+    const std::string video = h.dir.file("long.avi");
+    VideoRecipe recipe;
+    recipe.frames = 300;
+    std::string error;
+    ASSERT_TRUE(WriteVideo(video, recipe, &error)) << error;
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, video));
+    h.DrawMask(1, 3, 20, 20);
+    const std::string saved = h.dir.file("long.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    const std::string before = ReadBytes(saved);
+    for (const char* step : {"Parsing video... Please wait", "Loading project..."}) {
+        SCOPED_TRACE(step);
+        h.prompter.shown.clear();
+        int asked = 0;
+        h.view.keepLoading = [&] {
+            ++asked;
+            return h.prompter.busy != step;
+        };
+        EXPECT_FALSE(S().OpenProject(saved));
+        EXPECT_GT(asked, 0);
+        EXPECT_TRUE(h.prompter.Messages().empty());
+        EXPECT_EQ(h.prompter.busy, "");
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_EQ(S().GetProject(), nullptr);
+        EXPECT_TRUE(ReadBytes(saved) == before) << "the file changed";
+    }
+    h.view.keepLoading = nullptr;
+    EXPECT_TRUE(S().OpenProject(saved));
+}
+
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
 {
     const std::string gone = h.dir.file("gone.avi");

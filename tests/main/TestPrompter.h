@@ -19,6 +19,7 @@ public:
     std::deque<std::string> files;
     // Called with each step of a busy notice's bar (a load under way), when set.
     std::function<void(int percent)> onProgress;
+    std::string busy;  // the busy notice up, empty when none
 
     void Message(const std::string& text, const std::string& caption) override
     {
@@ -43,6 +44,7 @@ public:
         files.pop_front();
         return true;
     }
+    void Busy(const std::string& text) override { busy = text; }
     void Progress(int percent) override
     {
         if (onProgress)
