@@ -289,18 +289,26 @@ TEST(Loader, RefusesAFileWhoseMaskPagesAreDamagedAndLeavesItUnchanged)
         const char* label;
         const char* page;     // the query giving the page to damage
         const char* version;  // the version the file declares
+        const char* journal;  // records a run that ended uncleanly left, or none
     };
+    // Layer 2 renamed: the load would write it into the tables before reading them.
+    const char* const renamed = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
     const Case cases[] = {
-        {"a page of mask rows in the middle of the table", middleLeaf, "1.12.1"},
-        {"the index of the masks' frames", "SELECT rootpage FROM sqlite_master WHERE name = 'cle_VOP';", "1.12.1"},
-        {"a page of mask rows of a file whose effects are reset", middleLeaf, "1.7.9"},
+        {"a page of mask rows in the middle of the table", middleLeaf, "1.12.1", ""},
+        {"the index of the masks' frames", "SELECT rootpage FROM sqlite_master WHERE name = 'cle_VOP';", "1.12.1", ""},
+        {"a page of mask rows of a file whose effects are reset", middleLeaf, "1.7.9", ""},
+        {"a page of mask rows of a file with a journal to apply", middleLeaf, "1.12.1", renamed},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = dir.file("damaged" + std::to_string(n++) + ".oms");
         WriteProjectOfManyPages(path, 5, 1000);
-        ASSERT_TRUE(Exec(path, std::string("UPDATE MISC SET value = '") + c.version + "' WHERE key = 'version';"));
+        ASSERT_TRUE(Exec(path, std::string("UPDATE MISC SET value = '") + c.version + "' WHERE key = 'version';" +
+                                   c.journal));
         const std::vector<std::string> page = Query(path, c.page);
         ASSERT_EQ(page.size(), 1u);
         DamagePage(path, std::stoi(page[0]));
