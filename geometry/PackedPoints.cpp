@@ -9,23 +9,9 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::uint64_t Zigzag(std::int64_t v)
-{
-    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
-}
-
 std::int64_t Unzigzag(std::uint64_t u)
 {
     return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
-}
-
-void PutVarint(std::uint64_t u, std::vector<std::uint8_t>& out)
-{
-    while (u >= 0x80) {
-        out.push_back(static_cast<std::uint8_t>(u | 0x80));
-        u >>= 7;
-    }
-    out.push_back(static_cast<std::uint8_t>(u));
 }
 
 std::uint64_t GetVarint(const std::uint8_t*& p)
@@ -76,14 +62,22 @@ void PackedPoints::UnpackInto(std::vector<Vertex>& out) const
 
 void PackedPoints::Pack(const float* xy, int count, std::vector<std::uint8_t>& out)
 {
+    // Written a run of points at a time into a buffer, then appended: a loaded project
+    // packs some hundred million points.
+    constexpr int kRun = 128;
+    std::uint8_t buffer[kRun * 2 * 10];
     std::int64_t px = 0, py = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto x = static_cast<std::int64_t>(xy[2 * i]);
-        const auto y = static_cast<std::int64_t>(xy[2 * i + 1]);
-        PutVarint(Zigzag(x - px), out);
-        PutVarint(Zigzag(y - py), out);
-        px = x;
-        py = y;
+    for (int first = 0; first < count; first += kRun) {
+        const int last = first + kRun < count ? first + kRun : count;
+        std::uint8_t* p = buffer;
+        for (int i = first; i < last; ++i) {
+            const auto x = static_cast<std::int64_t>(xy[2 * i]);
+            const auto y = static_cast<std::int64_t>(xy[2 * i + 1]);
+            p = PutPoint(x - px, y - py, p);
+            px = x;
+            py = y;
+        }
+        out.insert(out.end(), buffer, p);
     }
 }
 

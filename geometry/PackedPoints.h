@@ -39,8 +39,27 @@ public:
     static void Pack(const float* xy, int count, std::vector<std::uint8_t>& out);
     // Most bytes the packing of count points can take.
     static std::size_t MaxPackedSize(int count) { return 20 * static_cast<std::size_t>(count > 0 ? count : 0); }
+    // Writes the packing of one point given as its difference from the point before (the
+    // first point: from 0, 0) at `out`, which has room for 20 bytes; returns where the
+    // writing ended. Pack writes its points this way.
+    static std::uint8_t* PutPoint(std::int64_t dx, std::int64_t dy, std::uint8_t* out)
+    {
+        return PutNumber(dy, PutNumber(dx, out));
+    }
 
 private:
+    // A number as a zigzag varint.
+    static std::uint8_t* PutNumber(std::int64_t v, std::uint8_t* out)
+    {
+        std::uint64_t u = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+        while (u >= 0x80) {
+            *out++ = static_cast<std::uint8_t>(u | 0x80);
+            u >>= 7;
+        }
+        *out++ = static_cast<std::uint8_t>(u);
+        return out;
+    }
+
     std::shared_ptr<const std::uint8_t> bytes_;
     int count_ = 0;
 };

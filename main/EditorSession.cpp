@@ -306,9 +306,20 @@ EditorSession::OpenedMedia::~OpenedMedia()
         decoderClose(&decoder);
 }
 
+int EditorSession::MediaReadingGoesOn(void* session, int percent)
+{
+    auto* self = static_cast<EditorSession*>(session);
+    self->prompter.Progress(percent);
+    if (self->view->KeepLoading())
+        return 1;
+    self->mediaReadingStopped = true;
+    return 0;
+}
+
 bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& out)
 {
     openFailure.clear();
+    mediaReadingStopped = false;
     out.askedKind = kind;
     out.kind = kind;
     out.path = path;
@@ -342,7 +353,8 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
     case MEDIAKIND_VIDEO: {
         prompter.Busy(T("Parsing video... Please wait"));
         DecodeContext* opened = nullptr;
-        const int rc = FileExists(path) ? decoderOpen(&opened, path.c_str(), 0) : -1;
+        const int rc = FileExists(path) ? decoderOpenWithProgress(&opened, path.c_str(), 0, &MediaReadingGoesOn, this)
+                                        : -1;
         prompter.Busy(std::string());
         // A file the decoder opens but whose size or frames it cannot give is refused
         // here, so no half-open decoder is ever used later.
@@ -690,6 +702,11 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // declares; the media opened here is the one the project then shows.
     const int kind = project->fileType;
     if (!OpenMediaSource(kind, videoPath)) {
+        if (mediaReadingStopped) {
+            // The window was closed meanwhile: nothing to tell.
+            DiscardProject();
+            return false;
+        }
         MediaOpeningFailed(kind, videoPath);
         return false;
     }
@@ -705,13 +722,21 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     model->videoDir = media.directory;
     selectionFirst = selectionLast = 0;
 
-    const int loaded = project->Load(model.get(), buffers.get(), [this](int id) {
-        view->LayerInserted(model->FindLayer(id), id);
-    });
+    // A file the load refuses (its masks' pages damaged, say) is told once too, with its
+    // name; what a load that succeeds has to say is shown once it is over.
+    projectReports.Hold();
+    const int loaded = project->Load(
+        model.get(), buffers.get(), [this](int id) { view->LayerInserted(model->FindLayer(id), id); },
+        [this](int) { return view->KeepLoading(); });
+    const std::vector<std::string> loadReports = projectReports.Release();
     if (loaded < 0) {
+        if (!loadReports.empty())
+            TellProjectRefused(path, loadReports);
         DiscardProject();
         return false;
     }
+    for (const std::string& report : loadReports)
+        prompter.Message(report, "Message");
     // Written once the project is loaded, so that a project refused on loading is left
     // exactly as it was.
     try {

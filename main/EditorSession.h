@@ -264,6 +264,9 @@ private:
         ~OpenedMedia();
     };
     bool OpenMedia(int kind, const std::string& path, OpenedMedia& out);
+    // Called while a video is read to index its frames: the notice's bar, and the window
+    // answers meanwhile; 0 stops the reading (the window was closed).
+    static int MediaReadingGoesOn(void* session, int percent);
     void AdoptMedia(OpenedMedia& opened);
     bool MakeProjectFromMedia(int kind, const std::string& path);
     bool OpenProjectFile(const std::string& path);
@@ -306,6 +309,7 @@ private:
     int selectedLayer = -1;
     std::unique_ptr<OpenedMedia> probed;  // what ProbeMedia opened, until it is taken
     std::string openFailure;
+    bool mediaReadingStopped = false;  // the last media opening was stopped by the window
     bool keepTempFile = false;  // the temporary file holds work that could not be set aside: never deleted
     // The temporary project was reopened after a crash: its work is in no file of the
     // user's until it is saved or discarded.

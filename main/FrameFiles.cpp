@@ -133,8 +133,21 @@ bool MyFrame::OpenProject(const wxString& path)
     if (!session)
         return false;
     session->defaultSettings = defaultSettings;
-    const bool ok = session->OpenProject(U(path));
+    loadingProject = true;
+    bool ok = false;
+    try {
+        ok = session->OpenProject(U(path));
+    } catch (...) {
+        loadingProject = false;
+        throw;
+    }
+    loadingProject = false;
     SyncFromSession();
+    if (closeAfterLoad) {
+        // The window was closed during the load: it closes now, whatever the load gave.
+        CallAfter([this] { Close(); });
+        ok = false;
+    }
     if (!ok) {
         projectPath = path;
         return false;
@@ -382,7 +395,7 @@ void MyFrame::OnRecentProject(wxCommandEvent& event)
     if (path.empty())
         return;
     Update();
-    if (!OpenProject(path)) {
+    if (!OpenProject(path) && !closeAfterLoad) {
         prompter->Message(U(_("The project will be removed from the recent project list")), "Message");
         recentProjects->RemoveFileFromHistory(entry);
     }

@@ -48,6 +48,7 @@ public:
         return to_.EnterText(title, prompt, text);
     }
     void Busy(const std::string& text) override { to_.Busy(text); }
+    void Progress(int percent) override { to_.Progress(percent); }
     std::string Translate(const std::string& text) override { return to_.Translate(text); }
 
 private:

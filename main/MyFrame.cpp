@@ -483,6 +483,15 @@ void MyFrame::LayoutPanels()
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
+    // Asked for while a project loads: the load stops at its next look, and the window
+    // closes once it has (see OpenProject).
+    if (loadingProject) {
+        closeAfterLoad = true;
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    closeAfterLoad = false;
     // The clean-close mark is written only once the project is saved or dropped.
     bool keepForRecovery = false;
     if (session) {
@@ -518,6 +527,13 @@ void MyFrame::OnClose(wxCloseEvent& event)
         player = nullptr;
     }
     Destroy();
+}
+
+bool MyFrame::AnswerWhileLoading()
+{
+    if (loadingProject)
+        loadingPump.Pump();
+    return !closeAfterLoad;
 }
 
 void MyFrame::OnExit(wxCommandEvent&)

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include "main/EditorSession.h"
+#include "main/LoadingPump.h"
 #include "main/MenuState.h"
 #include "main/MyManager.h"
 #include "main/RecentFileList.h"
@@ -247,6 +248,13 @@ private:
     // A file named on the command line or dropped on the window: opened as a project or
     // as media, with one message when it is neither; answer as above.
     void OpenGivenFile(const wxString& file, int answer);
+
+    // While a project loads, the window answers the desktop (see LoadingPump); a close
+    // asked for meanwhile stops the load and is carried out once it has stopped.
+    bool AnswerWhileLoading();
+    bool loadingProject = false;
+    bool closeAfterLoad = false;
+    LoadingPump loadingPump;
 
     bool built = false;
     bool layerRoomPending = false;

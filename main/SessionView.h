@@ -82,6 +82,10 @@ public:
     // bar counts from 1 as the frame field does). None clears the message.
     virtual void ShowTrackingEnd(TrackingEnd why, int frame) {}
     virtual void BusyCursor(bool on) {}
+    // Called now and then while a project loads (its media read, its file read): the
+    // window answers meanwhile (it repaints, and takes note of a close asked for). False
+    // stops the load.
+    virtual bool KeepLoading() { return true; }
     virtual void FullScreen(bool on) {}
     // The playback rate (0: none). Also from the worker.
     virtual void ShowRate(float rate) {}

@@ -321,6 +321,8 @@ public:
             frame.completionSound->Play();
     }
 
+    bool KeepLoading() override { return frame.AnswerWhileLoading(); }
+
     void BusyCursor(bool on) override
     {
         if (on)

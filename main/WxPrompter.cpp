@@ -84,14 +84,29 @@ bool WxPrompter::EnterText(const std::string& title, const std::string& prompt, 
 void WxPrompter::HideBusy()
 {
     // The notice stays above every other window: a dialog under it could not be read.
-    busy_.reset();
+    if (busy_) {
+        busy_->Hide();
+        busy_->Destroy();
+        busy_ = nullptr;
+    }
 }
 
 void WxPrompter::Busy(const std::string& text)
 {
-    busy_.reset();
-    if (!text.empty())
-        busy_ = std::make_unique<wxBusyInfo>(W(text), parent_);
+    HideBusy();
+    if (text.empty())
+        return;
+    // Drawn as soon as the window manager has put it up and events are handled (a long
+    // step that lets the window answer meanwhile draws it at its first look).
+    busy_ = new BusyNotice(parent_, W(text));
+    busy_->Show();
+    busy_->Update();
+}
+
+void WxPrompter::Progress(int percent)
+{
+    if (busy_)
+        busy_->SetProgress(percent);
 }
 
 std::string WxPrompter::Translate(const std::string& text)

@@ -1,7 +1,7 @@
 #pragma once
-#include <memory>
-#include <wx/busyinfo.h>
 #include <wx/window.h>
+
+#include "main/BusyNotice.h"
 
 #include "project/Prompter.h"
 
@@ -13,6 +13,9 @@ class WxPrompter : public ombrelix::Prompter {
 public:
     // parent: window the dialogs belong to (null: no parent, centred on the screen).
     explicit WxPrompter(wxWindow* parent = nullptr) : parent_(parent) {}
+    ~WxPrompter() override { HideBusy(); }
+    WxPrompter(const WxPrompter&) = delete;
+    WxPrompter& operator=(const WxPrompter&) = delete;
 
     void SetParent(wxWindow* parent) { parent_ = parent; }
 
@@ -22,13 +25,17 @@ public:
     bool ChooseFile(const std::string& title, const std::string& wildcard, bool save, std::string& path) override;
     bool EnterText(const std::string& title, const std::string& prompt, std::string& text) override;
     void Busy(const std::string& text) override;
+    void Progress(int percent) override;
     std::string Translate(const std::string& text) override;
 
     // The window title of a message box or question with that caption.
     static wxString Title(const std::string& caption);
 
+    // The busy notice up, null when none.
+    BusyNotice* Notice() const { return busy_; }
+
 private:
     void HideBusy();
     wxWindow* parent_;
-    std::unique_ptr<wxBusyInfo> busy_;
+    BusyNotice* busy_ = nullptr;
 };

@@ -12,6 +12,15 @@
 
 namespace ombrelix {
 
+namespace BDD_MyException {
+
+bool ErreurRequete::Damaged() const
+{
+    return (code_ & 0xFF) == SQLITE_CORRUPT;
+}
+
+}
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(BDD_Connexion& db, const char* sql) : db_(&db), stmt_(nullptr), cached_(false)
@@ -185,6 +194,9 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_extended_result_codes(h, 1);
+    // Each page is checked as it is read, so a damaged one fails the statement reading
+    // it rather than being used.
+    sqlite3_exec(h, "PRAGMA cell_size_check = ON;", nullptr, nullptr, nullptr);
     // Each commit is on the disk before a later one can be: a power cut loses at most the
     // last commits, never the file. The write-ahead log keeps this cheap.
     sqlite3_exec(h, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
@@ -419,12 +431,18 @@ bool BDD_Connexion::Checkpoint()
 
 bool BDD_Connexion::QuickCheck()
 {
+    return QuickCheck(nullptr);
+}
+
+bool BDD_Connexion::QuickCheck(const char* table)
+{
     if (!handle_)
         return false;
+    // A pragma takes no bound value: the name comes from the program's own code.
+    const std::string sql = table ? std::string("PRAGMA quick_check(") + table + ");" : "PRAGMA quick_check(1);";
     sqlite3_stmt* st = nullptr;
     bool whole = false;
-    if (sqlite3_prepare_v2(handle_, "PRAGMA quick_check(1);", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(st, 0);
         whole = t && std::string(reinterpret_cast<const char*>(t)) == "ok";
     }

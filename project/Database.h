@@ -35,6 +35,8 @@ public:
     const std::string& message() const { return message_; }
     int code() const { return code_; }
     const std::string& reason() const { return reason_.empty() ? message_ : reason_; }
+    // The engine found pages of the file that are not what it wrote.
+    bool Damaged() const;
 
 private:
     std::string message_;
@@ -156,6 +158,9 @@ public:
     // Reads every page of the file and checks its structure; false when the file is
     // damaged (or cannot be read).
     bool QuickCheck();
+    // The same check of one table's pages and its indexes' only, or with "sqlite_master"
+    // of the schema's pages and the list of free pages. `table` is a name of fixed code.
+    bool QuickCheck(const char* table);
     // Copies the whole database, as this connection sees it (the log's commits
     // included), into `target`, replacing what it holds. Throws ErreurRequete.
     void CopyTo(BDD_Connexion& target);

@@ -14,6 +14,94 @@ namespace {
 constexpr std::size_t kBatchText = std::size_t{1} << 20;
 constexpr std::size_t kBatchRows = 1024;
 
+// The general way: the text read, the polygon checked, then packed.
+bool PackInSteps(std::string_view text, int count, int width, int height, std::vector<std::uint8_t>& out)
+{
+    std::vector<float> xy(2 * static_cast<std::size_t>(count));
+    if (!ParseVertexText(text, count, xy.data()) || !MaskPolygonWithinBounds(xy.data(), count, width, height))
+        return false;
+    PackedPoints::Pack(xy.data(), count, out);
+    return true;
+}
+
+}
+
+bool PackVertexText(std::string_view text, int count, int width, int height, std::vector<std::uint8_t>& out)
+{
+    if (count <= 0 || count > kMaxMaskVertices || width <= 0 || height <= 0)
+        return false;
+    const std::size_t start = out.size();
+    const std::size_t wanted = 2 * static_cast<std::size_t>(count);
+    const std::int64_t w = width, h = height;
+    // Points are packed a run at a time into a buffer, then appended.
+    constexpr int kRun = 128;
+    std::uint8_t buffer[kRun * 20];
+    std::uint8_t* packed = buffer;
+    std::int64_t x = 0, lastX = 0, lastY = 0;
+    std::size_t numbers = 0;
+    // Takes the next number; false when the polygon is not to be kept.
+    auto take = [&](std::int64_t v) {
+        if (numbers < wanted) {
+            if (numbers % 2 == 0) {
+                if (v < -w || v > 2 * w)
+                    return false;
+                x = v;
+            } else {
+                if (v < -h || v > 2 * h)
+                    return false;
+                packed = PackedPoints::PutPoint(x - lastX, v - lastY, packed);
+                lastX = x;
+                lastY = v;
+                if (packed - buffer > static_cast<std::ptrdiff_t>(sizeof buffer) - 20) {
+                    out.insert(out.end(), buffer, packed);
+                    packed = buffer;
+                }
+            }
+        }
+        ++numbers;
+        return true;
+    };
+    // Numbers of plain digits, each with or without a leading '-', between commas:
+    // anything else is read the general way, from the start.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool plain = true;
+    while (p != end) {
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        std::uint64_t value = 0;  // wraps harmlessly past nine digits, which go the general way
+        const char* const first = p;
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (digit >= 10)
+                break;
+            value = value * 10 + digit;
+        }
+        if ((p != end && *p != ',') || p - first > 9) {
+            plain = false;  // or so many digits that the number may leave the int range
+            break;
+        }
+        const auto number = static_cast<std::int64_t>(value);
+        if (!take(negative ? -number : number)) {
+            out.resize(start);
+            return false;
+        }
+        if (p != end && ++p == end && !take(0)) {  // a comma at the very end: an empty number after it
+            out.resize(start);
+            return false;
+        }
+    }
+    if (!plain) {
+        out.resize(start);
+        return PackInSteps(text, count, width, height, out);
+    }
+    if (numbers < wanted) {
+        out.resize(start);
+        return false;
+    }
+    out.insert(out.end(), buffer, packed);
+    return true;
 }
 
 void MaskBatchParser::Batch::Clear()
@@ -48,7 +136,6 @@ void MaskBatchParser::Parse(Batch& batch)
     try {
         // Every row's points are packed one after the other into the batch's buffer, then
         // the whole packing is copied into one block that the batch's polygons share.
-        std::vector<float> xy;
         batch.packed.clear();
         batch.packedEnds.assign(batch.rows.size(), 0);
         std::vector<bool> valid(batch.rows.size(), false);
@@ -57,12 +144,7 @@ void MaskBatchParser::Parse(Batch& batch)
             const Row& row = batch.rows[i];
             const std::string_view text(batch.text.data() + start, batch.textEnds[i] - start);
             start = batch.textEnds[i];
-            xy.resize(2 * static_cast<std::size_t>(std::max(row.vertexCount, 0)));
-            valid[i] = row.vertexCount > 0 && row.vertexCount <= kMaxMaskVertices &&
-                       ParseVertexText(text, row.vertexCount, xy.data()) &&
-                       MaskPolygonWithinBounds(xy.data(), row.vertexCount, width_, height_);
-            if (valid[i])
-                PackedPoints::Pack(xy.data(), row.vertexCount, batch.packed);
+            valid[i] = PackVertexText(text, row.vertexCount, width_, height_, batch.packed);
             batch.packedEnds[i] = batch.packed.size();
         }
         std::shared_ptr<std::uint8_t> block = arena_.Take(batch.packed.size());

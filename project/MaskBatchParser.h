@@ -24,6 +24,12 @@ class LayerBuffer;
 
 namespace ombrelix {
 
+// Reads the vertex text of a polygon of `count` points as ParseVertexText does and, when
+// MaskPolygonWithinBounds accepts the polygon within a width x height frame, appends its
+// packing (as PackedPoints::Pack writes it) to `out`; false, with `out` as it was,
+// otherwise. The usual texts are read, checked and packed in one pass.
+bool PackVertexText(std::string_view text, int count, int width, int height, std::vector<std::uint8_t>& out);
+
 class MaskBatchParser {
 public:
     // What the caller knows of a row before its text is read.

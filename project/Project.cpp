@@ -30,6 +30,8 @@ const char* const kMsgCorrupted =
 const char* const kMsgReadOnly = "This project file cannot be written (it is read-only).\nIt cannot be opened";
 const char* const kMsgForeignSchema =
     "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
+const char* const kMsgRedefined =
+    "In this file, %s is not defined the way a project file defines it.\nIt cannot be opened";
 const char* const kMsgDamaged = "This project file is damaged.\nIt cannot be opened";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
@@ -123,26 +125,39 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
-    // Recognise the file before anything else touches it: its schema must be the
-    // program's own (a trigger of someone else's would run with every save), and its
-    // pages whole (a damaged file fails at its first commit, after edits were made).
+    // Recognise the file before anything else touches it. It must hold the project's
+    // tables; its pages must be whole (a damaged file fails at its first commit, after
+    // edits were made); its schema must be the program's own (a trigger of someone
+    // else's would run with every save). Damage is looked for first, since it can make
+    // the schema look like another one.
     const char* refusal = nullptr;
+    SchemaMismatch mismatch;
     try {
         for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
             if (!refusal && !db_->HasTable(table))
                 refusal = kMsgCorrupted;
-        if (!refusal &&
-            !ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str())).empty())
-            refusal = kMsgForeignSchema;
-        if (!refusal && !db_->QuickCheck())
+        if (!refusal && !PagesOutsideMasksWhole())
             refusal = kMsgDamaged;
+        if (!refusal) {
+            mismatch = ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str()));
+            if (mismatch.Found())
+                refusal = mismatch.redefined ? kMsgRedefined : kMsgForeignSchema;
+        }
+    } catch (const BDD_MyException::ErreurRequete& e) {
+        refusal = e.Damaged() ? kMsgDamaged : kMsgCorrupted;
     } catch (const BDD_MyException::Erreur&) {
         refusal = kMsgCorrupted;
     }
     if (refusal) {
         tables_.reset();
         db_.reset();
-        Report(refusal);
+        std::string text = prompter_.Translate(refusal);
+        if (refusal == kMsgRedefined) {
+            const std::size_t at = text.find("%s");
+            if (at != std::string::npos)
+                text.replace(at, 2, mismatch.name);
+        }
+        prompter_.Message(text, "Message");
         throw BDD_MyException::Erreur();
     }
     std::vector<std::pair<std::string, std::string>> misc;
@@ -191,6 +206,22 @@ Project::~Project()
 {
     tables_.reset();
     db_.reset();
+}
+
+bool Project::PagesOutsideMasksWhole()
+{
+    // The loading reads every mask row and the masks' index whole, and refuses the file
+    // when one of their pages is damaged; a check of the whole file here would read it
+    // all once more. What the loading does not read whole is checked: the schema with
+    // the list of free pages, the other tables with their indexes, and the path to the
+    // masks' last row.
+    if (!db_->QuickCheck("sqlite_master"))
+        return false;
+    for (const char* table : {"VIDEO", "MISC", "VO", "HISTORY", "I_Frame"})
+        if (db_->HasTable(table) && !db_->QuickCheck(table))
+            return false;
+    tables_->vop.MaxRowId();
+    return true;
 }
 
 bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
@@ -280,6 +311,11 @@ void Project::Report(const std::string& text)
 void Project::ReportFileProblem()
 {
     Report(kMsgFileProblem);
+}
+
+void Project::ReportDamaged()
+{
+    Report(kMsgDamaged);
 }
 
 void Project::ReportSkippedRecords()

@@ -141,9 +141,14 @@ public:
     // --- Loading ------------------------------------------------------------------------
     // Called once per layer the loader adds (the window layer inserts its row).
     using LayerLoadedFn = std::function<void(int id)>;
+    // Called now and then while the loader reads, with how far it has come (0 to 100):
+    // the window answers meanwhile. False stops the load.
+    using LoadGoingOnFn = std::function<bool(int percent)>;
     // Turns the file into the layer model (see ProjectLoader.cpp). Returns the number of
-    // layers, or -1 when the project cannot be loaded or the user aborts.
-    int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {});
+    // layers, or -1 when the project cannot be loaded, the user aborts or the load was
+    // stopped. A damaged file is refused with nothing written to it.
+    int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {},
+             const LoadGoingOnFn& goingOn = {});
 
     // The opened media's own frame count and size replace what the file declares: they
     // bound the frames and coordinates taken from the file.
@@ -194,6 +199,10 @@ private:
     void InsertHeldRecords();
     // Before undo or redo: false, reported, while waiting records cannot be written.
     bool CanWalkJournal();
+    void ReportDamaged();
+    // Whether the pages that the loading does not read whole are sound (see Project.cpp).
+    // Throws as its statements do.
+    bool PagesOutsideMasksWhole();
     // Tells the user that rows of the file could not be used and were left out.
     void ReportSkippedRecords();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
@@ -213,7 +222,8 @@ private:
     // reports no failure itself.
     enum class CommitKind { Save, Recovery };
     bool CommitLocked(const ProjectSettings& settings, CommitKind kind = CommitKind::Save);
-    int LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer);
+    int LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer,
+                   const LoadGoingOnFn& goingOn);
     // Gives a file of the older program the columns the journal's rows will write.
     void AddMissingColumns(const std::vector<HistoryRow>& rows);
     void ApplyRedoRow(const HistoryRow& row, bool& skipped);

@@ -30,15 +30,40 @@ const char* const kMsgVersion =
 const char* const kMsgLoading = "Loading project...";
 const char* const kMsgNoMemory = "There is not enough memory to open this project";
 
+// How far the rows read so far stand in the table, from 0 to 99 (100 is the end of the
+// load): rows are read in the order of their ids.
+int RowPercent(std::int64_t rowId, std::int64_t lastRowId)
+{
+    if (lastRowId <= 0 || rowId <= 0)
+        return 0;
+    return static_cast<int>(std::min(99.0, 100.0 * static_cast<double>(rowId) / static_cast<double>(lastRowId)));
 }
 
-int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer)
+bool IsDamage(const BDD_MyException::Erreur& e)
+{
+    const auto* failed = dynamic_cast<const BDD_MyException::ErreurRequete*>(&e);
+    return failed && failed->Damaged();
+}
+
+// Rows read between two calls of the progress callback.
+constexpr std::int64_t kRowsBetweenCalls = 256;
+
+}
+
+int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer,
+                  const LoadGoingOnFn& goingOn)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!model || !buffers || !tables_)
         return -1;
+    // The notice is up from the start of the load to its end, whatever the way out.
+    struct Notice {
+        Prompter& prompter;
+        explicit Notice(Prompter& p) : prompter(p) { prompter.Busy(prompter.Translate(kMsgLoading)); }
+        ~Notice() { prompter.Busy(std::string()); }
+    } notice(prompter_);
     try {
-        return LoadLocked(model, buffers, onLayer);
+        return LoadLocked(model, buffers, onLayer, goingOn);
     } catch (const std::bad_alloc&) {
         prompter_.Busy(std::string());
         Report(kMsgNoMemory);
@@ -46,13 +71,39 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
     }
 }
 
-int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer)
+int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer,
+                        const LoadGoingOnFn& goingOn)
 {
+    int shownPercent = -1;
+    const auto goOn = [&](int percent) {
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            prompter_.Progress(percent);
+        }
+        return !goingOn || goingOn(percent);
+    };
+    if (!goOn(0))
+        return -1;
+
     // 1. A journal left by a program that stopped: applied up to its undo position. One
-    // that cannot be applied stays in the file, which is not opened.
+    // that cannot be applied stays in the file, which is not opened. The journal is
+    // written into the tables before they are read, so the whole file is checked first:
+    // a damaged file is refused before anything is written to it.
+    int journalTop = 0;
+    try {
+        journalTop = tables_->history.MaxId();
+    } catch (const BDD_MyException::Erreur&) {
+        // RecoverJournal reports it.
+    }
+    if (journalTop > 0 && !db_->QuickCheck()) {
+        ReportDamaged();
+        return -1;
+    }
     RecoverJournal();
     if (recoveryFailed_)
         return -1;
+    if (journalTop > 0)
+        prompter_.Busy(prompter_.Translate(kMsgLoading));  // a question or a message of the recovery took it down
     // Masks are taken within the frames and the frame size of the model.
     const int frameWidth = model->GetWidth(), frameHeight = model->GetHeight();
 
@@ -61,7 +112,11 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     bool withEffects = true;
     try {
         tables_->video.ListLayers(layers);
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        if (IsDamage(e)) {
+            ReportDamaged();
+            return -1;
+        }
         withEffects = false;
         try {
             tables_->video.ListLayersWithoutEffects(layers);
@@ -75,9 +130,11 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         return -1;
     }
 
-    prompter_.Busy(prompter_.Translate(kMsgLoading));
     bool loadEffects = versionAtLeast180_;
     bool asked = false;
+    // Effects reset at the user's request: written once the whole file has been read,
+    // so that a file refused or a load stopped on the way is left as it was.
+    bool resetEffects = false;
     bool skipped = false;
     int loaded = 0;
     // The layers loaded, by id, in loading order, with the left keys their masks name.
@@ -114,14 +171,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
                 if (a != Prompter::Answer::Yes)
                     return -1;
                 prompter_.Busy(prompter_.Translate(kMsgLoading));
-                try {
-                    Transaction tx(*db_);
-                    tables_->vo.ClearEffects();
-                    tables_->misc.Update(kVersionKey, kProjectFileVersion);
-                    tx.Commit();
-                } catch (const BDD_MyException::Erreur&) {
-                    Report(kMsgResetFailed);
-                }
+                resetEffects = true;
             }
             if (loadEffects) {
                 model->SetLayerEffectSettings(id, false, row.effects);
@@ -148,7 +198,8 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
 
     // The masks of every layer in one pass over the table. Each row's text is parsed by
     // worker threads while the next rows are read; the polygons come back in table order
-    // and only this thread puts them into the model.
+    // and only this thread puts them into the model. The pass, with a read of the masks'
+    // index, is also the check of their pages: a damaged one refuses the file.
     const int frameCount = model->GetFrameCount();
     const auto store = [&](const MaskBatchParser::Row& row, std::unique_ptr<VertexList> polygon) {
         LoadedLayer& owner = byId.at(row.layerId);
@@ -162,45 +213,75 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     const unsigned cores = std::thread::hardware_concurrency();
     MaskBatchParser parser(frameWidth, frameHeight, cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0, store);
     std::int64_t visited = 0;
+    std::int64_t lastRowId = 0;
+    bool stopped = false;
     const auto visit = [&](const MaskRowView& m) {
-        ++visited;
+        if (++visited % kRowsBetweenCalls == 0 && !goOn(RowPercent(m.rowId, lastRowId))) {
+            stopped = true;
+            return false;
+        }
         if (m.vertexCount <= 0)
-            return;
+            return true;
         const auto found = byId.find(m.layerId);
         if (found == byId.end())
-            return;  // a row of no layer of the file
+            return true;  // a row of no layer of the file
         if (m.timeCode < 0 || m.timeCode >= frameCount || m.vertexCount > kMaxMaskVertices) {
             skipped = true;
-            return;
+            return true;
         }
         parser.Add({m.layerId, m.timeCode, m.vertexCount, m.leftKeyFrame, found->second.buffer}, m.vertices);
+        return true;
     };
     if (!order.empty()) {
         try {
+            lastRowId = tables_->vop.MaxRowId();
+            if (!tables_->vop.ReadKeyIndex([&] { return goOn(0); }))
+                return -1;
+        } catch (const BDD_MyException::Erreur& e) {
+            if (IsDamage(e)) {
+                ReportDamaged();
+                return -1;
+            }
+            // The index is not needed to load; the rows are read all the same.
+        }
+        try {
             tables_->vop.ForEachMask(true, visit);
-        } catch (const BDD_MyException::Erreur&) {
+        } catch (const BDD_MyException::Erreur& e) {
+            if (IsDamage(e)) {
+                ReportDamaged();
+                return -1;
+            }
             // A table of the older program has no key-flag columns; any other failure
             // leaves the masks read so far.
             bool failed = visited > 0;
             if (!failed) {
                 try {
                     tables_->vop.ForEachMask(false, visit);
-                } catch (const BDD_MyException::Erreur&) {
+                } catch (const BDD_MyException::Erreur& again) {
+                    if (IsDamage(again)) {
+                        ReportDamaged();
+                        return -1;
+                    }
                     failed = true;
                 }
             }
             if (failed)
                 Report(kMsgNoMasks);
         }
+        if (stopped)
+            return -1;
         parser.Finish();
     }
 
     // Spans: from each left key to the next mask of the layer. The key flags are set by
     // the span itself, so a flag without a sound span leaves plain key masks.
+    std::int64_t spans = 0;
     for (const int id : order) {
         std::vector<int>& leftKeys = byId.at(id).leftKeys;
         std::sort(leftKeys.begin(), leftKeys.end());
         for (const int f : leftKeys) {
+            if (++spans % kRowsBetweenCalls == 0 && !goOn(99))
+                return -1;
             VOP* key = model->GetMask(id, f);
             if (!key || key->interpolated)
                 continue;
@@ -212,7 +293,18 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         }
     }
 
+    if (resetEffects) {
+        try {
+            Transaction tx(*db_);
+            tables_->vo.ClearEffects();
+            tables_->misc.Update(kVersionKey, kProjectFileVersion);
+            tx.Commit();
+        } catch (const BDD_MyException::Erreur&) {
+            Report(kMsgResetFailed);
+        }
+    }
     saved_ = true;
+    goOn(100);
     prompter_.Busy(std::string());
     if (skipped)
         Report(kMsgSkippedData);

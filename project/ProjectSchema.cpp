@@ -191,12 +191,20 @@ std::vector<SchemaObject> SchemaOfScript(const std::string& script)
     return objects;
 }
 
-std::string ForeignSchemaObject(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference)
+SchemaMismatch ForeignSchemaObject(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference)
 {
-    for (const SchemaObject& o : found)
-        if (!Allowed(o, reference))
-            return o.type + " " + o.name;
-    return std::string();
+    for (const SchemaObject& o : found) {
+        if (Allowed(o, reference))
+            continue;
+        SchemaMismatch m;
+        m.type = o.type;
+        m.name = o.name;
+        m.redefined = std::any_of(reference.begin(), reference.end(), [&](const SchemaObject& ref) {
+            return ref.type == o.type && Lower(ref.name) == Lower(o.name);
+        });
+        return m;
+    }
+    return SchemaMismatch();
 }
 
 }

@@ -28,11 +28,18 @@ std::vector<SchemaObject> ReadSchema(BDD_Connexion& db);
 // Throws BDD_MyException::Erreur when the script does not run.
 std::vector<SchemaObject> SchemaOfScript(const std::string& script);
 
+// The first object of a file's schema that the reference does not allow.
+struct SchemaMismatch {
+    std::string type;        // "table", "index", "trigger" or "view"; empty when every object is allowed
+    std::string name;
+    bool redefined = false;  // the reference has an object of that type and name, made otherwise
+    bool Found() const { return !type.empty(); }
+};
+
 // The first object of `found` that `reference` does not define, in a form the reference
-// allows, as "type name"; empty when every object is one of the reference's. Words are
-// compared without regard to case and layout (blanks, line ends, comments), the way the
-// engine reads them; a table may have any of the reference table's column definitions,
-// but no other.
-std::string ForeignSchemaObject(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference);
+// allows. Words are compared without regard to case and layout (blanks, line ends,
+// comments), the way the engine reads them; a table may have any of the reference
+// table's column definitions, but no other.
+SchemaMismatch ForeignSchemaObject(const std::vector<SchemaObject>& found, const std::vector<SchemaObject>& reference);
 
 }

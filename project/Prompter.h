@@ -24,6 +24,8 @@ public:
     virtual bool EnterText(const std::string& title, const std::string& prompt, std::string& text) = 0;
     // A notice shown during a long step (empty text hides it); optional.
     virtual void Busy(const std::string& text) {}
+    // How far the step under the notice has come, from 0 to 100; optional.
+    virtual void Progress(int percent) {}
     // Translation of a user-visible text; the window layer looks it up in its catalog.
     virtual std::string Translate(const std::string& text) { return text; }
 };

@@ -327,27 +327,66 @@ void BDD_VOP::ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows)
     }
 }
 
-std::int64_t BDD_VOP::ForEachMask(bool withKeys, const std::function<void(const MaskRowView&)>& visit)
+namespace {
+
+// A key flag as the C library's atoi reads it: set when not 0. Nearly every flag is one
+// character, "0" or "1".
+bool FlagSet(std::string_view text)
+{
+    if (text.size() == 1)
+        return text[0] >= '1' && text[0] <= '9';
+    return ParseInt(text) != 0;
+}
+
+}
+
+std::int64_t BDD_VOP::ForEachMask(bool withKeys, const std::function<bool(const MaskRowView&)>& visit)
 {
     static const char* const keyedSql =
-        "SELECT id_VO, timeCode, vertexCount, vertices, leftKeyFrame, rightKeyFrame FROM VOP;";
-    static const char* const plainSql = "SELECT id_VO, timeCode, vertexCount, vertices FROM VOP;";
+        "SELECT rowid, id_VO, timeCode, vertexCount, vertices, leftKeyFrame, rightKeyFrame FROM VOP;";
+    static const char* const plainSql = "SELECT rowid, id_VO, timeCode, vertexCount, vertices FROM VOP;";
     Statement st(db_, withKeys ? keyedSql : plainSql);
     std::int64_t rows = 0;
     MaskRowView r;
     while (st.Step()) {
-        r.layerId = st.ColumnInt(0);
-        r.timeCode = st.ColumnInt(1);
-        r.vertexCount = st.ColumnInt(2);
-        r.vertices = st.ColumnView(3);
+        r.rowId = st.ColumnInt64(0);
+        r.layerId = st.ColumnInt(1);
+        r.timeCode = st.ColumnInt(2);
+        r.vertexCount = st.ColumnInt(3);
+        r.vertices = st.ColumnView(4);
         if (withKeys) {
-            r.leftKeyFrame = ParseInt(st.ColumnView(4)) != 0;
-            r.rightKeyFrame = ParseInt(st.ColumnView(5)) != 0;
+            r.leftKeyFrame = FlagSet(st.ColumnView(5));
+            r.rightKeyFrame = FlagSet(st.ColumnView(6));
         }
         ++rows;
-        visit(r);
+        if (!visit(r))
+            break;
     }
     return rows;
+}
+
+std::int64_t BDD_VOP::MaxRowId()
+{
+    Statement st(db_, "SELECT max(rowid) FROM VOP;");
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+bool BDD_VOP::ReadKeyIndex(const std::function<bool()>& goOn)
+{
+    {
+        Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'cle_VOP' COLLATE NOCASE;");
+        if (!exists.Step())
+            return true;
+    }
+    // Only the index is read: each step moves along its pages.
+    Statement st(db_, "SELECT 1 FROM VOP INDEXED BY cle_VOP;");
+    constexpr std::int64_t kEntriesBetweenCalls = 4096;
+    std::int64_t entries = 0;
+    while (st.Step()) {
+        if (++entries % kEntriesBetweenCalls == 0 && !goOn())
+            return false;
+    }
+    return true;
 }
 
 bool BDD_VOP::Find(int id, int frame)

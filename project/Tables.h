@@ -45,6 +45,7 @@ struct MaskRow {
 
 // One mask row as the table gives it, its texts valid only while it is being visited.
 struct MaskRowView {
+    std::int64_t rowId = 0;  // the row's place in the table, which rows are read in
     int layerId = 0;
     int timeCode = 0;
     int vertexCount = 0;
@@ -134,10 +135,17 @@ public:
     void ListMasks(int id, std::vector<MaskRow>& rows);
     void ListMasksWithoutKeys(int id, std::vector<MaskRow>& rows);
     // Every mask row of every layer in one pass over the table, in the table's own order
-    // (no sorting, so the cost is one read of the table). withKeys false reads a table of
-    // the older program, which has no key-flag columns. Returns the rows visited; a
-    // failure part-way is thrown after the rows visited before it.
-    std::int64_t ForEachMask(bool withKeys, const std::function<void(const MaskRowView&)>& visit);
+    // (no sorting, so the cost is one read of the table), until `visit` returns false.
+    // withKeys false reads a table of the older program, which has no key-flag columns.
+    // Returns the rows visited; a failure part-way is thrown after the rows visited
+    // before it.
+    std::int64_t ForEachMask(bool withKeys, const std::function<bool(const MaskRowView&)>& visit);
+    // The largest row id (0 for an empty table): where the rows read so far stand.
+    std::int64_t MaxRowId();
+    // Reads every page of the index of the masks' frames and layers, which a read of the
+    // rows does not touch, calling `goOn` now and then; false when it said stop. A
+    // damaged page is thrown as ErreurRequete. A file without that index reads nothing.
+    bool ReadKeyIndex(const std::function<bool()>& goOn);
     bool Find(int id, int frame);
     // Writes the polygon of (id, frame), adding the row when absent.
     void SetPolygon(int id, int frame, int count, const std::string& vertexText);

@@ -55,11 +55,19 @@ typedef struct DecodeContext {
     int synced;             /* the segment's key frame came out since the last seek */
     int fromPackets;        /* the index was built from packets, not yet proven by a decode */
     int seekBack;           /* segments to aim before the wanted one (demuxers that land late) */
+    int (*openProgress)(void* data, int percent); /* during decoderOpenWithProgress only */
+    void* openProgressData;
 } DecodeContext;
 
 void registerCodecs(void);
 
 int decoderOpen(DecodeContext** dc, const char* fileName, char quick);
+/* The same, calling progress(data, percent) now and then, on the caller's thread, while
+   the whole video is read to index its frames, with how far the reading has come (0 to
+   100). When progress returns 0 the opening stops and fails with -ECANCELED. */
+typedef int (*DecoderOpenProgress)(void* data, int percent);
+int decoderOpenWithProgress(DecodeContext** dc, const char* fileName, char quick, DecoderOpenProgress progress,
+                            void* data);
 /* Fetch a frame by number (decoderNextFrame: the one after the frame held) into
    props->rgbData; props->frameID := its number. Only the RGB picture is made: the YUV
    planes of the frame are made when asked for, by decoderGetFramePlanes. Return the

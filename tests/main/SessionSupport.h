@@ -71,6 +71,7 @@ public:
             onWaitingForWorker();
     }
     void SaveConfig(bool closedOk) override { configWrites.push_back(closedOk); }
+    bool KeepLoading() override { return keepLoading ? keepLoading() : true; }
     void CollectSettings(ProjectSettings& s) override
     {
         if (settingsToSave)
@@ -83,6 +84,7 @@ public:
     const ProjectSettings* settingsToSave = nullptr;
     std::function<void()> onProjectClosing, onWaitingForWorker;
     std::function<void(int)> onFrameFetched;
+    std::function<bool()> keepLoading;  // the window's answer while a project loads
     int closing = 0;
     std::mutex framesLock;
 };

@@ -612,6 +612,43 @@ TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
     EXPECT_TRUE(Exists(corrupt));
     EXPECT_FALSE(S().IsMediaOpen());
 
+    // Damage among the mask rows, which only the load reads: told the same way, once.
+    const std::string damaged = h.dir.file("damaged.qvo");
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.prompter.files = {damaged};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+        const std::string fill =
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(SessionMedia::kFrames - 1) +
+            ") INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) "
+            "SELECT i, 1, 3, '1,1,9,1,9,9' || replace(printf('%.700c', 'x'), 'x', ',0'), "
+            "'0', '0' FROM n; PRAGMA wal_checkpoint(TRUNCATE);";
+        EXPECT_EQ(sqlite3_exec(db, ("DELETE FROM VOP;" + fill).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::vector<std::string> leaf = Query(
+        damaged, "SELECT pageno FROM dbstat WHERE name = 'VOP' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 2;");
+    ASSERT_EQ(leaf.size(), 1u);
+    {
+        const int size = std::stoi(Query(damaged, "PRAGMA page_size;").at(0));
+        std::fstream f(damaged, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(std::stoi(leaf[0]) - 1) * size);
+        const std::string junk(static_cast<std::size_t>(size), '\xA5');
+        f.write(junk.data(), size);
+    }
+    const std::string damagedBytes = ReadBytes(damaged);
+    h.prompter.shown.clear();
+    EXPECT_FALSE(S().OpenProject(damaged));
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{"Problem when opening the project file\n" + damaged +
+                                       "\n\nThis project file is damaged.\nIt cannot be opened"});
+    EXPECT_FALSE(S().IsMediaOpen());
+    EXPECT_TRUE(ReadBytes(damaged) == damagedBytes) << "the refused file changed";
+
     EXPECT_FALSE(S().OpenProject(h.dir.file("gone.qvo")));
     EXPECT_EQ(h.prompter.Messages().back(), "Project cannot be found");
 
@@ -661,6 +698,43 @@ TEST_F(SessionTest, AProjectInAFolderThatTakesNoFileIsRefusedSayingSo)
     });
     ::chmod(folder.c_str(), 0755);
     EXPECT_TRUE(ReadBytes(saved) == bytes) << "the refused project changed";
+}
+
+TEST_F(SessionTest, AProjectWhoseOpeningTheWindowStopsIsNotOpenedAndStaysAsItWas)
+{
+    // A video long enough that reading it to index its frames asks the window several
+    // times whether to go on; the window is closed while the video is read, or while the
+    // project's file is read.
+    const std::string video = h.dir.file("long.avi");
+    VideoRecipe recipe;
+    recipe.frames = 300;
+    std::string error;
+    ASSERT_TRUE(WriteVideo(video, recipe, &error)) << error;
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, video));
+    h.DrawMask(1, 3, 20, 20);
+    const std::string saved = h.dir.file("long.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(S().SaveAs());
+    S().CloseProject();
+    const std::string before = ReadBytes(saved);
+    for (const char* step : {"Parsing video... Please wait", "Loading project..."}) {
+        SCOPED_TRACE(step);
+        h.prompter.shown.clear();
+        int asked = 0;
+        h.view.keepLoading = [&] {
+            ++asked;
+            return h.prompter.busy != step;
+        };
+        EXPECT_FALSE(S().OpenProject(saved));
+        EXPECT_GT(asked, 0);
+        EXPECT_TRUE(h.prompter.Messages().empty());
+        EXPECT_EQ(h.prompter.busy, "");
+        EXPECT_FALSE(S().IsMediaOpen());
+        EXPECT_EQ(S().GetProject(), nullptr);
+        EXPECT_TRUE(ReadBytes(saved) == before) << "the file changed";
+    }
+    h.view.keepLoading = nullptr;
+    EXPECT_TRUE(S().OpenProject(saved));
 }
 
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ public:
     std::vector<Shown> shown;
     std::deque<Answer> answers;  // next answers to questions; No when empty
     std::deque<std::string> files;
+    // Called with each step of a busy notice's bar (a load under way), when set.
+    std::function<void(int percent)> onProgress;
+    std::string busy;  // the busy notice up, empty when none
 
     void Message(const std::string& text, const std::string& caption) override
     {
@@ -39,6 +43,12 @@ public:
         path = files.front();
         files.pop_front();
         return true;
+    }
+    void Busy(const std::string& text) override { busy = text; }
+    void Progress(int percent) override
+    {
+        if (onProgress)
+            onProgress(percent);
     }
     bool EnterText(const std::string& title, const std::string&, std::string&) override
     {

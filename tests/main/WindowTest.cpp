@@ -1154,6 +1154,63 @@ TEST_F(MainRoadWindow, RecentEntriesOpenOrGoWithAMessage)
     EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 0u);
 }
 
+TEST_F(MainRoadWindow, TheWindowAnswersWhileAProjectLoadsAndClosingItStopsTheLoad)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    DrawMask(frame, 1, 3, 10, 10);
+    const std::string saved = config.file("loading.qvo");
+    prompter.files = {saved};
+    Menu(frame, menu::SaveAs);
+    Menu(frame, menu::CloseProject);
+    prompter.shown.clear();
+
+    // A part of the window asked to repaint when the load begins is painted before the
+    // load ends.
+    wxWindow* part = frame->GetStatusBar();
+    ASSERT_NE(part, nullptr);
+    int paints = 0;
+    part->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    Pump();
+    int atStart = -1, atEnd = -1;
+    prompter.onProgress = [&](int) {
+        if (atStart < 0) {
+            atStart = paints;
+            part->Refresh();
+        }
+        atEnd = paints;
+    };
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(saved)));
+    EXPECT_GT(atEnd, atStart);
+    Menu(frame, menu::CloseProject);
+
+    // Closed while the project loads (opened from the recent list): the load stops, the
+    // file stays as it was, nothing is said and the entry stays; the window closes once
+    // the load has stopped.
+    const std::string before = ReadText(saved);
+    bool closed = false;
+    prompter.onProgress = [&](int) {
+        if (!closed) {
+            closed = true;
+            frame->Close();
+        }
+    };
+    prompter.shown.clear();
+    Menu(frame, menu::RecentProjectFirst);
+    prompter.onProgress = nullptr;
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_EQ(frame->GetRecentProjects()->GetCount(), 1u);
+    EXPECT_TRUE(ReadText(saved) == before) << "the file changed";
+    EXPECT_TRUE(StillOpen(frame));
+    Pump();
+    EXPECT_FALSE(StillOpen(frame));
+}
+
 TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
 {
     // Keys reach the focused window only through a window manager.

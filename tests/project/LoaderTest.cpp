@@ -1,12 +1,14 @@
 // Loading files: files of the older program, the version question, and mask rows that
 // cannot be trusted.
 
+#include "CountingVfs.h"
 #include "ModelHarness.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -52,6 +54,28 @@ void WriteOldStyleProject(const std::string& path, const std::string& version, b
            "INSERT INTO HISTORY VALUES ('4','7','2','0','Top''s new name','0','0','',' ','0');";
     ASSERT_TRUE(Exec(path, sql));
 }
+
+// A saved project of `layers` layers with a key mask on each of their 60 frames, whose
+// vertex texts are long enough for the mask table to take many pages: each is a triangle
+// followed by `padding` numbers, which are read and passed over.
+void WriteProjectOfManyPages(const std::string& path, int layers, int padding)
+{
+    {
+        ModelHarness h;
+        h.Create(path);
+        for (int id = 1; id <= layers; ++id)
+            h.AddLayer(id, id - 1);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+    ASSERT_TRUE(Exec(path, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                               std::to_string(layers * kFrames - 1) +
+                               ") INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) "
+                               "SELECT i % " + std::to_string(kFrames) + ", 1 + i / " + std::to_string(kFrames) +
+                               ", 3, '1,1,9,1,9,9' || replace(printf('%." + std::to_string(padding) +
+                               "c', 'x'), 'x', ',0'), '0', '0' FROM n;"));
+}
+
+const char* const kDamaged = "This project file is damaged.\nIt cannot be opened";
 
 }
 
@@ -251,4 +275,110 @@ TEST(Loader, ReadsEveryLayersMasksWhateverTheirOrderInTheTable)
     }
     EXPECT_TRUE(h.model->IsSpanStart(2, 100));
     EXPECT_TRUE(h.model->GetMask(2, 110)->spanEnd);
+}
+
+TEST(Loader, RefusesAFileWhoseMaskPagesAreDamagedAndLeavesItUnchanged)
+{
+    // The opening checks the pages the load does not read whole; the load's own reading
+    // of the mask rows and of their index finds damage there. The file is refused before
+    // anything is written to it: the reset of old effects asked for on the way is not.
+    TempDir dir;
+    const char* const middleLeaf =
+        "SELECT pageno FROM dbstat WHERE name = 'VOP' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 40;";
+    struct Case {
+        const char* label;
+        const char* page;     // the query giving the page to damage
+        const char* version;  // the version the file declares
+        const char* journal;  // records a run that ended uncleanly left, or none
+    };
+    // Layer 2 renamed: the load would write it into the tables before reading them.
+    const char* const renamed = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
+    const Case cases[] = {
+        {"a page of mask rows in the middle of the table", middleLeaf, "1.12.1", ""},
+        {"the index of the masks' frames", "SELECT rootpage FROM sqlite_master WHERE name = 'cle_VOP';", "1.12.1", ""},
+        {"a page of mask rows of a file whose effects are reset", middleLeaf, "1.7.9", ""},
+        {"a page of mask rows of a file with a journal to apply", middleLeaf, "1.12.1", renamed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("damaged" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 1000);
+        ASSERT_TRUE(Exec(path, std::string("UPDATE MISC SET value = '") + c.version + "' WHERE key = 'version';" +
+                                   c.journal));
+        const std::vector<std::string> page = Query(path, c.page);
+        ASSERT_EQ(page.size(), 1u);
+        DamagePage(path, std::stoi(page[0]));
+        const std::string before = FileBytes(path);
+        ModelHarness h;
+        h.prompter.answers = {Prompter::Answer::Yes};
+        EXPECT_EQ(h.Open(path), -1);
+        EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kDamaged});
+        EXPECT_EQ(h.prompter.busy, "");
+        EXPECT_TRUE(FileBytes(path) == before) << "the refused file changed";
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+TEST(Loader, ShowsHowFarItHasComeAndStopsWhenAsked)
+{
+    TempDir dir;
+    const std::string path = dir.file("progress.oms");
+    WriteProjectOfManyPages(path, 5, 10);
+    {
+        ModelHarness h;
+        std::vector<int> seen;
+        ASSERT_EQ(h.Open(path, nullptr, [&](int percent) {
+            seen.push_back(percent);
+            return true;
+        }),
+                  5);
+        // From 0 to 100, never back, with a step in between; the notice's bar shows each
+        // new value under the loading notice, which is down at the end.
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }));
+        std::vector<int> distinct = seen;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        std::vector<int> bar;
+        for (const auto& shown : h.prompter.progress) {
+            EXPECT_EQ(shown.notice, "Loading project...");
+            bar.push_back(shown.percent);
+        }
+        EXPECT_EQ(bar, distinct);
+        EXPECT_EQ(h.prompter.busy, "");
+    }
+    // Told to stop at its first look at the rows: nothing is loaded, said or written.
+    const std::string before = FileBytes(path);
+    ModelHarness h;
+    int calls = 0;
+    EXPECT_EQ(h.Open(path, nullptr, [&](int) { return ++calls < 2; }), -1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_EQ(h.prompter.busy, "");
+    EXPECT_TRUE(FileBytes(path) == before);
+}
+
+TEST(Loader, OpeningAndLoadingReadTheFileOnce)
+{
+    // A check of every page at the opening followed by the load's own reading read a
+    // long project twice over (from a cold disk the check alone took minutes). The file
+    // is larger than the engine's page cache, so a second reading shows.
+    TempDir dir;
+    const std::string path = dir.file("large.oms");
+    WriteProjectOfManyPages(path, 20, 1500);
+    const long long size = static_cast<long long>(std::filesystem::file_size(path));
+    ASSERT_GT(size, 3'000'000);
+    CountingVfs counting;
+    ModelHarness h;
+    ASSERT_EQ(h.Open(path), 20);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    EXPECT_GE(counting.MainFileBytesRead(), size * 9 / 10);  // the count sees the load's reading
+    EXPECT_LE(counting.MainFileBytesRead(), size + size / 20);
 }

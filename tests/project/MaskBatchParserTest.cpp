@@ -3,9 +3,11 @@
 // marked, and a failure of the caller's handler ends the parsing without a hang.
 
 #include "project/MaskBatchParser.h"
+#include "project/ProjectFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -97,5 +99,64 @@ TEST(MaskBatchParser, AFailingHandlerEndsTheParsing)
         }
         EXPECT_TRUE(thrown) << threads;
         EXPECT_EQ(handled, 1500) << threads;
+    }
+}
+
+TEST(MaskBatchParser, PacksEveryTextAsTheReadingTheCheckAndThePackingInTurnDo)
+{
+    // The one-pass reading of the usual texts gives what reading the text, checking the
+    // polygon and packing it give, for texts of every shape; a text it refuses leaves
+    // what was packed before it.
+    struct Case {
+        const char* text;
+        int count;
+    };
+    const std::string longText = [] {
+        std::string t;
+        for (int i = 0; i < 700; ++i)
+            t += (i ? "," : "") + std::to_string((i * 37) % 192 - 64) + "," + std::to_string((i * 53) % 144 - 48);
+        return t;
+    }();
+    const Case cases[] = {
+        {"10,20,30,40,5,60", 3},
+        {"10,20,30,40,5,60", 2},          // numbers past the points are read and passed over
+        {"10,20,30,40,5,60,7", 3},
+        {"-5,-6,7,8,0,0", 3},
+        {"-64,-48,128,96,0,0", 3},        // the farthest points a 64 x 48 frame takes
+        {"-65,0,1,1,2,2", 3},             // one pixel beyond
+        {"0,-49,1,1,2,2", 3},
+        {"129,0,1,1,2,2", 3},
+        {"0,97,1,1,2,2", 3},
+        {"10,20,30", 2},                  // fewer numbers than the points want
+        {"", 1},
+        {",,,", 2},                       // empty numbers read 0
+        {"1,2,3,4,", 3},                  // an empty number after the last comma
+        {"1,2,3,", 2},
+        {"-,1,2,3", 2},                   // a sign alone reads 0
+        {"5-3,-,--5,-5-3", 2},            // signs in odd places: atoi's reading
+        {"0012,0003,1,1", 2},
+        {"0000000012,3,1,1", 2},          // ten digits, in range
+        {"99999999999,3,1,1", 2},         // far beyond the int range
+        {"1,2,3,4x", 1},                  // a character no vertex text has, past the points
+        {"1,2); DROP TABLE VO;--", 1},
+        {"1.5,2,3,4", 2},
+        {"1,2,3,4", 0},
+        {"1,2,3,4", -1},
+        {"1, 2", 1},
+        {longText.c_str(), 700},
+        {longText.c_str(), 699},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 40) + " / " + std::to_string(c.count));
+        const std::vector<std::uint8_t> before = {7, 7, 7};
+        std::vector<std::uint8_t> expected = before;
+        std::vector<float> xy(2 * static_cast<std::size_t>(std::max(c.count, 0)) + 1);
+        const bool kept = c.count > 0 && ParseVertexText(std::string_view(c.text), c.count, xy.data()) &&
+                          MaskPolygonWithinBounds(xy.data(), c.count, 64, 48);
+        if (kept)
+            PackedPoints::Pack(xy.data(), c.count, expected);
+        std::vector<std::uint8_t> packed = before;
+        EXPECT_EQ(PackVertexText(c.text, c.count, 64, 48, packed), kept);
+        EXPECT_EQ(packed, expected);
     }
 }

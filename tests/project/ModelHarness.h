@@ -37,11 +37,12 @@ struct ModelHarness {
     }
 
     // Opens and loads a project file; returns the loader's result.
-    int Open(const std::string& path, ProjectSettings* settings = nullptr)
+    int Open(const std::string& path, ProjectSettings* settings = nullptr,
+             const Project::LoadGoingOnFn& goingOn = {})
     {
         ProjectSettings s;
         Wire(std::make_unique<Project>(prompter, settings ? *settings : s, path));
-        return project->Load(model.get(), buffers.get());
+        return project->Load(model.get(), buffers.get(), {}, goingOn);
     }
 
     void Wire(std::unique_ptr<Project> p)

@@ -30,10 +30,18 @@ public:
     }
     bool ChooseFile(const std::string&, const std::string&, bool, std::string&) override { return false; }
     bool EnterText(const std::string&, const std::string&, std::string&) override { return false; }
+    void Busy(const std::string& text) override { busy = text; }
+    void Progress(int percent) override { progress.push_back({busy, percent}); }
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<Answer> answers;
+    std::string busy;  // the notice up, empty when none
+    struct Shown {
+        std::string notice;
+        int percent;
+    };
+    std::vector<Shown> progress;  // each step of the notice's bar, with the notice it was in
 };
 
 struct SentCommand {
@@ -83,6 +91,16 @@ inline std::vector<std::string> Query(const std::string& path, const std::string
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// Overwrites page `page` (counted from 1) of the file with bytes that are no page.
+inline void DamagePage(const std::string& path, int page)
+{
+    const int size = std::stoi(Query(path, "PRAGMA page_size;").at(0));
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(page - 1) * size);
+    const std::string junk(static_cast<std::size_t>(size), '\xA5');
+    f.write(junk.data(), size);
 }
 
 // Runs statements on the file with plain SQLite calls (to build old or damaged files).

@@ -1,6 +1,7 @@
 // Frame-exact reading over the fixture matrix: a sequential decode is the oracle; every
 // frame must show its own index, and frames fetched in any order must be byte-identical.
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <cstring>
@@ -298,6 +299,45 @@ TEST(DecoderBadInput, FailsWithAReason)
         EXPECT_LT(r, 0);
         EXPECT_EQ(dc, nullptr);
         EXPECT_STRNE(videoioLastError(), "");
+    }
+}
+
+TEST(DecoderOpening, TellsHowFarItsReadingHasComeAndStopsWhenAsked)
+{
+    // A video is read whole to index its frames: from its packets (MP4), or by decoding
+    // it (AVI, whose packets carry no presentation stamps).
+    registerCodecs();
+    TempDir dir("ombrelix-videoio-opening");
+    for (const char* name : {"long.mp4", "long.avi"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        VideoRecipe recipe;
+        recipe.width = 64;
+        recipe.height = 48;
+        recipe.frames = 600;
+        std::string error;
+        ASSERT_TRUE(WriteVideo(path, recipe, &error)) << error;
+        std::vector<int> seen;
+        DecodeContext* dc = nullptr;
+        ASSERT_EQ(decoderOpenWithProgress(
+                      &dc, path.c_str(), 0,
+                      [](void* data, int percent) {
+                          static_cast<std::vector<int>*>(data)->push_back(percent);
+                          return 1;
+                      },
+                      &seen),
+                  0)
+            << videoioLastError();
+        EXPECT_EQ(dc->props->nbFrames, 600);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0);
+        EXPECT_LE(seen.back(), 100);
+        EXPECT_GT(seen.back(), seen.front());
+        decoderClose(&dc);
+
+        EXPECT_EQ(decoderOpenWithProgress(&dc, path.c_str(), 0, [](void*, int) { return 0; }, nullptr), -ECANCELED);
+        EXPECT_EQ(dc, nullptr);
     }
 }
 

@@ -76,6 +76,20 @@ bool StoreStamps(DecodeContext* dc, const std::vector<int64_t>& stamps)
     return true;
 }
 
+// Tells the opener how far the reading has come; false when it asked to stop.
+bool OpeningGoesOn(DecodeContext* dc)
+{
+    if (!dc->openProgress)
+        return true;
+    AVIOContext* io = dc->decoder && dc->decoder->format ? dc->decoder->format->pb : nullptr;
+    const int64_t size = io ? avio_size(io) : -1;
+    const int64_t at = io ? avio_tell(io) : -1;
+    const int percent = size > 0 && at >= 0 ? static_cast<int>(std::min<int64_t>(100, at * 100 / size)) : 0;
+    return dc->openProgress(dc->openProgressData, percent) != 0;
+}
+
+const char* const kOpeningStopped = "the opening was stopped";
+
 // Builds the index from the packets alone. Returns 1 when done, 0 when the packets cannot
 // prove the frame numbers (the caller then decodes), negative on failure.
 int IndexFromPackets(DecodeContext* dc, char quick, bool* readAny)
@@ -91,7 +105,12 @@ int IndexFromPackets(DecodeContext* dc, char quick, bool* readAny)
         return Fail(-ENOMEM, "out of memory");
     bool usable = true;
     int r;
+    int64_t read = 0;
     while ((r = av_read_frame(fmt, pkt)) >= 0) {
+        if (++read % 256 == 0 && !OpeningGoesOn(dc)) {
+            av_packet_free(&pkt);
+            return Fail(-ECANCELED, kOpeningStopped);
+        }
         if (pkt->stream_index == sd->videoIndex) {
             if (pkt->flags & AV_PKT_FLAG_CORRUPT)
                 usable = false;
@@ -154,6 +173,10 @@ int IndexFromDecode(DecodeContext* dc, char quick, bool atStart)
     bool stampsUsable = true;
     while ((r = simpleDecoderRead(sd, SIMPLEDECODER_VIDEO, f)) >= 0) {
         const int64_t n = static_cast<int64_t>(stamps.size());
+        if ((n + 1) % 32 == 0 && !OpeningGoesOn(dc)) {
+            av_frame_free(&f);
+            return Fail(-ECANCELED, kOpeningStopped);
+        }
         const int64_t stamp = FrameStamp(f);
         if (stamp == AV_NOPTS_VALUE || (!stamps.empty() && stamp <= stamps.back()))
             stampsUsable = false;
@@ -337,6 +360,12 @@ int buildSeekTable(DecodeContext* dc, char quick)
 
 int decoderOpen(DecodeContext** dcOut, const char* fileName, char quick)
 {
+    return decoderOpenWithProgress(dcOut, fileName, quick, nullptr, nullptr);
+}
+
+int decoderOpenWithProgress(DecodeContext** dcOut, const char* fileName, char quick, DecoderOpenProgress progress,
+                            void* data)
+{
     ClearError();
     if (!dcOut || *dcOut)
         return Fail(-EINVAL, "dc != NULL && *dc == NULL");
@@ -352,6 +381,8 @@ int decoderOpen(DecodeContext** dcOut, const char* fileName, char quick)
         dc->props = dc->decoder->props;
         dc->lastDecodedID = -1;
         dc->currentID = -1;
+        dc->openProgress = progress;
+        dc->openProgressData = data;
         if (dc->decoder->mediaType == MEDIATYPE_SEQUENCE)
             r = Fail(-1, std::string("\"") + fileName + "\" holds a single picture, not a video");
     }
@@ -365,6 +396,8 @@ int decoderOpen(DecodeContext** dcOut, const char* fileName, char quick)
         decoderClose(&dc);
         return r;
     }
+    dc->openProgress = nullptr;  // a rebuild of the index later calls no one
+    dc->openProgressData = nullptr;
     *dcOut = dc;
     return 0;
 }

@@ -1,0 +1,78 @@
+// What the window does while a project loads on the GUI thread: it paints, and draws the
+// busy notice with its bar, but what the user does meanwhile reaches no handler.
+
+#include "tests/main/WindowTestSupport.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <wx/frame.h>
+
+#include "main/LoadingPump.h"
+#include "main/WxPrompter.h"
+
+using namespace ombrelix::test;
+
+TEST(LoadingPump, LetsThroughWhatShowsTheWindowAndDropsWhatTheUserDoes)
+{
+    struct Case {
+        const char* label;
+        wxEventType type;
+        bool through;
+    };
+    const Case cases[] = {
+        {"paint", wxEVT_PAINT, true},
+        {"erase the background", wxEVT_ERASE_BACKGROUND, true},
+        {"size", wxEVT_SIZE, true},
+        {"move", wxEVT_MOVE, true},
+        {"show", wxEVT_SHOW, true},
+        {"close asked for", wxEVT_CLOSE_WINDOW, true},
+        {"button pressed", wxEVT_LEFT_DOWN, false},
+        {"pointer moved", wxEVT_MOTION, false},
+        {"wheel", wxEVT_MOUSEWHEEL, false},
+        {"key", wxEVT_KEY_DOWN, false},
+        {"character", wxEVT_CHAR, false},
+        {"menu command", wxEVT_MENU, false},
+        {"button command", wxEVT_BUTTON, false},
+        {"context menu", wxEVT_CONTEXT_MENU, false},
+        {"focus lost (a text field would store its text)", wxEVT_KILL_FOCUS, false},
+        {"idle (the settings would be stored)", wxEVT_IDLE, false},
+        {"queued call", wxEVT_ASYNC_METHOD_CALL, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadingPump::LetsThrough(c.type), c.through) << c.label;
+    // What is dropped counts as handled, so the toolkit does not act on it either.
+    LoadingPump pump;
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    EXPECT_EQ(pump.FilterEvent(key), wxEventFilter::Event_Processed);
+    wxSizeEvent size(wxSize(10, 10));
+    EXPECT_EQ(pump.FilterEvent(size), wxEventFilter::Event_Skip);
+}
+
+TEST(LoadingPump, DrawsTheBusyNoticeWithItsBar)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    owner->Show();
+    Pump();
+    WxPrompter prompter(owner);
+    prompter.Busy("Loading project...");
+    prompter.Progress(42);
+    BusyNotice* notice = prompter.Notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->Progress(), 42);
+    // Only the pump lets it be drawn while the step goes on; it waits for the X server
+    // to put the notice up.
+    LoadingPump pump;
+    for (int round = 0; round < 100 && !notice->Drawn(); ++round) {
+        pump.Pump();
+        std::this_thread::sleep_for(LoadingPump::interval);
+    }
+    EXPECT_TRUE(notice->Drawn());
+    prompter.Progress(100);
+    EXPECT_EQ(notice->Progress(), 100);
+    prompter.Busy(std::string());
+    EXPECT_EQ(prompter.Notice(), nullptr);
+    owner->Destroy();
+    Pump();
+}
