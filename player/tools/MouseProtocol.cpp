@@ -63,8 +63,10 @@ void MouseProtocol::LeftPress(const ToolEvent& event)
     if (tool == TOOL_ROTATION || tool == TOOL_MAGIC_WAND)
         return;
     box.Get(tool).Press(event);
-    // A vertex the vertex tool picked or inserted jumps to the pointer at once.
-    if (tool == TOOL_VERTEX && t.vertexDragging)
+    // A vertex the vertex tool inserted goes under the pointer at once (within the band a
+    // file keeps). A vertex picked stays where it is until the pointer moves: a click on
+    // it, anywhere within its pick radius, changes nothing.
+    if (tool == TOOL_VERTEX && t.vertexDragging && box.vertex.InsertedAtPress())
         Motion(event);
 }
 

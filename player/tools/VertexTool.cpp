@@ -10,6 +10,7 @@ namespace ombrelix {
 void VertexTool::Press(const ToolEvent& event)
 {
     ToolFlags& t = canvas.tools;
+    insertedAtPress_ = false;
     float* points = canvas.polygonPoints.data();
     // Points go where a project file can keep them.
     const StoredBand band = canvas.Band();
@@ -45,6 +46,7 @@ void VertexTool::Press(const ToolEvent& event)
     if (!picked || canvas.ShiftHeld()) {
         canvas.RememberSelected();
         mask->InsertVertex(canvas.dragStartX, canvas.dragStartY);
+        insertedAtPress_ = true;
         mask->SelectNearestVertex(canvas.dragStartX, canvas.dragStartY);
         canvas.RepaintCanvas(false, false);
     }

@@ -9,9 +9,11 @@ namespace ombrelix {
 class VertexTool : public Tool {
 public:
     using Tool::Tool;
-    // A vertex picked or inserted starts a drag (the mouse protocol then moves it to the
-    // pointer at once).
+    // A vertex picked or inserted starts a drag; an inserted one is then moved to the
+    // pointer at once by the mouse protocol.
     void Press(const ToolEvent& event) override;
+    // Whether the last press inserted a vertex (rather than picking one).
+    bool InsertedAtPress() const { return insertedAtPress_; }
     // Also the scissors' right press: removes the last point of the polygon or path under
     // construction, or deletes the vertex under the pointer.
     void RightPress(const ToolEvent& event) override;
@@ -21,6 +23,9 @@ public:
     // A move with the button up: the vertex under the pointer is highlighted; true when
     // there is one.
     bool Hover(const ToolEvent& event);
+
+private:
+    bool insertedAtPress_ = false;
 };
 
 }

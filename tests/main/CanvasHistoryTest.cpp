@@ -154,6 +154,7 @@ TEST_F(CanvasHistoryTest, AGestureThatChangesNothingKeepsTheJournalAndTheRedoLis
         {"a wand click on a region apart from the mask", [&] { Tool(TOOL_MAGIC_WAND); Click(115, 85); }},
         {"a click with the move tool", [&] { Tool(TOOL_MOVE_RESIZE); Click(25, 25); }},
         {"a click on a vertex", [&] { Tool(TOOL_VERTEX); Click(40, 40); }},
+        {"a click beside a vertex, within its pick radius", [&] { Tool(TOOL_VERTEX); Click(41, 41); }},
         {"a polygon begun and cancelled",
          [&] {
              Show(3);
@@ -225,6 +226,7 @@ TEST_F(CanvasHistoryTest, AGestureThatChangesAMaskAfterUndosIsOneStep)
          }},
         {"a move", [&] { Tool(TOOL_MOVE_RESIZE); DragFrom(25, 25, 32, 30); }},
         {"a vertex dragged", [&] { Tool(TOOL_VERTEX); DragFrom(40, 40, 48, 46); }},
+        {"a vertex dragged from beside it", [&] { Tool(TOOL_VERTEX); DragFrom(41, 41, 48, 46); }},
         {"a brush stroke", [&] {
              Tool(TOOL_BRUSH);
              canvas->settings.brushRadius = 3;
