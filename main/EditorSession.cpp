@@ -367,8 +367,8 @@ bool EditorSession::OpenMedia(int kind, const std::string& path, OpenedMedia& ou
                                 "256 million pixels in all can be opened.");
             else if (rc == -ENOMEM)
                 openFailure = T("There is not enough memory to open this media.");
-            else if (rc < 0 && !DecoderReason(path).empty())
-                openFailure = "(" + DecoderReason(path) + ")";
+            else if (const std::string why = rc < 0 ? DecoderReason(path) : std::string(); !why.empty())
+                openFailure = "(" + why + ")";
             return false;
         }
         out.decoder = opened;

@@ -61,38 +61,12 @@ bool PackVertexText(std::string_view text, int count, int width, int height, std
         ++numbers;
         return true;
     };
-    // Numbers of plain digits, each with or without a leading '-', between commas:
-    // anything else is read the general way, from the start.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool plain = true;
-    while (p != end) {
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        std::uint64_t value = 0;  // wraps harmlessly past nine digits, which go the general way
-        const char* const first = p;
-        for (; p != end; ++p) {
-            const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-            if (digit >= 10)
-                break;
-            value = value * 10 + digit;
-        }
-        if ((p != end && *p != ',') || p - first > 9) {
-            plain = false;  // or so many digits that the number may leave the int range
-            break;
-        }
-        const auto number = static_cast<std::int64_t>(value);
-        if (!take(negative ? -number : number)) {
-            out.resize(start);
-            return false;
-        }
-        if (p != end && ++p == end && !take(0)) {  // a comma at the very end: an empty number after it
-            out.resize(start);
-            return false;
-        }
+    const PlainNumbers reading = ReadPlainNumbers(text, take);
+    if (reading == PlainNumbers::Stopped) {
+        out.resize(start);
+        return false;
     }
-    if (!plain) {
+    if (reading == PlainNumbers::NotPlain) {
         out.resize(start);
         return PackInSteps(text, count, width, height, out);
     }

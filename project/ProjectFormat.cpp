@@ -164,59 +164,27 @@ float StoredNumber(bool negative, long long value)
     return static_cast<float>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
 }
 
-// The reading of a text that holds only numbers of plain digits, each with or without a
-// leading '-', between commas: what nearly every stored text is, read in one tight pass.
-// False, with nothing decided, at any other character: the caller then reads the text
-// the general way, which gives these texts the same numbers.
-bool ReadPlainNumbers(std::string_view text, std::size_t wanted, float* xy, bool& enough)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t numbers = 0;
-    while (p != end) {
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        long long value = 0;
-        for (; p != end; ++p) {
-            const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-            if (digit >= 10)
-                break;
-            if (value < kNumberCap)
-                value = value * 10 + digit;
-        }
-        if (p != end && *p != ',')
-            return false;
-        if (numbers < wanted)
-            xy[numbers] = StoredNumber(negative, value);
-        ++numbers;
-        if (p != end && ++p == end) {
-            // A comma at the very end: an empty number follows it.
-            if (numbers < wanted)
-                xy[numbers] = 0.0f;
-            ++numbers;
-        }
-    }
-    enough = numbers >= wanted;
-    return true;
-}
-
 }
 
 bool ParseVertexText(std::string_view text, int count, float* xy)
 {
     if (count < 0)
         return false;
-    bool enough = false;
-    if (ReadPlainNumbers(text, 2 * static_cast<std::size_t>(count), xy, enough))
-        return enough;
+    const std::size_t wanted = 2 * static_cast<std::size_t>(count);
+    std::size_t numbers = 0;
+    if (ReadPlainNumbers(text, [&](std::int64_t value) {
+            if (numbers < wanted)
+                xy[numbers] = static_cast<float>(value);
+            ++numbers;
+            return true;
+        }) == PlainNumbers::Read)
+        return numbers >= wanted;
     // Each number is read as atoi reads it: an optional '-', then digits up to the first
     // character that is not one (the rest of the number is passed over); a number
     // without digits reads 0, one beyond the int range the nearest end of the range.
     // Numbers past the 2 * count wanted are checked, not stored.
     enum : unsigned char { Start, Sign, Digits, Done };
-    const std::size_t wanted = 2 * static_cast<std::size_t>(count);
-    std::size_t numbers = 0;
+    numbers = 0;
     unsigned char state = Start;
     bool negative = false;
     long long value = 0;

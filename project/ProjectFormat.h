@@ -102,6 +102,42 @@ bool ParseVertexText(const std::string& text, int count, std::vector<cv::Point2f
 // without allocating; xy's content is unspecified when false is returned.
 bool ParseVertexText(std::string_view text, int count, float* xy);
 
+// How a reading of plain numbers ended.
+enum class PlainNumbers { Read, Stopped, NotPlain };
+// Reads a vertex text that holds only plain numbers (digits, with or without a leading
+// '-') between commas, what nearly every stored text is, in one tight pass: take(value)
+// is called for each number in turn (an empty one, as after a last comma, reads 0), as
+// the general reading would give it. Stopped as soon as take returns false; NotPlain, the
+// numbers taken so far being the same, at the first other character or a number of ten
+// digits or more: the text is then to be read the general way.
+template <typename Take>
+PlainNumbers ReadPlainNumbers(std::string_view text, Take&& take)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        std::uint64_t value = 0;  // wraps harmlessly past nine digits, which are not plain
+        const char* const first = p;
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+            if (digit >= 10)
+                break;
+            value = value * 10 + digit;
+        }
+        if ((p != end && *p != ',') || p - first > 9)
+            return PlainNumbers::NotPlain;
+        const auto number = static_cast<std::int64_t>(value);
+        if (!take(negative ? -number : number))
+            return PlainNumbers::Stopped;
+        if (p != end && ++p == end && !take(std::int64_t{0}))
+            return PlainNumbers::Stopped;
+    }
+    return PlainNumbers::Read;
+}
+
 // Most vertices a mask polygon taken from a file may have: the polygon fill's limit.
 inline constexpr int kMaxMaskVertices = 9999;
 // True when a polygon taken from a file is one the program can work with: 1 to
