@@ -273,6 +273,8 @@ private:
     } mark_;
     // Forgets the mark and what it kept.
     void DropMark();
+    // Empties the journal of a file, with the undo position it kept, in one transaction.
+    static void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc);
     // The type of the row with that id (the last row's is cached).
     int RowType(int id);
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied

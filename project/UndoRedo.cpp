@@ -19,16 +19,6 @@ bool Project::CanRedo() const
     return historyCursor_ < historyTop_;
 }
 
-bool Project::CanWalkJournal()
-{
-    // Undo and redo read the journal from the file: records waiting in memory go in
-    // first. While the file cannot take them, the window keeps what it shows.
-    if (WriteHeldRecords())
-        return true;
-    ReportFileProblem(writeFailure_);
-    return false;
-}
-
 void Project::StorePosition()
 {
     if (!tables_)

@@ -1,0 +1,81 @@
+// Journal records that the file could not take (a full disk, a failing device): they
+// wait in memory, in order, and go into the file with the next write that succeeds.
+
+#include "project/Project.h"
+
+namespace ombrelix {
+
+namespace {
+
+const char* const kMsgChangesKept =
+    "Your changes are kept in the window: they go into the project file when it can be written again, at the "
+    "latest when you save.";
+
+}
+
+void Project::ReportHeldRecords(const std::string& reason)
+{
+    writeFailure_ = reason;
+    if (reportWriteFailures_ && !writeFailing_)
+        ReportFileProblem(reason, kMsgChangesKept);
+    writeFailing_ = true;
+}
+
+bool Project::JournalHeld() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return !held_.empty();
+}
+
+std::string Project::WriteFailure() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return writeFailure_;
+}
+
+void Project::ReportWriteFailures(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    reportWriteFailures_ = on;
+}
+
+void Project::InsertHeldRecords()
+{
+    // Rows above the first waiting one are an undone tail the file kept when the record
+    // that cut it could not be written.
+    tables_->history.DeleteAbove(held_.front().id - 1);
+    tables_->misc.Delete(kJournalPositionKey);
+    for (const HistoryRow& row : held_)
+        tables_->history.Insert(row);
+}
+
+bool Project::WriteHeldRecords()
+{
+    if (held_.empty())
+        return true;
+    if (!tables_ || batchDepth_ > 0)
+        return false;
+    try {
+        Transaction tx(*db_);
+        InsertHeldRecords();
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur& e) {
+        writeFailure_ = BDD_MyException::FailureReason(e);
+        return false;
+    }
+    held_.clear();
+    writeFailing_ = false;
+    return true;
+}
+
+bool Project::CanWalkJournal()
+{
+    // Undo and redo read the journal from the file: records waiting in memory go in
+    // first. While the file cannot take them, the window keeps what it shows.
+    if (WriteHeldRecords())
+        return true;
+    ReportFileProblem(writeFailure_);
+    return false;
+}
+
+}

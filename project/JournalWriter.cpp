@@ -1,0 +1,374 @@
+// Project's journal writer: each change of the layer model becomes a pair of rows
+// (undo, redo) in the HISTORY table, grouped into undo steps, in batches, and taken back
+// when the action that wrote them is withdrawn.
+
+#include "project/Project.h"
+
+#include "project/JournalRecordTable.h"
+#include "project/LayerPropertyRecords.h"
+#include "project/LayerRecords.h"
+#include "project/MaskRecords.h"
+
+namespace ombrelix {
+
+// Empties the journal of a file, with the undo position it kept, in one transaction.
+void Project::EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc)
+{
+    Transaction tx(db);
+    history.Clear();
+    misc.Delete(kJournalPositionKey);
+    tx.Commit();
+}
+
+int Project::CutPosition() const
+{
+    // An odd cursor c leaves the pair (c, c + 1) unapplied: cut below it.
+    return historyCursor_ % 2 == 0 ? historyCursor_ : historyCursor_ - 1;
+}
+
+int Project::CutTail()
+{
+    const int keep = CutPosition();
+    if (keep < historyTop_) {
+        tables_->history.DeleteAbove(keep);
+        tables_->misc.Delete(kJournalPositionKey);
+    }
+    return keep;
+}
+
+int Project::LastRowType()
+{
+    if (historyTop_ == 0)
+        return -1;
+    if (lastRowType_ < 0 && !held_.empty())
+        lastRowType_ = held_.back().type;
+    if (lastRowType_ < 0) {
+        HistoryRow row;
+        if (tables_->history.Read(historyTop_, row))
+            lastRowType_ = row.type;
+    }
+    return lastRowType_;
+}
+
+int Project::RowType(int id)
+{
+    if (id == historyTop_)
+        return LastRowType();
+    HistoryRow row;
+    return id > 0 && tables_->history.Read(id, row) ? row.type : -1;
+}
+
+void Project::DropRedoTail()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_ || !CutUndoneTail())
+        ReportFileProblem();
+}
+
+bool Project::CutUndoneTail()
+{
+    const int keep = CutPosition();
+    if (keep >= historyTop_)
+        return true;
+    try {
+        Transaction tx(*db_);
+        CutTail();
+        tx.Commit();
+    } catch (const BDD_MyException::Erreur&) {
+        return false;
+    }
+    historyTop_ = historyCursor_ = keep;
+    lastRowType_ = -1;
+    return true;
+}
+
+void Project::WritePair(RecordPair rows)
+{
+    HistoryRow& undo = rows.undo;
+    HistoryRow& redo = rows.redo;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    // While records wait, the cursor is at the top: nothing to cut.
+    const int cut = held_.empty() ? CutPosition() : historyTop_;
+    int top = cut;
+    // The first record of a marked action keeps the undone actions it cuts off, so that a
+    // take-back can put them back.
+    std::vector<HistoryRow> cutRows;
+    std::vector<HistoryRow> added;
+    try {
+        if (mark_.set && !mark_.tailKept && cut < historyTop_)
+            cutRows = tables_->history.ReadAbove(cut);
+        // The separator of the step opened last goes in with its first record, so a
+        // tracked frame costs one write and a step that records nothing leaves none; a
+        // journal cut just after a separator already has it.
+        if (stepPending_ && RowType(top) != HISTORY_SEPARATOR) {
+            HistoryRow sep = JournalRow(HISTORY_SEPARATOR, 0);
+            sep.id = top + 1;
+            added.push_back(sep);
+            sep.id = top + 2;
+            added.push_back(sep);
+            top += 2;
+        }
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    undo.id = top + 1;
+    redo.id = top + 2;
+    added.push_back(std::move(undo));
+    added.push_back(std::move(redo));
+    const int lastType = added.back().type;
+
+    if (held_.empty()) {
+        try {
+            Transaction tx(*db_);
+            CutTail();
+            for (const HistoryRow& row : added)
+                tables_->history.Insert(row);
+            tx.Commit();
+            if (batchDepth_ > 0)
+                batchRows_.insert(batchRows_.end(), added.begin(), added.end());
+            else
+                writeFailing_ = false;
+            added.clear();
+        } catch (const BDD_MyException::Erreur& e) {
+            // The file cannot take the record: it waits in memory with what the open batch
+            // wrote before it (that goes back with the batch), and the user is told once.
+            held_ = std::move(batchRows_);
+            batchRows_.clear();
+            held_.insert(held_.end(), added.begin(), added.end());
+            added.clear();
+            ReportHeldRecords(BDD_MyException::FailureReason(e));
+        }
+    } else {
+        // Records already wait: this one joins them, and all go in once the file takes
+        // them again (outside a batch: a batch's records go together at its end).
+        held_.insert(held_.end(), added.begin(), added.end());
+        WriteHeldRecords();
+    }
+    if (mark_.set) {
+        mark_.written = true;
+        if (!cutRows.empty()) {
+            mark_.tailKept = true;
+            mark_.cut = cut;
+            mark_.tail = std::move(cutRows);
+        }
+    }
+    stepPending_ = false;
+    historyTop_ = historyCursor_ = top + 2;
+    lastRowType_ = lastType;
+    saved_ = false;
+}
+
+void Project::BeginBatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!tables_)
+        return;
+    // Records that wait go in first, on their own, so the batch is written as one.
+    if (batchDepth_ == 0)
+        WriteHeldRecords();
+    try {
+        db_->Begin();
+        if (batchDepth_++ == 0)
+            batchRows_.clear();
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+    }
+}
+
+void Project::EndBatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (batchDepth_ == 0 || !tables_)
+        return;
+    --batchDepth_;
+    try {
+        db_->Commit();
+        if (batchDepth_ == 0 && !batchRows_.empty())
+            writeFailing_ = false;
+    } catch (const BDD_MyException::Erreur& e) {
+        // Nothing of the batch reached the file: its records wait in memory (a record the
+        // batch could not write has put them there already and was reported).
+        if (batchDepth_ == 0 && !batchRows_.empty()) {
+            const bool first = held_.empty();
+            held_.insert(held_.begin(), batchRows_.begin(), batchRows_.end());
+            batchRows_.clear();
+            if (first)
+                ReportHeldRecords(BDD_MyException::FailureReason(e));
+        }
+    }
+    if (batchDepth_ == 0)
+        batchRows_.clear();
+}
+
+void Project::DropMark()
+{
+    mark_ = ActionMark{};
+}
+
+void Project::MarkPosition()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DropMark();
+    mark_.set = tables_ && batchDepth_ == 0;
+    mark_.top = historyTop_;
+    mark_.cursor = historyCursor_;
+    mark_.saved = saved_;
+    mark_.stepPending = stepPending_;
+}
+
+void Project::TakeBackToMark()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const ActionMark mark = std::move(mark_);
+    DropMark();
+    // Only records written since the mark, with no undo or redo between, can go.
+    if (!mark.set || !mark.written || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_)
+        return;
+    if (mark.tailKept && !held_.empty() && held_.front().id == mark.cut + 1) {
+        // Nothing of the action reached the file, which still holds the undone actions
+        // and the undo position as they were: only what waits in memory goes.
+        held_.clear();
+    } else {
+        // Those in the file go from it, and the undone actions the first record cut off
+        // come back with the undo position; those waiting in memory above go too.
+        const int keep = mark.tailKept ? mark.cut : mark.top;
+        const int fileTop = held_.empty() ? historyTop_ : held_.front().id - 1;
+        if (fileTop > keep || mark.tailKept) {
+            try {
+                Transaction tx(*db_);
+                tables_->history.DeleteAbove(keep);
+                for (const HistoryRow& row : mark.tail)
+                    tables_->history.Insert(row);
+                if (mark.cursor == mark.top)
+                    tables_->misc.Delete(kJournalPositionKey);
+                else
+                    tables_->misc.Set(kJournalPositionKey, std::to_string(mark.cursor));
+                tx.Commit();
+            } catch (const BDD_MyException::Erreur&) {
+                ReportFileProblem();
+                return;
+            }
+        }
+        while (!held_.empty() && held_.back().id > keep)
+            held_.pop_back();
+    }
+    historyTop_ = mark.top;
+    historyCursor_ = mark.cursor;
+    lastRowType_ = -1;
+    stepPending_ = mark.stepPending;
+    saved_ = mark.saved;
+}
+
+void Project::NewUndoStep()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DropMark();
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    // Nothing is written or cut yet: the first record of the step cuts the undone
+    // actions and writes the separator, so an action that records nothing leaves the
+    // journal, and what can be redone, as they were.
+    stepPending_ = true;
+}
+
+void Project::RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth)
+{
+    WritePair(LayerCreatedRecord::Rows(id, name, colourRgb, depth));
+}
+
+void Project::RecordLayerDeleted(int id, int depth)
+{
+    WritePair(LayerDeletedRecord::Rows(id, depth));
+}
+
+void Project::RecordMaskCreated(int id, int frame)
+{
+    WritePair(MaskCreatedRecord::Rows(id, frame));
+}
+
+void Project::RecordMaskDeleted(int id, int frame, int count, const std::string& vertexText, bool groupedBefore,
+                                bool groupedAfter)
+{
+    WritePair(MaskDeletedRecord::Rows(id, frame, count, vertexText, groupedBefore, groupedAfter));
+}
+
+void Project::RecordMaskChanged(int id, int frame, int oldCount, const std::string& oldText, int newCount,
+                                const std::string& newText, bool groupedBefore, bool groupedAfter)
+{
+    WritePair(MaskChangedRecord::Rows(id, frame, oldCount, oldText, newCount, newText, groupedBefore, groupedAfter));
+}
+
+void Project::RecordInterpolation(int id, int frame, int first, int last, bool created, bool groupedBefore,
+                                  bool groupedAfter)
+{
+    WritePair(InterpolationRecord::Rows(id, frame, first, last, created, groupedBefore, groupedAfter));
+}
+
+void Project::RecordName(int id, const std::string& oldText, const std::string& newText)
+{
+    WritePair(TextRecord::Rows(HISTORY_NAME, id, oldText, newText));
+}
+
+void Project::RecordDescription(int id, const std::string& oldText, const std::string& newText)
+{
+    WritePair(TextRecord::Rows(HISTORY_DESCRIPTION, id, oldText, newText));
+}
+
+void Project::RecordUrl(int id, const std::string& oldText, const std::string& newText)
+{
+    WritePair(TextRecord::Rows(HISTORY_URL, id, oldText, newText));
+}
+
+void Project::RecordEffects(int id, const std::string& oldText, const std::string& newText)
+{
+    WritePair(TextRecord::Rows(HISTORY_EFFECTS, id, oldText, newText));
+}
+
+void Project::RecordThumbnail(int id, const std::uint8_t* oldRgb, const std::uint8_t* newRgb)
+{
+    WritePair(ThumbnailRecord::Rows(id, oldRgb, newRgb));
+}
+
+void Project::RecordFlags(int id, bool oldHidden, bool oldLocked, bool newHidden, bool newLocked)
+{
+    WritePair(FlagsRecord::Rows(id, oldHidden, oldLocked, newHidden, newLocked));
+}
+
+void Project::RecordColour(int id, int oldRgb, int newRgb)
+{
+    WritePair(ColourRecord::Rows(id, oldRgb, newRgb));
+}
+
+void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
+{
+    WritePair(DepthSwapRecord::Rows(id, depth, otherId, otherDepth));
+}
+
+void Project::ClearHistory()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    DropMark();
+    if (!tables_) {
+        ReportFileProblem();
+        return;
+    }
+    try {
+        EmptyJournal(*db_, tables_->history, tables_->misc);
+    } catch (const BDD_MyException::Erreur&) {
+        ReportFileProblem();
+        return;
+    }
+    held_.clear();
+    historyTop_ = historyCursor_ = 0;
+    lastRowType_ = -1;
+    stepPending_ = false;
+}
+
+}
