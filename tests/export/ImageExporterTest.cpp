@@ -1,5 +1,6 @@
 // Image and image-sequence export through the driver: file names, which frames are kept,
 // sizes and types, and what stays on disk when a save fails or the user stops.
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "export/ExportJob.h"
 #include "export/ImageExporter.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/GeneratedLocales.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace ombrelix;
@@ -87,6 +89,37 @@ TEST(ImageExport, SequenceFileNames)
     EXPECT_EQ(ImageTypeOf("/a/b.JPEG"), ImageType::Jpeg);
     EXPECT_EQ(ImageTypeOf("/a.png/b"), ImageType::Unknown);
     EXPECT_EQ(ImageTypeOf("/a/b.tiff"), ImageType::Tiff);
+}
+
+// Extensions in capitals, under a locale whose lower case of "I" is not "i" (the C
+// library's locale follows the desktop's).
+TEST(ImageExport, ExtensionsInCapitalsWhateverTheLocalesCaseRules)
+{
+    GeneratedLocales locales({"tr_TR"});
+    ASSERT_TRUE(locales.Problem().empty()) << locales.Problem();
+    LocaleInUse turkish("tr_TR.UTF-8");
+    ASSERT_TRUE(turkish.Ok());
+    ASSERT_NE(std::tolower('I'), 'i') << "the locale does not have the Turkish case rules";
+
+    const struct {
+        const char* path;
+        ImageType type;
+    } cases[] = {
+        {"s.TIF", ImageType::Tiff}, {"s.TIFF", ImageType::Tiff}, {"s.Tif", ImageType::Tiff},
+        {"s.GIF", ImageType::Gif},  {"s.BMP", ImageType::Bmp},   {"s.JPG", ImageType::Jpeg},
+        {"s.JPE", ImageType::Jpeg}, {"s.PNG", ImageType::Png},   {"s.XPM", ImageType::Xpm},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImageTypeOf(c.path), c.type) << c.path;
+
+    TempDir dir("ombrelix-images");
+    IndexFrameSource source(kW, kH, 40);
+    const std::string chosen = dir.file("s.TIF");
+    const Outcome r = Export(Sequence(chosen), source, {0, 1, false});
+    ASSERT_EQ(r.outcome, ExportOutcome::Done);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"s_000001.TIF", "s_000002.TIF"}));
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(IndexInFile(SequenceFileName(chosen, f)), f + 40) << f;
 }
 
 TEST(ImageExport, WritesEachFrameOfTheRangeOrOnlyThoseWithMasks)
