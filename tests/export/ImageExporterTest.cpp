@@ -1,6 +1,5 @@
 // Image and image-sequence export through the driver: file names, which frames are kept,
 // sizes and types, and what stays on disk when a save fails or the user stops.
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -95,11 +94,8 @@ TEST(ImageExport, SequenceFileNames)
 // library's locale follows the desktop's).
 TEST(ImageExport, ExtensionsInCapitalsWhateverTheLocalesCaseRules)
 {
-    GeneratedLocales locales({"tr_TR"});
-    ASSERT_TRUE(locales.Problem().empty()) << locales.Problem();
-    LocaleInUse turkish("tr_TR.UTF-8");
-    ASSERT_TRUE(turkish.Ok());
-    ASSERT_NE(std::tolower('I'), 'i') << "the locale does not have the Turkish case rules";
+    TurkishLocale turkish;
+    ASSERT_TRUE(turkish.Problem().empty()) << turkish.Problem();
 
     const struct {
         const char* path;

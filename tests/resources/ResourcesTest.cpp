@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -13,8 +12,7 @@
 
 using namespace ombrelix;
 using namespace ombrelix::resources;
-using ombrelix::test::GeneratedLocales;
-using ombrelix::test::LocaleInUse;
+using ombrelix::test::TurkishLocale;
 
 namespace {
 
@@ -84,11 +82,8 @@ TEST(ResourceCatalog, BundleFileNamesDoNotFollowTheLocalesCaseRules)
     std::vector<std::string> inC;
     for (const std::string& n : BundleImageNames())
         inC.push_back(BundleFileName(n));
-    GeneratedLocales locales({"tr_TR"});
-    ASSERT_TRUE(locales.Problem().empty()) << locales.Problem();
-    LocaleInUse turkish("tr_TR.UTF-8");
-    ASSERT_TRUE(turkish.Ok());
-    ASSERT_NE(std::tolower('I'), 'i') << "the locale does not have the Turkish case rules";
+    TurkishLocale turkish;
+    ASSERT_TRUE(turkish.Problem().empty()) << turkish.Problem();
 
     const struct {
         const char* image;
