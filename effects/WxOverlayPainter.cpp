@@ -57,8 +57,13 @@ void WxOverlayPainter::DrawText(cv::Mat& frame, const std::string& text, int col
     if (frame.type() != CV_8UC3 || text.empty() || !font_.IsOk())
         return;
     const TextExtent extent = MeasureText(text);
-    // Only the part of the frame under the text goes through the toolkit.
-    const cv::Rect area = cv::Rect(x, y, extent.width, extent.height) & cv::Rect(0, 0, frame.cols, frame.rows);
+    // Only the part of the frame under the text goes through the toolkit. The measured box
+    // is where the pen goes, not all the ink: an italic letter leans past its advance, a
+    // swash or an accent past the line's top or bottom. A margin of one line height on
+    // every side takes in what a font draws outside the box.
+    const int margin = extent.height;
+    const cv::Rect area = cv::Rect(x - margin, y - margin, extent.width + 2 * margin, extent.height + 2 * margin) &
+                          cv::Rect(0, 0, frame.cols, frame.rows);
     if (area.empty())
         return;
     cv::Mat part = frame(area).clone();

@@ -1,7 +1,6 @@
 #include "export/ImageExporter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -10,17 +9,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "export/OutputFile.h"
+#include "platform/AsciiCase.h"
 
 namespace ombrelix {
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Folder (with its final "/"), name and extension of the file part of a path.
 void SplitPath(const std::string& path, std::string& folder, std::string& name, std::string& extension)
@@ -68,7 +61,7 @@ ImageType ImageTypeOf(const std::string& path)
 {
     std::string folder, name, extension;
     SplitPath(path, folder, name, extension);
-    const std::string e = Lower(extension);
+    const std::string e = AsciiLower(extension);
     if (e == "bmp")
         return ImageType::Bmp;
     if (e == "gif")

@@ -1,11 +1,9 @@
-// Program entry: checks for an X display before the toolkit starts, so that a
-// missing display is one clear line instead of a toolkit failure.
-#include <X11/Xlib.h>
-#include <cstdio>
+// Program entry: the X display is checked (and held) before the toolkit starts.
 #include <cstdlib>
 #include <wx/app.h>
 
 #include "main/MyApp.h"
+#include "main/ProgramEntry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -13,18 +11,5 @@ int main(int argc, char** argv)
 {
     // Key-state and pointer queries need X11; under Wayland the program runs on XWayland.
     setenv("GDK_BACKEND", "x11", 0);
-
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "ombrelix: no X display (DISPLAY is not set); start it from a desktop session\n");
-        return 1;
-    }
-    Display* connection = XOpenDisplay(display);
-    if (!connection) {
-        std::fprintf(stderr, "ombrelix: cannot open the X display \"%s\"\n", display);
-        return 1;
-    }
-    XCloseDisplay(connection);
-
-    return wxEntry(argc, argv);
+    return ombrelix::RunOnDisplay(std::getenv("DISPLAY"), [&] { return wxEntry(argc, argv); });
 }

@@ -7,6 +7,8 @@
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
+#include "platform/AsciiCase.h"
+
 namespace {
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 std::string U(const wxString& s) { return s.utf8_string(); }
@@ -60,7 +62,7 @@ bool WxPrompter::ChooseFile(const std::string& title, const std::string& wildcar
     if (proposed.HasExt()) {
         const wxArrayString parts = wxSplit(W(wildcard), '|');
         for (size_t i = 1; i < parts.size(); i += 2)
-            if (parts[i].Lower() == "*." + proposed.GetExt().Lower()) {
+            if (ombrelix::AsciiLower(U(parts[i])) == "*." + ombrelix::AsciiLower(U(proposed.GetExt()))) {
                 dialog.SetFilterIndex(static_cast<int>(i / 2));
                 break;
             }

@@ -1,7 +1,5 @@
 #include "resources/ResourceCatalog.h"
 
-#include <cctype>
-
 namespace ombrelix::resources {
 
 namespace {
@@ -52,12 +50,14 @@ std::string BundleFileName(const std::string& imageName)
         return "choice_slider_disabled.png";
     const std::string prefix = "bitmap";
     std::string rest = imageName.compare(0, prefix.size(), prefix) == 0 ? imageName.substr(prefix.size()) : imageName;
+    // Plain ASCII letters, whatever the C library's locale says of case ("I" is not the
+    // upper case of "i" everywhere).
     std::string out;
     for (char c : rest) {
-        if (std::isupper(static_cast<unsigned char>(c))) {
+        if (c >= 'A' && c <= 'Z') {
             if (!out.empty())
                 out += '_';
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            out += static_cast<char>(c - 'A' + 'a');
         } else {
             out += c;
         }

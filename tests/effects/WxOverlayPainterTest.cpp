@@ -2,6 +2,8 @@
 #include "effects/WxOverlayPainter.h"
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 
@@ -75,6 +77,69 @@ TEST(WxOverlayPainter, TextFollowsTheBoxHeightWithProportionalSize)
     const int large = heightFor(240);
     EXPECT_GT(small, 10);
     EXPECT_GT(large, 3 * small);
+}
+
+// The text drawn by the toolkit straight onto the whole frame, as the painter's drawing
+// must look.
+cv::Mat DrawnOnTheWholeFrame(const cv::Mat& frame, const std::string& description, const std::string& text,
+                             int colour, int x, int y)
+{
+    cv::Mat copy = frame.clone();
+    wxImage image(copy.cols, copy.rows, copy.data, true);
+    wxBitmap bitmap(image, -1);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(FontFromDescription(description));
+        dc.SetTextForeground(wxColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255));
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(wxString::FromUTF8(text), x, y);
+        dc.SelectObject(wxNullBitmap);
+    }
+    const wxImage drawn = bitmap.ConvertToImage();
+    return cv::Mat(copy.rows, copy.cols, CV_8UC3, drawn.GetData()).clone();
+}
+
+TEST(WxOverlayPainter, LettersThatReachPastTheMeasuredWidthAreDrawnWhole)
+{
+    const std::string script = "0;-37;0;0;0;700;0;0;0;0;3;2;1;66;Buxton Sketch";   // the Text effect's own
+    const std::string sans = "0;-37;0;0;0;700;0;0;0;0;3;2;1;34;Calibri";            // the frame number's own
+    const std::string italic = "0;-40;0;0;0;400;1;0;0;0;3;2;1;18;Times New Roman";
+    const cv::Mat frame = fixtures::TexturedFrame(320, 120);
+    struct Case {
+        const char* what;
+        std::string font;
+        std::string text;
+        int x, y;         // where the text's measured box starts; kEnd: ending at the frame's left edge
+        bool overhangs;   // the glyphs reach right of the measured box
+    };
+    constexpr int kEnd = -100000;
+    const Case cases[] = {
+        {"accents, italic script", script, "\xC3\xA9\xC3\xA9" "a", 40, 30, true},
+        {"accents and sharp s, italic script", script, "Caf\xC3\xA9 U\xC3\xBC\xC3\x9F", 20, 30, true},
+        {"cut by the frame's right edge", script, "Caf\xC3\xA9 U\xC3\xBC\xC3\x9F", 230, 90, false},
+        {"measured box just left of the frame", script, "\xC3\xA9\xC3\xA9" "a", kEnd, 40, true},
+        {"italic f reaching both ways", italic, "ff", 150, 20, true},
+        {"upright digits", sans, "1234", 100, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WxOverlayPainter painter;
+        painter.SetFont(c.font);
+        const TextExtent extent = painter.MeasureText(c.text);
+        ASSERT_GT(extent.width, 0);
+        const int x = c.x == kEnd ? -extent.width : c.x;
+        const cv::Mat expected = DrawnOnTheWholeFrame(frame, c.font, c.text, 0xFFFF00, x, c.y);
+        const cv::Rect ink = ChangedBox(expected, frame);
+        ASSERT_FALSE(ink.empty());
+        if (c.overhangs) {
+            ASSERT_GT(ink.x + ink.width, x + extent.width) << "the case's glyphs stay inside their measured width";
+        }
+        cv::Mat drawn = frame.clone();
+        painter.DrawText(drawn, c.text, 0xFFFF00, x, c.y);
+        const cv::Rect changed = ChangedBox(drawn, frame);
+        EXPECT_EQ(changed, ink);
+        EXPECT_EQ(cv::norm(drawn, expected, cv::NORM_INF), 0.0);
+    }
 }
 
 TEST(WxOverlayPainter, LogoFromAFileAndFontsFromDescriptions)

@@ -12,6 +12,7 @@
 #include "export/ExportJob.h"
 #include "export/ImageExporter.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/GeneratedLocales.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace ombrelix;
@@ -87,6 +88,34 @@ TEST(ImageExport, SequenceFileNames)
     EXPECT_EQ(ImageTypeOf("/a/b.JPEG"), ImageType::Jpeg);
     EXPECT_EQ(ImageTypeOf("/a.png/b"), ImageType::Unknown);
     EXPECT_EQ(ImageTypeOf("/a/b.tiff"), ImageType::Tiff);
+}
+
+// Extensions in capitals, under a locale whose lower case of "I" is not "i" (the C
+// library's locale follows the desktop's).
+TEST(ImageExport, ExtensionsInCapitalsWhateverTheLocalesCaseRules)
+{
+    TurkishLocale turkish;
+    ASSERT_TRUE(turkish.Problem().empty()) << turkish.Problem();
+
+    const struct {
+        const char* path;
+        ImageType type;
+    } cases[] = {
+        {"s.TIF", ImageType::Tiff}, {"s.TIFF", ImageType::Tiff}, {"s.Tif", ImageType::Tiff},
+        {"s.GIF", ImageType::Gif},  {"s.BMP", ImageType::Bmp},   {"s.JPG", ImageType::Jpeg},
+        {"s.JPE", ImageType::Jpeg}, {"s.PNG", ImageType::Png},   {"s.XPM", ImageType::Xpm},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImageTypeOf(c.path), c.type) << c.path;
+
+    TempDir dir("ombrelix-images");
+    IndexFrameSource source(kW, kH, 40);
+    const std::string chosen = dir.file("s.TIF");
+    const Outcome r = Export(Sequence(chosen), source, {0, 1, false});
+    ASSERT_EQ(r.outcome, ExportOutcome::Done);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"s_000001.TIF", "s_000002.TIF"}));
+    for (int f = 0; f < 2; ++f)
+        EXPECT_EQ(IndexInFile(SequenceFileName(chosen, f)), f + 40) << f;
 }
 
 TEST(ImageExport, WritesEachFrameOfTheRangeOrOnlyThoseWithMasks)

@@ -1,15 +1,16 @@
 // The toolkit's own buttons (Yes, No and Cancel of a question, Cancel of the export
 // dialog and of the progress dialog) speak the desktop's language: GTK draws their texts
 // from its own catalogs, which follow the C library's locale, so the start-up takes the
-// locale the environment names. Numbers keep their '.' whatever that locale writes.
+// locale the environment names. Numbers keep their '.' whatever that locale writes, and
+// extensions their plain case whatever its case rules.
 //
-// The French and Italian locales are generated for the test into a private folder that
-// LOCPATH names, so nothing on the machine changes.
+// The French, Italian and Turkish locales are generated for the test into a private
+// folder that LOCPATH names, so nothing on the machine changes.
 #include "tests/main/WindowTestSupport.h"
+#include "tests/fixtures/GeneratedLocales.h"
 
 #include <dlfcn.h>
 
-#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/progdlg.h>
 
 #include "export/ExportDialog.h"
@@ -109,36 +112,13 @@ std::vector<std::string> ButtonTexts(const GtkTexts& gtk, wxWindow* window, std:
     return out;
 }
 
-// What a shell command wrote (its errors too) and its exit status.
-std::string CommandOutput(const std::string& command, int& status)
-{
-    std::string output;
-    status = -1;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        std::array<char, 512> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-            output += buffer.data();
-        status = pclose(pipe);
-    }
-    return output;
-}
-
 class DesktopLocale : public MainWindowTest {
 protected:
-    // French and Italian, generated once for every test here.
+    // French, Italian and Turkish, generated once for every test here.
     static void SetUpTestSuite()
     {
         MainWindowTest::SetUpTestSuite();
-        locales = new TempDir("ombrelix-locales");
-        for (const char* name : {"fr_FR", "it_IT"}) {
-            const std::string target = locales->file(std::string(name) + ".UTF-8");
-            int status = 0;
-            const std::string output =
-                CommandOutput("localedef -i " + std::string(name) + " -f UTF-8 '" + target + "'", status);
-            if (!std::filesystem::exists(target + "/LC_MESSAGES"))
-                problem += "localedef could not make " + std::string(name) + ".UTF-8 (status " +
-                           std::to_string(status) + "; Debian's 'locales' package brings what it needs): " + output;
-        }
+        locales = new GeneratedLocales({"fr_FR", "it_IT", "tr_TR"});
     }
     static void TearDownTestSuite()
     {
@@ -149,7 +129,6 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        setenv("LOCPATH", locales->path().c_str(), 1);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(work.path());   // no Language.txt
     }
@@ -161,23 +140,20 @@ protected:
             unsetenv(var);
         setenv("LANG", "C", 1);
         std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
     }
 
-    static TempDir* locales;
-    static std::string problem;
+    static GeneratedLocales* locales;
     TempDir work{"ombrelix-locale-cwd"};
     std::filesystem::path previous;
 };
 
-TempDir* DesktopLocale::locales = nullptr;
-std::string DesktopLocale::problem;
+GeneratedLocales* DesktopLocale::locales = nullptr;
 
 }  // namespace
 
 TEST_F(DesktopLocale, TheToolkitsButtonsSpeakTheDesktopsLanguageAndNumbersKeepTheirPoint)
 {
-    ASSERT_TRUE(problem.empty()) << problem;
+    ASSERT_TRUE(locales->Problem().empty()) << locales->Problem();
     GtkTexts gtk;
     ASSERT_TRUE(gtk.Ok()) << "GTK's functions are not found in the program";
     struct Case {
@@ -264,5 +240,41 @@ TEST_F(DesktopLocale, TheToolkitsButtonsSpeakTheDesktopsLanguageAndNumbersKeepTh
 
         frame->Destroy();
         Pump(2);
+    }
+}
+
+// In Turkish the lower case of "I" is a dotless "ı" and the upper case of "i" a dotted
+// "İ": a file proposed with its extension in capitals still selects that extension's
+// filter.
+TEST_F(DesktopLocale, AProposedNameInCapitalsSelectsItsFilterInTurkish)
+{
+    ASSERT_TRUE(locales->Problem().empty()) << locales->Problem();
+    LocaleInUse turkish("tr_TR.UTF-8");
+    ASSERT_TRUE(turkish.Ok());
+
+    // Notes the filter the file dialog would open with, and answers Cancel unseen.
+    struct FilterWatch : wxModalDialogHook {
+        FilterWatch() { Register(); }
+        ~FilterWatch() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* files = dynamic_cast<wxFileDialog*>(dialog))
+                filter = files->GetFilterIndex();
+            return wxID_CANCEL;
+        }
+        int filter = -1;
+    };
+    const std::string wildcard =
+        "BMP files (*bmp)|*.bmp|GIF files (*gif)|*.gif|TIFF files (*tif)|*.tif|All files (*.*)|*.*";
+    const struct {
+        const char* path;
+        int filter;
+    } cases[] = {{"s.TIF", 2}, {"s.GIF", 1}, {"s.Tif", 2}, {"s.tif", 2}, {"s.BMP", 0}};
+    WxPrompter prompter;
+    for (const auto& c : cases) {
+        FilterWatch watch;
+        std::string path = work.file(c.path);
+        EXPECT_FALSE(prompter.ChooseFile("Export", wildcard, true, path));
+        EXPECT_EQ(watch.filter, c.filter) << c.path;
     }
 }

@@ -1,14 +1,18 @@
 #include "resources/ResourceCatalog.h"
 #include "model/Version.h"
+#include "tests/fixtures/GeneratedLocales.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace ombrelix;
 using namespace ombrelix::resources;
+using ombrelix::test::TurkishLocale;
 
 namespace {
 
@@ -69,6 +73,34 @@ TEST(ResourceCatalog, BundleFileNamesFollowTheNamingRule)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BundleFileName(c.image), c.file) << c.image;
+}
+
+// The C library's locale follows the desktop's; in Turkish its lower case of "I" is not
+// "i", and the names of images with an "I" in them must not change with it.
+TEST(ResourceCatalog, BundleFileNamesDoNotFollowTheLocalesCaseRules)
+{
+    std::vector<std::string> inC;
+    for (const std::string& n : BundleImageNames())
+        inC.push_back(BundleFileName(n));
+    TurkishLocale turkish;
+    ASSERT_TRUE(turkish.Problem().empty()) << turkish.Problem();
+
+    const struct {
+        const char* image;
+        const char* file;
+    } cases[] = {
+        {"bitmapZoomIn", "zoom_in.png"},
+        {"bitmapOpenImage", "open_image.png"},
+        {"bitmapInterpolate", "interpolate.png"},
+        {"bitmapLayerInfo", "layer_info.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BundleFileName(c.image), c.file) << c.image;
+    for (std::size_t i = 0; i < inC.size(); ++i) {
+        const std::string& n = BundleImageNames()[i];
+        EXPECT_EQ(BundleFileName(n), inC[i]) << n;
+        EXPECT_TRUE(IsPng(BundleImage(n))) << n;
+    }
 }
 
 TEST(ResourceCatalog, EveryNamedResourceResolves)
