@@ -80,6 +80,14 @@ public:
     void UpdateMenusAndStatus() override;
     void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
     const ombrelix::MenuStateCache& MenuStates() const { return menuStates; }
+    // The first field of the status bar can hold a note on something that happened (why a
+    // tracking run ended, a character a field left out). It holds until the user's next
+    // action (a command, a menu item, a turn of the wheel, another page of the editing
+    // panel), which clears it.
+    void ShowStatusNote(const wxString& text);
+    void ClearStatusNote();
+    // Sizes the status fields from their texts.
+    void FitStatusFields();
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);
@@ -291,6 +299,7 @@ private:
     std::unique_ptr<ombrelix::CompletionSound> completionSound;
     ombrelix::MenuStateCache menuStates;
     int statusWidths[3] = {-1, -1, -1};
+    wxString statusNote;  // the note the first status field shows, if any
     std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
     // The pasted picture the open project shows; it goes with the project.
     std::unique_ptr<ombrelix::PrivateTempFile> pastedPicture;

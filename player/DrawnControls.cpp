@@ -409,7 +409,8 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
         labelWidths[i] = SliderTextExtent(labels[static_cast<std::size_t>(i)]).GetWidth();
     }
     bitmapChoiceSliderThumb = LoadPanelBitmap("bitmapChoiceSliderThumb");
-    GrowTo(ombrelix::ChoiceWidthForLabels(labelWidths, kLabelCount, width),
+    // Neighbouring labels stay a letter apart, so that two words never read as one.
+    GrowTo(ombrelix::ChoiceWidthForLabels(labelWidths, kLabelCount, width, SliderTextExtent("M").GetWidth()),
            trackTop + bitmapChoiceSliderThumb.GetHeight() + 2);
     bitmapChoiceSliderThumbFocus = LoadPanelBitmap("bitmapChoiceSliderThumbFocus");
     bitmapChoiceSliderThumbDisabled = LoadPanelBitmap("bitmapChoiceSliderThumbDisabled");
@@ -419,6 +420,11 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
 }
 
 MyChoiceSlider::~MyChoiceSlider() = default;
+
+wxFont MyChoiceSlider::GetLabelFont() const
+{
+    return SliderFont();
+}
 
 wxRect MyChoiceSlider::LabelRect(int i) const
 {

@@ -4,7 +4,8 @@
 // effect's controls shown, no two controls lie over each other and every control can be
 // seen (a window around it scrolls to it when the window is too low); a list shows all
 // its rows (the frame's keys and wheel are not the list's); the layer list shows whole
-// rows.
+// rows; the status bar shows its first text whole, and the tracking method's labels stand
+// apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
+#include <wx/statusbr.h>
 #include <wx/translation.h>
 
 #include "SessionSupport.h"
@@ -26,6 +28,7 @@
 #include "main/MyFrame.h"
 #include "main/StartupRules.h"
 #include "main/Translations.h"
+#include "player/DrawnControls.h"
 #include "player/EffectsPage.h"
 #include "player/PanelImage.h"
 #include "player/PlayerContainer.h"
@@ -306,4 +309,45 @@ TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRow
             EXPECT_TRUE(ShownOnScreen(effects).Contains(w->GetScreenRect())) << Name(w) << " out of view";
     frame->Destroy();
     Pump(3);
+}
+
+TEST_F(WindowLayout, TheFirstStatusTextAndTheTrackingLabelsReadWhole)
+{
+    struct Language {
+        const char* name;
+        int code;
+    } languages[] = {{"English", wxLANGUAGE_ENGLISH}, {"French", wxLANGUAGE_FRENCH}, {"Italian", wxLANGUAGE_ITALIAN}};
+    for (const Language& language : languages) {
+        wxTranslations::Set(new wxTranslations);
+        ASSERT_TRUE(LoadMessageCatalogs(language.code));
+        for (const int width : {1024, 1300}) {
+            SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(width) + " pixels");
+            auto* frame = new MyFrame("Ombrelix", wxSize(width, 700), nullptr, &prompter);
+            frame->StartUp(wxString());
+            frame->SetSize(wxSize(width, 700));
+            Pump(3);
+
+            // What the program says at start-up fits its field, with a letter to spare.
+            wxStatusBar* bar = frame->GetStatusBar();
+            const wxString said = bar->GetStatusText(0);
+            ASSERT_FALSE(said.empty());
+            wxRect field;
+            ASSERT_TRUE(bar->GetFieldRect(0, field));
+            EXPECT_GE(field.width, bar->GetTextExtent(said + "M").x) << said;
+
+            // Neighbouring labels of the tracking method are a letter apart at least, so
+            // that two of them never read as one.
+            MyChoiceSlider* choice = frame->GetPlayerContainer()->trackingChoice;
+            ASSERT_NE(choice, nullptr);
+            const wxFont font = choice->GetLabelFont();
+            int letter = 0, high = 0;
+            choice->GetTextExtent("M", &letter, &high, nullptr, nullptr, &font);
+            for (int i = 0; i + 1 < MyChoiceSlider::kLabelCount; ++i) {
+                const int gap = choice->LabelRect(i + 1).GetLeft() - choice->LabelRect(i).GetRight() - 1;
+                EXPECT_GE(gap, letter) << choice->GetLabelAt(i) << " | " << choice->GetLabelAt(i + 1);
+            }
+            frame->Destroy();
+            Pump(3);
+        }
+    }
 }
