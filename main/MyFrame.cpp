@@ -507,19 +507,26 @@ void MyFrame::SetTitleText(const wxString& text)
 
 void MyFrame::GiveLayerRowsRoom()
 {
-    if (layerRoomPending || !layerManager)
+    // The rows of a project being loaded get their room with the rest of its layout,
+    // before the window takes input (see OpenProject).
+    if (layerRoomPending || !layerManager || loadingProject)
         return;
     layerRoomPending = true;
     CallAfter([this] {
         layerRoomPending = false;
-        if (!layerManager)
-            return;
-        const int missing = layerManager->MissingHeightForRows(std::max(layerManager->GetRowCount(), 4));
-        // The pane takes at most half the window, as when it is docked.
-        const int limit = GetClientSize().y / 2;
-        if (missing > 0 && dockManager.DeepenDockOf(layerManager, missing, limit))
-            dockManager.Update();
+        GiveLayerRowsRoomNow();
     });
+}
+
+void MyFrame::GiveLayerRowsRoomNow()
+{
+    if (!layerManager)
+        return;
+    const int missing = layerManager->MissingHeightForRows(std::max(layerManager->GetRowCount(), 4));
+    // The pane takes at most half the window, as when it is docked.
+    const int limit = GetClientSize().y / 2;
+    if (missing > 0 && dockManager.DeepenDockOf(layerManager, missing, limit))
+        dockManager.Update();
 }
 
 void MyFrame::LayoutPanels()

@@ -241,8 +241,12 @@ private:
     void ShowSelectedLayerInfo();
     void LayoutPanels();
     // Makes the layer pane deep enough for its rows (four at least), up to half the
-    // window, once the events under way are done.
+    // window, once the events under way are done (at once: ...Now).
     void GiveLayerRowsRoom();
+    void GiveLayerRowsRoomNow();
+    // The panes' layout a project keeps (when it keeps one), with their captions in the
+    // interface language.
+    void ApplyLayout(const ombrelix::ProjectSettings& settings);
     bool OpenMediaFromDialog(int kind);
     // The save question, then the file chooser: the open project is closed only once a
     // file was chosen. False when either was cancelled.

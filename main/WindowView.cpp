@@ -156,6 +156,8 @@ public:
         return true;
     }
 
+    void ProjectLayoutKnown(const ProjectSettings& settings) override { frame.ApplyLayout(settings); }
+
     void LayerInserted(VO* layer, int id) override
     {
         LinkModel();

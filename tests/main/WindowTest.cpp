@@ -1040,6 +1040,67 @@ TEST_F(MainRoadWindow, AProjectSavedUnderAnotherLanguageShowsThisOnesCaptions)
     EXPECT_EQ(frame->GetDockManager().GetPane("layerManager").caption, "Timeline / Layers");
 }
 
+TEST_F(MainRoadWindow, AProjectShowsItsLayoutFromItsFirstRowOnAndKeepsItOnceOpen)
+{
+    struct Case {
+        const char* label;
+        int deeper;  // pixels the user gave the layer list beyond what it opened with
+    } cases[] = {
+        {"the room the user gave the rows", 120},
+        // Saved before the rows had their room: they get it before the window takes clicks.
+        {"the room the rows need", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MyFrame* frame = NewFrame();
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        for (int i = 0; i < 5; ++i) {
+            FrameCommandData none;
+            frame->DispatchCommand(FRAMECMD_ADD_LAYER, none, CommandSender::LayerPanel);
+        }
+        LayerManager* layers = frame->GetLayerManager();
+        if (c.deeper > 0) {
+            Pump(3);
+            ASSERT_TRUE(frame->GetDockManager().DeepenDockOf(layers, c.deeper, frame->GetClientSize().y));
+            frame->GetDockManager().Update();
+            Pump(3);
+        }
+        const int savedHeight = layers->GetSize().y;
+        const std::string saved = config.file(std::string("layout") + std::to_string(c.deeper) + ".qvo");
+        prompter.files = {saved};
+        Menu(frame, menu::SaveAs);
+        ASSERT_EQ(frame->projectPath, saved);
+        ASSERT_TRUE(frame->Close());
+        Pump(3);
+
+        // Opened in a new window: wherever the loading shows the project's rows, the list
+        // has its saved room already.
+        frame = NewFrame();
+        layers = frame->GetLayerManager();
+        ASSERT_LE(layers->GetSize().y, savedHeight);
+        std::vector<int> shown;
+        prompter.onProgress = [&](int) {
+            if (layers->GetRowCount() > 0)
+                shown.push_back(layers->GetSize().y);
+        };
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(saved)));
+        prompter.onProgress = nullptr;
+        ASSERT_FALSE(shown.empty()) << "the load said nothing once the rows were in";
+        for (const int height : shown)
+            EXPECT_EQ(height, savedHeight);
+        EXPECT_EQ(layers->GetRowCount(), 6);
+        // Once the opening returns, before any other event: the panes are where they end
+        // up, so the first click lands on what the window shows.
+        const int opened = layers->GetSize().y;
+        Pump(5);
+        EXPECT_EQ(layers->GetSize().y, opened);
+        if (c.deeper > 0)
+            EXPECT_EQ(opened, savedHeight);
+        ASSERT_TRUE(frame->Close());
+        Pump(3);
+    }
+}
+
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
     MyFrame* frame = NewFrame();
