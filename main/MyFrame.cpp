@@ -615,10 +615,13 @@ void MyFrame::OnSize(wxSizeEvent& event)
         const wxSize decorations = GetSize() - GetClientSize() - wxSize(0, bars);
         if (decorations.x > 0 || decorations.y > 0) {
             const wxSize keep = outerSizeToKeep;
+            const wxSize given = GetSize();
             outerSizeToKeep = wxDefaultSize;
-            // Outside the size event, which GTK is still handling.
-            CallAfter([this, keep] {
-                if (GetSize() != keep && !IsMaximized() && !IsFullScreen())
+            // Outside the size event, which GTK is still handling; that may be long after,
+            // once a project opened at start-up has loaded, and a size the user gave the
+            // window meanwhile is the one it keeps.
+            CallAfter([this, keep, given] {
+                if (GetSize() == given && given != keep && !IsMaximized() && !IsFullScreen())
                     SetSize(keep);
             });
         }

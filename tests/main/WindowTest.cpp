@@ -30,6 +30,7 @@
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/LayerManager.h"
+#include "main/LoadingPump.h"
 #include "layers/MaskRowMenu.h"
 #include "layers/VopDisplay.h"
 #include "resources/MenuIds.h"
@@ -1156,6 +1157,51 @@ TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
         EXPECT_EQ(written.find("mainFrameWidth=0\n"), std::string::npos) << written;
         EXPECT_EQ(written.find("mainFrameWidth=-"), std::string::npos) << written;
     }
+}
+
+TEST_F(MainRoadWindow, ASizeGivenWhileTheStartingProjectLoadsStays)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string saved = config.file("resized.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    ASSERT_TRUE(frame->Close());
+    Pump(3);
+
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    std::ofstream(ConfigFile()) << "projectClosedSatus=OK\n";
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    // Whether the window manager has put its decorations around the window.
+    auto decorated = [frame] {
+        const int bars = frame->GetMenuBar()->GetSize().y + frame->GetStatusBar()->GetSize().y;
+        const wxSize around = frame->GetSize() - frame->GetClientSize() - wxSize(0, bars);
+        return around.x > 0 || around.y > 0;
+    };
+    const wxSize given(1000, 760);
+    bool resized = false;
+    prompter.onProgress = [&](int) {
+        if (resized)
+            return;
+        // The window answers while the project loads: the window manager decorates it,
+        // then the user gives it another size.
+        for (int i = 0; i < 200 && !decorated(); ++i) {
+            frame->Session().View().KeepLoading();
+            std::this_thread::sleep_for(LoadingPump::interval);
+        }
+        ASSERT_TRUE(decorated());
+        frame->SetSize(given);
+        resized = true;
+    };
+    frame->StartUp(wxString::FromUTF8(saved));
+    prompter.onProgress = nullptr;
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(frame->videoOpen);
+    for (int i = 0; i < 100 && frame->GetSize() != given; ++i)
+        Pump(1);
+    Pump(10);
+    EXPECT_EQ(frame->GetSize(), given);
 }
 
 TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
