@@ -311,6 +311,159 @@ TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRow
     Pump(3);
 }
 
+// The wheel under a pointer that does not move, over a page that scrolls: as GDK does,
+// the window that comes under the pointer gets the crossing events, and each notch goes to
+// the window under the pointer, then up its parents while none of them takes it. A hand on
+// the wheel may shake the pointer by a pixel (Jitter).
+class StillPointer {
+public:
+    void Jitter(wxWindow* top)
+    {
+        shaken = !shaken;
+        const wxPoint at = top->ScreenToClient(wxGetMousePosition()) + wxPoint(shaken ? 1 : -1, 0);
+        top->WarpPointer(at.x, at.y);
+        Pump(1);
+        if (wxWindow* w = wxFindWindowAtPoint(wxGetMousePosition())) {
+            wxMouseEvent event(wxEVT_MOTION);
+            const wxPoint inside = w->ScreenToClient(wxGetMousePosition());
+            event.m_x = inside.x;
+            event.m_y = inside.y;
+            event.SetEventObject(w);
+            w->GetEventHandler()->ProcessEvent(event);
+        }
+    }
+    void Notch(int rotation)
+    {
+        const wxPoint at = wxGetMousePosition();
+        wxWindow* now = wxFindWindowAtPoint(at);
+        if (now != under) {
+            Cross(under, wxEVT_LEAVE_WINDOW, at);
+            Cross(now, wxEVT_ENTER_WINDOW, at);
+            under = now;
+        }
+        for (wxWindow* w = now; w; w = w->GetParent()) {
+            wxMouseEvent event(wxEVT_MOUSEWHEEL);
+            event.m_wheelRotation = rotation;
+            event.m_wheelDelta = 120;
+            const wxPoint inside = w->ScreenToClient(at);
+            event.m_x = inside.x;
+            event.m_y = inside.y;
+            event.SetEventObject(w);
+            if (w->GetEventHandler()->ProcessEvent(event) || w->IsTopLevel())
+                break;
+        }
+    }
+
+private:
+    static void Cross(wxWindow* w, wxEventType type, const wxPoint& at)
+    {
+        if (!w)
+            return;
+        wxMouseEvent event(type);
+        const wxPoint inside = w->ScreenToClient(at);
+        event.m_x = inside.x;
+        event.m_y = inside.y;
+        event.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxWindow* under = nullptr;
+    bool shaken = false;
+};
+
+TEST_F(WindowLayout, ParametersHigherThanTheViewComeIntoItAndTheWheelReachesTheTopOverThem)
+{
+    MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
+    ASSERT_TRUE(frame->videoOpen);
+    // The layer list given room for more rows, as a project of many layers has it: the
+    // editing panel is lower.
+    ASSERT_TRUE(frame->GetDockManager().DeepenDockOf(frame->GetLayerManager(), 150, frame->GetClientSize().y / 2));
+    frame->GetDockManager().Update();
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    Pump(3);
+    wxCheckListBox* list = effects->listBox;
+    const int zoom = list->FindString("Zoom");
+    ASSERT_NE(zoom, wxNOT_FOUND);
+    auto parameterControls = [&] {
+        std::vector<wxWindow*> controls;
+        CollectControls(effects, controls);
+        controls.erase(std::remove(controls.begin(), controls.end(), list), controls.end());
+        return controls;
+    };
+
+    // The list scrolled to its end, a row near it ticked: its parameters, higher than the
+    // view, show their end beside the rows and fill the view.
+    const wxRect listShown = list->GetScreenRect().Intersect(ShownOnScreen(effects));
+    frame->WarpPointer(frame->ScreenToClient(listShown.GetTopLeft()).x + 10,
+                       frame->ScreenToClient(listShown.GetTopLeft()).y + 10);
+    Pump(2);
+    StillPointer pointer;
+    for (int notch = 0; notch < 40; ++notch) {
+        pointer.Notch(-120);
+        Pump(1);
+    }
+    ASSERT_GT(effects->GetViewStart().y, 0);
+    list->Check(static_cast<unsigned>(zoom), true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetInt(zoom);
+    tick.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(tick);
+    Pump(3);
+    const wxRect shown = ShownOnScreen(effects);
+    std::vector<wxWindow*> controls = parameterControls();
+    ASSERT_FALSE(controls.empty());
+    wxRect all = controls.front()->GetScreenRect();
+    wxWindow* last = controls.front();
+    for (wxWindow* w : controls) {
+        all.Union(w->GetScreenRect());
+        if (w->GetScreenRect().GetBottom() > last->GetScreenRect().GetBottom())
+            last = w;
+    }
+    ASSERT_GT(all.height, shown.height) << "the parameters fit the view: nothing to show here";
+    EXPECT_TRUE(shown.Contains(last->GetScreenRect())) << Name(last) << " at " << Text(last->GetScreenRect())
+                                                        << " out of " << Text(shown);
+    EXPECT_LE(all.GetTop(), shown.GetTop() + kLayerRowHeight) << Text(all) << " in " << Text(shown);
+
+    // The pointer kept over the sliders' column, the wheel turned away from the user: the
+    // sliders the page brings under the pointer do not stop it, and none changes.
+    MySlider* slider = nullptr;
+    for (wxWindow* w : controls)
+        if (!slider)
+            slider = dynamic_cast<MySlider*>(w);
+    ASSERT_NE(slider, nullptr);
+    const wxPoint at(slider->GetScreenRect().GetLeft() + slider->GetSize().x / 2, shown.GetTop() + shown.height / 2);
+    frame->WarpPointer(frame->ScreenToClient(at).x, frame->ScreenToClient(at).y);
+    Pump(2);
+    const int history = frame->Session().GetProject()->historyTop();
+    for (int notch = 0; notch < 60; ++notch) {
+        pointer.Notch(120);
+        pointer.Jitter(frame);
+    }
+    EXPECT_EQ(effects->GetViewStart().y, 0);
+    EXPECT_EQ(frame->Session().GetProject()->historyTop(), history) << "a slider took the wheel";
+    // Nor did one that passed under the pointer light up or take the keys.
+    for (wxWindow* w : parameterControls())
+        if (auto* passed = dynamic_cast<MySlider*>(w))
+            EXPECT_FALSE(passed->IsHovered()) << Name(passed);
+    EXPECT_EQ(dynamic_cast<MySlider*>(wxWindow::FindFocus()), nullptr);
+
+    // A pointer moved onto a slider gives it the wheel.
+    const int value = slider->GetValue();
+    slider->WarpPointer(slider->GetSize().x / 2, slider->GetSize().y - 4);
+    wxMouseEvent moved(wxEVT_MOTION);
+    moved.m_x = slider->GetSize().x / 2;
+    moved.m_y = slider->GetSize().y - 4;
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+    pointer.Notch(120);
+    EXPECT_NE(slider->GetValue(), value);
+    frame->Destroy();
+    Pump(3);
+}
+
 TEST_F(WindowLayout, TheFirstStatusTextAndTheTrackingLabelsReadWhole)
 {
     struct Language {
