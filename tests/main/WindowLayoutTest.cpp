@@ -175,6 +175,16 @@ protected:
         Pump(5);
         return frame;
     }
+    // The effects page of that window, chosen.
+    static Effects* ShowEffectsPage(MyFrame* frame)
+    {
+        PlayerContainer* panel = frame->GetPlayerContainer();
+        auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+        if (effects)
+            panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+        Pump(3);
+        return effects;
+    }
     SessionMedia& media = SessionMedia::Get();
 };
 
@@ -262,11 +272,8 @@ TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRow
 {
     MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
     ASSERT_TRUE(frame->videoOpen);
-    PlayerContainer* panel = frame->GetPlayerContainer();
-    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    Effects* effects = ShowEffectsPage(frame);
     ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    Pump(3);
     wxCheckListBox* list = effects->listBox;
     ASSERT_GT(effects->GetVirtualSize().y, effects->GetClientSize().y) << "the page is high enough not to scroll";
     const int shownFrame = frame->currentFrame;
@@ -379,11 +386,8 @@ TEST_F(WindowLayout, ParametersHigherThanTheViewComeIntoItAndTheWheelReachesTheT
     // editing panel is lower.
     ASSERT_TRUE(frame->GetDockManager().DeepenDockOf(frame->GetLayerManager(), 150, frame->GetClientSize().y / 2));
     frame->GetDockManager().Update();
-    PlayerContainer* panel = frame->GetPlayerContainer();
-    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    Effects* effects = ShowEffectsPage(frame);
     ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    Pump(3);
     wxCheckListBox* list = effects->listBox;
     const int zoom = list->FindString("Zoom");
     ASSERT_NE(zoom, wxNOT_FOUND);

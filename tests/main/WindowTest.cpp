@@ -111,6 +111,19 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
+    // A project of the test video saved under that name, its window closed.
+    std::string SavedProject(const char* name)
+    {
+        MyFrame* frame = NewFrame();
+        EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        const std::string saved = config.file(name);
+        prompter.files = {saved};
+        EXPECT_TRUE(frame->SaveProjectAs());
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+        return saved;
+    }
+
     // The program dies: the window goes without its close handler, and the temporary
     // project's file and log stay exactly as the edits left them (the connection that
     // closes with the window would fold the log into the file).
@@ -1104,13 +1117,8 @@ TEST_F(MainRoadWindow, AProjectShowsItsLayoutFromItsFirstRowOnAndKeepsItOnceOpen
 
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
-    MyFrame* frame = NewFrame();
-    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    const std::string saved = config.file("started.qvo");
-    prompter.files = {saved};
-    ASSERT_TRUE(frame->SaveProjectAs());
-    ASSERT_TRUE(frame->Close());
-    Pump(3);
+    const std::string saved = SavedProject("started.qvo");
+    MyFrame* frame = nullptr;
 
     struct Case {
         const char* label;
@@ -1161,18 +1169,11 @@ TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 
 TEST_F(MainRoadWindow, ASizeGivenWhileTheStartingProjectLoadsStays)
 {
-    MyFrame* frame = NewFrame();
-    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    const std::string saved = config.file("resized.qvo");
-    prompter.files = {saved};
-    ASSERT_TRUE(frame->SaveProjectAs());
-    ASSERT_TRUE(frame->Close());
-    Pump(3);
-
+    const std::string saved = SavedProject("resized.qvo");
     WindowManager wm;
     ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
     std::ofstream(ConfigFile()) << "projectClosedSatus=OK\n";
-    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
     // Whether the window manager has put its decorations around the window.
     auto decorated = [frame] {
         const int bars = frame->GetMenuBar()->GetSize().y + frame->GetStatusBar()->GetSize().y;
