@@ -8,13 +8,17 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "export/WholeNumberEntry.h"
+
 namespace ombrelix {
 
-wxSpinCtrl* AddNumberField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value)
+wxSpinCtrl* AddNumberField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value,
+                           std::function<void(wxWindow*, const wxString&)> refused)
 {
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
     auto* field = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                  1, std::max(max, 1), value);
+    KeepToWholeNumbers(field, std::move(refused));
     grid->Add(field, 0, wxEXPAND);
     return field;
 }
@@ -26,6 +30,27 @@ void AddOkCancel(wxDialog* dialog, wxSizer* sizer)
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL, _("Cancel")));
     buttons->Realize();
     sizer->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);
+}
+
+wxStaticText* AddMessageLine(wxDialog* dialog, wxSizer* sizer, const wxColour& colour)
+{
+    auto* line = new wxStaticText(dialog, wxID_ANY, wxEmptyString);
+    line->SetForegroundColour(colour);
+    sizer->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    line->Hide();
+    return line;
+}
+
+void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text)
+{
+    // Wrapped to the width the rest of the dialog takes, so the message never widens it.
+    const int width = dialog->GetClientSize().x - 20;
+    line->SetLabel(text);
+    if (!text.empty() && width > 0)
+        line->Wrap(width);
+    line->Show(!text.empty());
+    dialog->Layout();
+    dialog->GetSizer()->SetSizeHints(dialog);
 }
 
 }

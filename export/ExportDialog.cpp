@@ -7,6 +7,7 @@
 
 #include "export/DialogParts.h"
 #include "export/LinkedSizeFields.h"
+#include "export/WholeNumberEntry.h"
 
 namespace ombrelix {
 
@@ -32,22 +33,18 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    fromFrame = AddNumberField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame);
-    toFrame = AddNumberField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame);
-    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
-    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
+    const auto refused = [this](wxWindow* field, const wxString& text) {
+        ShowProblem(WholeNumbersOnlyText(text), field);
+    };
+    fromFrame = AddNumberField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame, refused);
+    toFrame = AddNumberField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame, refused);
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width, refused);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height, refused);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
-    sizeNote = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    top->Add(sizeNote, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    sizeNote->Hide();
-
-    problem = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    problem->SetForegroundColour(*wxRED);
-    top->Add(problem, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    problem->Hide();
-
     AddOkCancel(this, top);
+    sizeNote = AddMessageLine(this, top, GetForegroundColour());
+    problem = AddMessageLine(this, top, *wxRED);
     SetSizerAndFit(top);
 
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,
@@ -56,19 +53,21 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
     fromFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
     toFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
     for (wxSpinCtrl* field : {widthField, heightField}) {
-        field->Bind(wxEVT_TEXT, &ExportDialog::OnSizeChanged, this);
-        field->Bind(wxEVT_SPINCTRL, &ExportDialog::OnSizeChanged, this);
+        field->Bind(wxEVT_TEXT, &ExportDialog::OnSizeTyped, this);
+        field->Bind(wxEVT_SPINCTRL, &ExportDialog::OnSizeSettled, this);
+        field->Bind(wxEVT_KILL_FOCUS, &ExportDialog::OnSizeSettled, this);
     }
     Bind(wxEVT_BUTTON, &ExportDialog::OnOk, this, wxID_OK);
-    ShowWrittenSize();
+    ShowWrittenSize(true);
 }
 
 ExportDialog::~ExportDialog()
 {
     // GTK may still change the fields while it takes the dialog down.
     for (wxSpinCtrl* field : {widthField, heightField}) {
-        field->Unbind(wxEVT_TEXT, &ExportDialog::OnSizeChanged, this);
-        field->Unbind(wxEVT_SPINCTRL, &ExportDialog::OnSizeChanged, this);
+        field->Unbind(wxEVT_TEXT, &ExportDialog::OnSizeTyped, this);
+        field->Unbind(wxEVT_SPINCTRL, &ExportDialog::OnSizeSettled, this);
+        field->Unbind(wxEVT_KILL_FOCUS, &ExportDialog::OnSizeSettled, this);
     }
 }
 
@@ -87,18 +86,27 @@ void ExportDialog::ShowChoices(const ExportChoices& c)
 void ExportDialog::SetChoices(const ExportSettings& settings)
 {
     ShowChoices(InitialChoices(settings));
-    ShowWrittenSize();
+    ShowWrittenSize(true);
 }
 
-void ExportDialog::OnSizeChanged(wxCommandEvent& event)
+void ExportDialog::OnSizeTyped(wxCommandEvent& event)
 {
     event.Skip();
+    // What another field left out no longer concerns the fields; the range stays as it was.
+    if (refusedIn && refusedIn != event.GetEventObject())
+        ShowProblem(wxEmptyString);
     // Once the other field has followed this one.
-    CallAfter(&ExportDialog::ShowWrittenSize);
+    CallAfter([this] { ShowWrittenSize(false); });
+}
+
+void ExportDialog::OnSizeSettled(wxEvent& event)
+{
+    event.Skip();
+    CallAfter([this] { ShowWrittenSize(true); });
 }
 
 // A video needs even sides: the size it is written at is shown when it is not the one asked.
-void ExportDialog::ShowWrittenSize()
+void ExportDialog::ShowWrittenSize(bool settled)
 {
     int width = 0, height = 0;
     const bool changed = exportAs->GetSelection() == EXPORTKIND_VIDEO &&
@@ -106,16 +114,12 @@ void ExportDialog::ShowWrittenSize()
     const wxString text =
         changed ? wxString::Format(_("The video will be %d x %d: its width and height must be even."), width, height)
                 : wxString();
-    if (text == sizeNoteText)
+    // A size still being typed passes through others ("5", "51" on the way to "512"):
+    // until it is settled the note only goes.
+    if (text == sizeNoteText || (!settled && !text.empty() && sizeNoteText.empty()))
         return;
-    sizeNoteText = text;
-    sizeNote->SetLabel(text);
-    if (text.empty())
-        return;  // the room stays, so the buttons do not move under the pointer
-    sizeNote->Show();
-    sizeNote->Wrap(GetClientSize().x > 40 ? GetClientSize().x - 20 : -1);
-    Layout();
-    GetSizer()->SetSizeHints(this);
+    sizeNoteText = settled ? text : wxString();
+    ShowMessageLine(this, sizeNote, sizeNoteText);
 }
 
 void ExportDialog::OnExportAsChanged(wxCommandEvent&)
@@ -124,30 +128,28 @@ void ExportDialog::OnExportAsChanged(wxCommandEvent&)
     c.select = select->GetSelection();
     ExportKindChanged(c, exportAs->GetSelection());
     ShowChoices(c);
-    ShowWrittenSize();
+    ShowWrittenSize(true);
 }
 
 void ExportDialog::OnRangeChanged(wxCommandEvent& event)
 {
     event.Skip();
-    if (!problem->GetLabel().empty())
+    // A character this field left out stays told while the user goes on typing in it.
+    if (!problem->GetLabel().empty() && refusedIn != event.GetEventObject())
         ShowProblem(wxEmptyString);
 }
 
-void ExportDialog::ShowProblem(const wxString& text)
+void ExportDialog::ShowProblem(const wxString& text, wxWindow* field)
 {
-    problem->SetLabel(text);
-    if (text.empty())
-        return;  // the room stays, so the buttons do not move under the pointer
-    problem->Show();
-    Layout();
-    GetSizer()->SetSizeHints(this);
+    refusedIn = text.empty() ? nullptr : field;
+    ShowMessageLine(this, problem, text);
 }
 
 bool ExportDialog::Accept()
 {
     if (!OutputSizeAccepted(widthField->GetValue(), heightField->GetValue(), sourceWidth, sourceHeight)) {
         sizeLink->Set(sourceWidth, sourceHeight);
+        ShowWrittenSize(true);
         widthField->SetFocus();
         return false;
     }

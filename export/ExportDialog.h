@@ -39,22 +39,31 @@ public:
     wxSpinCtrl* toFrame = nullptr;
     wxSpinCtrl* widthField = nullptr;
     wxSpinCtrl* heightField = nullptr;
-    wxStaticText* problem = nullptr;  // why OK did not close the dialog (empty: nothing)
-    wxStaticText* sizeNote = nullptr; // the size a video is written at, when not the one asked
+    // Under the buttons, shown while they have something to say: the size a video is
+    // written at when not the one asked, and why OK did not close the dialog or why a
+    // character typed was left out.
+    wxStaticText* sizeNote = nullptr;
+    wxStaticText* problem = nullptr;
 
 private:
     void OnExportAsChanged(wxCommandEvent& event);
     void OnRangeChanged(wxCommandEvent& event);
-    void OnSizeChanged(wxCommandEvent& event);
-    void ShowWrittenSize();
+    void OnSizeTyped(wxCommandEvent& event);
+    void OnSizeSettled(wxEvent& event);
+    // The note on the size a video is written at. While the user types it only goes
+    // when it no longer holds; it comes once the size is settled (the field left, the
+    // arrows, the kind of export chosen).
+    void ShowWrittenSize(bool settled);
     void OnOk(wxCommandEvent& event);
     void ShowChoices(const ExportChoices& choices);
-    void ShowProblem(const wxString& text);
+    // Shows why OK did not close the dialog, or (field given) what that field left out.
+    void ShowProblem(const wxString& text, wxWindow* field = nullptr);
 
     int sourceWidth;
     int sourceHeight;
     int rangeLast;
-    wxString sizeNoteText;
+    wxString sizeNoteText;         // the note as shown, before it was wrapped
+    wxWindow* refusedIn = nullptr;  // the field the problem shown tells of, if any
     ExportChoices choices;
     std::unique_ptr<LinkedSizeFields> sizeLink;
 };

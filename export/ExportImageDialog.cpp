@@ -5,10 +5,12 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 
 #include "export/DialogParts.h"
 #include "export/ExportRules.h"
 #include "export/LinkedSizeFields.h"
+#include "export/WholeNumberEntry.h"
 
 namespace ombrelix {
 
@@ -25,18 +27,39 @@ ExportImageDialog::ExportImageDialog(wxWindow* parent, const wxString& title, co
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
-    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
+    const auto refused = [this](wxWindow* field, const wxString& text) {
+        refusedIn = field;
+        ShowMessageLine(this, problem, WholeNumbersOnlyText(text));
+    };
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width, refused);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height, refused);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     AddOkCancel(this, top);
+    problem = AddMessageLine(this, top, *wxRED);
     SetSizerAndFit(top);
+    for (wxSpinCtrl* field : {widthField, heightField})
+        field->Bind(wxEVT_TEXT, &ExportImageDialog::OnSizeTyped, this);
 
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,
                                                   AspectRatio(settings.sourceWidth, settings.sourceHeight));
 }
 
-ExportImageDialog::~ExportImageDialog() = default;
+ExportImageDialog::~ExportImageDialog()
+{
+    for (wxSpinCtrl* field : {widthField, heightField})
+        field->Unbind(wxEVT_TEXT, &ExportImageDialog::OnSizeTyped, this);
+}
+
+void ExportImageDialog::OnSizeTyped(wxCommandEvent& event)
+{
+    event.Skip();
+    // Told until the user types in the other field.
+    if (refusedIn && refusedIn != event.GetEventObject()) {
+        refusedIn = nullptr;
+        ShowMessageLine(this, problem, wxEmptyString);
+    }
+}
 
 void ExportImageDialog::SetChoices(const ImageExportSettings& settings)
 {

@@ -10,6 +10,7 @@
 
 class wxRadioBox;
 class wxSpinCtrl;
+class wxStaticText;
 
 namespace ombrelix {
 
@@ -28,8 +29,14 @@ public:
     wxRadioBox* rendering = nullptr;
     wxSpinCtrl* widthField = nullptr;
     wxSpinCtrl* heightField = nullptr;
+    // Under the buttons while it has something to say: why a character typed was left out.
+    wxStaticText* problem = nullptr;
 
 private:
+    void OnSizeTyped(wxCommandEvent& event);
+
+    wxWindow* refusedIn = nullptr;  // the field whose left-out character is told, if any
+
     std::unique_ptr<LinkedSizeFields> sizeLink;
 };
 

@@ -61,10 +61,12 @@ enum LayerPanelId : int {
 
 // The main window as the layer panel sees it: it carries out each command before the
 // send returns (ignoring it while no media is open) and says whether its worker thread
-// (playback or continuous tracking) exists.
+// (playback or continuous tracking) exists. It also shows the panel's notes to the user
+// (in its status bar), until the user's next action.
 class LayerPanelHost : public FrameCommandSink {
 public:
     virtual bool IsWorkerRunning() const = 0;
+    virtual void ShowNote(const std::string& text) {}
 };
 
 // A row's picture in the header column (the Header window). Deleted with its row.

@@ -585,7 +585,18 @@ void LayerManager::SeekFrame(int b)
 
 void LayerManager::OnFrameTextEnter(wxCommandEvent&)
 {
-    const int b = timescale::FrameFromFrameText(currentFrameText->GetValue().ToStdString(), frameCount);
+    const wxString typed = currentFrameText->GetValue();
+    const std::string text = typed.utf8_string();
+    // "12.5" is no frame: read as 12 it would show another one than asked.
+    if (!typed.Strip(wxString::both).empty() && !timescale::FrameTextIsWhole(text)) {
+        if (LayerPanelHost* h = GetHost())
+            h->ShowNote(
+                wxString::Format(_("\"%s\" is not a whole number: frames are counted in whole numbers."), typed)
+                    .utf8_string());
+        ShowFrameTime(currentFrame);
+        return;
+    }
+    const int b = timescale::FrameFromFrameText(text, frameCount);
     if (b >= 0)
         SeekFrame(b);
     else

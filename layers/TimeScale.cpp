@@ -294,6 +294,22 @@ int FrameFromFrameText(const std::string& text, int frameCount)
     return static_cast<int>(a - 1);
 }
 
+bool FrameTextIsWhole(const std::string& text)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return false;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    i = text.find_first_not_of(" \t", i);
+    return i == std::string::npos || text[i] == '/';
+}
+
 // --- Ruler labels ----------------------------------------------------------------------------
 
 TimeLabelMode LabelModeFor(int frameCount)

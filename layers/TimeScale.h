@@ -130,6 +130,9 @@ int FrameFromTimeFields(TimeField field, int hours, int minutes, int seconds, in
 // The frame that Enter in the "n/count" field seeks (the number at its start, counted
 // from 1); -1 when it is no frame of the media.
 int FrameFromFrameText(const std::string& text, int frameCount);
+// Whether the "n/count" field holds a whole number: digits (a sign before them), blanks
+// around them, and after them nothing but the "/" and the count the field shows.
+bool FrameTextIsWhole(const std::string& text);
 
 // --- Ruler labels ----------------------------------------------------------------------------
 

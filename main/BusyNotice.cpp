@@ -8,7 +8,8 @@
 BusyNotice::BusyNotice(wxWindow* parent, const wxString& text)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
               wxSIMPLE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP |
-                  (parent ? wxFRAME_FLOAT_ON_PARENT : 0))
+                  (parent ? wxFRAME_FLOAT_ON_PARENT : 0)),
+      followed_(parent)
 {
     auto* panel = new wxPanel(this);
     text_ = new wxStaticText(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
@@ -19,7 +20,9 @@ BusyNotice::BusyNotice(wxWindow* parent, const wxString& text)
     gauge_->Hide();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(text_, wxSizerFlags().Centre().DoubleBorder(wxLEFT | wxRIGHT | wxTOP | wxBOTTOM));
-    column->Add(gauge_, wxSizerFlags().Expand().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM));
+    // Hidden until the step tells how far it has come, its room kept: a notice that grew
+    // then would show its text where it was and where it goes at once.
+    column->Add(gauge_, wxSizerFlags().Expand().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM).ReserveSpaceEvenIfHidden());
     panel->SetSizer(column);
     auto* whole = new wxBoxSizer(wxVERTICAL);
     whole->Add(panel, wxSizerFlags(1).Expand());
@@ -34,17 +37,32 @@ BusyNotice::BusyNotice(wxWindow* parent, const wxString& text)
         drawn_ = true;
         event.Skip();
     });
+    if (followed_) {
+        followed_->Bind(wxEVT_MOVE, &BusyNotice::OnParentMovedOrSized, this);
+        followed_->Bind(wxEVT_SIZE, &BusyNotice::OnParentMovedOrSized, this);
+    }
+}
+
+BusyNotice::~BusyNotice()
+{
+    if (followed_) {
+        followed_->Unbind(wxEVT_MOVE, &BusyNotice::OnParentMovedOrSized, this);
+        followed_->Unbind(wxEVT_SIZE, &BusyNotice::OnParentMovedOrSized, this);
+    }
+}
+
+void BusyNotice::OnParentMovedOrSized(wxEvent& event)
+{
+    event.Skip();
+    if (!IsBeingDeleted())
+        CentreOnParent(wxBOTH);
 }
 
 void BusyNotice::SetProgress(int percent)
 {
     gauge_->SetValue(std::clamp(percent, 0, 100));
-    if (!gauge_->IsShown()) {
+    if (!gauge_->IsShown())
         gauge_->Show();
-        GetSizer()->SetSizeHints(this);
-        Fit();
-        Centre(wxBOTH);
-    }
 }
 
 int BusyNotice::Progress() const

@@ -154,6 +154,8 @@ bool MyFrame::OpenProject(const wxString& path)
     }
     currentSettings = session->currentSettings;
     ApplySettings();
+    // The loaded rows get their room now, not once the window takes clicks again.
+    GiveLayerRowsRoomNow();
     session->SetSettingsShown(true);
     UpdateTitle();
     SetStatusText(wxString(), 0);  // the opening prompt has done its work

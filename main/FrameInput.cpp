@@ -112,11 +112,13 @@ void MyFrame::OnMouseWheel(wxMouseEvent& event)
             playerContainer->StepZoom(d.zoomStep);
         return;
     case WheelAction::SelectRow:
+        ClearStatusNote();
         if (layerManager && d.row >= 0)
             layerManager->SelectRow(d.row);
         GoToFrame(d.frame);
         return;
     case WheelAction::ShowFrame:
+        ClearStatusNote();
         if (layerManager && d.moved) {
             if (d.extendSelection)
                 layerManager->SetSelectionEnd(d.frame);

@@ -94,15 +94,28 @@ void MyFrame::UpdateMenusAndStatus()
         const wxString mask = wxString::FromUTF8(state.maskStatus);
         SetStatusText(media, 1);
         SetStatusText(mask, 2);
-        // The two fields take the width of their text (the last one also leaves room for
-        // the size grip drawn over its end); the first takes the rest.
-        const int pad = 2 * bar->GetCharWidth();
-        const int grip = bar->HasFlag(wxSTB_SIZEGRIP) ? bar->GetClientSize().y : 0;
-        const int widths[3] = {-1, bar->GetTextExtent(media).x + pad, bar->GetTextExtent(mask).x + pad + grip};
-        if (widths[1] != statusWidths[1] || widths[2] != statusWidths[2]) {
-            bar->SetStatusWidths(3, widths);
-            statusWidths[1] = widths[1];
-            statusWidths[2] = widths[2];
-        }
+        FitStatusFields();
+    }
+}
+
+void MyFrame::FitStatusFields()
+{
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetFieldsCount() != 3)
+        return;
+    // The media and mask fields take the width of their text (the last one also leaves
+    // room for the size grip drawn over its end), nothing when they are empty; the first
+    // field, with the program's messages, takes the rest.
+    const int pad = 2 * bar->GetCharWidth();
+    const int grip = bar->HasFlag(wxSTB_SIZEGRIP) ? bar->GetClientSize().y : 0;
+    auto width = [&](int field) {
+        const wxString text = bar->GetStatusText(field);
+        return text.empty() ? 0 : bar->GetTextExtent(text).x + pad;
+    };
+    const int widths[3] = {-1, width(1), width(2) + grip};
+    if (widths[1] != statusWidths[1] || widths[2] != statusWidths[2]) {
+        bar->SetStatusWidths(3, widths);
+        statusWidths[1] = widths[1];
+        statusWidths[2] = widths[2];
     }
 }

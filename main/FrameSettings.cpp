@@ -56,13 +56,7 @@ void MyFrame::ApplySettings()
         layerManager->zoomSlider->SetValue(s.timelineZoom);
         layerManager->OnZoomSlider(none);
     }
-    if (!s.perspective.empty()) {
-        dockManager.LoadPerspective(W(s.perspective));
-        // A layout saved under another language brings that language's captions along.
-        dockManager.GetPane("layerManager").Caption(_("Timeline / Layers"));
-        dockManager.GetPane("Player").Caption(_("Player"));
-        dockManager.Update();
-    }
+    ApplyLayout(s);
     static const int toggles[] = {ID_TOOL_MOVE_RESIZE, ID_TOOL_VERTEX,    ID_TOOL_BRUSH,   ID_TOOL_ROTATION,
                                   ID_TOOL_MAGIC_WAND,  ID_TOOL_RECTANGLE, ID_TOOL_ELLIPSE, ID_TOOL_SCISSORS};
     const int tool = s.currentTool >= 0 && s.currentTool <= 7 ? s.currentTool : 2;
@@ -79,6 +73,17 @@ void MyFrame::ApplySettings()
         panel->vertexCheck->SetValue(s.vertexCheckBox != 0);
         panel->OnDisplayCheckBox(none);
     }
+}
+
+void MyFrame::ApplyLayout(const ProjectSettings& s)
+{
+    if (s.perspective.empty())
+        return;
+    dockManager.LoadPerspective(W(s.perspective), false);
+    // A layout saved under another language brings that language's captions along.
+    dockManager.GetPane("layerManager").Caption(_("Timeline / Layers"));
+    dockManager.GetPane("Player").Caption(_("Player"));
+    dockManager.Update();
 }
 
 void MyFrame::CollectSettings()

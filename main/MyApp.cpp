@@ -103,6 +103,10 @@ bool MyApp::OnInit()
     frame->SetMinSize(wxSize(kMinFrameSize.width, kMinFrameSize.height));
     SetTopWindow(frame);
     mainFrame = frame;
+    // From now on the program's questions, and the notice of a long step, belong to the
+    // main window: centred on it, above it, and going where it goes.
+    if (ownPrompter && prompter == ownPrompter.get())
+        ownPrompter->SetParent(frame);
 
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)

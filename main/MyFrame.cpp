@@ -57,10 +57,32 @@ public:
         frame.DispatchCommand(code, data, CommandSender::LayerPanel);
     }
     bool IsWorkerRunning() const override { return frame.IsWorkerRunning(); }
+    void ShowNote(const std::string& text) override { frame.ShowStatusNote(W(text)); }
 
 private:
     MyFrame& frame;
 };
+
+namespace {
+
+// Commands the program sends itself as the result of another (a repaint, the strip
+// following the time line, the steps of a run): none of them is an action of the user.
+bool FollowsAnotherCommand(int code)
+{
+    switch (code) {
+    case FRAMECMD_REFRESH_VIEW:
+    case FRAMECMD_VISIBLE_RANGE_ZOOMED:
+    case FRAMECMD_VISIBLE_RANGE_SCROLLED:
+    case FRAMECMD_PLAY_NEXT:
+    case FRAMECMD_TRACK_STEP:
+    case FRAMECMD_TRACK_FINISHED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
@@ -152,6 +174,7 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
 
     statusBar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
     SetStatusText(_("Open a video, a sequence image, an image or a project"), 0);
+    FitStatusFields();
 
     configDir = W(getConfigDir());
     if (configDir.empty()) {
@@ -203,6 +226,17 @@ MyFrame::MyFrame(const wxString& title, const wxSize& size, wxLocale* locale_, P
     playerContainer->SetLayerPanel(layerManager);
     layerManager->Bind(wxEVT_MENU, &MyFrame::PropagateLayerPanelMenu, this);
     ConnectKeyEvents(this);
+    // Every menu item, and every page of the editing panel chosen, is an action of the
+    // user: a note left in the status bar goes (before the item's own handler runs).
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        ClearStatusNote();
+        event.Skip();
+    });
+    if (playerContainer && playerContainer->notebook)
+        playerContainer->notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& event) {
+            ClearStatusNote();
+            event.Skip();
+        });
 
     dockManager.AddPane(layerManager, wxAuiPaneInfo()
                                           .Name("layerManager")
@@ -338,6 +372,8 @@ void MyFrame::DispatchCommand(int code, FrameCommandData& data, CommandSender se
 {
     if (!session)
         return;
+    if (wxThread::IsMain() && !FollowsAnotherCommand(code))
+        ClearStatusNote();
     // The frame selection lives in the layer panel: commands that act on it take it from
     // there.
     if (code == FRAMECMD_DELETE_MASKS && layerManager && wxThread::IsMain()) {
@@ -354,6 +390,20 @@ void MyFrame::DispatchCommand(int code, FrameCommandData& data, CommandSender se
                 layerManager->playing = false;
         }
     }
+}
+
+void MyFrame::ShowStatusNote(const wxString& text)
+{
+    SetStatusText(text, 0);
+    statusNote = text;
+}
+
+void MyFrame::ClearStatusNote()
+{
+    // Only the note goes: what took its place since ("Tracking") stays.
+    if (!statusNote.empty() && GetStatusBar() && GetStatusBar()->GetStatusText(0) == statusNote)
+        SetStatusText(wxString(), 0);
+    statusNote.clear();
 }
 
 int MyFrame::GoToFrame(int frame)
@@ -457,19 +507,26 @@ void MyFrame::SetTitleText(const wxString& text)
 
 void MyFrame::GiveLayerRowsRoom()
 {
-    if (layerRoomPending || !layerManager)
+    // The rows of a project being loaded get their room with the rest of its layout,
+    // before the window takes input (see OpenProject).
+    if (layerRoomPending || !layerManager || loadingProject)
         return;
     layerRoomPending = true;
     CallAfter([this] {
         layerRoomPending = false;
-        if (!layerManager)
-            return;
-        const int missing = layerManager->MissingHeightForRows(std::max(layerManager->GetRowCount(), 4));
-        // The pane takes at most half the window, as when it is docked.
-        const int limit = GetClientSize().y / 2;
-        if (missing > 0 && dockManager.DeepenDockOf(layerManager, missing, limit))
-            dockManager.Update();
+        GiveLayerRowsRoomNow();
     });
+}
+
+void MyFrame::GiveLayerRowsRoomNow()
+{
+    if (!layerManager)
+        return;
+    const int missing = layerManager->MissingHeightForRows(std::max(layerManager->GetRowCount(), 4));
+    // The pane takes at most half the window, as when it is docked.
+    const int limit = GetClientSize().y / 2;
+    if (missing > 0 && dockManager.DeepenDockOf(layerManager, missing, limit))
+        dockManager.Update();
 }
 
 void MyFrame::LayoutPanels()
@@ -558,10 +615,13 @@ void MyFrame::OnSize(wxSizeEvent& event)
         const wxSize decorations = GetSize() - GetClientSize() - wxSize(0, bars);
         if (decorations.x > 0 || decorations.y > 0) {
             const wxSize keep = outerSizeToKeep;
+            const wxSize given = GetSize();
             outerSizeToKeep = wxDefaultSize;
-            // Outside the size event, which GTK is still handling.
-            CallAfter([this, keep] {
-                if (GetSize() != keep && !IsMaximized() && !IsFullScreen())
+            // Outside the size event, which GTK is still handling; that may be long after,
+            // once a project opened at start-up has loaded, and a size the user gave the
+            // window meanwhile is the one it keeps.
+            CallAfter([this, keep, given] {
+                if (GetSize() == given && given != keep && !IsMaximized() && !IsFullScreen())
                     SetSize(keep);
             });
         }

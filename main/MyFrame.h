@@ -80,6 +80,14 @@ public:
     void UpdateMenusAndStatus() override;
     void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
     const ombrelix::MenuStateCache& MenuStates() const { return menuStates; }
+    // The first field of the status bar can hold a note on something that happened (why a
+    // tracking run ended, a character a field left out). It holds until the user's next
+    // action (a command, a menu item, a turn of the wheel, another page of the editing
+    // panel), which clears it.
+    void ShowStatusNote(const wxString& text);
+    void ClearStatusNote();
+    // Sizes the status fields from their texts.
+    void FitStatusFields();
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);
@@ -233,8 +241,12 @@ private:
     void ShowSelectedLayerInfo();
     void LayoutPanels();
     // Makes the layer pane deep enough for its rows (four at least), up to half the
-    // window, once the events under way are done.
+    // window, once the events under way are done (at once: ...Now).
     void GiveLayerRowsRoom();
+    void GiveLayerRowsRoomNow();
+    // The panes' layout a project keeps (when it keeps one), with their captions in the
+    // interface language.
+    void ApplyLayout(const ombrelix::ProjectSettings& settings);
     bool OpenMediaFromDialog(int kind);
     // The save question, then the file chooser: the open project is closed only once a
     // file was chosen. False when either was cancelled.
@@ -291,6 +303,7 @@ private:
     std::unique_ptr<ombrelix::CompletionSound> completionSound;
     ombrelix::MenuStateCache menuStates;
     int statusWidths[3] = {-1, -1, -1};
+    wxString statusNote;  // the note the first status field shows, if any
     std::unique_ptr<ombrelix::UpdateRunner> updateRunner;
     // The pasted picture the open project shows; it goes with the project.
     std::unique_ptr<ombrelix::PrivateTempFile> pastedPicture;

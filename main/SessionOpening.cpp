@@ -129,6 +129,7 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     model->videoDir = media.directory;
     selectionFirst = selectionLast = 0;
 
+    view->ProjectLayoutKnown(currentSettings);
     // A file the load refuses (its masks' pages damaged, say) is told once too, with its
     // name; what a load that succeeds has to say is shown once it is over.
     projectReports.Hold();

@@ -54,6 +54,10 @@ public:
     {
         return false;
     }
+    // A project's file is read and its media opened; its layers are about to be loaded
+    // and shown. The window takes the layout the project keeps in its settings now, so
+    // that the project never shows in another.
+    virtual void ProjectLayoutKnown(const ProjectSettings& settings) {}
     // Layer rows and everything that shows the layers.
     virtual void LayerInserted(VO* layer, int id) {}
     // A layer brought back by undo or redo at its old depth (layer->depth).

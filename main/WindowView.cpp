@@ -156,6 +156,8 @@ public:
         return true;
     }
 
+    void ProjectLayoutKnown(const ProjectSettings& settings) override { frame.ApplyLayout(settings); }
+
     void LayerInserted(VO* layer, int id) override
     {
         LinkModel();
@@ -312,7 +314,8 @@ public:
             text = wxString::Format(_("The project file cannot be written: tracking stopped at frame %d"), shown);
             break;
         }
-        frame.SetStatusText(text, 0);
+        // Said of the run that ended: it goes at the user's next action.
+        frame.ShowStatusNote(text);
     }
 
     void PlayCompletionSound() override
@@ -398,6 +401,7 @@ public:
         // The media and mask fields described what is gone.
         frame.SetStatusText(wxString(), 1);
         frame.SetStatusText(wxString(), 2);
+        frame.FitStatusFields();
         if (PlayerContainer* panel = frame.playerContainer) {
             panel->EnablePanels(false);
             panel->HideToolPanes(true);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "player/ControlGeometry.h"
+#include "player/PageWheel.h"
 #include "player/PlayerArt.h"
 #include "resources/PanelIds.h"
 
@@ -162,10 +163,15 @@ void DrawnSliderBase::OnScroll(wxScrollEvent& event)
 
 void DrawnSliderBase::OnWheel(wxMouseEvent& event)
 {
-    // The wheel moves only a hovered slider; over any other it does nothing, so that
-    // scrolling the panel never changes a value by accident.
-    if (!hover || !IsEnabled())
+    // The wheel moves only a hovered slider (not one that a scrolling page brought under
+    // the pointer, see OnEnterWindow): over any other it goes on scrolling the page around
+    // the slider (when that page scrolls), so that scrolling never changes a value by
+    // accident.
+    if (!hover || !IsEnabled()) {
+        ombrelix::ScrollPageByWheel(ombrelix::PageAround(this), wxGetMousePosition(), event.GetWheelRotation(),
+                                    event.GetWheelDelta());
         return;
+    }
     const int steps = event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1);
     if (steps != 0)
         UserMove(value_ + steps * lineSize_, steps > 0 ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP);
@@ -188,7 +194,7 @@ void DrawnSliderBase::OnEnterWindow(wxMouseEvent& event)
     wxWindow* focus = wxWindow::FindFocus();
     if (focus != this)
         previousFocus = focus;
-    if (InSliderBand(event.GetY(), trackTop)) {
+    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::WheelHeldByPage(wxGetMousePosition())) {
         TakeFocus();
         hover = true;
         RepaintIfChanged(true);
@@ -244,7 +250,8 @@ void DrawnSliderBase::OnMotion(wxMouseEvent& event)
 {
     if (dragging && event.LeftIsDown())
         UserMove(ValueAt(event.GetX()), wxEVT_SCROLL_THUMBTRACK);
-    if (InSliderBand(event.GetY(), trackTop)) {
+    // A slider the page brought under a still pointer is not hovered until the pointer moves.
+    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::WheelHeldByPage(wxGetMousePosition())) {
         hover = true;
         TakeFocus();
     } else if (!event.LeftIsDown()) {
@@ -409,7 +416,8 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
         labelWidths[i] = SliderTextExtent(labels[static_cast<std::size_t>(i)]).GetWidth();
     }
     bitmapChoiceSliderThumb = LoadPanelBitmap("bitmapChoiceSliderThumb");
-    GrowTo(ombrelix::ChoiceWidthForLabels(labelWidths, kLabelCount, width),
+    // Neighbouring labels stay a letter apart, so that two words never read as one.
+    GrowTo(ombrelix::ChoiceWidthForLabels(labelWidths, kLabelCount, width, SliderTextExtent("M").GetWidth()),
            trackTop + bitmapChoiceSliderThumb.GetHeight() + 2);
     bitmapChoiceSliderThumbFocus = LoadPanelBitmap("bitmapChoiceSliderThumbFocus");
     bitmapChoiceSliderThumbDisabled = LoadPanelBitmap("bitmapChoiceSliderThumbDisabled");
@@ -419,6 +427,11 @@ MyChoiceSlider::MyChoiceSlider(wxWindow* parent, const wxString* labelTexts, con
 }
 
 MyChoiceSlider::~MyChoiceSlider() = default;
+
+wxFont MyChoiceSlider::GetLabelFont() const
+{
+    return SliderFont();
+}
 
 wxRect MyChoiceSlider::LabelRect(int i) const
 {

@@ -127,6 +127,8 @@ public:
     const wxString& GetLabelAt(int i) const { return labels[static_cast<std::size_t>(i)]; }
     // Where label i is drawn (over its stop, kept inside the control).
     wxRect LabelRect(int i) const;
+    // The font the labels are drawn in.
+    wxFont GetLabelFont() const;
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -188,9 +188,10 @@ void Effects::KeepParametersInView()
     const int top = 5;   // the parameters' border above them
     const int viewTop = CalcUnscrolledPosition(wxPoint(0, 0)).y;
     const int height = parameters->GetSize().GetHeight();
-    int y = top;
-    if (height + 2 * top <= GetClientSize().GetHeight())
-        y = std::clamp(viewTop + top, top, std::max(top, GetVirtualSize().GetHeight() - height - top));
+    // Their top at the top of the view, as far as the page goes: near its end they stop
+    // with their bottom at the page's, so that parameters higher than the view scroll
+    // into it there, and show as much of themselves as the view holds beside the last rows.
+    const int y = std::clamp(viewTop + top, top, std::max(top, GetVirtualSize().GetHeight() - height - top));
     const wxPoint at = CalcScrolledPosition(wxPoint(0, y));
     if (parameters->GetPosition().y != at.y)
         parameters->Move(parameters->GetPosition().x, at.y);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/PageWheel.h"
 #include "player/PanelImage.h"
 #include "player/Player.h"
 #include "player/PlayerArt.h"
@@ -704,15 +705,10 @@ bool PlayerContainer::ScrollPage(const wxPoint& screenPoint, int rotation, int d
 {
     if (delta <= 0)
         return false;
-    for (wxWindow* shown : std::initializer_list<wxWindow*>{toolsPage, effectsPage}) {
-        auto* page = dynamic_cast<wxScrolledWindow*>(shown);
-        if (!page || !page->IsShownOnScreen() || !page->GetScreenRect().Contains(screenPoint) ||
-            page->GetVirtualSize().y <= page->GetClientSize().y)
-            continue;
-        const int lines = -rotation * 3 / delta;
-        page->Scroll(-1, std::max(0, page->GetViewStart().y + lines));
-        return true;
-    }
+    for (wxWindow* page : std::initializer_list<wxWindow*>{toolsPage, effectsPage})
+        if (page && page->IsShownOnScreen() && page->GetScreenRect().Contains(screenPoint) &&
+            ScrollPageByWheel(page, screenPoint, rotation, delta))
+            return true;
     return false;
 }
 

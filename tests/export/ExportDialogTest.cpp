@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -104,7 +106,7 @@ TEST(ExportDialog, TypedWidthGivesTheHeightInProportion)
     EXPECT_EQ(dialog.widthField->GetValue(), 360);
 }
 
-TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWritten)
+TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWrittenOnceTyped)
 {
     const ExportSettings s = Settings(2, EXPORTKIND_VIDEO, 722, 530);
     ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
@@ -119,11 +121,39 @@ TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWritten)
         dialog.exportAs->GetEventHandler()->ProcessEvent(changed);
         Pump();
     };
-    auto note = [&] { return dialog.sizeNote->IsShown() ? dialog.sizeNote->GetLabel() : wxString(); };
+    // The note as read, its lines joined.
+    auto note = [&] {
+        wxString text = dialog.sizeNote->IsShown() ? dialog.sizeNote->GetLabel() : wxString();
+        text.Replace("\n", " ");
+        return text;
+    };
+    // The field left for the other one: the size typed is settled.
+    auto leave = [&](wxSpinCtrl* field) {
+        (field == dialog.widthField ? dialog.heightField : dialog.widthField)->SetFocus();
+        Pump();
+    };
+    const int openedHeight = dialog.GetSize().y;
+    const wxPoint ok = dialog.FindWindow(wxID_OK)->GetScreenPosition();
     EXPECT_EQ(note(), "");
-    Type(dialog.widthField, "361");
+
+    // On the way to 361 the width passes through 3 and 36 (3 x 2 and 36 x 26 asked for):
+    // nothing is said while it is typed.
+    dialog.widthField->SetFocus();
+    Pump();
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    for (const char key : std::string("361")) {
+        sim.Char(key);
+        Pump();
+        EXPECT_EQ(note(), "") << "typed up to " << key;
+    }
     ASSERT_EQ(dialog.heightField->GetValue(), 265);
+    leave(dialog.widthField);
     EXPECT_NE(note().Find("360 x 264"), wxNOT_FOUND) << note();
+    // The note comes under the buttons: they stay where they were.
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetScreenPosition(), ok);
+    EXPECT_GT(dialog.GetSize().y, openedHeight);
+
     // Pictures take any size.
     chooseKind(EXPORTKIND_IMAGES);
     EXPECT_EQ(note(), "");
@@ -131,10 +161,84 @@ TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWritten)
     EXPECT_NE(note().Find("360 x 264"), wxNOT_FOUND) << note();
     Type(dialog.widthField, "720");
     ASSERT_EQ(dialog.heightField->GetValue(), 529);
+    leave(dialog.widthField);
     EXPECT_NE(note().Find("720 x 528"), wxNOT_FOUND) << note();
+
+    // An even size: the note goes, and its room with it.
     Type(dialog.heightField, "264");
     ASSERT_EQ(dialog.widthField->GetValue(), 360);
+    leave(dialog.heightField);
     EXPECT_EQ(note(), "");
+    EXPECT_EQ(dialog.GetSize().y, openedHeight);
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetScreenPosition(), ok);
+}
+
+TEST(ExportDialog, ANumberFieldSaysWhatItLeavesOut)
+{
+    // A whole number is all a field takes: what it leaves out is told, and stays told
+    // while the user goes on in that field.
+    struct Case {
+        const char* label;
+        int field;  // 0 From frame, 1 to frame, 2 Width, 3 Height
+        const char* typed;
+        int value;
+        const char* leftOut;
+    } cases[] = {
+        {"From frame with a point", 0, "12.5", 125, "\".\""},
+        {"Width with a point", 2, "512.5", 5125, "\".\""},
+        {"Height with a comma", 3, "40,2", 402, "\",\""},
+        {"to frame with a letter", 1, "3a0", 30, "\"a\""},
+        {"Width with a sign", 2, "-64", 64, "\"-\""},
+        {"only digits", 2, "640", 640, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ExportSettings s = Settings(2, EXPORTKIND_IMAGES, 1920, 1080, 500);
+        ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
+        dialog.SetChoices(s);
+        dialog.Show();
+        Pump();
+        wxSpinCtrl* fields[] = {dialog.fromFrame, dialog.toFrame, dialog.widthField, dialog.heightField};
+        wxSpinCtrl* field = fields[c.field];
+        Type(field, c.typed);
+        EXPECT_EQ(field->GetValue(), c.value);
+        const wxString told = dialog.problem->IsShown() ? dialog.problem->GetLabel() : wxString();
+        if (!c.leftOut) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_NE(told.Find(c.leftOut), wxNOT_FOUND) << told;
+        // Typing in another field: what this one left out is no longer the matter.
+        Type(fields[(c.field + 2) % 4], "7");
+        EXPECT_FALSE(dialog.problem->IsShown()) << dialog.problem->GetLabel();
+    }
+}
+
+TEST(ExportImageDialog, ANumberFieldSaysWhatItLeavesOut)
+{
+    ImageExportSettings s;
+    s.sourceWidth = s.width = 640;
+    s.sourceHeight = s.height = 480;
+    ExportImageDialog dialog(nullptr, "Export image", wxDefaultPosition, s);
+    dialog.Show();
+    Pump();
+    Type(dialog.widthField, "12.5");
+    EXPECT_EQ(dialog.widthField->GetValue(), 125);
+    ASSERT_TRUE(dialog.problem->IsShown());
+    EXPECT_NE(dialog.problem->GetLabel().Find("\".\""), wxNOT_FOUND) << dialog.problem->GetLabel();
+    // A paste that holds more than digits is not taken at all.
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject("48.5"));
+        wxTheClipboard->Close();
+    }
+    dialog.heightField->SetFocus();
+    Pump();
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    sim.Char('v', wxMOD_CONTROL);
+    Pump();
+    EXPECT_EQ(dialog.heightField->GetValue(), 94);  // followed the width typed, 125 x 3 / 4
+    EXPECT_NE(dialog.problem->GetLabel().Find("\"48.5\""), wxNOT_FOUND) << dialog.problem->GetLabel();
 }
 
 TEST(ExportDialog, OkWantsHalfTheSourceSizeAndAnOrderedRange)

@@ -28,6 +28,7 @@ public:
             onCommand(code, data);
     }
     bool IsWorkerRunning() const override { return worker; }
+    void ShowNote(const std::string& text) override { notes.push_back(text); }
 
     std::vector<int> Codes() const
     {
@@ -38,6 +39,7 @@ public:
     }
 
     std::vector<SentCommand> sent;
+    std::vector<std::string> notes;  // what the panel asked the window to tell the user
     bool worker = false;
     // Acts like the main window on some commands.
     std::function<void(int, ombrelix::FrameCommandData&)> onCommand;

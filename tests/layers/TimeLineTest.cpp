@@ -300,21 +300,32 @@ TEST_F(TimeLineTest, TimeFields)
         const char* typed;
         int seek;  // -1: nothing sent
         const char* shown;
+        bool told;  // the user is told the text is no whole number
     };
     const Case cases[] = {
-        {"12", 11, "12/100"},
-        {"0", -1, "12/100"},
-        {"101", -1, "12/100"},
-        {"30/100", 29, "30/100"},
-        {"abc", -1, "30/100"},
+        {"12", 11, "12/100", false},
+        {"0", -1, "12/100", false},
+        {"101", -1, "12/100", false},
+        {"30/100", 29, "30/100", false},
+        {" 8 / 100", 7, "8/100", false},
+        {"abc", -1, "8/100", true},
+        {"", -1, "8/100", false},
+        // Read as 12, 12 or 7 these would show other frames than the ones asked for.
+        {"12.5", -1, "8/100", true},
+        {"12,5", -1, "8/100", true},
+        {"7e1", -1, "8/100", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         host.sent.clear();
+        host.notes.clear();
         panel->currentFrameText->ChangeValue(c.typed);
         Enter(panel->currentFrameText);
         EXPECT_EQ(Seeks(), c.seek < 0 ? std::vector<int>{} : std::vector<int>{c.seek});
         EXPECT_EQ(panel->currentFrameText->GetValue(), c.shown);
+        EXPECT_EQ(host.notes.size(), c.told ? 1u : 0u);
+        if (c.told && !host.notes.empty())
+            EXPECT_NE(host.notes[0].find(std::string("\"") + c.typed + "\""), std::string::npos) << host.notes[0];
     }
     // Enter in any of the four fields, unchanged, keeps the frame, also at 29.97 fps and
     // at the first frame.

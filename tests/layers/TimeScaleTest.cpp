@@ -317,6 +317,15 @@ TEST(TimeScale, FrameText)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(FrameFromFrameText(text, 300), expected) << "'" << text << "'";
     EXPECT_EQ(FrameFromFrameText("1", 0), -1);
+
+    // Whole numbers, with the count the field shows after them.
+    const std::vector<std::pair<std::string, bool>> whole = {
+        {"12", true},    {"12/300", true}, {" 7 ", true},  {"7 / 300", true}, {"-5", true},
+        {"12.5", false}, {"12,5", false},  {"7e1", false}, {"12abc", false},  {"abc", false},
+        {"/300", false}, {"", false},      {"  ", false},  {"+", false},
+    };
+    for (const auto& [text, expected] : whole)
+        EXPECT_EQ(FrameTextIsWhole(text), expected) << "'" << text << "'";
 }
 
 TEST(TimeScale, RulerLabels)

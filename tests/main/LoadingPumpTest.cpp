@@ -1,9 +1,11 @@
 // What the window does while a project loads on the GUI thread: it paints, and draws the
-// busy notice with its bar, but what the user does meanwhile reaches no handler.
+// busy notice with its bar (in the room it had from the start, on the window it belongs
+// to), but what the user does meanwhile reaches no handler.
 
 #include "tests/main/WindowTestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -73,6 +75,44 @@ TEST(LoadingPump, DrawsTheBusyNoticeWithItsBar)
     EXPECT_EQ(notice->Progress(), 100);
     prompter.Busy(std::string());
     EXPECT_EQ(prompter.Notice(), nullptr);
+    owner->Destroy();
+    Pump();
+}
+
+TEST(LoadingPump, TheBusyNoticeKeepsItsSizeAndStaysOnItsWindow)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(40, 40), wxSize(640, 480));
+    owner->Show();
+    Pump();
+    WxPrompter prompter(owner);
+    prompter.Busy("Parsing video... Please wait");
+    BusyNotice* notice = prompter.Notice();
+    ASSERT_NE(notice, nullptr);
+    LoadingPump pump;
+    for (int round = 0; round < 100 && !notice->Drawn(); ++round) {
+        pump.Pump();
+        std::this_thread::sleep_for(LoadingPump::interval);
+    }
+    // The bar comes in the room it had from the start: nothing of the notice moves.
+    const wxRect before = notice->GetScreenRect();
+    prompter.Progress(10);
+    Pump();
+    EXPECT_EQ(notice->GetScreenRect(), before);
+
+    // It goes where its window goes, and stays centred on it when it changes its size.
+    auto offsetFromOwner = [&] { return notice->GetScreenRect().GetPosition() - owner->GetScreenRect().GetPosition(); };
+    const wxPoint offset = offsetFromOwner();
+    owner->Move(owner->GetPosition() + wxPoint(150, 80));
+    for (int round = 0; round < 100 && offsetFromOwner() != offset; ++round)
+        Pump(1);
+    EXPECT_EQ(offsetFromOwner(), offset);
+    owner->SetSize(owner->GetSize() + wxSize(200, 100));
+    const wxPoint grown = offset + wxPoint(100, 50);
+    for (int round = 0; round < 100 && offsetFromOwner() != grown; ++round)
+        Pump(1);
+    EXPECT_LE(std::abs(offsetFromOwner().x - grown.x), 1);
+    EXPECT_LE(std::abs(offsetFromOwner().y - grown.y), 1);
+    prompter.Busy(std::string());
     owner->Destroy();
     Pump();
 }

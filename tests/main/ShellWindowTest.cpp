@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -508,6 +509,26 @@ TEST_F(ShellWindow, SecondInstanceOfTheSameUserIsRefused)
               std::vector<std::string>{"Another application instance is already running, cannot continue"});
     EXPECT_EQ(prompter.shown.at(0).caption, "Message");
     EXPECT_EQ(TopWindowCount(), 0u);
+}
+
+TEST_F(ShellWindow, TheProgramsQuestionsAndNoticeBelongToItsMainWindow)
+{
+    // A start that asks nothing: the last run ended cleanly, with no project of its own.
+    std::filesystem::create_directories(config.file("ombrelix"));
+    std::ofstream(ConfigFile()) << "lastProject=" << config.file("ombrelix/.tmp.qvo") << "\nprojectClosedSatus=OK\n";
+    App().SetPrompter(nullptr);  // the program's own prompter, as when it runs
+    ASSERT_TRUE(App().OnInit());
+    MyFrame* frame = App().GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* own = dynamic_cast<WxPrompter*>(&frame->GetPrompter());
+    ASSERT_NE(own, nullptr);
+    // The notice of a long step goes where the window goes (see LoadingPumpTest).
+    own->Busy("Loading project...");
+    ASSERT_NE(own->Notice(), nullptr);
+    EXPECT_EQ(own->Notice()->GetParent(), frame);
+    own->Busy(std::string());
+    frame->Destroy();
+    Pump(2);
 }
 
 TEST_F(ShellWindow, MissingConfigurationFolderEndsTheStartCleanly)

@@ -4,6 +4,7 @@
 // and items are enabled, and the status bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "TrackingSupport.h"
+#include "tests/fixtures/TempDir.h"
 #include "layers/LayerManager.h"
 #include "main/DisplayThread.h"
 #include "resources/MenuIds.h"
@@ -450,6 +452,70 @@ TEST_F(TrackingWindow, TheStatusBarSaysWhyARunEnded)
         frame->Session().View().ShowTrackingEnd(c.why, 4);
         EXPECT_EQ(bar->GetStatusText(0).utf8_string(), c.text) << static_cast<int>(c.why);
     }
+}
+
+TEST_F(TrackingWindow, WhatTheStatusBarSaidOfARunGoesAtTheNextAction)
+{
+    MyFrame* frame = NewFrame(media.video);
+    ASSERT_NO_FATAL_FAILURE(Outline(frame, 0, 0));
+    wxStatusBar* bar = frame->GetStatusBar();
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    // A run's end stays told while the window goes about its own business.
+    Send(frame, FRAMECMD_TRACK_RUN_DEFORMABLE);
+    RunToEnd(frame);
+    ASSERT_EQ(bar->GetStatusText(0).utf8_string(), "Tracked to the last frame");
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Pump(3);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Tracked to the last frame");
+
+    TempDir saved("ombrelix-status-note");
+    const struct {
+        const char* action;
+        std::function<void()> act;
+    } cases[] = {
+        {"an edit", [&] { Send(frame, FRAMECMD_ADD_LAYER); }},
+        {"a seek with the panel's button", [&] { frame->SendPanelButton(ID_BUTTON_PREVIOUS); }},
+        {"a seek with the wheel", [&] { Wheel(frame->player, 120); }},
+        {"a seek from the frame field", [&] {
+             LayerManager* layers = frame->GetLayerManager();
+             layers->currentFrameText->ChangeValue("3");
+             wxCommandEvent enter(wxEVT_TEXT_ENTER, layers->currentFrameText->GetId());
+             enter.SetEventObject(layers->currentFrameText);
+             layers->currentFrameText->GetEventHandler()->ProcessEvent(enter);
+         }},
+        {"an undo", [&] {
+             wxCommandEvent undo(wxEVT_MENU, menu::Undo);
+             frame->GetEventHandler()->ProcessEvent(undo);
+         }},
+        {"a save", [&] {
+             prompter.files = {saved.file("tracked.qvo")};
+             wxCommandEvent save(wxEVT_MENU, menu::Save);
+             frame->GetEventHandler()->ProcessEvent(save);
+         }},
+        {"another page of the editing panel", [&] { panel->notebook->SetSelection(1); }},
+        {"back to the tools", [&] { panel->notebook->SetSelection(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        frame->Session().View().ShowTrackingEnd(TrackingEnd::ShotChange, 98);
+        ASSERT_EQ(bar->GetStatusText(0).utf8_string(), "Shot change at frame 99");
+        c.act();
+        Pump(2);
+        EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "");
+    }
+    // A frame number the frame field cannot take is told there too, and goes the same way.
+    LayerManager* layers = frame->GetLayerManager();
+    const int shown = frame->currentFrame;
+    layers->currentFrameText->ChangeValue("2.5");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, layers->currentFrameText->GetId());
+    enter.SetEventObject(layers->currentFrameText);
+    layers->currentFrameText->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(frame->currentFrame, shown);
+    EXPECT_NE(bar->GetStatusText(0).Find("\"2.5\""), wxNOT_FOUND) << bar->GetStatusText(0);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    frame->SendPanelButton(ID_BUTTON_FIRST);
+    EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "");
 }
 
 TEST_F(TrackingWindow, KeysThatWouldChangeTheTrackedMaskWaitForTheRunsEnd)

@@ -4,7 +4,8 @@
 // effect's controls shown, no two controls lie over each other and every control can be
 // seen (a window around it scrolls to it when the window is too low); a list shows all
 // its rows (the frame's keys and wheel are not the list's); the layer list shows whole
-// rows.
+// rows; the status bar shows its first text whole, and the tracking method's labels stand
+// apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
+#include <wx/statusbr.h>
 #include <wx/translation.h>
 
 #include "SessionSupport.h"
@@ -26,6 +28,7 @@
 #include "main/MyFrame.h"
 #include "main/StartupRules.h"
 #include "main/Translations.h"
+#include "player/DrawnControls.h"
 #include "player/EffectsPage.h"
 #include "player/PanelImage.h"
 #include "player/PlayerContainer.h"
@@ -172,6 +175,16 @@ protected:
         Pump(5);
         return frame;
     }
+    // The effects page of that window, chosen.
+    static Effects* ShowEffectsPage(MyFrame* frame)
+    {
+        PlayerContainer* panel = frame->GetPlayerContainer();
+        auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+        if (effects)
+            panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+        Pump(3);
+        return effects;
+    }
     SessionMedia& media = SessionMedia::Get();
 };
 
@@ -259,11 +272,8 @@ TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRow
 {
     MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
     ASSERT_TRUE(frame->videoOpen);
-    PlayerContainer* panel = frame->GetPlayerContainer();
-    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    Effects* effects = ShowEffectsPage(frame);
     ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    Pump(3);
     wxCheckListBox* list = effects->listBox;
     ASSERT_GT(effects->GetVirtualSize().y, effects->GetClientSize().y) << "the page is high enough not to scroll";
     const int shownFrame = frame->currentFrame;
@@ -306,4 +316,195 @@ TEST_F(WindowLayout, TheWheelScrollsTheEffectsPageAndTheControlsStayBesideTheRow
             EXPECT_TRUE(ShownOnScreen(effects).Contains(w->GetScreenRect())) << Name(w) << " out of view";
     frame->Destroy();
     Pump(3);
+}
+
+// The wheel under a pointer that does not move, over a page that scrolls: as GDK does,
+// the window that comes under the pointer gets the crossing events, and each notch goes to
+// the window under the pointer, then up its parents while none of them takes it. A hand on
+// the wheel may shake the pointer by a pixel (Jitter).
+class StillPointer {
+public:
+    void Jitter(wxWindow* top)
+    {
+        shaken = !shaken;
+        const wxPoint at = top->ScreenToClient(wxGetMousePosition()) + wxPoint(shaken ? 1 : -1, 0);
+        top->WarpPointer(at.x, at.y);
+        Pump(1);
+        if (wxWindow* w = wxFindWindowAtPoint(wxGetMousePosition())) {
+            wxMouseEvent event(wxEVT_MOTION);
+            const wxPoint inside = w->ScreenToClient(wxGetMousePosition());
+            event.m_x = inside.x;
+            event.m_y = inside.y;
+            event.SetEventObject(w);
+            w->GetEventHandler()->ProcessEvent(event);
+        }
+    }
+    void Notch(int rotation)
+    {
+        const wxPoint at = wxGetMousePosition();
+        wxWindow* now = wxFindWindowAtPoint(at);
+        if (now != under) {
+            Cross(under, wxEVT_LEAVE_WINDOW, at);
+            Cross(now, wxEVT_ENTER_WINDOW, at);
+            under = now;
+        }
+        for (wxWindow* w = now; w; w = w->GetParent()) {
+            wxMouseEvent event(wxEVT_MOUSEWHEEL);
+            event.m_wheelRotation = rotation;
+            event.m_wheelDelta = 120;
+            const wxPoint inside = w->ScreenToClient(at);
+            event.m_x = inside.x;
+            event.m_y = inside.y;
+            event.SetEventObject(w);
+            if (w->GetEventHandler()->ProcessEvent(event) || w->IsTopLevel())
+                break;
+        }
+    }
+
+private:
+    static void Cross(wxWindow* w, wxEventType type, const wxPoint& at)
+    {
+        if (!w)
+            return;
+        wxMouseEvent event(type);
+        const wxPoint inside = w->ScreenToClient(at);
+        event.m_x = inside.x;
+        event.m_y = inside.y;
+        event.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxWindow* under = nullptr;
+    bool shaken = false;
+};
+
+TEST_F(WindowLayout, ParametersHigherThanTheViewComeIntoItAndTheWheelReachesTheTopOverThem)
+{
+    MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
+    ASSERT_TRUE(frame->videoOpen);
+    // The layer list given room for more rows, as a project of many layers has it: the
+    // editing panel is lower.
+    ASSERT_TRUE(frame->GetDockManager().DeepenDockOf(frame->GetLayerManager(), 150, frame->GetClientSize().y / 2));
+    frame->GetDockManager().Update();
+    Effects* effects = ShowEffectsPage(frame);
+    ASSERT_NE(effects, nullptr);
+    wxCheckListBox* list = effects->listBox;
+    const int zoom = list->FindString("Zoom");
+    ASSERT_NE(zoom, wxNOT_FOUND);
+    auto parameterControls = [&] {
+        std::vector<wxWindow*> controls;
+        CollectControls(effects, controls);
+        controls.erase(std::remove(controls.begin(), controls.end(), list), controls.end());
+        return controls;
+    };
+
+    // The list scrolled to its end, a row near it ticked: its parameters, higher than the
+    // view, show their end beside the rows and fill the view.
+    const wxRect listShown = list->GetScreenRect().Intersect(ShownOnScreen(effects));
+    frame->WarpPointer(frame->ScreenToClient(listShown.GetTopLeft()).x + 10,
+                       frame->ScreenToClient(listShown.GetTopLeft()).y + 10);
+    Pump(2);
+    StillPointer pointer;
+    for (int notch = 0; notch < 40; ++notch) {
+        pointer.Notch(-120);
+        Pump(1);
+    }
+    ASSERT_GT(effects->GetViewStart().y, 0);
+    list->Check(static_cast<unsigned>(zoom), true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetInt(zoom);
+    tick.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(tick);
+    Pump(3);
+    const wxRect shown = ShownOnScreen(effects);
+    std::vector<wxWindow*> controls = parameterControls();
+    ASSERT_FALSE(controls.empty());
+    wxRect all = controls.front()->GetScreenRect();
+    wxWindow* last = controls.front();
+    for (wxWindow* w : controls) {
+        all.Union(w->GetScreenRect());
+        if (w->GetScreenRect().GetBottom() > last->GetScreenRect().GetBottom())
+            last = w;
+    }
+    ASSERT_GT(all.height, shown.height) << "the parameters fit the view: nothing to show here";
+    EXPECT_TRUE(shown.Contains(last->GetScreenRect())) << Name(last) << " at " << Text(last->GetScreenRect())
+                                                        << " out of " << Text(shown);
+    EXPECT_LE(all.GetTop(), shown.GetTop() + kLayerRowHeight) << Text(all) << " in " << Text(shown);
+
+    // The pointer kept over the sliders' column, the wheel turned away from the user: the
+    // sliders the page brings under the pointer do not stop it, and none changes.
+    MySlider* slider = nullptr;
+    for (wxWindow* w : controls)
+        if (!slider)
+            slider = dynamic_cast<MySlider*>(w);
+    ASSERT_NE(slider, nullptr);
+    const wxPoint at(slider->GetScreenRect().GetLeft() + slider->GetSize().x / 2, shown.GetTop() + shown.height / 2);
+    frame->WarpPointer(frame->ScreenToClient(at).x, frame->ScreenToClient(at).y);
+    Pump(2);
+    const int history = frame->Session().GetProject()->historyTop();
+    for (int notch = 0; notch < 60; ++notch) {
+        pointer.Notch(120);
+        pointer.Jitter(frame);
+    }
+    EXPECT_EQ(effects->GetViewStart().y, 0);
+    EXPECT_EQ(frame->Session().GetProject()->historyTop(), history) << "a slider took the wheel";
+    // Nor did one that passed under the pointer light up or take the keys.
+    for (wxWindow* w : parameterControls())
+        if (auto* passed = dynamic_cast<MySlider*>(w))
+            EXPECT_FALSE(passed->IsHovered()) << Name(passed);
+    EXPECT_EQ(dynamic_cast<MySlider*>(wxWindow::FindFocus()), nullptr);
+
+    // A pointer moved onto a slider gives it the wheel.
+    const int value = slider->GetValue();
+    slider->WarpPointer(slider->GetSize().x / 2, slider->GetSize().y - 4);
+    wxMouseEvent moved(wxEVT_MOTION);
+    moved.m_x = slider->GetSize().x / 2;
+    moved.m_y = slider->GetSize().y - 4;
+    moved.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(moved);
+    pointer.Notch(120);
+    EXPECT_NE(slider->GetValue(), value);
+    frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(WindowLayout, TheFirstStatusTextAndTheTrackingLabelsReadWhole)
+{
+    struct Language {
+        const char* name;
+        int code;
+    } languages[] = {{"English", wxLANGUAGE_ENGLISH}, {"French", wxLANGUAGE_FRENCH}, {"Italian", wxLANGUAGE_ITALIAN}};
+    for (const Language& language : languages) {
+        wxTranslations::Set(new wxTranslations);
+        ASSERT_TRUE(LoadMessageCatalogs(language.code));
+        for (const int width : {1024, 1300}) {
+            SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(width) + " pixels");
+            auto* frame = new MyFrame("Ombrelix", wxSize(width, 700), nullptr, &prompter);
+            frame->StartUp(wxString());
+            frame->SetSize(wxSize(width, 700));
+            Pump(3);
+
+            // What the program says at start-up fits its field, with a letter to spare.
+            wxStatusBar* bar = frame->GetStatusBar();
+            const wxString said = bar->GetStatusText(0);
+            ASSERT_FALSE(said.empty());
+            wxRect field;
+            ASSERT_TRUE(bar->GetFieldRect(0, field));
+            EXPECT_GE(field.width, bar->GetTextExtent(said + "M").x) << said;
+
+            // Neighbouring labels of the tracking method are a letter apart at least, so
+            // that two of them never read as one.
+            MyChoiceSlider* choice = frame->GetPlayerContainer()->trackingChoice;
+            ASSERT_NE(choice, nullptr);
+            const wxFont font = choice->GetLabelFont();
+            int letter = 0, high = 0;
+            choice->GetTextExtent("M", &letter, &high, nullptr, nullptr, &font);
+            for (int i = 0; i + 1 < MyChoiceSlider::kLabelCount; ++i) {
+                const int gap = choice->LabelRect(i + 1).GetLeft() - choice->LabelRect(i).GetRight() - 1;
+                EXPECT_GE(gap, letter) << choice->GetLabelAt(i) << " | " << choice->GetLabelAt(i + 1);
+            }
+            frame->Destroy();
+            Pump(3);
+        }
+    }
 }

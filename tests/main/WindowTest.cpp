@@ -30,6 +30,7 @@
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/LayerManager.h"
+#include "main/LoadingPump.h"
 #include "layers/MaskRowMenu.h"
 #include "layers/VopDisplay.h"
 #include "resources/MenuIds.h"
@@ -109,6 +110,19 @@ protected:
     }
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
+
+    // A project of the test video saved under that name, its window closed.
+    std::string SavedProject(const char* name)
+    {
+        MyFrame* frame = NewFrame();
+        EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        const std::string saved = config.file(name);
+        prompter.files = {saved};
+        EXPECT_TRUE(frame->SaveProjectAs());
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+        return saved;
+    }
 
     // The program dies: the window goes without its close handler, and the temporary
     // project's file and log stay exactly as the edits left them (the connection that
@@ -1040,15 +1054,71 @@ TEST_F(MainRoadWindow, AProjectSavedUnderAnotherLanguageShowsThisOnesCaptions)
     EXPECT_EQ(frame->GetDockManager().GetPane("layerManager").caption, "Timeline / Layers");
 }
 
+TEST_F(MainRoadWindow, AProjectShowsItsLayoutFromItsFirstRowOnAndKeepsItOnceOpen)
+{
+    struct Case {
+        const char* label;
+        int deeper;  // pixels the user gave the layer list beyond what it opened with
+    } cases[] = {
+        {"the room the user gave the rows", 120},
+        // Saved before the rows had their room: they get it before the window takes clicks.
+        {"the room the rows need", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MyFrame* frame = NewFrame();
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        for (int i = 0; i < 5; ++i) {
+            FrameCommandData none;
+            frame->DispatchCommand(FRAMECMD_ADD_LAYER, none, CommandSender::LayerPanel);
+        }
+        LayerManager* layers = frame->GetLayerManager();
+        if (c.deeper > 0) {
+            Pump(3);
+            ASSERT_TRUE(frame->GetDockManager().DeepenDockOf(layers, c.deeper, frame->GetClientSize().y));
+            frame->GetDockManager().Update();
+            Pump(3);
+        }
+        const int savedHeight = layers->GetSize().y;
+        const std::string saved = config.file(std::string("layout") + std::to_string(c.deeper) + ".qvo");
+        prompter.files = {saved};
+        Menu(frame, menu::SaveAs);
+        ASSERT_EQ(frame->projectPath, saved);
+        ASSERT_TRUE(frame->Close());
+        Pump(3);
+
+        // Opened in a new window: wherever the loading shows the project's rows, the list
+        // has its saved room already.
+        frame = NewFrame();
+        layers = frame->GetLayerManager();
+        ASSERT_LE(layers->GetSize().y, savedHeight);
+        std::vector<int> shown;
+        prompter.onProgress = [&](int) {
+            if (layers->GetRowCount() > 0)
+                shown.push_back(layers->GetSize().y);
+        };
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(saved)));
+        prompter.onProgress = nullptr;
+        ASSERT_FALSE(shown.empty()) << "the load said nothing once the rows were in";
+        for (const int height : shown)
+            EXPECT_EQ(height, savedHeight);
+        EXPECT_EQ(layers->GetRowCount(), 6);
+        // Once the opening returns, before any other event: the panes are where they end
+        // up, so the first click lands on what the window shows.
+        const int opened = layers->GetSize().y;
+        Pump(5);
+        EXPECT_EQ(layers->GetSize().y, opened);
+        if (c.deeper > 0)
+            EXPECT_EQ(opened, savedHeight);
+        ASSERT_TRUE(frame->Close());
+        Pump(3);
+    }
+}
+
 TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
 {
-    MyFrame* frame = NewFrame();
-    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
-    const std::string saved = config.file("started.qvo");
-    prompter.files = {saved};
-    ASSERT_TRUE(frame->SaveProjectAs());
-    ASSERT_TRUE(frame->Close());
-    Pump(3);
+    const std::string saved = SavedProject("started.qvo");
+    MyFrame* frame = nullptr;
 
     struct Case {
         const char* label;
@@ -1095,6 +1165,44 @@ TEST_F(MainRoadWindow, StartingWithASavedProjectLeavesNoToolkitComplaints)
         EXPECT_EQ(written.find("mainFrameWidth=0\n"), std::string::npos) << written;
         EXPECT_EQ(written.find("mainFrameWidth=-"), std::string::npos) << written;
     }
+}
+
+TEST_F(MainRoadWindow, ASizeGivenWhileTheStartingProjectLoadsStays)
+{
+    const std::string saved = SavedProject("resized.qvo");
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    std::ofstream(ConfigFile()) << "projectClosedSatus=OK\n";
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    // Whether the window manager has put its decorations around the window.
+    auto decorated = [frame] {
+        const int bars = frame->GetMenuBar()->GetSize().y + frame->GetStatusBar()->GetSize().y;
+        const wxSize around = frame->GetSize() - frame->GetClientSize() - wxSize(0, bars);
+        return around.x > 0 || around.y > 0;
+    };
+    const wxSize given(1000, 760);
+    bool resized = false;
+    prompter.onProgress = [&](int) {
+        if (resized)
+            return;
+        // The window answers while the project loads: the window manager decorates it,
+        // then the user gives it another size.
+        for (int i = 0; i < 200 && !decorated(); ++i) {
+            frame->Session().View().KeepLoading();
+            std::this_thread::sleep_for(LoadingPump::interval);
+        }
+        ASSERT_TRUE(decorated());
+        frame->SetSize(given);
+        resized = true;
+    };
+    frame->StartUp(wxString::FromUTF8(saved));
+    prompter.onProgress = nullptr;
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(frame->videoOpen);
+    for (int i = 0; i < 100 && frame->GetSize() != given; ++i)
+        Pump(1);
+    Pump(10);
+    EXPECT_EQ(frame->GetSize(), given);
 }
 
 TEST_F(MainRoadWindow, PlayingRunsToTheEndAndClosingStopsIt)
