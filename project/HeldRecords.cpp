@@ -16,9 +16,35 @@ const char* const kMsgChangesKept =
 void Project::ReportHeldRecords(const std::string& reason)
 {
     writeFailure_ = reason;
-    if (reportWriteFailures_ && !writeFailing_)
-        ReportFileProblem(reason, kMsgChangesKept);
+    if (reportWriteFailures_ && !writeFailing_) {
+        if (gestureUnderWay_)
+            failureToTell_ = true;
+        else
+            ReportFileProblem(reason, kMsgChangesKept);
+    }
     writeFailing_ = true;
+}
+
+void Project::BeginGesture()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    gestureUnderWay_ = true;
+}
+
+void Project::EndGesture()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    gestureUnderWay_ = false;
+    if (!failureToTell_)
+        return;
+    failureToTell_ = false;
+    if (held_.empty()) {
+        // The gesture was taken back, or the file took its records after all: nothing
+        // waits, and nobody was told, so the next refusal is told.
+        writeFailing_ = false;
+        return;
+    }
+    ReportFileProblem(writeFailure_, kMsgChangesKept);
 }
 
 bool Project::JournalHeld() const

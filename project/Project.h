@@ -97,6 +97,8 @@ public:
     void EndBatch() override;
     void MarkPosition() override;
     void TakeBackToMark() override;
+    void BeginGesture() override;
+    void EndGesture() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
     void RecordMaskCreated(int id, int frame) override;
@@ -254,8 +256,11 @@ private:
     std::vector<HistoryRow> held_;
     std::string writeFailure_;
     bool reportWriteFailures_ = true;
-    // A journal write failed and none has gone through since: the user was told.
+    // A journal write failed and none has gone through since: the user was told, or is
+    // told once the gesture under way ends.
     bool writeFailing_ = false;
+    bool gestureUnderWay_ = false;  // between a press on the canvas and its release
+    bool failureToTell_ = false;    // records started waiting during that gesture
     bool saved_ = true;
     // Where the journal stood when the action under way began (see MarkPosition), and
     // the undone actions its first record cut off, kept so that a take-back can put
