@@ -10,6 +10,12 @@ namespace {
 const char* const kMsgChangesKept =
     "Your changes are kept in the window: they go into the project file when it can be written again, at the "
     "latest when you save.";
+const char* const kMsgNothingUndone =
+    "Nothing was undone: undoing needs your last changes in the project file, which cannot take them now. They "
+    "stay in the window and go into the file as soon as it can be written again.";
+const char* const kMsgNothingRedone =
+    "Nothing was redone: redoing needs your last changes in the project file, which cannot take them now. They "
+    "stay in the window and go into the file as soon as it can be written again.";
 
 }
 
@@ -94,13 +100,13 @@ bool Project::WriteHeldRecords()
     return true;
 }
 
-bool Project::CanWalkJournal()
+bool Project::CanWalkJournal(bool undo)
 {
     // Undo and redo read the journal from the file: records waiting in memory go in
     // first. While the file cannot take them, the window keeps what it shows.
     if (WriteHeldRecords())
         return true;
-    ReportFileProblem(writeFailure_);
+    ReportFileProblem(writeFailure_, undo ? kMsgNothingUndone : kMsgNothingRedone);
     return false;
 }
 

@@ -127,7 +127,13 @@ public:
     // Replays the row at the cursor; true when a command was sent.
     bool ReplayHistoryRecord(bool redo);
     void DropRedoTail();
+    // Empties the journal; a file that refuses is reported (see DropUnsavedChanges).
     void ClearHistory();
+    // Drops the edits made since the last save, those waiting in memory included: the
+    // journal is emptied, so the file holds its last save alone. False, with nothing
+    // dropped and nothing reported, when the file refuses the write (WriteFailure says
+    // why): the project is then as it was, unsaved.
+    bool DropUnsavedChanges();
 
     // --- A file that cannot take the journal (a full disk) -------------------------------
     // A record the file refuses is not lost: it waits in memory, with every later record,
@@ -199,8 +205,9 @@ private:
     bool WriteHeldRecords();
     // Inside the caller's transaction.
     void InsertHeldRecords();
-    // Before undo or redo: false, reported, while waiting records cannot be written.
-    bool CanWalkJournal();
+    // Before undo or redo: false, reported (nothing was undone, or redone, and why),
+    // while waiting records cannot be written.
+    bool CanWalkJournal(bool undo);
     void ReportDamaged();
     // Whether the pages that the loading does not read whole are sound (see Project.cpp).
     // Throws as its statements do.

@@ -110,20 +110,22 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
-    // The program dies: the window goes without its close handler, and the temporary
-    // project's file and log stay exactly as the edits left them (the connection that
-    // closes with the window would fold the log into the file).
-    void Die(MyFrame* frame)
+    // The program dies: the window goes without its close handler, and the project's file
+    // (the temporary one unless named) and its log stay exactly as the edits left them
+    // (the connection that closes with the window would fold the log into the file).
+    void Die(MyFrame* frame, std::string project = std::string())
     {
         namespace fs = std::filesystem;
         const auto copy = fs::copy_options::overwrite_existing;
-        ASSERT_TRUE(Exists(TempProject() + "-wal"));
+        if (project.empty())
+            project = TempProject();
+        ASSERT_TRUE(Exists(project + "-wal"));
         for (const char* suffix : {"", "-wal"})
-            fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
+            fs::copy_file(project + suffix, config.file(std::string("killed") + suffix), copy);
         frame->Destroy();
         Pump(3);
         for (const char* suffix : {"", "-wal"})
-            fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+            fs::copy_file(config.file(std::string("killed") + suffix), project + suffix, copy);
     }
 
     // A key mask drawn on the canvas: the canvas sends the new mask, then its change. With
@@ -945,8 +947,6 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
             ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
         const std::string edited = ModelSnapshot(frame->layerModel);
         Die(frame);
-        const std::string file = ReadText(TempProject());
-        const std::string log = ReadText(TempProject() + "-wal");
 
         // No (Escape gives No as well).
         prompter.shown.clear();
@@ -961,6 +961,9 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         ASSERT_FALSE(prompter.shown.empty());
         EXPECT_EQ(prompter.shown[0].text, recover);
         EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+        // The file named holds the work by itself: no log beside it.
+        EXPECT_FALSE(Exists(aside + "-wal"));
+        const std::string file = ReadText(aside);
         // The video is a new project; the work is whole beside it, also once that project
         // is dropped.
         ASSERT_TRUE(frame->videoOpen);
@@ -971,14 +974,16 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         Menu(frame, menu::CloseProject);
         EXPECT_FALSE(frame->videoOpen);
         EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
-        EXPECT_TRUE(ReadText(aside + "-wal") == log) << "the log of the work set aside changed";
-        // Opened from where the message says, it is the work as it was.
-        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+        // Copied alone and opened from there, it is the work as it was.
+        const std::string copied = config.file("copied alone.qvo");
+        std::filesystem::copy_file(aside, copied, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(copied)));
         EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
         frame->Destroy();
         Pump(3);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(aside + suffix);
+        for (const std::string& left : {aside, copied})
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(left + suffix);
     }
 }
 
@@ -994,7 +999,6 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     Die(frame);
-    const std::string file = ReadText(TempProject());
 
     // The named project opens without a question; the work the dead run left is set
     // aside where the user is told, so that neither closing the program nor a new
@@ -1005,7 +1009,8 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     const std::string aside = config.file("ombrelix/unsaved-1.qvo");
     EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
     EXPECT_FALSE(Exists(TempProject()));
-    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
+    EXPECT_FALSE(Exists(aside + "-wal"));
+    const std::string file = ReadText(aside);
     EXPECT_EQ(frame->projectPath, saved);
     EXPECT_TRUE(frame->videoOpen);
     prompter.answers = {Prompter::Answer::No};
@@ -1019,6 +1024,39 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
     EXPECT_TRUE(frame->layerModel->HasMask(1, 3));
     frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
+{
+    // A named project with unsaved masks, then the program dies.
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string named = config.file("named work.qvo");
+    prompter.files = {named};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    for (int f = 2; f < 5; ++f)
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
+    const std::string edited = ModelSnapshot(frame->layerModel);
+    Die(frame, named);
+
+    // Declined: nothing opens, and the user learns where the work is and how it comes back.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"The work that was not saved properly stays in the project file\n" + named +
+                                       "\nIt comes back the next time you open that project."});
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_FALSE(Exists(config.file("ombrelix/unsaved-1.qvo")));
+    // As said: opened, the project shows the work.
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
     Pump(3);
 }
 
