@@ -10,7 +10,9 @@
 #include <functional>
 #include <filesystem>
 #include <deque>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -27,6 +29,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/LayerManager.h"
@@ -427,6 +430,82 @@ TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
     Pump(3);
     EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
     EXPECT_FALSE(Exists(TempProject()));
+}
+
+TEST_F(MainRoadWindow, NoThatCannotDropTheEditsKeepsTheProjectOpenWhateverAsked)
+{
+    // A named project with an edit in its file's journal, then the disk fills and another
+    // edit waits in memory. No to the save question cannot empty the journal: whichever
+    // command asked, the user is told once and the window keeps the project as it was,
+    // nothing else opened in its place.
+    FullDisk disk;   // before the project: its file is written through it
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string named = config.file("kept open.qvo");
+    prompter.files = {named};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    const std::string lastSave = ModelSnapshot(frame->layerModel);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+    disk.Fill();
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 4, 30, 30));
+    const std::string shown = ModelSnapshot(frame->layerModel);
+    const wxString title = frame->GetTitle();
+    const std::string other = config.file("other.qvo");
+    std::filesystem::copy_file(named, other);
+    auto dropped = [frame](const std::string& path) {
+        return [frame, path] {
+            auto* files = new wxString[1]{wxString::FromUTF8(path)};
+            wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+            frame->GetEventHandler()->ProcessEvent(drop);
+        };
+    };
+    auto chosen = [&](int menuId, const std::string& path) {
+        return [&, menuId, path] {
+            prompter.files = {path};
+            Menu(frame, menuId);
+        };
+    };
+    const struct Case {
+        const char* label;
+        std::function<void()> ask;
+    } cases[] = {
+        {"quitting", [frame] { Menu(frame, wxID_EXIT); }},
+        {"closing the project", [frame] { Menu(frame, menu::CloseProject); }},
+        {"opening a video", chosen(menu::OpenVideo, media.video)},
+        {"opening a project", chosen(menu::OpenProject, other)},
+        {"dropping a video", dropped(media.video)},
+        {"dropping a project", dropped(other)},
+    };
+    const std::string told = "Problem with the project file\n" + std::string(std::strerror(ENOSPC)) +
+                             "\n\nThe changes made since the last save could not be dropped, so the project stays "
+                             "open.\nTry again once its file can be written, or save the project in another place.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        c.ask();
+        Pump(2);
+        ASSERT_TRUE(StillOpen(frame));
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{told});
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, wxString::FromUTF8(named));
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+    }
+
+    // Once there is room, No drops the edits and the file holds the last save.
+    disk.Free();
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_FALSE(frame->videoOpen);
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), lastSave);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
 }
 
 TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
