@@ -318,6 +318,15 @@ TEST_F(CanvasHistoryTest, AGestureTheFileRefusesIsToldOnceItEnds)
         canvas->settings.brushRadius = 4;
         disk.Fill();
         h->prompter.shown.clear();
+        // A click that draws nothing where no mask is: what its press recorded is taken
+        // back at the release, nothing waits for the file, and nothing is said.
+        if (!c.interpolated) {
+            const std::string before = h->Snapshot();
+            Click(150, 150);
+            EXPECT_TRUE(h->prompter.Messages().empty()) << "told of a gesture taken back";
+            EXPECT_FALSE(S().GetProject()->JournalHeld());
+            EXPECT_EQ(h->Snapshot(), before);
+        }
         c.press();
         EXPECT_TRUE(h->prompter.Messages().empty()) << "told at the press";
         c.rest();
