@@ -1224,6 +1224,15 @@ TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
                   "them now. They stay in the window and go into the file as soon as it can be written again.");
     EXPECT_TRUE(sink.sent.empty());
     EXPECT_TRUE(project->CanUndo());
+    // Redo asked for all the same (the menu offers it only with something to redo) is
+    // refused in its own words.
+    EXPECT_FALSE(project->Redo());
+    ASSERT_EQ(prompter.messages.size(), 3u);
+    EXPECT_EQ(prompter.messages[2],
+              "Problem with the project file\n" + kFullReason +
+                  "\n\nNothing was redone: redoing needs your last changes in the project file, which cannot take "
+                  "them now. They stay in the window and go into the file as soon as it can be written again.");
+    EXPECT_TRUE(sink.sent.empty());
 
     disk.Free();
     EXPECT_TRUE(project->Undo());
@@ -1233,7 +1242,7 @@ TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
     sink.sent.clear();
     EXPECT_TRUE(project->Redo());
     EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_NAME, FRAMECMD_REPLAY_COLOUR}));
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages.size(), 3u);
 }
 
 TEST_F(FullDiskJournal, ATrackingRunCanReportTheRefusalItself)
