@@ -63,6 +63,14 @@ protected:
     SessionMedia& media = SessionMedia::Get();
     SessionHarness h;
     EditorSession& S() { return *h.session; }
+
+    // A new session whose temporary project on the video has a mask on frame 2.
+    void NewProjectWithAMask()
+    {
+        h.Reset();
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.DrawMask(1, 2, 10, 10);
+    }
 };
 
 }  // namespace
@@ -1117,9 +1125,7 @@ TEST_F(SessionTest, AnEditTheFileCannotTakeStaysShownAndTheNextSaveWritesIt)
         for (const bool named : {true, false}) {
             SCOPED_TRACE(std::string(c.label) + (named ? ", named project" : ", temporary project"));
             FullDisk disk;   // before the project: its file is written through it
-            h.Reset();
-            ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-            h.DrawMask(1, 2, 10, 10);
+            ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
             ASSERT_NE(S().AddLayer(), nullptr);   // a project keeps one layer at least
             S().SelectLayer(1);
             const std::string saved = h.dir.file(std::string(c.label) + (named ? ".qvo" : "-saved.qvo"));
@@ -1192,9 +1198,7 @@ TEST_F(SessionTest, NoThatTheFileCannotCarryOutKeepsTheProjectOpen)
         for (const bool named : {true, false}) {
             SCOPED_TRACE(std::string(c.label) + (named ? ", named project" : ", temporary project"));
             FullDisk disk;   // before the project: its file is written through it
-            h.Reset();
-            ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-            h.DrawMask(1, 2, 10, 10);
+            ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
             const std::string saved = h.dir.file(std::string(c.label) + ".qvo");
             std::filesystem::remove(saved);
             if (named) {

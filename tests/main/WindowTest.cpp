@@ -113,6 +113,14 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
+    // A new project on the video, saved as path.
+    void SaveNewProjectAs(MyFrame* frame, const std::string& path)
+    {
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        prompter.files = {path};
+        ASSERT_TRUE(frame->SaveProjectAs());
+    }
+
     // The program dies: the window goes without its close handler, and the project's file
     // (the temporary one unless named) and its log stay exactly as the edits left them
     // (the connection that closes with the window would fold the log into the file).
@@ -440,10 +448,8 @@ TEST_F(MainRoadWindow, NoThatCannotDropTheEditsKeepsTheProjectOpenWhateverAsked)
     // nothing else opened in its place.
     FullDisk disk;   // before the project: its file is written through it
     MyFrame* frame = NewFrame();
-    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     const std::string named = config.file("kept open.qvo");
-    prompter.files = {named};
-    ASSERT_TRUE(frame->SaveProjectAs());
+    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
     const std::string lastSave = ModelSnapshot(frame->layerModel);
     ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     disk.Fill();
@@ -1110,10 +1116,8 @@ TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
 {
     // A named project with unsaved masks, then the program dies.
     MyFrame* frame = NewFrame();
-    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     const std::string named = config.file("named work.qvo");
-    prompter.files = {named};
-    ASSERT_TRUE(frame->SaveProjectAs());
+    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
     for (int f = 2; f < 5; ++f)
         ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
     const std::string edited = ModelSnapshot(frame->layerModel);

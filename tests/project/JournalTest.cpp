@@ -879,6 +879,18 @@ struct FullDiskJournal : ::testing::Test {
         p->SetCommandSink(&sink);
         return p;
     }
+    // The project of that name and one to compare it with ("ref-" before the name), each
+    // saved with one layer.
+    std::pair<std::unique_ptr<Project>, std::unique_ptr<Project>> MakeSavedPair(const std::string& name)
+    {
+        std::unique_ptr<Project> project = Make(name), reference = Make("ref-" + name);
+        for (Project* p : {project.get(), reference.get()}) {
+            p->NewUndoStep();
+            p->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+            EXPECT_TRUE(p->Commit(ProjectSettings{}));
+        }
+        return {std::move(project), std::move(reference)};
+    }
 
     // Every column of every journal row, and the layers and masks a save wrote.
     static std::vector<std::string> Journal(const std::string& path)
@@ -1111,13 +1123,9 @@ TEST_F(FullDiskJournal, DroppingTheUnsavedChangesTakesTheWaitingRecordsOrWaitsFo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.messages.clear();
-        std::unique_ptr<Project> reference = Make(std::string("ref-") + c.label);
-        std::unique_ptr<Project> project = Make(c.label);
-        for (Project* p : {reference.get(), project.get()}) {
-            p->NewUndoStep();
-            p->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
-            ASSERT_TRUE(p->Commit(ProjectSettings{}));
-            if (c.inTheFile) {
+        auto [project, reference] = MakeSavedPair(c.label);
+        if (c.inTheFile) {
+            for (Project* p : {reference.get(), project.get()}) {
                 p->NewUndoStep();
                 p->RecordName(1, "Layer 1", "in the file");
             }
@@ -1173,13 +1181,7 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.messages.clear();
-        std::unique_ptr<Project> reference = Make(std::string("ref-") + c.label);
-        std::unique_ptr<Project> project = Make(c.label);
-        for (Project* p : {reference.get(), project.get()}) {
-            p->NewUndoStep();
-            p->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
-            ASSERT_TRUE(p->Commit(ProjectSettings{}));
-        }
+        auto [project, reference] = MakeSavedPair(c.label);
         disk.Fill();
         project->NewUndoStep();
         project->RecordName(1, "Layer 1", "renamed");
