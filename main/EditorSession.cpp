@@ -463,11 +463,12 @@ bool EditorSession::MakeProjectFromMedia(int kind, const std::string& path)
         // Work of a run that died is never replaced: when it could not be set aside
         // before, it is now, or no new project is made over it.
         if (keepTempFile && FileExists(tempProjectPath)) {
-            const std::string aside = MoveProjectAside(tempProjectPath);
+            bool alone = true;
+            const std::string aside = MoveProjectAside(tempProjectPath, alone);
             if (aside.empty())
                 return refuse(T("The temporary project %s holds work of a run that did not end properly, and it "
                                 "cannot be set aside.\nNo new project can be made here."));
-            TellLeftWorkAside(aside);
+            TellLeftWorkAside(aside, alone);
         }
         keepTempFile = false;
         RemoveFile(tempProjectPath);

@@ -109,13 +109,17 @@ public:
     // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
     // Yes followed by a save that fails or is cancelled gives Cancel: nothing closes.
     int AskToSave();
-    // The same question without closing afterwards (the caller closes).
+    // The same question without closing afterwards (the caller closes). No that cannot
+    // be carried out (the file refuses to drop the unsaved edits) is told and gives
+    // Cancel: the project stays open as it was.
     int AskToSaveKeepingOpen();
     // The question alone: Yes saves (a save that fails or is cancelled gives Cancel), No
     // drops nothing yet. For a command that may still be cancelled after the answer (a
-    // file chooser): CloseAfterAnswer then drops the unsaved edits on No and closes.
+    // file chooser): CloseAfterAnswer then drops the unsaved edits on No and closes;
+    // false, with the project open as it was and the user told, when they cannot be
+    // dropped (the command stops there).
     int AskSaveQuestion();
-    void CloseAfterAnswer(int answer);
+    bool CloseAfterAnswer(int answer);
     bool Save();
     bool SaveAs();
     bool SaveProject(const std::string& path);
@@ -123,10 +127,15 @@ public:
     // After a failed load: releases the project without deleting its file.
     void DiscardProject();
     // The temporary project file holds the work of a run that did not end properly, and
-    // that work is not taken back now: the file moves, with its log, to a free name beside
-    // it ("unsaved-N.qvo"), and the user is told where, so that no new project replaces
-    // it. Where it cannot move it stays, and no new project is made over it.
+    // that work is not taken back now: the file moves to a free name beside it
+    // ("unsaved-N.qvo"), holding the work by itself (see MoveProjectAside), and the user
+    // is told where, so that no new project replaces it. Where it cannot move it stays,
+    // and no new project is made over it.
     void SetLeftWorkAside();
+    // The user declined to recover the project at path, left by a run that did not end
+    // properly: the temporary project's work is set aside (above); a named project keeps
+    // its work in its own file, which the user is told, with how it comes back.
+    void KeepUnrecoveredWork(const std::string& path);
     // The panels now show the open project's settings (after they were applied, or for a
     // new project at once); from then on KeepSettings may store what they show.
     void SetSettingsShown(bool shown) { settingsShown = shown; }
@@ -275,8 +284,13 @@ private:
     // Tells that the project's media cannot be opened and drops the project.
     void MediaOpeningFailed(int kind, const std::string& path);
     void ReleaseProject(bool deleteTempFile);
-    // Tells where the work of a run that did not end properly is kept.
-    void TellLeftWorkAside(const std::string& where);
+    // Tells where the work of a run that did not end properly is kept; not alone: its
+    // log beside it holds part of it.
+    void TellLeftWorkAside(const std::string& where, bool alone = true);
+    // The answer No: the edits made since the last save go. False, told, when the file
+    // refuses and would keep them for a later opening (the temporary project's file goes
+    // with its close, whatever it holds).
+    bool DropUnsavedEdits();
     // The file at the project's path is no longer the one open.
     bool ProjectFileGone() const;
     // Tells what happened to the project file and offers to save the project in another

@@ -100,9 +100,10 @@ void MyFrame::OfferRecovery()
     if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")), std::string(),
                            false) != Prompter::Answer::Yes) {
         // Declining drops nothing: the work left in the temporary file is set aside for
-        // the user to open later, so that the next new project does not replace it.
-        if (session && projectPath == tempProjectPath)
-            session->SetLeftWorkAside();
+        // the user to open later, so that the next new project does not replace it; a
+        // named project keeps it in its own file.
+        if (session)
+            session->KeepUnrecoveredWork(U(projectPath));
         return;
     }
     if (OpenProject(projectPath) && projectPath == tempProjectPath &&
@@ -231,8 +232,9 @@ bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& 
     if (!ChooseFileToReplaceProject(title, filter, file, answer))
         return false;
     if (session) {
-        session->CloseAfterAnswer(answer);
+        const bool closed = session->CloseAfterAnswer(answer);
         SyncFromSession();
+        return closed;
     }
     return true;
 }
@@ -248,18 +250,20 @@ bool MyFrame::ChooseFileToReplaceProject(const wxString& title, const wxString& 
     return prompter->ChooseFile(U(title), U(filter), false, file) && !file.empty();
 }
 
-bool MyFrame::OpenMediaInPlace(int kind, const wxString& path, int answer)
+MyFrame::InPlace MyFrame::OpenMediaInPlace(int kind, const wxString& path, int answer)
 {
     if (!session || answer == SAVE_ANSWER_CANCEL)
-        return false;
+        return InPlace::Failed;
     {
         wxBusyCursor busy;
         if (!session->ProbeMedia(kind, U(path)))
-            return false;
+            return InPlace::Failed;
     }
-    session->CloseAfterAnswer(answer);
+    const bool closed = session->CloseAfterAnswer(answer);
     SyncFromSession();
-    return CreateProjectFromMedia(kind, path);
+    if (!closed)
+        return InPlace::ProjectKept;
+    return CreateProjectFromMedia(kind, path) ? InPlace::Opened : InPlace::Failed;
 }
 
 bool MyFrame::OpenMediaFromDialog(int kind)
@@ -280,8 +284,10 @@ bool MyFrame::OpenMediaFromDialog(int kind)
         return false;
     openFilePath = W(file);
     Update();
-    if (!OpenMediaInPlace(kind, openFilePath, answer)) {
-        ShowOpenFailure(kind, openFilePath);
+    const InPlace opened = OpenMediaInPlace(kind, openFilePath, answer);
+    if (opened != InPlace::Opened) {
+        if (opened == InPlace::Failed)
+            ShowOpenFailure(kind, openFilePath);
         return false;
     }
     if (kind == ombrelix::MEDIAKIND_IMAGE)
@@ -311,16 +317,19 @@ void MyFrame::OpenGivenFile(const wxString& file, int answer)
     // A project file starts with SQLite's header; anything else is tried as media.
     if (LooksLikeProjectFile(path)) {
         if (session) {
-            session->CloseAfterAnswer(answer);
+            const bool closed = session->CloseAfterAnswer(answer);
             SyncFromSession();
+            if (!closed)
+                return;
         }
         projectPath = path;
         OpenProject(path);
         return;
     }
-    if (OpenMediaInPlace(0, path, answer))
+    const InPlace opened = OpenMediaInPlace(0, path, answer);
+    if (opened == InPlace::Opened)
         session->pastedImage = pastedImage = false;
-    else
+    else if (opened == InPlace::Failed)
         prompter->Message(OpenFailureText(_("Cannot open the file"), path, session.get()), "Message");
 }
 
@@ -370,7 +379,7 @@ void MyFrame::OnPasteImage(wxCommandEvent&)
             auto target = std::make_unique<PrivateTempFile>(
                 "paste.png", configDir.empty() ? U(wxFileName::GetTempDir()) : U(configDir));
             if (target->IsOk() && picture.ConvertToImage().SaveFile(W(target->Path()), wxBITMAP_TYPE_PNG) &&
-                OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, W(target->Path()), answer)) {
+                OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, W(target->Path()), answer) == InPlace::Opened) {
                 session->pastedImage = pastedImage = true;
                 pastedPicture = std::move(target);
             }
@@ -380,7 +389,7 @@ void MyFrame::OnPasteImage(wxCommandEvent&)
         wxFileDataObject data;
         wxTheClipboard->GetData(data);
         if (!data.GetFilenames().empty() &&
-            OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, data.GetFilenames()[0], answer))
+            OpenMediaInPlace(ombrelix::MEDIAKIND_IMAGE, data.GetFilenames()[0], answer) == InPlace::Opened)
             session->pastedImage = pastedImage = false;
     } else {
         prompter->Message(U(_("The object to be pasted is not an image")), "Message");
@@ -430,9 +439,10 @@ void MyFrame::OnRecentMedia(wxCommandEvent& event)
     if (path.empty())
         return;
     Update();
-    if (OpenMediaInPlace(kind, path, answer)) {
+    const InPlace opened = OpenMediaInPlace(kind, path, answer);
+    if (opened == InPlace::Opened) {
         session->pastedImage = pastedImage = false;
-    } else {
+    } else if (opened == InPlace::Failed) {
         prompter->Message(OpenFailureText(wxGetTranslation(removal), path, session.get()), "Message");
         list->RemoveFileFromHistory(entry);
     }

@@ -249,14 +249,16 @@ private:
     void ApplyLayout(const ombrelix::ProjectSettings& settings);
     bool OpenMediaFromDialog(int kind);
     // The save question, then the file chooser: the open project is closed only once a
-    // file was chosen. False when either was cancelled.
+    // file was chosen. False when either was cancelled, or the project stays open.
     bool ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file);
     // The same without closing: answer is the save question's, for OpenMediaInPlace.
     bool ChooseFileToReplaceProject(const wxString& title, const wxString& filter, std::string& file, int& answer);
     // Opens media in place of the open project, given the answer to the save question.
     // The media is opened first: a file that cannot be opened leaves the project as it
-    // was. False when it cannot be opened (nothing said yet).
-    bool OpenMediaInPlace(int kind, const wxString& path, int answer);
+    // was (Failed, nothing said yet). ProjectKept: the answer No could not drop the
+    // project's unsaved edits, so it stays open (the user was told).
+    enum class InPlace { Opened, Failed, ProjectKept };
+    InPlace OpenMediaInPlace(int kind, const wxString& path, int answer);
     // A file named on the command line or dropped on the window: opened as a project or
     // as media, with one message when it is neither; answer as above.
     void OpenGivenFile(const wxString& file, int answer);

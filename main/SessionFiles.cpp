@@ -11,6 +11,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "project/Database.h"
+
 namespace ombrelix {
 namespace sessionfiles {
 
@@ -29,6 +31,27 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
         return false;
     }
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Folds the log beside a project file into it; false when the log stays.
+bool FoldLogIntoFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string log = path + "-wal";
+    if (!fs::exists(fs::symlink_status(log, ec)) && !fs::exists(fs::symlink_status(path + "-journal", ec)))
+        return true;
+    try {
+        BDD_Connexion db(path, BDD_Connexion::Mode::Existing);
+        // The first reading takes the log in (or rolls back a transaction the program
+        // left half written); the closing copies the log into the file and removes it.
+        db.HasTable("VIDEO");
+        if (!db.Close())
+            return false;
+    } catch (const BDD_MyException::Erreur&) {
+        return false;
+    }
+    return !fs::exists(fs::symlink_status(log, ec));
 }
 
 }
@@ -61,9 +84,10 @@ bool OutOfMemory(std::exception_ptr failure)
 const char* const kImageFilter =
     "Image files (.bmp, .gif, .jpg, .png, .tif, .pgm)|*.bmp;*.gif;*.jpg;*.png;*.tif;*.pgm";
 
-std::string MoveProjectAside(const std::string& path)
+std::string MoveProjectAside(const std::string& path, bool& alone)
 {
     namespace fs = std::filesystem;
+    alone = FoldLogIntoFile(path);
     const fs::path folder = fs::path(path).parent_path();
     const std::string log = path + "-wal";
     for (int n = 1; n < 100000; ++n) {

@@ -26,18 +26,32 @@ using namespace sessionfiles;
 int EditorSession::AskToSaveKeepingOpen()
 {
     const int answer = AskSaveQuestion();
-    if (answer == SAVE_ANSWER_NO)
-        project->ClearHistory();
+    if (answer == SAVE_ANSWER_NO && !DropUnsavedEdits())
+        return SAVE_ANSWER_CANCEL;
     return answer;
 }
 
-void EditorSession::CloseAfterAnswer(int answer)
+bool EditorSession::CloseAfterAnswer(int answer)
 {
     if (answer == SAVE_ANSWER_CANCEL)
-        return;
-    if (answer == SAVE_ANSWER_NO && project)
-        project->ClearHistory();
+        return false;
+    if (answer == SAVE_ANSWER_NO && !DropUnsavedEdits())
+        return false;
     CloseProject();
+    return true;
+}
+
+bool EditorSession::DropUnsavedEdits()
+{
+    if (!project || project->DropUnsavedChanges())
+        return true;
+    if (projectPath == tempProjectPath && !keepTempFile)
+        return true;
+    prompter.Message(T("Problem with the project file") + "\n" + project->WriteFailure() + "\n\n" +
+                         T("The changes made since the last save could not be dropped, so the project stays "
+                           "open.\nTry again once its file can be written, or save the project in another place."),
+                     "Message");
+    return false;
 }
 
 int EditorSession::AskSaveQuestion()
@@ -232,18 +246,34 @@ void EditorSession::SetLeftWorkAside()
     // Nothing to do when no work is left, or when it is open here or in another program.
     if (!FileExists(tempProjectPath) || project || ProjectLock::HeldElsewhere(tempProjectPath))
         return;
-    const std::string aside = MoveProjectAside(tempProjectPath);
+    bool alone = true;
+    const std::string aside = MoveProjectAside(tempProjectPath, alone);
     // Where it cannot move it stays, and no new project replaces it.
     keepTempFile = aside.empty();
-    TellLeftWorkAside(aside.empty() ? tempProjectPath : aside);
+    TellLeftWorkAside(aside.empty() ? tempProjectPath : aside, alone);
 }
 
-void EditorSession::TellLeftWorkAside(const std::string& where)
+void EditorSession::KeepUnrecoveredWork(const std::string& path)
 {
-    prompter.Message(Named(T("The project that was not saved properly is kept in the file\n%s\nYou can open it with "
-                             "File > Open project."),
-                           where),
+    if (path == tempProjectPath) {
+        SetLeftWorkAside();
+        return;
+    }
+    prompter.Message(Named(T("The work that was not saved properly stays in the project file\n%s\nIt comes back the "
+                             "next time you open that project."),
+                           path),
                      "Message");
+}
+
+void EditorSession::TellLeftWorkAside(const std::string& where, bool alone)
+{
+    std::string text = Named(T("The project that was not saved properly is kept in the file\n%s\nYou can open it with "
+                               "File > Open project."),
+                             where);
+    if (!alone)
+        text += "\n\n" + Named(T("Part of it is in the file %s beside it: keep the two files together."),
+                                 where + "-wal");
+    prompter.Message(text, "Message");
 }
 
 }

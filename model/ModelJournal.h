@@ -38,6 +38,14 @@ public:
     virtual void MarkPosition() {}
     virtual void TakeBackToMark() {}
 
+    // A gesture on the canvas, from its press to its release. A journal that has to tell
+    // the user something meanwhile (the file refused a record) tells it once the gesture
+    // has ended: a message box in the middle would take the mouse away from the gesture,
+    // which would then never end. The calls do not nest; an end without a beginning does
+    // nothing.
+    virtual void BeginGesture() {}
+    virtual void EndGesture() {}
+
     // A layer was created with this name, colour and depth.
     virtual void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) = 0;
     // A layer was deleted from the given depth (always the bottom one: the model moves it

@@ -209,6 +209,18 @@ void CanvasEditor::TakeBackIfUnchanged()
         journal->TakeBackToMark();
 }
 
+void CanvasEditor::BeginGesture()
+{
+    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
+        journal->BeginGesture();
+}
+
+void CanvasEditor::EndGesture()
+{
+    if (ModelJournal* journal = voManager ? voManager->GetJournal() : nullptr)
+        journal->EndGesture();
+}
+
 void CanvasEditor::CatchUpFrame()
 {
     if (currentFrame != frameMasks.LastFrame())

@@ -242,6 +242,10 @@ private:
     // press found it, and made no key mask of an interpolated one, the records it wrote
     // are taken back, so that nothing it did shows in the journal or the saved state.
     void TakeBackIfUnchanged();
+    // A press begins a gesture and its release ends it (see ModelJournal::BeginGesture):
+    // what the journal has to tell meanwhile waits for the end.
+    void BeginGesture();
+    void EndGesture();
 
     // The frame shown changed since its masks were loaded (no paint came between): they
     // are loaded now, which ends the drags of the frame before.

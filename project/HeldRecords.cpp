@@ -10,15 +10,47 @@ namespace {
 const char* const kMsgChangesKept =
     "Your changes are kept in the window: they go into the project file when it can be written again, at the "
     "latest when you save.";
+const char* const kMsgNothingUndone =
+    "Nothing was undone: undoing needs your last changes in the project file, which cannot take them now. They "
+    "stay in the window and go into the file as soon as it can be written again.";
+const char* const kMsgNothingRedone =
+    "Nothing was redone: redoing needs your last changes in the project file, which cannot take them now. They "
+    "stay in the window and go into the file as soon as it can be written again.";
 
 }
 
 void Project::ReportHeldRecords(const std::string& reason)
 {
     writeFailure_ = reason;
-    if (reportWriteFailures_ && !writeFailing_)
-        ReportFileProblem(reason, kMsgChangesKept);
+    if (reportWriteFailures_ && !writeFailing_) {
+        if (gestureUnderWay_)
+            failureToTell_ = true;
+        else
+            ReportFileProblem(reason, kMsgChangesKept);
+    }
     writeFailing_ = true;
+}
+
+void Project::BeginGesture()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    gestureUnderWay_ = true;
+}
+
+void Project::EndGesture()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    gestureUnderWay_ = false;
+    if (!failureToTell_)
+        return;
+    failureToTell_ = false;
+    if (held_.empty()) {
+        // The gesture was taken back, or the file took its records after all: nothing
+        // waits, and nobody was told, so the next refusal is told.
+        writeFailing_ = false;
+        return;
+    }
+    ReportFileProblem(writeFailure_, kMsgChangesKept);
 }
 
 bool Project::JournalHeld() const
@@ -68,13 +100,13 @@ bool Project::WriteHeldRecords()
     return true;
 }
 
-bool Project::CanWalkJournal()
+bool Project::CanWalkJournal(bool undo)
 {
     // Undo and redo read the journal from the file: records waiting in memory go in
     // first. While the file cannot take them, the window keeps what it shows.
     if (WriteHeldRecords())
         return true;
-    ReportFileProblem(writeFailure_);
+    ReportFileProblem(writeFailure_, undo ? kMsgNothingUndone : kMsgNothingRedone);
     return false;
 }
 

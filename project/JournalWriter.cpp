@@ -353,22 +353,33 @@ void Project::RecordDepthSwap(int id, int depth, int otherId, int otherDepth)
 
 void Project::ClearHistory()
 {
+    if (!DropUnsavedChanges())
+        ReportFileProblem();
+}
+
+bool Project::DropUnsavedChanges()
+{
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     DropMark();
-    if (!tables_) {
-        ReportFileProblem();
-        return;
-    }
+    if (!tables_)
+        return false;
     try {
-        EmptyJournal(*db_, tables_->history, tables_->misc);
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
-        return;
+        // A file whose journal is empty already is left alone: on a full disk even the
+        // emptying of an empty table finds no room.
+        std::string position;
+        if (tables_->history.MaxId() > 0 || tables_->misc.Get(kJournalPositionKey, position))
+            EmptyJournal(*db_, tables_->history, tables_->misc);
+    } catch (const BDD_MyException::Erreur& e) {
+        writeFailure_ = BDD_MyException::FailureReason(e);
+        return false;
     }
+    // What waited for the file goes too: it follows the journal just emptied.
     held_.clear();
+    writeFailing_ = false;
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
+    return true;
 }
 
 }

@@ -97,6 +97,8 @@ public:
     void EndBatch() override;
     void MarkPosition() override;
     void TakeBackToMark() override;
+    void BeginGesture() override;
+    void EndGesture() override;
     void RecordLayerCreated(int id, const std::string& name, int colourRgb, int depth) override;
     void RecordLayerDeleted(int id, int depth) override;
     void RecordMaskCreated(int id, int frame) override;
@@ -125,7 +127,13 @@ public:
     // Replays the row at the cursor; true when a command was sent.
     bool ReplayHistoryRecord(bool redo);
     void DropRedoTail();
+    // Empties the journal; a file that refuses is reported (see DropUnsavedChanges).
     void ClearHistory();
+    // Drops the edits made since the last save, those waiting in memory included: the
+    // journal is emptied, so the file holds its last save alone. False, with nothing
+    // dropped and nothing reported, when the file refuses the write (WriteFailure says
+    // why): the project is then as it was, unsaved.
+    bool DropUnsavedChanges();
 
     // --- A file that cannot take the journal (a full disk) -------------------------------
     // A record the file refuses is not lost: it waits in memory, with every later record,
@@ -197,8 +205,9 @@ private:
     bool WriteHeldRecords();
     // Inside the caller's transaction.
     void InsertHeldRecords();
-    // Before undo or redo: false, reported, while waiting records cannot be written.
-    bool CanWalkJournal();
+    // Before undo or redo: false, reported (nothing was undone, or redone, and why),
+    // while waiting records cannot be written.
+    bool CanWalkJournal(bool undo);
     void ReportDamaged();
     // Whether the pages that the loading does not read whole are sound (see Project.cpp).
     // Throws as its statements do.
@@ -254,8 +263,11 @@ private:
     std::vector<HistoryRow> held_;
     std::string writeFailure_;
     bool reportWriteFailures_ = true;
-    // A journal write failed and none has gone through since: the user was told.
+    // A journal write failed and none has gone through since: the user was told, or is
+    // told once the gesture under way ends.
     bool writeFailing_ = false;
+    bool gestureUnderWay_ = false;  // between a press on the canvas and its release
+    bool failureToTell_ = false;    // records started waiting during that gesture
     bool saved_ = true;
     // Where the journal stood when the action under way began (see MarkPosition), and
     // the undone actions its first record cut off, kept so that a take-back can put

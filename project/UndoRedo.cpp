@@ -36,7 +36,7 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!CanWalkJournal())
+    if (!CanWalkJournal(true))
         return false;
     DropMark();
     replaySkipped_ = false;
@@ -70,7 +70,7 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!CanWalkJournal())
+    if (!CanWalkJournal(false))
         return false;
     DropMark();
     replaySkipped_ = false;

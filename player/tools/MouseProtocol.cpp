@@ -20,6 +20,7 @@ void MouseProtocol::LeftPress(const ToolEvent& event)
     const int layer = c.GetSelectedLayer();
     if (c.IsLayerLocked(layer))
         return;
+    c.BeginGesture();
     UndoStep step(c.voManager);
     if (ModelJournal* journal = c.voManager ? c.voManager->GetJournal() : nullptr)
         journal->MarkPosition();
@@ -85,6 +86,7 @@ void MouseProtocol::RightPress(const ToolEvent& event)
         c.AbandonDrag();
     c.dragStartX = event.x;
     c.dragStartY = event.y;
+    c.BeginGesture();
     UndoStep step(c.voManager);
     if (ModelJournal* journal = c.voManager ? c.voManager->GetJournal() : nullptr)
         journal->MarkPosition();
@@ -117,6 +119,7 @@ void MouseProtocol::LeftRelease(const ToolEvent& event)
             c.tools.rectangleDrawing = c.tools.ellipseDrawing = c.tools.resizing = c.tools.wandFilling = false;
             c.handleKind = 4;
             c.TakeBackIfUnchanged();
+            c.EndGesture();
         }
     } endDrags{c};
 
@@ -156,6 +159,7 @@ void MouseProtocol::RightRelease(const ToolEvent& event)
         {
             c.tools.brushErasing = c.tools.rectangleErasing = c.tools.ellipseErasing = c.tools.wandFilling = false;
             c.TakeBackIfUnchanged();
+            c.EndGesture();
         }
     } endErasing{c};
 

@@ -703,10 +703,23 @@ TEST_F(TimeLineTest, HeadersStayBesideTheirRowsWhenThePanelResizes)
         {"grown by two rows", 12, 5 * kLayerRowHeight + 10, 7 * kLayerRowHeight + 10},
         {"shrunk", 12, 7 * kLayerRowHeight + 10, 4 * kLayerRowHeight + 10},
     };
+    // The panel itself is resized, as its pane in the main window resizes it: one new
+    // size for the panel, which lays out its windows once. (Through the frame, the window
+    // manager's answers come in several rounds, each laying the panel out again.)
     auto setRowsHeight = [&](int height) {
         for (int attempt = 0; attempt < 3 && rows->GetSize().y != height; ++attempt) {
-            frame->SetSize(frame->GetSize() + wxSize(0, height - rows->GetSize().y));
+            panel->SetSize(panel->GetSize() + wxSize(0, height - rows->GetSize().y));
             Pump();
+        }
+        // The toolkit may take more rounds to show or hide the rows' scroll bars, each of
+        // which changes the rows' room and may move the view again: the view is looked at
+        // once a round changes nothing.
+        for (int round = 0; round < 20; ++round) {
+            const wxSize room = rows->GetClientSize();
+            const int position = rows->GetScrollPos(wxVERTICAL);
+            Pump();
+            if (rows->GetClientSize() == room && rows->GetScrollPos(wxVERTICAL) == position)
+                break;
         }
         return rows->GetSize().y;
     };

@@ -1,14 +1,18 @@
 // The canvas's gestures in the project's history, through the session: after undos a
 // gesture that changes nothing keeps the journal and what can be redone, and one that
-// changes a mask adds one step that undo and redo walk exactly.
+// changes a mask adds one step that undo and redo walk exactly; on a full disk a gesture
+// runs to its end before the user is told.
 
 #include "SessionCanvas.h"
 #include "SessionSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "player/tools/MouseProtocol.h"
 #include "project/Project.h"
+#include "tests/fixtures/FullDisk.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -264,5 +268,93 @@ TEST_F(CanvasHistoryTest, AGestureThatChangesAMaskAfterUndosIsOneStep)
             EXPECT_EQ(h->Snapshot(), after) << label;
             EXPECT_EQ(Cursor(), top) << label;
         }
+    }
+}
+
+TEST_F(CanvasHistoryTest, AGestureTheFileRefusesIsToldOnceItEnds)
+{
+    // The first drawing after the disk filled: the press already records something (a new
+    // mask, or an interpolated mask made a key mask), which the file refuses. Nothing is
+    // said before the release (a message box at the press would take the mouse away from
+    // the drag, which would then never end); then it is said once. The mask holds what
+    // was drawn, and once there is room a save stores what is shown.
+    struct Case {
+        const char* name;
+        int tool;
+        bool interpolated;             // frame 3 lies in a span of layer 1 (keys on 0 and 6)
+        std::function<void()> press;   // on frame 3
+        std::function<void()> rest;
+        float insideX, insideY;        // a point inside the mask afterwards
+    };
+    const Case cases[] = {
+        {"a rectangle", TOOL_RECTANGLE, false, [&] { Press(60, 60); },
+         [&] { Move(75, 70, true); Move(90, 80, true); Release(90, 80); }, 65, 62},
+        {"an ellipse", TOOL_ELLIPSE, false, [&] { Press(60, 60); },
+         [&] { Move(70, 70, true); Move(80, 75, true); Release(80, 75); }, 65, 62},
+        {"a brush stroke", TOOL_BRUSH, false, [&] { Press(60, 60); },
+         [&] { Move(70, 62, true); Move(85, 64, true); Release(85, 64); }, 65, 62},
+        {"a rectangle erased from an interpolated mask", TOOL_RECTANGLE, true,
+         [&] { mouse->RightPress(Pointer(22, 22, false)); },
+         [&] {
+             Move(30, 30, false);
+             Move(40, 40, false);
+             mouse->RightRelease(Pointer(40, 40, false));
+             Reload();
+         },
+         14, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDisk disk;   // before the project: its file is written through it
+        Open();
+        if (c.interpolated) {
+            h->DrawMask(1, 0, 10, 10);
+            h->DrawMask(1, 6, 10, 10);
+            S().GetProject()->NewUndoStep();
+            ASSERT_NE(S().GetModel()->Interpolate(1, 3, 0, 6, true), nullptr);
+        }
+        Show(3);
+        Tool(c.tool);
+        canvas->settings.brushRadius = 4;
+        disk.Fill();
+        h->prompter.shown.clear();
+        // A click that draws nothing where no mask is: what its press recorded is taken
+        // back at the release, nothing waits for the file, and nothing is said.
+        if (!c.interpolated) {
+            const std::string before = h->Snapshot();
+            Click(150, 150);
+            EXPECT_TRUE(h->prompter.Messages().empty()) << "told of a gesture taken back";
+            EXPECT_FALSE(S().GetProject()->JournalHeld());
+            EXPECT_EQ(h->Snapshot(), before);
+        }
+        c.press();
+        EXPECT_TRUE(h->prompter.Messages().empty()) << "told at the press";
+        c.rest();
+        const std::vector<std::string> told = h->prompter.Messages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Problem with the project file\n" + std::string(std::strerror(ENOSPC)), 0), 0u)
+            << told[0];
+        EXPECT_TRUE(S().GetProject()->JournalHeld());
+        const VertexList* drawn = S().GetModel()->GetMaskPolygon(1, 3);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_GE(drawn->GetCount(), 4);
+        const std::string shown = h->Snapshot();
+
+        // Another gesture while the file still refuses says nothing more.
+        Tool(TOOL_MOVE_RESIZE);
+        DragFrom(c.insideX, c.insideY, c.insideX + 2, c.insideY + 1);
+        EXPECT_EQ(h->prompter.Messages().size(), 1u);
+        const std::string moved = h->Snapshot();
+        ASSERT_NE(moved, shown);
+
+        disk.Free();
+        const std::string saved = h->dir.file("drawn.qvo");
+        h->prompter.files = {saved};
+        ASSERT_TRUE(S().SaveAs());
+        canvas->Unlink();
+        S().CloseProject();
+        ASSERT_TRUE(S().OpenProject(saved));
+        EXPECT_EQ(h->Snapshot(), moved);
+        EXPECT_EQ(h->prompter.Messages().size(), 1u);
     }
 }

@@ -63,6 +63,14 @@ protected:
     SessionMedia& media = SessionMedia::Get();
     SessionHarness h;
     EditorSession& S() { return *h.session; }
+
+    // A new session whose temporary project on the video has a mask on frame 2.
+    void NewProjectWithAMask()
+    {
+        h.Reset();
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.DrawMask(1, 2, 10, 10);
+    }
 };
 
 }  // namespace
@@ -778,46 +786,71 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
     // A run that dies with work in the temporary project: its file and its log stay as
     // the edits left them (a closing connection would fold the log into the file).
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-    h.DrawMask(1, 4, 10, 10);
-    h.DrawMask(1, 7, 30, 20);
+    // Enough of them that the file must grow to take its log.
+    for (int k = 0; k < 150; ++k)
+        h.DrawMask(1, k % SessionMedia::kFrames, 10.0f + k % 7, 10.0f + k % 5);
     const std::string edited = h.Snapshot();
     const std::string file = ReadBytes(h.TempProject());
     const std::string log = ReadBytes(h.TempProject() + "-wal");
     ASSERT_FALSE(log.empty());
     h.Reset();
-    std::ofstream(h.TempProject(), std::ios::binary) << file;
-    std::ofstream(h.TempProject() + "-wal", std::ios::binary) << log;
 
-    // Names already taken: by earlier work, or by a log or an index alone, which would be
-    // read with a project put under that name.
-    const struct Taken {
-        std::string path, bytes;
-    } taken[] = {{h.dir.file("unsaved-1.qvo"), "earlier work"},
-                 {h.dir.file("unsaved-2.qvo-wal"), "a log"},
-                 {h.dir.file("unsaved-3.qvo-shm"), "an index"}};
-    for (const Taken& t : taken)
-        std::ofstream(t.path, std::ios::binary) << t.bytes;
-    h.prompter.shown.clear();
-    S().SetLeftWorkAside();
-    const std::string aside = h.dir.file("unsaved-4.qvo");
-    EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
-    EXPECT_FALSE(Exists(h.TempProject()));
-    EXPECT_FALSE(Exists(h.TempProject() + "-wal"));
-    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
-    EXPECT_TRUE(ReadBytes(aside + "-wal") == log) << "the log of the work set aside changed";
-    for (const Taken& t : taken)
-        EXPECT_TRUE(ReadBytes(t.path) == t.bytes) << t.path;
+    // The log is folded into the file set aside, so that the file named to the user holds
+    // the work by itself; on a full disk it cannot be, and goes along, named too.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full disk" : "room on the disk");
+        h.Reset();
+        std::ofstream(h.TempProject(), std::ios::binary) << file;
+        std::ofstream(h.TempProject() + "-wal", std::ios::binary) << log;
+        // Names already taken: by earlier work, or by a log or an index alone, which would
+        // be read with a project put under that name.
+        const struct Taken {
+            std::string path, bytes;
+        } taken[] = {{h.dir.file("unsaved-1.qvo"), "earlier work"},
+                     {h.dir.file("unsaved-2.qvo-wal"), "a log"},
+                     {h.dir.file("unsaved-3.qvo-shm"), "an index"}};
+        const std::string aside = h.dir.file("unsaved-4.qvo");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(aside + suffix);
+        for (const Taken& t : taken)
+            std::ofstream(t.path, std::ios::binary) << t.bytes;
+        h.prompter.shown.clear();
+        {
+            FullDisk disk;
+            if (full)
+                disk.Fill();
+            S().SetLeftWorkAside();
+        }
+        std::string told = KeptIn(aside);
+        if (full)
+            told += "\n\nPart of it is in the file " + aside + "-wal beside it: keep the two files together.";
+        EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{told});
+        EXPECT_FALSE(Exists(h.TempProject()));
+        EXPECT_FALSE(Exists(h.TempProject() + "-wal"));
+        EXPECT_EQ(Exists(aside + "-wal"), full);
+        if (full)
+            EXPECT_TRUE(ReadBytes(aside + "-wal") == log) << "the log of the work set aside changed";
+        for (const Taken& t : taken)
+            EXPECT_TRUE(ReadBytes(t.path) == t.bytes) << t.path;
+        const std::string setAside = ReadBytes(aside);
 
-    // Once set aside there is nothing more to set aside, and new projects leave it alone.
-    h.prompter.shown.clear();
-    S().SetLeftWorkAside();
-    EXPECT_TRUE(h.prompter.shown.empty());
-    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-    h.prompter.answers = {Prompter::Answer::No};
-    S().AskToSave();
-    EXPECT_TRUE(ReadBytes(aside) == file) << "the work set aside changed";
-    ASSERT_TRUE(S().OpenProject(aside));
-    EXPECT_EQ(h.Snapshot(), edited);
+        // Once set aside there is nothing more to set aside, and new projects leave it
+        // alone.
+        h.prompter.shown.clear();
+        S().SetLeftWorkAside();
+        EXPECT_TRUE(h.prompter.shown.empty());
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.prompter.answers = {Prompter::Answer::No};
+        S().AskToSave();
+        EXPECT_TRUE(ReadBytes(aside) == setAside) << "the work set aside changed";
+        // Where it was folded in, the file copied alone is the work.
+        const std::string opened = full ? aside : h.dir.file("copied alone.qvo");
+        if (!full)
+            std::filesystem::copy_file(aside, opened, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(S().OpenProject(opened));
+        EXPECT_EQ(h.Snapshot(), edited);
+        S().CloseProject();
+    }
 }
 
 TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
@@ -1092,9 +1125,7 @@ TEST_F(SessionTest, AnEditTheFileCannotTakeStaysShownAndTheNextSaveWritesIt)
         for (const bool named : {true, false}) {
             SCOPED_TRACE(std::string(c.label) + (named ? ", named project" : ", temporary project"));
             FullDisk disk;   // before the project: its file is written through it
-            h.Reset();
-            ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
-            h.DrawMask(1, 2, 10, 10);
+            ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
             ASSERT_NE(S().AddLayer(), nullptr);   // a project keeps one layer at least
             S().SelectLayer(1);
             const std::string saved = h.dir.file(std::string(c.label) + (named ? ".qvo" : "-saved.qvo"));
@@ -1133,6 +1164,78 @@ TEST_F(SessionTest, AnEditTheFileCannotTakeStaysShownAndTheNextSaveWritesIt)
             S().CloseProject();
             ASSERT_TRUE(S().OpenProject(saved)) << testing::PrintToString(h.prompter.Messages());
             EXPECT_EQ(h.Snapshot(), shown);
+        }
+    }
+}
+
+TEST_F(SessionTest, NoThatTheFileCannotCarryOutKeepsTheProjectOpen)
+{
+    // A named project with an edit in its file's journal, then the disk fills and another
+    // edit waits in memory. No to the save question would empty the journal, a write the
+    // disk refuses: whatever command asked, the user is told and the project stays open
+    // as it was. Once there is room, No drops the edits and the file opens as last saved.
+    // The temporary project's file goes with its close, so there No is carried out on a
+    // full disk too.
+    struct Command {
+        const char* label;
+        std::function<bool(EditorSession&)> run;  // asks the question; true when it closed
+    };
+    const std::vector<Command> commands = {
+        {"closing the project", [](EditorSession& s) { return s.AskToSave() != SAVE_ANSWER_CANCEL; }},
+        {"quitting",
+         [](EditorSession& s) {
+             if (s.AskToSaveKeepingOpen() == SAVE_ANSWER_CANCEL)
+                 return false;
+             s.CloseProject();
+             return true;
+         }},
+        {"opening another file", [](EditorSession& s) { return s.CloseAfterAnswer(s.AskSaveQuestion()); }},
+    };
+    const std::string dropped = "Problem with the project file\n" + std::string(std::strerror(ENOSPC)) +
+                                "\n\nThe changes made since the last save could not be dropped, so the project stays "
+                                "open.\nTry again once its file can be written, or save the project in another place.";
+    for (const Command& c : commands) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (named ? ", named project" : ", temporary project"));
+            FullDisk disk;   // before the project: its file is written through it
+            ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
+            const std::string saved = h.dir.file(std::string(c.label) + ".qvo");
+            std::filesystem::remove(saved);
+            if (named) {
+                h.prompter.files = {saved};
+                ASSERT_TRUE(S().SaveAs());
+            }
+            const std::string lastSave = h.Snapshot();
+            h.DrawMask(1, 4, 12, 12);   // in the file's journal
+            disk.Fill();
+            h.DrawMask(1, 6, 30, 30);   // waiting in memory
+            const std::string shown = h.Snapshot();
+            h.prompter.shown.clear();
+
+            h.prompter.answers = {Prompter::Answer::No};
+            if (!named) {
+                EXPECT_TRUE(c.run(S()));
+                EXPECT_TRUE(h.prompter.Messages().empty());
+                EXPECT_FALSE(S().IsMediaOpen());
+                EXPECT_FALSE(Exists(h.TempProject()));
+                continue;
+            }
+            EXPECT_FALSE(c.run(S()));
+            EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{dropped});
+            ASSERT_NE(S().GetProject(), nullptr);
+            EXPECT_TRUE(S().IsMediaOpen());
+            EXPECT_EQ(h.Snapshot(), shown);
+            EXPECT_TRUE(S().ProjectUnsaved());
+
+            disk.Free();
+            h.prompter.shown.clear();
+            h.prompter.answers = {Prompter::Answer::No};
+            EXPECT_TRUE(c.run(S()));
+            EXPECT_TRUE(h.prompter.Messages().empty());
+            EXPECT_EQ(S().GetProject(), nullptr);
+            ASSERT_TRUE(S().OpenProject(saved));
+            EXPECT_EQ(h.Snapshot(), lastSave);
+            S().CloseProject();
         }
     }
 }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <filesystem>
 #include <deque>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -27,6 +29,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "SessionSupport.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/LayerManager.h"
@@ -111,33 +114,41 @@ protected:
 
     std::string TempProject() const { return config.file("ombrelix/.tmp.qvo"); }
 
+    // A new project on the video, saved as path.
+    void SaveNewProjectAs(MyFrame* frame, const std::string& path)
+    {
+        ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        prompter.files = {path};
+        ASSERT_TRUE(frame->SaveProjectAs());
+    }
+
     // A project of the test video saved under that name, its window closed.
     std::string SavedProject(const char* name)
     {
         MyFrame* frame = NewFrame();
-        EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
         const std::string saved = config.file(name);
-        prompter.files = {saved};
-        EXPECT_TRUE(frame->SaveProjectAs());
+        SaveNewProjectAs(frame, saved);
         EXPECT_TRUE(frame->Close());
         Pump(3);
         return saved;
     }
 
-    // The program dies: the window goes without its close handler, and the temporary
-    // project's file and log stay exactly as the edits left them (the connection that
-    // closes with the window would fold the log into the file).
-    void Die(MyFrame* frame)
+    // The program dies: the window goes without its close handler, and the project's file
+    // (the temporary one unless named) and its log stay exactly as the edits left them
+    // (the connection that closes with the window would fold the log into the file).
+    void Die(MyFrame* frame, std::string project = std::string())
     {
         namespace fs = std::filesystem;
         const auto copy = fs::copy_options::overwrite_existing;
-        ASSERT_TRUE(Exists(TempProject() + "-wal"));
+        if (project.empty())
+            project = TempProject();
+        ASSERT_TRUE(Exists(project + "-wal"));
         for (const char* suffix : {"", "-wal"})
-            fs::copy_file(TempProject() + suffix, config.file(std::string("killed") + suffix), copy);
+            fs::copy_file(project + suffix, config.file(std::string("killed") + suffix), copy);
         frame->Destroy();
         Pump(3);
         for (const char* suffix : {"", "-wal"})
-            fs::copy_file(config.file(std::string("killed") + suffix), TempProject() + suffix, copy);
+            fs::copy_file(config.file(std::string("killed") + suffix), project + suffix, copy);
     }
 
     // A key mask drawn on the canvas: the canvas sends the new mask, then its change. With
@@ -439,6 +450,80 @@ TEST_F(MainRoadWindow, ExitFromTheMenuHonoursCancel)
     Pump(3);
     EXPECT_NE(ReadText(ConfigFile()).find("projectClosedSatus=OK"), std::string::npos);
     EXPECT_FALSE(Exists(TempProject()));
+}
+
+TEST_F(MainRoadWindow, NoThatCannotDropTheEditsKeepsTheProjectOpenWhateverAsked)
+{
+    // A named project with an edit in its file's journal, then the disk fills and another
+    // edit waits in memory. No to the save question cannot empty the journal: whichever
+    // command asked, the user is told once and the window keeps the project as it was,
+    // nothing else opened in its place.
+    FullDisk disk;   // before the project: its file is written through it
+    MyFrame* frame = NewFrame();
+    const std::string named = config.file("kept open.qvo");
+    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
+    const std::string lastSave = ModelSnapshot(frame->layerModel);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+    disk.Fill();
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 4, 30, 30));
+    const std::string shown = ModelSnapshot(frame->layerModel);
+    const wxString title = frame->GetTitle();
+    const std::string other = config.file("other.qvo");
+    std::filesystem::copy_file(named, other);
+    auto dropped = [frame](const std::string& path) {
+        return [frame, path] {
+            auto* files = new wxString[1]{wxString::FromUTF8(path)};
+            wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+            frame->GetEventHandler()->ProcessEvent(drop);
+        };
+    };
+    auto chosen = [&](int menuId, const std::string& path) {
+        return [&, menuId, path] {
+            prompter.files = {path};
+            Menu(frame, menuId);
+        };
+    };
+    const struct Case {
+        const char* label;
+        std::function<void()> ask;
+    } cases[] = {
+        {"quitting", [frame] { Menu(frame, wxID_EXIT); }},
+        {"closing the project", [frame] { Menu(frame, menu::CloseProject); }},
+        {"opening a video", chosen(menu::OpenVideo, media.video)},
+        {"opening a project", chosen(menu::OpenProject, other)},
+        {"dropping a video", dropped(media.video)},
+        {"dropping a project", dropped(other)},
+    };
+    const std::string told = "Problem with the project file\n" + std::string(std::strerror(ENOSPC)) +
+                             "\n\nThe changes made since the last save could not be dropped, so the project stays "
+                             "open.\nTry again once its file can be written, or save the project in another place.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        c.ask();
+        Pump(2);
+        ASSERT_TRUE(StillOpen(frame));
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{told});
+        EXPECT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, wxString::FromUTF8(named));
+        EXPECT_EQ(frame->GetTitle(), title);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), shown);
+        EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+    }
+
+    // Once there is room, No drops the edits and the file holds the last save.
+    disk.Free();
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    Menu(frame, menu::CloseProject);
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_FALSE(frame->videoOpen);
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), lastSave);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
 }
 
 TEST_F(MainRoadWindow, RecoveredWorkStaysUnsavedAndComesBackAsShown)
@@ -959,8 +1044,6 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
             ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
         const std::string edited = ModelSnapshot(frame->layerModel);
         Die(frame);
-        const std::string file = ReadText(TempProject());
-        const std::string log = ReadText(TempProject() + "-wal");
 
         // No (Escape gives No as well).
         prompter.shown.clear();
@@ -975,6 +1058,9 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         ASSERT_FALSE(prompter.shown.empty());
         EXPECT_EQ(prompter.shown[0].text, recover);
         EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
+        // The file named holds the work by itself: no log beside it.
+        EXPECT_FALSE(Exists(aside + "-wal"));
+        const std::string file = ReadText(aside);
         // The video is a new project; the work is whole beside it, also once that project
         // is dropped.
         ASSERT_TRUE(frame->videoOpen);
@@ -985,14 +1071,16 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         Menu(frame, menu::CloseProject);
         EXPECT_FALSE(frame->videoOpen);
         EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
-        EXPECT_TRUE(ReadText(aside + "-wal") == log) << "the log of the work set aside changed";
-        // Opened from where the message says, it is the work as it was.
-        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
+        // Copied alone and opened from there, it is the work as it was.
+        const std::string copied = config.file("copied alone.qvo");
+        std::filesystem::copy_file(aside, copied, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(copied)));
         EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
         frame->Destroy();
         Pump(3);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(aside + suffix);
+        for (const std::string& left : {aside, copied})
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(left + suffix);
     }
 }
 
@@ -1008,7 +1096,6 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 10, 10));
     Die(frame);
-    const std::string file = ReadText(TempProject());
 
     // The named project opens without a question; the work the dead run left is set
     // aside where the user is told, so that neither closing the program nor a new
@@ -1019,7 +1106,8 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     const std::string aside = config.file("ombrelix/unsaved-1.qvo");
     EXPECT_EQ(prompter.Messages(), std::vector<std::string>{KeptIn(aside)});
     EXPECT_FALSE(Exists(TempProject()));
-    EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
+    EXPECT_FALSE(Exists(aside + "-wal"));
+    const std::string file = ReadText(aside);
     EXPECT_EQ(frame->projectPath, saved);
     EXPECT_TRUE(frame->videoOpen);
     prompter.answers = {Prompter::Answer::No};
@@ -1033,6 +1121,37 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
     EXPECT_TRUE(frame->layerModel->HasMask(1, 3));
     frame->Destroy();
+    Pump(3);
+}
+
+TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
+{
+    // A named project with unsaved masks, then the program dies.
+    MyFrame* frame = NewFrame();
+    const std::string named = config.file("named work.qvo");
+    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
+    for (int f = 2; f < 5; ++f)
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
+    const std::string edited = ModelSnapshot(frame->layerModel);
+    Die(frame, named);
+
+    // Declined: nothing opens, and the user learns where the work is and how it comes back.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_EQ(prompter.Messages(),
+              std::vector<std::string>{"The work that was not saved properly stays in the project file\n" + named +
+                                       "\nIt comes back the next time you open that project."});
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_FALSE(Exists(config.file("ombrelix/unsaved-1.qvo")));
+    // As said: opened, the project shows the work.
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+    prompter.answers = {Prompter::Answer::No};
+    EXPECT_TRUE(frame->Close());
     Pump(3);
 }
 

@@ -879,6 +879,18 @@ struct FullDiskJournal : ::testing::Test {
         p->SetCommandSink(&sink);
         return p;
     }
+    // The project of that name and one to compare it with ("ref-" before the name), each
+    // saved with one layer.
+    std::pair<std::unique_ptr<Project>, std::unique_ptr<Project>> MakeSavedPair(const std::string& name)
+    {
+        std::unique_ptr<Project> project = Make(name), reference = Make("ref-" + name);
+        for (Project* p : {project.get(), reference.get()}) {
+            p->NewUndoStep();
+            p->RecordLayerCreated(1, "Layer 1", 0xFF0000, 0);
+            EXPECT_TRUE(p->Commit(ProjectSettings{}));
+        }
+        return {std::move(project), std::move(reference)};
+    }
 
     // Every column of every journal row, and the layers and masks a save wrote.
     static std::vector<std::string> Journal(const std::string& path)
@@ -982,6 +994,30 @@ TEST_F(FullDiskJournal, RecordsTheFileRefusesWaitAndGoInWithTheNextWriteOrTheSav
              p.RecordUrl(1, "", "u");
              free();
          }},
+        {"an action taken back where the file still holds the undone tail",
+         [](Project& p, const Step& fill, const Step& free) {
+             p.NewUndoStep();
+             p.RecordName(1, "Layer 1", "a");
+             p.NewUndoStep();
+             p.RecordColour(1, 0xFF0000, 0x00FF00);
+             p.NewUndoStep();
+             p.RecordUrl(1, "", "u");
+             p.Undo();
+             p.Undo();
+             fill();
+             // The waiting step ends where the file, which could not cut the undone
+             // actions, still holds a separator of theirs: the next step's records are
+             // still a step of their own.
+             p.NewUndoStep();
+             p.RecordDescription(1, "", "d");
+             p.RecordFlags(1, false, false, true, false);
+             p.NewUndoStep();
+             p.MarkPosition();
+             p.RecordDescription(1, "d", "gone");
+             p.TakeBackToMark();
+             p.RecordFlags(1, true, false, false, false);
+             free();
+         }},
     };
     enum class Then { Record, Batch, Save };   // what writes them once there is room
     for (const Case& c : cases) {
@@ -1072,6 +1108,103 @@ TEST_F(FullDiskJournal, RecordsTheFileRefusesWaitAndGoInWithTheNextWriteOrTheSav
     }
 }
 
+TEST_F(FullDiskJournal, DroppingTheUnsavedChangesTakesTheWaitingRecordsOrWaitsForTheFile)
+{
+    // The answer No to the save question, once the disk is full. Edits the file holds in
+    // its journal go only with a write, which the disk refuses: nothing goes, and the
+    // project stays as it was, to be saved once there is room. Edits that all wait in
+    // memory go with no write, and what comes after is journalled and saved as on a disk
+    // that never filled.
+    struct Case {
+        const char* label;
+        bool inTheFile;  // an edit since the save reached the file's journal
+    };
+    const Case cases[] = {{"an edit in the file's journal", true}, {"every edit waiting in memory", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.messages.clear();
+        auto [project, reference] = MakeSavedPair(c.label);
+        if (c.inTheFile) {
+            for (Project* p : {reference.get(), project.get()}) {
+                p->NewUndoStep();
+                p->RecordName(1, "Layer 1", "in the file");
+            }
+        }
+        disk.Fill();
+        project->NewUndoStep();
+        project->RecordColour(1, 0xFF0000, 0x00FF00);
+        ASSERT_TRUE(project->JournalHeld());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        const std::vector<std::string> journal = Journal(project->path());
+        const int top = project->historyTop();
+
+        EXPECT_EQ(project->DropUnsavedChanges(), !c.inTheFile);
+        EXPECT_EQ(prompter.messages.size(), 1u);  // the caller tells
+        if (c.inTheFile) {
+            EXPECT_EQ(project->WriteFailure(), kFullReason);
+            EXPECT_TRUE(project->JournalHeld());
+            EXPECT_EQ(project->historyTop(), top);
+            EXPECT_FALSE(project->saved());
+            EXPECT_EQ(Journal(project->path()), journal);
+            disk.Free();
+            reference->NewUndoStep();
+            reference->RecordColour(1, 0xFF0000, 0x00FF00);
+        } else {
+            EXPECT_FALSE(project->JournalHeld());
+            EXPECT_EQ(project->historyTop(), 0);
+            disk.Free();
+            for (Project* p : {reference.get(), project.get()}) {
+                p->NewUndoStep();
+                p->RecordUrl(1, "", "after");
+            }
+            EXPECT_FALSE(project->JournalHeld());
+            EXPECT_EQ(Journal(project->path()), Journal(reference->path()));
+        }
+        EXPECT_TRUE(project->Commit(ProjectSettings{}));
+        EXPECT_TRUE(reference->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(project->path()), Tables(reference->path()));
+        EXPECT_EQ(prompter.messages.size(), 1u);
+    }
+}
+
+TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
+{
+    // Records wait in memory and the project is saved as another file, which fails: the
+    // disk is still full (no copy can be made), or the copy took everything but cannot
+    // have the chosen name (a folder has it). The project stays on its file, its records
+    // still waiting: once there is room, a save stores them.
+    struct Case {
+        const char* label;
+        bool roomForTheCopy;
+    };
+    const Case cases[] = {{"the disk still full", false}, {"a folder at the chosen name", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.messages.clear();
+        auto [project, reference] = MakeSavedPair(c.label);
+        disk.Fill();
+        project->NewUndoStep();
+        project->RecordName(1, "Layer 1", "renamed");
+        ASSERT_TRUE(project->JournalHeld());
+        const std::string chosen = dir.file(std::string("copy of ") + c.label + ".qvo");
+        if (c.roomForTheCopy) {
+            fs::create_directory(chosen);
+            disk.Free();
+        }
+        EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), chosen));
+        EXPECT_EQ(project->path(), dir.file(c.label));
+        EXPECT_TRUE(project->JournalHeld());
+        EXPECT_FALSE(project->saved());
+
+        disk.Free();
+        EXPECT_TRUE(project->Commit(ProjectSettings{}));
+        reference->NewUndoStep();
+        reference->RecordName(1, "Layer 1", "renamed");
+        EXPECT_TRUE(reference->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(project->path()), Tables(reference->path()));
+    }
+}
+
 TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
 {
     std::unique_ptr<Project> project = Make("undo.oms");
@@ -1086,9 +1219,22 @@ TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
 
     EXPECT_FALSE(project->Undo());
     ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1], "Problem with the project file\n" + kFullReason);
+    // Told that nothing was undone, and why.
+    EXPECT_EQ(prompter.messages[1],
+              "Problem with the project file\n" + kFullReason +
+                  "\n\nNothing was undone: undoing needs your last changes in the project file, which cannot take "
+                  "them now. They stay in the window and go into the file as soon as it can be written again.");
     EXPECT_TRUE(sink.sent.empty());
     EXPECT_TRUE(project->CanUndo());
+    // Redo asked for all the same (the menu offers it only with something to redo) is
+    // refused in its own words.
+    EXPECT_FALSE(project->Redo());
+    ASSERT_EQ(prompter.messages.size(), 3u);
+    EXPECT_EQ(prompter.messages[2],
+              "Problem with the project file\n" + kFullReason +
+                  "\n\nNothing was redone: redoing needs your last changes in the project file, which cannot take "
+                  "them now. They stay in the window and go into the file as soon as it can be written again.");
+    EXPECT_TRUE(sink.sent.empty());
 
     disk.Free();
     EXPECT_TRUE(project->Undo());
@@ -1098,7 +1244,7 @@ TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
     sink.sent.clear();
     EXPECT_TRUE(project->Redo());
     EXPECT_EQ(sink.Codes(), (std::vector<int>{FRAMECMD_REPLAY_NAME, FRAMECMD_REPLAY_COLOUR}));
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages.size(), 3u);
 }
 
 TEST_F(FullDiskJournal, ATrackingRunCanReportTheRefusalItself)
