@@ -249,6 +249,28 @@ public:
             frame.player->Refresh(false);
     }
 
+    void HoldPaints(bool hold) override
+    {
+        // The whole window is held: with the toolkit here a held child is only kept from
+        // drawing itself, so the window around it would still be drawn, and a notebook
+        // draws itself at once when it is let go. Holds nest, each with its release.
+        if (hold) {
+            ++holds;
+            frame.Freeze();
+            return;
+        }
+        if (holds == 0)
+            return;
+        if (--holds == 0 && infoWaiting) {
+            // The layer info and the Effects page are built once, for the last layer
+            // they were asked for.
+            infoWaiting = false;
+            ShowInfo(waitingInfo);
+        }
+        if (frame.IsFrozen())
+            frame.Thaw();
+    }
+
     void DropSelectedMask() override
     {
         if (frame.player)
@@ -456,6 +478,11 @@ private:
 
     void ShowInfo(int id)
     {
+        if (holds > 0) {
+            infoWaiting = true;
+            waitingInfo = id;
+            return;
+        }
         PlayerContainer* panel = frame.playerContainer;
         VOManager* model = frame.session->GetModel();
         if (!panel || !model)
@@ -489,6 +516,9 @@ private:
 
     MyFrame& frame;
     bool unreadableNoted = false;  // the status bar tells of a picture that cannot be read
+    int holds = 0;                 // the panels are held (see HoldPaints)
+    bool infoWaiting = false;      // the layer info to show once the hold ends
+    int waitingInfo = -1;
 };
 
 std::unique_ptr<SessionView> MyFrame::MakeSessionView()

@@ -29,6 +29,7 @@
 #include "SessionSupport.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
+#include "layers/Header.h"
 #include "layers/LayerManager.h"
 #include "layers/MaskRowMenu.h"
 #include "layers/VopDisplay.h"
@@ -802,6 +803,86 @@ TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
     layers->SendAddLayer();
     EXPECT_NE(frame->layerModel->FindLayer(4), nullptr);
     rowsFollowTheModel();
+}
+
+TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    const int id = layers->GetSelectedObjectId();
+    ASSERT_NE(id, -1);
+    for (int f = 0; f < SessionMedia::kFrames; ++f)
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, id, f, 10.0f + f, 10));
+    layers->SendAddLayer();  // a second row, below the first
+    const std::string whole = ModelSnapshot(frame->layerModel);
+    layers->SelectLayer(id);
+    FrameCommandData select;
+    select.layerId = id;
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, select, CommandSender::LayerPanel);
+    layers->SendDeleteLayer();
+    const std::string removed = ModelSnapshot(frame->layerModel);
+    Pump();
+
+    // Every paint of the main window's parts, counted apart while a walk runs, and the
+    // windows destroyed meanwhile (the Effects page rebuilds its controls each time it is
+    // shown a layer).
+    struct PaintCount : wxEventFilter {
+        explicit PaintCount(wxWindow* top_) : top(top_) { wxEvtHandler::AddFilter(this); }
+        ~PaintCount() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (!w || wxGetTopLevelParent(w) != top)
+                return Event_Skip;
+            if (event.GetEventType() == wxEVT_PAINT)
+                ++(walking ? during : after);
+            if (event.GetEventType() == wxEVT_DESTROY && walking)
+                ++destroyed;
+            return Event_Skip;
+        }
+        wxWindow* top;
+        bool walking = false;
+        int during = 0, after = 0, destroyed = 0;
+    } paints(frame);
+    // What showing one layer costs: the Effects page rebuilt once.
+    paints.walking = true;
+    FrameCommandData other;
+    other.layerId = frame->layerModel->GetLayerAtDepth(0);
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, other, CommandSender::LayerPanel);
+    paints.walking = false;
+    const int oneRebuild = paints.destroyed;
+    ASSERT_GT(oneRebuild, 0);
+
+    struct Case {
+        const char* label;
+        int command;
+        const std::string& model;
+    };
+    const Case cases[] = {{"undo of the removal", menu::Undo, whole}, {"redo of the removal", menu::Redo, removed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        paints.during = paints.after = paints.destroyed = 0;
+        paints.walking = true;
+        Menu(frame, c.command);
+        paints.walking = false;
+        EXPECT_EQ(paints.during, 0);
+        // Shown once, after the walk (a removal also empties the page before).
+        EXPECT_LE(paints.destroyed, 2 * oneRebuild);
+        Pump();
+        EXPECT_GT(paints.after, 0);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), c.model);
+        ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
+        for (int row = 0; row < layers->GetRowCount(); ++row)
+            EXPECT_EQ(layers->GetObjectIdAtRow(row), frame->layerModel->GetLayerAtDepth(row)) << "row " << row;
+        int headers = 0;
+        for (wxWindow* child : layers->layerDisplay->GetChildren())
+            if (dynamic_cast<Header*>(child) && child->IsShown())
+                ++headers;
+        EXPECT_EQ(headers, layers->GetRowCount());
+        EXPECT_FALSE(frame->IsFrozen());
+        EXPECT_FALSE(layers->IsFrozen());
+    }
 }
 
 TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)
