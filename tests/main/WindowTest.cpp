@@ -824,27 +824,33 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
     const std::string removed = ModelSnapshot(frame->layerModel);
     Pump();
 
-    // Every paint of the main window's parts, counted apart while a walk runs, and the
+    // Every paint of the main window's parts, counted apart while a walk runs, the
     // windows destroyed meanwhile (the Effects page rebuilds its controls each time it is
-    // shown a layer).
+    // shown a layer), the canvas's paints and the sizes given to the whole window.
     struct PaintCount : wxEventFilter {
-        explicit PaintCount(wxWindow* top_) : top(top_) { wxEvtHandler::AddFilter(this); }
+        PaintCount(wxWindow* top_, wxWindow* canvas_) : top(top_), canvas(canvas_) { wxEvtHandler::AddFilter(this); }
         ~PaintCount() override { wxEvtHandler::RemoveFilter(this); }
         int FilterEvent(wxEvent& event) override
         {
             auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
             if (!w || wxGetTopLevelParent(w) != top)
                 return Event_Skip;
-            if (event.GetEventType() == wxEVT_PAINT)
+            if (event.GetEventType() == wxEVT_PAINT) {
                 ++(walking ? during : after);
+                if (w == canvas)
+                    ++canvasPaints;
+            }
             if (event.GetEventType() == wxEVT_DESTROY && walking)
                 ++destroyed;
+            if (event.GetEventType() == wxEVT_SIZE && w == top)
+                ++topSized;
             return Event_Skip;
         }
         wxWindow* top;
+        wxWindow* canvas;
         bool walking = false;
-        int during = 0, after = 0, destroyed = 0;
-    } paints(frame);
+        int during = 0, after = 0, destroyed = 0, canvasPaints = 0, topSized = 0;
+    } paints(frame, frame->player);
     // What showing one layer costs: the Effects page rebuilt once.
     paints.walking = true;
     FrameCommandData other;
@@ -862,7 +868,7 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
     const Case cases[] = {{"undo of the removal", menu::Undo, whole}, {"redo of the removal", menu::Redo, removed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        paints.during = paints.after = paints.destroyed = 0;
+        paints.during = paints.after = paints.destroyed = paints.canvasPaints = paints.topSized = 0;
         paints.walking = true;
         Menu(frame, c.command);
         paints.walking = false;
@@ -871,6 +877,10 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
         EXPECT_LE(paints.destroyed, 2 * oneRebuild);
         Pump();
         EXPECT_GT(paints.after, 0);
+        // A row made again is laid out in the layer panel alone: the whole window keeps its
+        // layout, and the canvas is drawn once.
+        EXPECT_EQ(paints.topSized, 0);
+        EXPECT_EQ(paints.canvasPaints, 1);
         EXPECT_EQ(ModelSnapshot(frame->layerModel), c.model);
         ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
         for (int row = 0; row < layers->GetRowCount(); ++row)
