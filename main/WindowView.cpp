@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "layers/LayerManager.h"
@@ -124,13 +125,16 @@ public:
 
     void FrameFetched(int frame_) override
     {
+        // While the panels are held (on the GUI thread only), the frame is drawn with the
+        // next paint, together with everything else the hold kept from drawing.
+        const bool drawNow = !wxThread::IsMain() || holds == 0;
         if (frame.layerManager)
             frame.layerManager->SetCurrentFrame(frame_);
         if (frame.player)
-            frame.player->SetCurrentFrame(frame_);
+            frame.player->SetCurrentFrame(frame_, drawNow);
         frame.currentFrame = frame_;
         if (frame.playerContainer)
-            frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
+            frame.playerContainer->SetFrame(frame_, frame.session->frameCount, drawNow);
     }
 
     void TakeSequencePicture(const std::uint8_t* rgb) override
@@ -251,24 +255,28 @@ public:
 
     void HoldPaints(bool hold) override
     {
-        // The whole window is held: with the toolkit here a held child is only kept from
-        // drawing itself, so the window around it would still be drawn, and a notebook
-        // draws itself at once when it is let go. Holds nest, each with its release.
+        // Nothing is drawn at once meanwhile: the layer panel's windows only mark what
+        // they must draw again, which the toolkit draws once, with its next paint, and the
+        // layer info and the Effects page wait. The window is not frozen: the toolkit
+        // would fill what it shows anew meanwhile with black. Holds nest, each with its
+        // release.
         if (hold) {
             ++holds;
-            frame.Freeze();
+            if (frame.layerManager)
+                frame.layerManager->HoldDrawing(true);
             return;
         }
         if (holds == 0)
             return;
-        if (--holds == 0 && infoWaiting) {
+        --holds;
+        if (frame.layerManager)
+            frame.layerManager->HoldDrawing(false);
+        if (holds == 0 && infoWaiting) {
             // The layer info and the Effects page are built once, for the last layer
             // they were asked for.
             infoWaiting = false;
             ShowInfo(waitingInfo);
         }
-        if (frame.IsFrozen())
-            frame.Thaw();
     }
 
     void DropSelectedMask() override

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
@@ -38,6 +39,7 @@
 #include "main/MyFrame.h"
 #include "resources/Resources.h"
 #include "main/ShellConfig.h"
+#include "player/DrawnControls.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "player/Strip.h"
@@ -839,6 +841,9 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
                 ++(walking ? during : after);
                 if (w == canvas)
                     ++canvasPaints;
+                // The notebook's tabs and the tracking slider show nothing an undo changes.
+                if (dynamic_cast<wxAuiTabCtrl*>(w) || dynamic_cast<MyChoiceSlider*>(w))
+                    ++unchangedPaints;
             }
             if (event.GetEventType() == wxEVT_DESTROY && walking)
                 ++destroyed;
@@ -849,7 +854,7 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
         wxWindow* top;
         wxWindow* canvas;
         bool walking = false;
-        int during = 0, after = 0, destroyed = 0, canvasPaints = 0, topSized = 0;
+        int during = 0, after = 0, destroyed = 0, canvasPaints = 0, topSized = 0, unchangedPaints = 0;
     } paints(frame, frame->player);
     // What showing one layer costs: the Effects page rebuilt once.
     paints.walking = true;
@@ -868,7 +873,7 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
     const Case cases[] = {{"undo of the removal", menu::Undo, whole}, {"redo of the removal", menu::Redo, removed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        paints.during = paints.after = paints.destroyed = paints.canvasPaints = paints.topSized = 0;
+        paints.during = paints.after = paints.destroyed = paints.canvasPaints = paints.topSized = paints.unchangedPaints = 0;
         paints.walking = true;
         Menu(frame, c.command);
         paints.walking = false;
@@ -881,6 +886,9 @@ TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
         // layout, and the canvas is drawn once.
         EXPECT_EQ(paints.topSized, 0);
         EXPECT_EQ(paints.canvasPaints, 1);
+        // What the walk left alone is not drawn again: the window is never frozen, which
+        // would draw it all again when let go, first filling what it shows anew with black.
+        EXPECT_EQ(paints.unchangedPaints, 0);
         EXPECT_EQ(ModelSnapshot(frame->layerModel), c.model);
         ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
         for (int row = 0; row < layers->GetRowCount(); ++row)
