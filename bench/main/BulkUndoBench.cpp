@@ -22,6 +22,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "bench/BenchReport.h"
+#include "bench/OwnDisplay.h"
 #include "bench/SilentPrompter.h"
 #include "geometry/LayerBuffer.h"
 #include "geometry/VertexList.h"
@@ -203,16 +204,7 @@ BENCHMARK(BM_RedoRemoval)->Unit(benchmark::kMillisecond)->Iterations(8)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"), const_cast<char*>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    bench::RunOnADisplay(argc, argv);
     registerCodecs();
     TempDir dir("ombrelix-bench-bulk-undo");
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
