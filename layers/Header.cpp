@@ -39,6 +39,28 @@ wxBitmap BundleBitmapOrBlank(const char* name)
 
 const wxColour kGreyedColour(180, 180, 180);
 
+// The layer's name. Under GTK 3 the toolkit answers a font set on any window with a size
+// event of the whole top-level window at its next frame, in case the window's best size
+// changed: every pane of the main window is laid out and drawn again, several times over,
+// for one new row. The header gives its label its size and lays it out itself, so the
+// label takes its font as the toolkit applies it, without that.
+class NameLabel : public wxStaticText {
+public:
+    using wxStaticText::wxStaticText;
+    bool SetFont(const wxFont& font) override
+    {
+#ifdef __WXGTK3__
+        if (!wxWindowBase::SetFont(font))
+            return false;
+        GTKApplyWidgetStyle(true);
+        InvalidateBestSize();
+        return true;
+#else
+        return wxStaticText::SetFont(font);
+#endif
+    }
+};
+
 }
 
 Header::Header(LayerItem* row_, LayerPane* panel_, wxWindow* parent)
@@ -48,8 +70,8 @@ Header::Header(LayerItem* row_, LayerPane* panel_, wxWindow* parent)
     ombrelix::VOManager* model = list->layerModel;
     const int objectId = row->objectId;
 
-    nameLabel = new wxStaticText(this, 0, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxBORDER_NONE | wxST_NO_AUTORESIZE, "staticText");
+    nameLabel = new NameLabel(this, 0, wxString(), wxDefaultPosition, wxDefaultSize,
+                              wxBORDER_NONE | wxST_NO_AUTORESIZE, "staticText");
     SetLayerName(wxString::FromUTF8(model ? model->GetLayerName(objectId) : std::string()));
     nameLabel->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
 

@@ -49,7 +49,7 @@ namespace {
 // deleted once the events under way have finished (a header's own menu can remove it).
 class HeaderView : public LayerRowView {
 public:
-    explicit HeaderView(Header* w) : window(w) {}
+    HeaderView(Header* w, const LayerPane& p) : window(w), pane(p) {}
     ~HeaderView() override
     {
         if (!window)
@@ -64,7 +64,7 @@ public:
     void RefreshView() override
     {
         window->Refresh(false);
-        window->Update();
+        DrawNow(&pane, *window);
     }
     std::string GetName() const override { return window->GetLayerName().ToStdString(wxConvUTF8); }
     void SetName(const std::string& name) override { window->SetLayerName(wxString::FromUTF8(name)); }
@@ -73,6 +73,7 @@ public:
     void Forget() { window = nullptr; }
 
     Header* window;
+    const LayerPane& pane;
 };
 
 // The toolkit's dialogs for the delete confirmation and the rename entry.
@@ -262,7 +263,8 @@ std::unique_ptr<LayerRowView> LayerManager::CreateRowView(LayerItem& row)
     auto* header = new Header(&row, this, layerDisplay);
     header->Hide();
     header->SetSize(layerDisplay->GetClientSize().x, 40);
-    return std::make_unique<HeaderView>(header);
+    const LayerPane& pane = *this;
+    return std::make_unique<HeaderView>(header, pane);
 }
 
 void LayerManager::RowsChanged()
@@ -315,7 +317,15 @@ void LayerManager::CursorMoved(int, int current)
     timeLine->SetCursorFrame(current, false);
     vopDisplay->ScrollToCursor();
     ShowFrameTime(current);
-    Update();
+    DrawNow(this, *this);
+}
+
+void LayerManager::HoldDrawing(bool hold)
+{
+    if (hold)
+        ++drawingHolds;
+    else if (drawingHolds > 0)
+        --drawingHolds;
 }
 
 void LayerManager::RepaintPanel()
@@ -356,7 +366,7 @@ void LayerManager::ShowRulerCursor(int frame)
     if (!timeLine)
         return;
     timeLine->SetCursorFrame(frame);
-    timeLine->Update();
+    DrawNow(this, *timeLine);
 }
 
 // --- Worker-thread entries ---------------------------------------------------------------

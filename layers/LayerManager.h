@@ -76,6 +76,10 @@ public:
     void SetFps(float rate);
     void SetTickSpacing(int frames);
     void Reset();
+    // While held (holds nest), the panel's windows draw nothing at once: what they refresh
+    // is drawn with the window's next paint, so a run of changes shows only where it ends.
+    void HoldDrawing(bool hold);
+    bool DrawingHeld() const override { return drawingHolds > 0; }
 
     // --- Layout and mouse ------------------------------------------------------------------
     // Places the headers for the mask rows' vertical scroll position.
@@ -110,6 +114,7 @@ public:
     int totalFrames = 0;
 
 private:
+    int drawingHolds = 0;
     // LayerPanelView
     std::unique_ptr<ombrelix::LayerRowView> CreateRowView(ombrelix::LayerItem& row) override;
     void RowsChanged() override;

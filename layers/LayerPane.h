@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "layers/LayerListModel.h"
+#include <wx/window.h>
 
-class wxWindow;
+#include "layers/LayerListModel.h"
 
 class LayerPane {
 public:
@@ -35,6 +35,18 @@ public:
     virtual void SetRulerZoom(int zoom) = 0;
     virtual void ShowRulerCursor(int frame) = 0;
 
+    // --- For all of them -------------------------------------------------------------------------
+    // While the panel holds its drawing, what its windows refresh is drawn with the next
+    // paint of the window, never at once (see LayerManager::HoldDrawing).
+    virtual bool DrawingHeld() const { return false; }
+
 protected:
     ~LayerPane() = default;
 };
+
+// Draws what waits in one of the panel's windows now, unless the panel holds its drawing.
+inline void DrawNow(const LayerPane* pane, wxWindow& window)
+{
+    if (!pane || !pane->DrawingHeld())
+        window.Update();
+}

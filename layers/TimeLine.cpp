@@ -86,7 +86,7 @@ void TimeLine::SetCursorFrame(int frame, bool updateNow)
     RefreshRect(wxRect(FrameX(previousFrame), 0, frameWidth.whole + 1, height), false);
     RefreshRect(wxRect(FrameX(currentFrame), 0, frameWidth.whole + 1, height), false);
     if (updateNow)
-        Update();
+        DrawNow(panel, *this);
 }
 
 void TimeLine::OnSize(wxSizeEvent& event)

@@ -177,7 +177,7 @@ void vopDisplay::SetSelectedRow(int row)
             RefreshRow(old);
         RefreshRect(RowBand(row), true);
         RefreshRect(RowBand(old), true);
-        Update();
+        DrawNow(owner, *this);
     }
     selectedRow = row;
 
@@ -190,7 +190,7 @@ void vopDisplay::SetSelectedRow(int row)
     Scroll(-1, target);
     if (GetFirstVisibleRow() != first) {
         Refresh(false);
-        owner->PaneWindow().Update();
+        DrawNow(owner, owner->PaneWindow());
     }
 }
 
@@ -210,10 +210,10 @@ void vopDisplay::SetCursorFrame(int frame, bool updateNow)
         RefreshRect(wxRect(FrameX(previousFrame), 0, frameWidth.whole + 1, rows * kLayerRowHeight + 27), false);
         RefreshRect(wxRect(FrameX(currentFrame), 0, frameWidth.whole + 1, (rows + 1) * kLayerRowHeight), false);
         if (updateNow)
-            Update();
+            DrawNow(owner, *this);
     }
     if (dragExtends)
-        owner->PaneWindow().Update();
+        DrawNow(owner, owner->PaneWindow());
 }
 
 void vopDisplay::ScrollToFrame(int first)
@@ -222,7 +222,7 @@ void vopDisplay::ScrollToFrame(int first)
         return;
     Scroll(first, -1);
     Refresh(false);
-    Update();
+    DrawNow(owner, *this);
 }
 
 void vopDisplay::ScrollToCursor()
@@ -242,7 +242,7 @@ void vopDisplay::CentreOnCursor()
 void vopDisplay::RefreshSelectedRow()
 {
     RefreshRect(RowBand(selectedRow), true);
-    Update();
+    DrawNow(owner, *this);
 }
 
 void vopDisplay::RefreshRow(int row)

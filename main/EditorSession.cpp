@@ -665,24 +665,6 @@ void EditorSession::DeleteLayer(int id)
     RemoveLayer(id, false);
 }
 
-bool EditorSession::Undo()
-{
-    if (!project || IsWorkerRunning())
-        return false;
-    const bool done = project->Undo();
-    view->Repaint();
-    return done;
-}
-
-bool EditorSession::Redo()
-{
-    if (!project || IsWorkerRunning())
-        return false;
-    const bool done = project->Redo();
-    view->Repaint();
-    return done;
-}
-
 // ---- commands -----------------------------------------------------------------------------
 
 void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sender)

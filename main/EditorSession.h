@@ -170,8 +170,15 @@ public:
     void DispatchCommand(int code, FrameCommandData& data) override { Dispatch(code, data, CommandSender::None); }
     // Carries out one numbered command; nothing while no media is open.
     void Dispatch(int code, FrameCommandData& data, CommandSender sender);
+    // Undo and redo (SessionReplay.cpp): the project walks its journal and sends back one
+    // command per record; the panels are held meanwhile and show where the walk ends.
     bool Undo();
     bool Redo();
+    // What a replayed mask or span shows: the frame its record names (selected on the
+    // time line when `select`), and the layer whose mask row changed. During undo or redo
+    // only the last frame and each changed row once are shown, after the walk.
+    void ShowReplayedFrame(int frame, bool select);
+    void ShowReplayedMasks(int id);
 
     // --- Worker (playing and continuous tracking) ----------------------------------------
     // Whether a worker plays or tracks (false as soon as it was asked to stop).
@@ -304,6 +311,9 @@ private:
     void TellProjectRefused(const std::string& path, const std::vector<std::string>& reasons);
     void Wire();
     void RemoveLayer(int id, bool record);
+    bool WalkJournal(bool redo);
+    // Shows what the walk of undo or redo left to show, then lets the panels draw.
+    void EndWalk();
     std::string T(const char* text) { return prompter.Translate(text); }
 
     Prompter& prompter;
@@ -331,6 +341,13 @@ private:
     bool settingsShown = false;
     ProjectSettings keptSettings;
     int selectionFirst = 0, selectionLast = 0;
+    // What the undo or redo under way shows once its walk has ended.
+    struct ReplayShown {
+        bool walking = false;
+        int frame = -1;            // the frame to show; -1 when no record named one
+        int selected = -1;         // the frame the time line selects; -1 when none
+        std::vector<int> layers;   // layers whose mask rows changed, each once
+    } replayShown;
 
     std::unique_ptr<DisplayThread> worker;
     std::atomic<bool> workerRunning{false};

@@ -69,6 +69,9 @@ public:
     virtual void MasksChanged(int id) {}
     virtual void TimeSelectionChanged(int first, int last) {}
     virtual void Repaint() {}
+    // While held, the panels draw nothing (what they are told waits until the hold ends):
+    // an undo or redo is drawn once, as it ends.
+    virtual void HoldPaints(bool hold) {}
     // The canvas forgets its selected mask (its polygon may be about to go).
     virtual void DropSelectedMask() {}
     // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.

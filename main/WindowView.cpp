@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "layers/LayerManager.h"
@@ -124,13 +125,16 @@ public:
 
     void FrameFetched(int frame_) override
     {
+        // While the panels are held (on the GUI thread only), the frame is drawn with the
+        // next paint, together with everything else the hold kept from drawing.
+        const bool drawNow = !wxThread::IsMain() || holds == 0;
         if (frame.layerManager)
             frame.layerManager->SetCurrentFrame(frame_);
         if (frame.player)
-            frame.player->SetCurrentFrame(frame_);
+            frame.player->SetCurrentFrame(frame_, drawNow);
         frame.currentFrame = frame_;
         if (frame.playerContainer)
-            frame.playerContainer->SetFrame(frame_, frame.session->frameCount);
+            frame.playerContainer->SetFrame(frame_, frame.session->frameCount, drawNow);
     }
 
     void TakeSequencePicture(const std::uint8_t* rgb) override
@@ -249,6 +253,32 @@ public:
     {
         if (frame.player)
             frame.player->Refresh(false);
+    }
+
+    void HoldPaints(bool hold) override
+    {
+        // Nothing is drawn at once meanwhile: the layer panel's windows only mark what
+        // they must draw again, which the toolkit draws once, with its next paint, and the
+        // layer info and the Effects page wait. The window is not frozen: the toolkit
+        // would fill what it shows anew meanwhile with black. Holds nest, each with its
+        // release.
+        if (hold) {
+            ++holds;
+            if (frame.layerManager)
+                frame.layerManager->HoldDrawing(true);
+            return;
+        }
+        if (holds == 0)
+            return;
+        --holds;
+        if (frame.layerManager)
+            frame.layerManager->HoldDrawing(false);
+        if (holds == 0 && infoWaiting) {
+            // The layer info and the Effects page are built once, for the last layer
+            // they were asked for.
+            infoWaiting = false;
+            ShowInfo(waitingInfo);
+        }
     }
 
     void DropSelectedMask() override
@@ -460,6 +490,11 @@ private:
 
     void ShowInfo(int id)
     {
+        if (holds > 0) {
+            infoWaiting = true;
+            waitingInfo = id;
+            return;
+        }
         PlayerContainer* panel = frame.playerContainer;
         VOManager* model = frame.session->GetModel();
         if (!panel || !model)
@@ -493,6 +528,9 @@ private:
 
     MyFrame& frame;
     bool unreadableNoted = false;  // the status bar tells of a picture that cannot be read
+    int holds = 0;                 // the panels are held (see HoldPaints)
+    bool infoWaiting = false;      // the layer info to show once the hold ends
+    int waitingInfo = -1;
 };
 
 std::unique_ptr<SessionView> MyFrame::MakeSessionView()

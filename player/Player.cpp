@@ -549,7 +549,7 @@ void Player::TakeLoadedPicture(const std::uint8_t* rgb)
     frameImage.assign(rgb, rgb + static_cast<std::size_t>(frameWidth) * frameHeight * 3);
 }
 
-void Player::SetCurrentFrame(int frame)
+void Player::SetCurrentFrame(int frame, bool drawNow)
 {
     {
         std::lock_guard<std::mutex> lock(semaphore);
@@ -567,7 +567,7 @@ void Player::SetCurrentFrame(int frame)
         std::memcpy(displayFrame.data(), loaded.data(), displayFrame.size());
         currentFrame = frame;
     }
-    RequestRepaint(true);
+    RequestRepaint(drawNow);
 }
 
 // --- Thumbnail and mask import -------------------------------------------------------------

@@ -134,8 +134,9 @@ public:
     // A sequence picture read elsewhere (packed RGB of the frame size) becomes the loaded
     // picture; SetCurrentFrame then shows it.
     void TakeLoadedPicture(const std::uint8_t* rgb);
-    // Takes the fetched frame into the canvas and repaints (from any thread).
-    void SetCurrentFrame(int frame);
+    // Takes the fetched frame into the canvas and repaints (from any thread): at once, or
+    // with the window's next paint when not `drawNow`.
+    void SetCurrentFrame(int frame, bool drawNow = true);
 
     // The selected layer's thumbnail cut from the working frame (230 x 230 RGB); null
     // when no mask is selected or its box lies outside the frame.

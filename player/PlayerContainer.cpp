@@ -641,13 +641,16 @@ void PlayerContainer::SendRedraw()
 
 // --- Seek strip and frames ---------------------------------------------------------------------
 
-void PlayerContainer::SetFrame(int frame, int count)
+void PlayerContainer::SetFrame(int frame, int count, bool drawNow)
 {
     frameCount = count;
     strip->SetCurrentFrame(frame);
     if (layerPanel)
         strip->SetVisibleRange(layerPanel->GetFirstVisibleFrame(), layerPanel->GetLastVisibleFrame());
-    strip->RepaintNow();
+    if (drawNow)
+        strip->RepaintNow();
+    else
+        strip->Refresh(false);
 }
 
 void PlayerContainer::SetFrameCount(int last)

@@ -91,7 +91,8 @@ public:
     void SendRedraw();
 
     // --- Seek strip and frames ---------------------------------------------------------
-    void SetFrame(int frame, int frameCount);
+    // The seek strip shows the frame: drawn at once, or with its next paint when not `drawNow`.
+    void SetFrame(int frame, int frameCount, bool drawNow = true);
     void SetFrameCount(int last);
     void LayoutVideoBar(int width);
     int GetFrameCount() const { return frameCount; }

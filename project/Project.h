@@ -289,6 +289,22 @@ private:
     static void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc);
     // The type of the row with that id (the last row's is cached).
     int RowType(int id);
+    // Rows read ahead for the undo or redo under way. A walk steps on ids of one parity
+    // (every other row), so it reads those a stretch at a time, each stretch longer than
+    // the one before: a small action costs one short read, a bulk one a few long ones.
+    struct WalkRows {
+        bool active = false;
+        int first = 0;     // id of the first row read; the others follow two ids apart
+        int count = 0;     // ids covered by the stretch read last
+        int stretch = 0;   // ids the next read covers
+        std::vector<HistoryRow> rows;   // by (id - first) / 2
+        std::vector<bool> present;      // whether the file holds a row of that id
+    } walk_;
+    class WalkScope;
+    // The row of that id for the walk under way (going down for undo, up for redo), or
+    // read alone outside a walk; false when the file holds no row of that id. Throws as
+    // the table's reads do.
+    bool ReadJournalRow(int id, bool redo, HistoryRow& row);
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;

@@ -509,6 +509,21 @@ std::vector<HistoryRow> BDD_HISTORY::ReadAbove(int id)
     return rows;
 }
 
+std::vector<HistoryRow> BDD_HISTORY::ReadEveryOther(int first, int last)
+{
+    static const char* const sql =
+        "SELECT id, type, vo, frame, textField, integerField, integerField2, blobField, charField, linkedRecord "
+        "FROM HISTORY WHERE id BETWEEN ?1 AND ?2 AND (id - ?1) % 2 = 0 ORDER BY id;";
+    Statement st(db_, sql);
+    st.Bind(1, first).Bind(2, last);
+    std::vector<HistoryRow> rows;
+    while (st.Step()) {
+        rows.emplace_back();
+        TakeHistoryRow(st, rows.back(), false);
+    }
+    return rows;
+}
+
 void BDD_HISTORY::Delete(int id)
 {
     static const char* const sql = "DELETE FROM HISTORY WHERE id = ?1;";

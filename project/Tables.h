@@ -165,6 +165,9 @@ public:
     // Every row above `id`, in the order of their ids, each column as stored, so that
     // inserting them again puts back the same rows.
     std::vector<HistoryRow> ReadAbove(int id);
+    // The rows of ids first, first + 2, ... up to last (every other id), in the order of
+    // their ids, read as Read reads one; ids that name no row are left out.
+    std::vector<HistoryRow> ReadEveryOther(int first, int last);
     void Delete(int id);
     // Removes every row above `id`, in one statement.
     void DeleteAbove(int id);

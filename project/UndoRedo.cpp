@@ -5,7 +5,63 @@
 
 #include "project/JournalRecordTable.h"
 
+#include <algorithm>
+
 namespace ombrelix {
+
+namespace {
+
+// Ids the first read of a walk covers, and the most any read covers.
+constexpr int kFirstStretch = 16;
+constexpr int kLongestStretch = 4096;
+
+}
+
+// The rows read ahead live as long as one undo or redo.
+class Project::WalkScope {
+public:
+    explicit WalkScope(Project& p) : project_(p)
+    {
+        project_.walk_ = WalkRows{};
+        project_.walk_.active = true;
+        project_.walk_.stretch = kFirstStretch;
+    }
+    ~WalkScope() { project_.walk_ = WalkRows{}; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    Project& project_;
+};
+
+bool Project::ReadJournalRow(int id, bool redo, HistoryRow& row)
+{
+    if (!walk_.active)
+        return tables_->history.Read(id, row);
+    const int offset = id - walk_.first;
+    if (offset < 0 || offset >= walk_.count || offset % 2 != 0) {
+        // The next stretch in the walking direction, starting at the row asked for.
+        const int span = 2 * (walk_.stretch - 1);
+        const int first = redo ? id : std::max(id - span, 2 - id % 2);
+        const int last = redo ? std::max(id, std::min(id + span, historyTop_)) : id;
+        std::vector<HistoryRow> read = tables_->history.ReadEveryOther(first, last);
+        walk_.first = first;
+        walk_.count = last - first + 1;
+        walk_.rows.assign(static_cast<std::size_t>((walk_.count + 1) / 2), HistoryRow{});
+        walk_.present.assign(walk_.rows.size(), false);
+        for (HistoryRow& r : read) {
+            const auto i = static_cast<std::size_t>((r.id - first) / 2);
+            walk_.rows[i] = std::move(r);
+            walk_.present[i] = true;
+        }
+        walk_.stretch = std::min(walk_.stretch * 4, kLongestStretch);
+    }
+    const auto i = static_cast<std::size_t>((id - walk_.first) / 2);
+    if (!walk_.present[i])
+        return false;
+    row = walk_.rows[i];
+    return true;
+}
 
 bool Project::CanUndo() const
 {
@@ -40,6 +96,7 @@ bool Project::Undo()
         return false;
     DropMark();
     replaySkipped_ = false;
+    WalkScope walk(*this);
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c > 1) {
             next = c - 1;
@@ -74,6 +131,7 @@ bool Project::Redo()
         return false;
     DropMark();
     replaySkipped_ = false;
+    WalkScope walk(*this);
     auto step = [this](int c, int& next) {
         if (c % 2 == 0 && c < historyTop_ - 1) {
             next = c + 2;
@@ -113,7 +171,7 @@ bool Project::ReplayHistoryRecord(bool redo)
     try {
         if (!tables_)
             throw BDD_MyException::ErreurRequete("no connection");
-        if (!tables_->history.Read(historyCursor_, row))
+        if (!ReadJournalRow(historyCursor_, redo, row))
             return false;
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();

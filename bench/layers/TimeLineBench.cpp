@@ -22,6 +22,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "bench/BenchReport.h"
+#include "bench/OwnDisplay.h"
 #include "layers/LayerManager.h"
 #include "layers/TimeLine.h"
 #include "layers/VopDisplay.h"
@@ -183,16 +184,7 @@ BENCHMARK(BM_RowsRepaintFit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"), const_cast<char*>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    bench::RunOnADisplay(argc, argv);
     wxApp::SetInstance(new BenchApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -46,25 +46,23 @@ void ReplayThumbnail(CommandCall& call)
     call.session.View().LayerChanged(call.id);
 }
 
+// The replay changed the mask itself; the frame and the row show it.
 void ReplayMask(CommandCall& call)
 {
     EditorSession& s = call.session;
-    s.GoToFrame(call.data.frame);
-    s.SetTimeSelection(call.data.frame, call.data.frame);
-    s.View().MasksChanged(call.id);
-    s.View().Repaint();
+    s.ShowReplayedFrame(call.data.frame, true);
+    s.ShowReplayedMasks(call.id);
 }
 
 void ReplayInterpolation(CommandCall& call)
 {
     EditorSession& s = call.session;
-    s.GoToFrame(call.data.frame);
+    s.ShowReplayedFrame(call.data.frame, false);
     if (call.data.interpolationFlag != '1')
         s.View().DropSelectedMask();
     if (ModelCommandApplier* applier = s.CommandApplier())
         applier->DispatchCommand(call.code, call.data);
-    s.View().MasksChanged(call.id);
-    s.View().Repaint();
+    s.ShowReplayedMasks(call.id);
 }
 
 }

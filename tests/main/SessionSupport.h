@@ -58,6 +58,12 @@ public:
         return frames;
     }
     void LayerInserted(VO*, int id) override { inserted.push_back(id); }
+    void MasksChanged(int id) override { masksChanged.push_back(id); }
+    void HoldPaints(bool hold) override
+    {
+        held += hold ? 1 : -1;
+        ++holds;
+    }
     void LayerRemoved(int id) override { removed.push_back(id); }
     void ProjectClosing() override
     {
@@ -78,7 +84,9 @@ public:
             s = *settingsToSave;
     }
 
-    std::vector<int> opened, frames, inserted, removed;
+    std::vector<int> opened, frames, inserted, removed, masksChanged;
+    int held = 0;    // holds of the panels not yet released
+    int holds = 0;   // holds and releases so far
     std::vector<std::string> sequenceFiles;
     std::vector<bool> configWrites;
     const ProjectSettings* settingsToSave = nullptr;

@@ -285,6 +285,68 @@ TEST_F(SessionTest, CommandsUndoRedoSaveAsAndReopenKeepTheModel)
     EXPECT_TRUE(h.prompter.Messages().empty());
 }
 
+TEST_F(SessionTest, UndoAndRedoOfABulkChangeShowOnlyWhereTheyEnd)
+{
+    // A layer with a mask on every frame, masks pasted over part of it in one step, and
+    // the layer removed. Each walk changes the model record by record but shows one
+    // frame, the one its last mask record names, with each changed row refreshed once,
+    // while the panels are held.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    const int frames = SessionMedia::kFrames;
+    for (int f = 0; f < frames; ++f)
+        ASSERT_NO_FATAL_FAILURE(h.DrawMask(1, f, 10 + f, 12));
+    const std::string drawn = h.Snapshot();
+    S().GetProject()->NewUndoStep();
+    for (int f = 4; f <= 12; ++f) {
+        float xy[] = {50, 40, 90, 40, 90, 80};
+        FrameCommandData paste;
+        paste.layerId = 1;
+        paste.frame = f;
+        paste.mask = new VertexList(S().GetBuffers()->Find(1), xy, 3);
+        S().Dispatch(FRAMECMD_MASK_DRAWN, paste, CommandSender::Canvas);
+        FrameCommandData edit;
+        edit.layerId = 1;
+        edit.frame = f;
+        S().Dispatch(FRAMECMD_MASK_EDITED, edit, CommandSender::Canvas);
+    }
+    const std::string pasted = h.Snapshot();
+    S().SelectLayer(1);
+    h.Send(FRAMECMD_DELETE_LAYER, CommandSender::LayerPanel);
+    const std::string removed = h.Snapshot();
+    ASSERT_NE(removed, pasted);
+
+    struct Case {
+        const char* label;
+        bool redo;
+        const std::string& model;
+        int frame;  // the frame of the walk's last mask record
+    };
+    const Case cases[] = {
+        {"undo of the removal", false, pasted, 0},
+        {"undo of the paste", false, drawn, 4},
+        {"redo of the paste", true, pasted, 12},
+        {"redo of the removal", true, removed, frames - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        h.view.frames.clear();
+        h.view.masksChanged.clear();
+        h.view.onFrameFetched = [&](int) { EXPECT_EQ(h.view.held, 1) << "a frame shown while the panels draw"; };
+        h.view.holds = 0;
+        ASSERT_TRUE(c.redo ? S().Redo() : S().Undo());
+        h.view.onFrameFetched = nullptr;
+        EXPECT_EQ(h.Snapshot(), c.model);
+        EXPECT_EQ(h.view.frames, std::vector<int>{c.frame});
+        EXPECT_EQ(S().currentFrame, c.frame);
+        EXPECT_EQ(S().SelectionFirst(), c.frame);
+        EXPECT_EQ(S().SelectionLast(), c.frame);
+        EXPECT_LE(h.view.masksChanged.size(), 1u);
+        EXPECT_EQ(h.view.holds, 2);
+        EXPECT_EQ(h.view.held, 0);
+    }
+    EXPECT_TRUE(h.prompter.Messages().empty());
+}
+
 TEST_F(SessionTest, WhatThePanelsShowIsKeptForRecovery)
 {
     auto stored = [&](const char* key) {

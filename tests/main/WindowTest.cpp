@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
@@ -32,6 +33,7 @@
 #include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
+#include "layers/Header.h"
 #include "layers/LayerManager.h"
 #include "main/LoadingPump.h"
 #include "layers/MaskRowMenu.h"
@@ -41,6 +43,7 @@
 #include "main/MyFrame.h"
 #include "resources/Resources.h"
 #include "main/ShellConfig.h"
+#include "player/DrawnControls.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "player/Strip.h"
@@ -901,6 +904,102 @@ TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
     layers->SendAddLayer();
     EXPECT_NE(frame->layerModel->FindLayer(4), nullptr);
     rowsFollowTheModel();
+}
+
+TEST_F(MainRoadWindow, UndoAndRedoOfABulkChangeDrawOnlyWhereTheyEnd)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    LayerManager* layers = frame->GetLayerManager();
+    const int id = layers->GetSelectedObjectId();
+    ASSERT_NE(id, -1);
+    for (int f = 0; f < SessionMedia::kFrames; ++f)
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, id, f, 10.0f + f, 10));
+    layers->SendAddLayer();  // a second row, below the first
+    const std::string whole = ModelSnapshot(frame->layerModel);
+    layers->SelectLayer(id);
+    FrameCommandData select;
+    select.layerId = id;
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, select, CommandSender::LayerPanel);
+    layers->SendDeleteLayer();
+    const std::string removed = ModelSnapshot(frame->layerModel);
+    Pump();
+
+    // Every paint of the main window's parts, counted apart while a walk runs, the
+    // windows destroyed meanwhile (the Effects page rebuilds its controls each time it is
+    // shown a layer), the canvas's paints and the sizes given to the whole window.
+    struct PaintCount : wxEventFilter {
+        PaintCount(wxWindow* top_, wxWindow* canvas_) : top(top_), canvas(canvas_) { wxEvtHandler::AddFilter(this); }
+        ~PaintCount() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (!w || wxGetTopLevelParent(w) != top)
+                return Event_Skip;
+            if (event.GetEventType() == wxEVT_PAINT) {
+                ++(walking ? during : after);
+                if (w == canvas)
+                    ++canvasPaints;
+                // The notebook's tabs and the tracking slider show nothing an undo changes.
+                if (dynamic_cast<wxAuiTabCtrl*>(w) || dynamic_cast<MyChoiceSlider*>(w))
+                    ++unchangedPaints;
+            }
+            if (event.GetEventType() == wxEVT_DESTROY && walking)
+                ++destroyed;
+            if (event.GetEventType() == wxEVT_SIZE && w == top)
+                ++topSized;
+            return Event_Skip;
+        }
+        wxWindow* top;
+        wxWindow* canvas;
+        bool walking = false;
+        int during = 0, after = 0, destroyed = 0, canvasPaints = 0, topSized = 0, unchangedPaints = 0;
+    } paints(frame, frame->player);
+    // What showing one layer costs: the Effects page rebuilt once.
+    paints.walking = true;
+    FrameCommandData other;
+    other.layerId = frame->layerModel->GetLayerAtDepth(0);
+    frame->DispatchCommand(FRAMECMD_SELECT_LAYER, other, CommandSender::LayerPanel);
+    paints.walking = false;
+    const int oneRebuild = paints.destroyed;
+    ASSERT_GT(oneRebuild, 0);
+
+    struct Case {
+        const char* label;
+        int command;
+        const std::string& model;
+    };
+    const Case cases[] = {{"undo of the removal", menu::Undo, whole}, {"redo of the removal", menu::Redo, removed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        paints.during = paints.after = paints.destroyed = paints.canvasPaints = paints.topSized = paints.unchangedPaints = 0;
+        paints.walking = true;
+        Menu(frame, c.command);
+        paints.walking = false;
+        EXPECT_EQ(paints.during, 0);
+        // Shown once, after the walk (a removal also empties the page before).
+        EXPECT_LE(paints.destroyed, 2 * oneRebuild);
+        Pump();
+        EXPECT_GT(paints.after, 0);
+        // A row made again is laid out in the layer panel alone: the whole window keeps its
+        // layout, and the canvas is drawn once.
+        EXPECT_EQ(paints.topSized, 0);
+        EXPECT_EQ(paints.canvasPaints, 1);
+        // What the walk left alone is not drawn again: the window is never frozen, which
+        // would draw it all again when let go, first filling what it shows anew with black.
+        EXPECT_EQ(paints.unchangedPaints, 0);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), c.model);
+        ASSERT_EQ(layers->GetRowCount(), frame->layerModel->GetLayerCount());
+        for (int row = 0; row < layers->GetRowCount(); ++row)
+            EXPECT_EQ(layers->GetObjectIdAtRow(row), frame->layerModel->GetLayerAtDepth(row)) << "row " << row;
+        int headers = 0;
+        for (wxWindow* child : layers->layerDisplay->GetChildren())
+            if (dynamic_cast<Header*>(child) && child->IsShown())
+                ++headers;
+        EXPECT_EQ(headers, layers->GetRowCount());
+        EXPECT_FALSE(frame->IsFrozen());
+        EXPECT_FALSE(layers->IsFrozen());
+    }
 }
 
 TEST_F(MainRoadWindow, DeletingTheRowsSelectedMasksActsOnThePanelsRange)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/wait.h>
@@ -65,6 +68,27 @@ std::vector<std::string> Edit(ModelHarness& h)
     states.push_back(h.Snapshot());
     return states;
 }
+
+// Counts the statements the project's connection starts while it lives.
+class StatementCount {
+public:
+    explicit StatementCount(Project& project) : db_(project.Connection()->handle())
+    {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &Count, this);
+    }
+    ~StatementCount() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    StatementCount(const StatementCount&) = delete;
+    StatementCount& operator=(const StatementCount&) = delete;
+    int value = 0;
+
+private:
+    static int Count(unsigned, void* self, void*, void*)
+    {
+        ++static_cast<StatementCount*>(self)->value;
+        return 0;
+    }
+    sqlite3* db_;
+};
 
 struct RoundTrip : ::testing::Test {
     TempDir dir;
@@ -262,4 +286,61 @@ TEST_F(RoundTrip, MaskRowsHoldNoAddressAndRowsThatDoReplayAlike)
     EXPECT_EQ(h.Snapshot(), drawn);
     EXPECT_TRUE(h.prompter.messages.empty());
     EXPECT_EQ(h.applier->refused, 0);
+}
+
+TEST(BulkActions, UndoAndRedoOfABulkActionReadItsJournalAStretchAtATime)
+{
+    // Actions of sizes around the stretches a walk reads (its first covers 8 records),
+    // up to one that a walk reading a row at a time would read in hundreds of statements.
+    for (int masks : {1, 3, 4, 5, 40, 300}) {
+        SCOPED_TRACE(testing::Message() << masks << " masks");
+        TempDir caseDir;
+        const std::string file = caseDir.file("bulk.oms");
+        ModelHarness m;
+        m.Wire(std::make_unique<Project>(m.prompter, 400, kWidth, kHeight, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{},
+                                         file, "/m/clip.avi", "clip.avi"));
+        m.AddLayer(1, 0);
+        m.AddLayer(2, 1);
+        ASSERT_TRUE(m.project->Commit(ProjectSettings{}));
+        std::vector<std::string> states{m.Snapshot()};
+        // Masks pasted over a selection of frames: one step, each mask a new key mask and
+        // its shape, and a span between the first two keys two frames apart.
+        m.project->NewUndoStep();
+        m.project->BeginBatch();
+        for (int f = 0; f < masks; ++f) {
+            const float x = 5.0f + f % 20, y = 4.0f + f % 17;
+            m.model->AddKeyMask(1, 2 * f, m.Polygon(1, {x, y, x + 20, y, x + 18, y + 22, x - 3, y + 15}), true);
+            m.model->CommitMaskEdit(1, 2 * f, f > 0, f + 1 < masks);
+        }
+        if (masks > 1)
+            m.model->Interpolate(1, 1, 0, 2, true);
+        m.project->EndBatch();
+        states.push_back(m.Snapshot());
+        // The layer removed from its header's menu: its masks go one by one.
+        m.project->NewUndoStep();
+        m.model->DeleteLayer(1, true);
+        states.push_back(m.Snapshot());
+
+        int most = 0;
+        auto walk = [&](bool redo, std::size_t expected) {
+            StatementCount statements(*m.project);
+            ASSERT_TRUE(redo ? m.project->Redo() : m.project->Undo());
+            most = std::max(most, statements.value);
+            EXPECT_EQ(m.Snapshot(), states[expected]) << (redo ? "redo" : "undo") << " to state " << expected;
+        };
+        walk(false, 1);
+        walk(false, 0);
+        walk(true, 1);
+        walk(true, 2);
+        walk(false, 1);
+        EXPECT_LE(most, 12);
+        EXPECT_TRUE(m.prompter.messages.empty());
+        EXPECT_EQ(m.applier->refused, 0);
+
+        // Saved where the walks left it, the file holds that state.
+        ASSERT_TRUE(m.project->Commit(ProjectSettings{}));
+        ModelHarness reloaded;
+        EXPECT_EQ(reloaded.Open(file), 2);
+        EXPECT_EQ(reloaded.Snapshot(), states[1]);
+    }
 }
