@@ -670,9 +670,7 @@ void MyFrame::OnUndo(wxCommandEvent&)
     if (!session)
         return;
     session->Undo();
-    SyncFromSession();
-    if (player)
-        player->Refresh(false);
+    ShowWalkedState();
 }
 
 void MyFrame::OnRedo(wxCommandEvent&)
@@ -680,9 +678,17 @@ void MyFrame::OnRedo(wxCommandEvent&)
     if (!session)
         return;
     session->Redo();
+    ShowWalkedState();
+}
+
+// Undo and redo replace polygons the canvas holds: it takes its frame's masks again at
+// once, and the status bar shows them, before a click or a paint can come.
+void MyFrame::ShowWalkedState()
+{
     SyncFromSession();
-    if (player)
-        player->Refresh(false);
+    ShowCurrentMasks();
+    menuStates.Invalidate();
+    UpdateMenusAndStatus();
 }
 
 void MyFrame::OnCopyView(wxCommandEvent&)

@@ -215,6 +215,16 @@ void CanvasEditor::CatchUpFrame()
         LoadFrameMasks(currentFrame);
 }
 
+bool CanvasEditor::GiveUpGesture()
+{
+    if (!GestureUnderWay())
+        return false;
+    DropPendingTools();
+    UpdateCursor();
+    RepaintCanvas(false, false);
+    return true;
+}
+
 void CanvasEditor::ResetTools()
 {
     const bool aux = tools.auxFlag;
@@ -474,6 +484,7 @@ VertexSpan CanvasEditor::SelectedVertexSpan() const
 void CanvasEditor::NudgeMask(float dx, float dy)
 {
     const int layer = GetSelectedLayer();
+    GiveUpGesture();
     if (!selectedMask || IsLayerLocked(layer) || selectedMask->locked)
         return;
     UndoStep step(voManager);

@@ -2,6 +2,9 @@
 #include "tests/player/PanelTestSupport.h"
 
 #include <functional>
+#include <string>
+
+#include <wx/image.h>
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -145,4 +148,56 @@ TEST_F(CanvasWindowFixture, AQuickSecondClickIsAPressForTheTools)
             Mouse(e.type, e.x, e.y, e.leftDown);
         c.check();
     }
+}
+
+// The toolkit tells the second press of a double click as a double click: with the brush
+// it paints no dab where the first press just painted one.
+TEST_F(CanvasWindowFixture, TheSecondPressOfADoubleClickPaintsNoSecondDab)
+{
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_BRUSH);
+    player->OnCommand(toggle);
+    Mouse(wxEVT_LEFT_DOWN, 70, 55, true);
+    Mouse(wxEVT_LEFT_UP, 70, 55, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const std::string once = VertexText(*model->GetMaskPolygon(1, 0));
+    Mouse(wxEVT_LEFT_DCLICK, 70, 55, true);
+    Mouse(wxEVT_LEFT_UP, 70, 55, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
+}
+
+// A mask loaded from a file while a rotation is under way: the rotation is given up
+// first, so nothing of it comes back over the loaded mask later.
+TEST_F(CanvasWindowFixture, LoadingAMaskInTheMiddleOfARotationGivesTheRotationUpFirst)
+{
+    auto* v = new VertexList(1, buffers->Find(1));
+    for (auto [x, y] : {std::pair{40, 30}, {100, 30}, {100, 80}, {40, 80}})
+        v->Append(static_cast<float>(x), static_cast<float>(y));
+    model->AddKeyMask(1, 0, v, false);
+    player->LoadFrameMasks(0);
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_ROTATION);
+    player->OnCommand(toggle);
+    Mouse(wxEVT_LEFT_DOWN, 70, 55, true);
+    Mouse(wxEVT_LEFT_UP, 70, 55, false);
+    Mouse(wxEVT_MOTION, 110, 55, false);
+    Mouse(wxEVT_MOTION, 110, 90, false);
+    ASSERT_TRUE(player->tools.rotating);
+
+    // A black square on white paper.
+    wxImage page(W, H);
+    page.SetRGB(wxRect(0, 0, W, H), 255, 255, 255);
+    page.SetRGB(wxRect(20, 20, 30, 30), 0, 0, 0);
+    const std::string drawing = dir.file("drawing.png");
+    ASSERT_TRUE(page.SaveFile(wxString::FromUTF8(drawing), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(player->ImportMaskFromFile(wxString::FromUTF8(drawing)));
+    EXPECT_FALSE(player->tools.rotating);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const std::string loaded = VertexText(*model->GetMaskPolygon(1, 0));
+    // A right press with the rotation tool gives up a rotation under way, and does nothing
+    // else: the loaded mask stays as it is.
+    player->OnCommand(toggle);
+    Mouse(wxEVT_RIGHT_DOWN, 70, 55, false);
+    Mouse(wxEVT_RIGHT_UP, 70, 55, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), loaded);
 }
