@@ -1,5 +1,7 @@
 #include "player/tools/ScissorsTool.h"
 
+#include <algorithm>
+
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
 #include "tracking/ScissorsTracer.h"
@@ -35,7 +37,7 @@ void ScissorsTool::Press(const ToolEvent&)
         return;   // the outline has no room for another point
     canvas.polygonCount = tracer->AnchorIndex() + 1;
     canvas.scissorsLiveCount = 0;
-    const float* last = canvas.polygonPoints.data() + 2 * (before - 1);
+    const float* last = canvas.polygonPoints.data() + 2 * std::max(before - 1, 0);
     if (before > 0 && canvas.polygonCount == before + 1 && anchor->x == last[0] && anchor->y == last[1]) {
         // A press on the outline's last point (a double click's second press) places it
         // again: the outline steps back to it and is as it was.

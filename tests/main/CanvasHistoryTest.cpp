@@ -511,6 +511,22 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         Tool(TOOL_RECTANGLE);
         DragFrom(100, 70, 115, 100);
     };
+    // A bright disc (centre 90, 60, radius 15): the outline of a fill of it, or of a cut
+    // of it, is drawn again from the mask's polygon, so a second fill or cut there would
+    // change the mask once more.
+    auto disc = [&] {
+        for (int y = 45; y <= 75; ++y)
+            for (int x = 75; x <= 105; ++x)
+                if ((x - 90) * (x - 90) + (y - 60) * (y - 60) <= 15 * 15)
+                    for (int c = 0; c < 3; ++c)
+                        canvas->workingFrame[(static_cast<std::size_t>(y) * S().mediaWidth + x) * 3 + c] = 200;
+    };
+    // And a rectangle over the disc's upper right part (85..140, 30..65).
+    auto overTheDisc = [&] {
+        disc();
+        Tool(TOOL_RECTANGLE);
+        DragFrom(85, 30, 140, 65);
+    };
     auto twice = [&](float x, float y, bool doubleClick) {
         if (doubleClick) {
             DoubleClick(x, y);
@@ -544,8 +560,17 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         {"a wand fill of the dark frame around the mask", 2, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(60, 35); },
          0},
         {"a brush's erasing dab on the mask's edge", 2, TOOL_BRUSH, [&](bool) { RightDoubleClick(50, 35); }, 0},
+        {"a wide erasing dab on the mask's edge", 2, TOOL_BRUSH,
+         [&](bool) {
+             canvas->settings.brushRadius = 12;
+             RightDoubleClick(50, 35);
+         },
+         0},
         {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { RightDoubleClick(112, 85); },
          0, overTheBlock},
+        {"a wand fill of a disc", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(90, 60); }, 0, disc},
+        {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { RightDoubleClick(92, 62); }, 0,
+         overTheDisc},
     };
     for (const bool doubleClick : {true, false}) {
         for (const Case& c : cases) {
