@@ -151,11 +151,13 @@ TEST_F(CanvasWindowFixture, AQuickSecondClickIsAPressForTheTools)
 }
 
 // The toolkit tells the second press of a double click as a double click: with the brush
-// it paints no dab where the first press just painted one.
+// it paints no dab where the first press just painted one (a small dab's outline, drawn
+// again from the polygon, would change with a second one).
 TEST_F(CanvasWindowFixture, TheSecondPressOfADoubleClickPaintsNoSecondDab)
 {
     wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_BRUSH);
     player->OnCommand(toggle);
+    player->settings.brushRadius = 3;
     Mouse(wxEVT_LEFT_DOWN, 70, 55, true);
     Mouse(wxEVT_LEFT_UP, 70, 55, false);
     ASSERT_TRUE(model->HasMask(1, 0));
@@ -166,22 +168,18 @@ TEST_F(CanvasWindowFixture, TheSecondPressOfADoubleClickPaintsNoSecondDab)
     EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
 }
 
-// A mask loaded from a file while a rotation is under way: the rotation is given up
-// first, so nothing of it comes back over the loaded mask later.
-TEST_F(CanvasWindowFixture, LoadingAMaskInTheMiddleOfARotationGivesTheRotationUpFirst)
+// A mask loaded from a file while a polygon is being drawn: the polygon is given up
+// first, so the clicks that follow do not go on with it over the loaded mask.
+TEST_F(CanvasWindowFixture, LoadingAMaskInTheMiddleOfAPolygonGivesThePolygonUpFirst)
 {
-    auto* v = new VertexList(1, buffers->Find(1));
-    for (auto [x, y] : {std::pair{40, 30}, {100, 30}, {100, 80}, {40, 80}})
-        v->Append(static_cast<float>(x), static_cast<float>(y));
-    model->AddKeyMask(1, 0, v, false);
-    player->LoadFrameMasks(0);
-    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_ROTATION);
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_VERTEX);
     player->OnCommand(toggle);
-    Mouse(wxEVT_LEFT_DOWN, 70, 55, true);
-    Mouse(wxEVT_LEFT_UP, 70, 55, false);
-    Mouse(wxEVT_MOTION, 110, 55, false);
-    Mouse(wxEVT_MOTION, 110, 90, false);
-    ASSERT_TRUE(player->tools.rotating);
+    for (auto [x, y] : {std::pair{20, 20}, {60, 20}, {60, 60}}) {
+        Mouse(wxEVT_LEFT_DOWN, x, y, true);
+        Mouse(wxEVT_LEFT_UP, x, y, false);
+    }
+    ASSERT_TRUE(player->tools.polygonDrawing);
+    ASSERT_FALSE(model->HasMask(1, 0));
 
     // A black square on white paper.
     wxImage page(W, H);
@@ -190,14 +188,7 @@ TEST_F(CanvasWindowFixture, LoadingAMaskInTheMiddleOfARotationGivesTheRotationUp
     const std::string drawing = dir.file("drawing.png");
     ASSERT_TRUE(page.SaveFile(wxString::FromUTF8(drawing), wxBITMAP_TYPE_PNG));
     ASSERT_TRUE(player->ImportMaskFromFile(wxString::FromUTF8(drawing)));
-    EXPECT_FALSE(player->tools.rotating);
+    EXPECT_FALSE(player->tools.polygonDrawing);
+    EXPECT_EQ(player->polygonCount, 0);
     ASSERT_TRUE(model->HasMask(1, 0));
-    const std::string loaded = VertexText(*model->GetMaskPolygon(1, 0));
-    // A right press with the rotation tool gives up a rotation under way, and does nothing
-    // else: the loaded mask stays as it is.
-    player->OnCommand(toggle);
-    Mouse(wxEVT_RIGHT_DOWN, 70, 55, false);
-    Mouse(wxEVT_RIGHT_UP, 70, 55, false);
-    ASSERT_TRUE(model->HasMask(1, 0));
-    EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), loaded);
 }
