@@ -100,23 +100,20 @@ protected:
         Release(x, y);
     }
     // A double click as the toolkit tells it: a click, then the second press as a double
-    // click, and its release.
-    void DoubleClick(float x, float y)
+    // click, and its release; with the left button or the right one.
+    void DoubleClick(float x, float y, bool right = false)
     {
-        Click(x, y);
-        ToolEvent second = Pointer(x, y, true);
+        right ? RightClick(x, y) : Click(x, y);
+        ToolEvent second = Pointer(x, y, !right);
         second.doubleClick = true;
-        mouse->LeftPress(second);
-        Release(x, y);
-    }
-    void RightDoubleClick(float x, float y)
-    {
-        RightClick(x, y);
-        ToolEvent second = Pointer(x, y, false);
-        second.doubleClick = true;
-        mouse->RightPress(second);
-        mouse->RightRelease(Pointer(x, y, false));
-        Reload();
+        if (right) {
+            mouse->RightPress(second);
+            mouse->RightRelease(Pointer(x, y, false));
+            Reload();
+        } else {
+            mouse->LeftPress(second);
+            Release(x, y);
+        }
     }
     void RightClick(float x, float y)
     {
@@ -330,6 +327,39 @@ TEST_F(CanvasHistoryTest, ACommandInTheMiddleOfAGestureFirstGivesItUp)
         std::function<void()> start;    // leaves the gesture under way
         std::function<void()> finish;   // what the user goes on to do after the command
     };
+    // A drag: pressed at a and moved to b with the button held; the user goes on to c and
+    // lets go there.
+    struct Point {
+        float x, y;
+    };
+    auto drag = [this](const char* name, int tool, Point a, Point b, Point c) {
+        return Gesture{name, 2,
+                       [this, tool, a, b] {
+                           Tool(tool);
+                           canvas->settings.brushRadius = 3;
+                           Press(a.x, a.y);
+                           Move(b.x, b.y, true);
+                       },
+                       [this, c] {
+                           Move(c.x, c.y, true);
+                           Release(c.x, c.y);
+                       }};
+    };
+    // An outline placed point by point on frame 3: three points, then the fourth and the
+    // press that closes it.
+    auto outline = [this](const char* name, int tool) {
+        return Gesture{name, 3,
+                       [this, tool] {
+                           Tool(tool);
+                           Click(60, 60);
+                           Click(90, 60);
+                           Click(90, 90);
+                       },
+                       [this] {
+                           Click(60, 90);
+                           Click(60, 60);
+                       }};
+    };
     const Gesture gestures[] = {
         {"a rotation between its two presses", 2,
          [&] {
@@ -342,59 +372,11 @@ TEST_F(CanvasHistoryTest, ACommandInTheMiddleOfAGestureFirstGivesItUp)
              Move(90, 80, false);
              Click(90, 80);
          }},
-        {"a move with the button held", 2,
-         [&] {
-             Tool(TOOL_MOVE_RESIZE);
-             Press(41, 39);
-             Move(50, 45, true);
-         },
-         [&] {
-             Move(55, 50, true);
-             Release(55, 50);
-         }},
-        {"a vertex dragged", 2,
-         [&] {
-             Tool(TOOL_VERTEX);
-             Press(56, 54);
-             Move(64, 60, true);
-         },
-         [&] {
-             Move(70, 66, true);
-             Release(70, 66);
-         }},
-        {"a brush stroke", 2,
-         [&] {
-             Tool(TOOL_BRUSH);
-             canvas->settings.brushRadius = 3;
-             Press(50, 39);
-             Move(70, 39, true);
-         },
-         [&] {
-             Move(75, 45, true);
-             Release(75, 45);
-         }},
-        {"a polygon being drawn", 3,
-         [&] {
-             Tool(TOOL_VERTEX);
-             Click(60, 60);
-             Click(90, 60);
-             Click(90, 90);
-         },
-         [&] {
-             Click(60, 90);
-             Click(60, 60);
-         }},
-        {"a scissors outline", 3,
-         [&] {
-             Tool(TOOL_SCISSORS);
-             Click(60, 60);
-             Click(90, 60);
-             Click(90, 90);
-         },
-         [&] {
-             Click(60, 90);
-             Click(60, 60);
-         }},
+        drag("a move with the button held", TOOL_MOVE_RESIZE, {41, 39}, {50, 45}, {55, 50}),
+        drag("a vertex dragged", TOOL_VERTEX, {56, 54}, {64, 60}, {70, 66}),
+        drag("a brush stroke", TOOL_BRUSH, {50, 39}, {70, 39}, {75, 45}),
+        outline("a polygon being drawn", TOOL_VERTEX),
+        outline("a scissors outline", TOOL_SCISSORS),
     };
     struct Command {
         const char* name;
@@ -559,17 +541,17 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         {"a wand fill on a frame without a mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(115, 85); }, 0},
         {"a wand fill of the dark frame around the mask", 2, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(60, 35); },
          0},
-        {"a brush's erasing dab on the mask's edge", 2, TOOL_BRUSH, [&](bool) { RightDoubleClick(50, 35); }, 0},
+        {"a brush's erasing dab on the mask's edge", 2, TOOL_BRUSH, [&](bool) { DoubleClick(50, 35, true); }, 0},
         {"a wide erasing dab on the mask's edge", 2, TOOL_BRUSH,
          [&](bool) {
              canvas->settings.brushRadius = 12;
-             RightDoubleClick(50, 35);
+             DoubleClick(50, 35, true);
          },
          0},
-        {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { RightDoubleClick(112, 85); },
+        {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(112, 85, true); },
          0, overTheBlock},
         {"a wand fill of a disc", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(90, 60); }, 0, disc},
-        {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { RightDoubleClick(92, 62); }, 0,
+        {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(92, 62, true); }, 0,
          overTheDisc},
     };
     for (const bool doubleClick : {true, false}) {
@@ -597,8 +579,9 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
                 const Vertex& b = (*mask)[i + 1];
                 EXPECT_FALSE(a.x == b.x && a.y == b.y) << label << ": " << VertexText(*mask);
             }
-            if (c.vertices > 0)
+            if (c.vertices > 0) {
                 EXPECT_EQ(mask->GetCount(), c.vertices) << label << ": " << VertexText(*mask);
+            }
             // One step: one undo gives back the state before the double click.
             Undo();
             Show(c.frame);
