@@ -87,6 +87,27 @@ std::string TooLargeText(Prompter& prompter, int width, int height)
     return text;
 }
 
+// Whether a command acts on the project, its layers or the layer the canvas edits, rather
+// than on the view alone (the frame shown, which drops the canvas's gestures itself,
+// playing, the time line's range, repaints) or being the journal's own replay.
+bool ReachesTheProject(int code)
+{
+    switch (code) {
+    case FRAMECMD_GOTO_FRAME:
+    case FRAMECMD_PLAY_NEXT:
+    case FRAMECMD_PLAY_PAUSE:
+    case FRAMECMD_TRACK_STEP:
+    case FRAMECMD_REFRESH_VIEW:
+    case FRAMECMD_VISIBLE_RANGE_ZOOMED:
+    case FRAMECMD_VISIBLE_RANGE_SCROLLED:
+    case FRAMECMD_FULL_SCREEN:
+    case FRAMECMD_TRACK_FINISHED:
+        return false;
+    default:
+        return !IsReplayCommand(code);
+    }
+}
+
 }  // namespace
 
 float RateMeter::Tick(std::uint64_t nowMs)
@@ -680,6 +701,8 @@ void EditorSession::Dispatch(int code, FrameCommandData& data, CommandSender sen
     CommandHandler* handler = FindCommand(code);
     if (!handler)
         return;
+    if (sender != CommandSender::Canvas && ReachesTheProject(code))
+        view->GiveUpGesture();
     CommandCall call{*this, code, data, sender, data.layerId, unusedMask};
     handler(call);
 }

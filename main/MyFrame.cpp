@@ -730,9 +730,7 @@ void MyFrame::OnUndo(wxCommandEvent&)
     if (!session)
         return;
     session->Undo();
-    SyncFromSession();
-    if (player)
-        player->Refresh(false);
+    ShowWalkedState();
 }
 
 void MyFrame::OnRedo(wxCommandEvent&)
@@ -740,9 +738,18 @@ void MyFrame::OnRedo(wxCommandEvent&)
     if (!session)
         return;
     session->Redo();
+    ShowWalkedState();
+}
+
+// Undo and redo replace polygons the canvas holds: it takes its frame's masks again at
+// once, before a click or a paint can come. The menus and the status bar follow at the
+// next idle time: a status text set now would draw the whole window at once, before the
+// walk's end state is complete.
+void MyFrame::ShowWalkedState()
+{
     SyncFromSession();
-    if (player)
-        player->Refresh(false);
+    ShowCurrentMasks();
+    menuStates.Invalidate();
 }
 
 void MyFrame::OnCopyView(wxCommandEvent&)

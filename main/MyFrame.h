@@ -201,6 +201,7 @@ private:
     void OnExportSwf(wxCommandEvent& event);
     void OnExportXml(wxCommandEvent& event);
     void ShowCurrentMasks();
+    void ShowWalkedState();
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCheckUpdate(wxCommandEvent& event);

@@ -24,6 +24,9 @@ bool EditorSession::WalkJournal(bool redo)
 {
     if (!project || IsWorkerRunning())
         return false;
+    // A gesture under way is given up before the journal moves, so that its release
+    // cannot record a step the walk does not know about.
+    view->GiveUpGesture();
     replayShown = ReplayShown{};
     replayShown.walking = true;
     view->HoldPaints(true);

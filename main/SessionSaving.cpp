@@ -101,6 +101,7 @@ bool EditorSession::SaveProject(const std::string& path)
 {
     if (!project)
         return false;
+    view->GiveUpGesture();
     view->CollectSettings(currentSettings);
     prompter.Busy(T("Saving project..."));
     const bool ok = project->Commit(currentSettings);
@@ -161,6 +162,7 @@ bool EditorSession::SaveAs()
         view->TitleChanged();
         return false;
     }
+    view->GiveUpGesture();
     prompter.Busy(T("Saving project as..."));
     view->CollectSettings(currentSettings);
     const std::string fileBefore = project->path();

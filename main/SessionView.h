@@ -74,6 +74,9 @@ public:
     virtual void HoldPaints(bool hold) {}
     // The canvas forgets its selected mask (its polygon may be about to go).
     virtual void DropSelectedMask() {}
+    // A command is about to change the project, walk its journal or save it: the canvas
+    // gives up a gesture under way first (CanvasEditor::GiveUpGesture).
+    virtual void GiveUpGesture() {}
     // The canvas's thumbnail of the selected layer (230 x 230 RGB), null when none.
     virtual std::unique_ptr<std::uint8_t[]> MakeThumbnail() { return nullptr; }
     virtual void WorkerStarted(int mode) {}

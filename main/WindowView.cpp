@@ -287,6 +287,12 @@ public:
             frame.player->selectedMask = nullptr;
     }
 
+    void GiveUpGesture() override
+    {
+        if (frame.player)
+            frame.player->GiveUpGesture();
+    }
+
     std::unique_ptr<std::uint8_t[]> MakeThumbnail() override
     {
         return frame.player ? frame.player->MakeThumbnail() : nullptr;

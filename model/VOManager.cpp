@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "model/Translatable.h"
 #include "geometry/LayerBuffer.h"
@@ -692,7 +693,12 @@ void VOManager::CommitMaskEdit(int id, int f, bool groupedBefore, bool groupedAf
     if (!layer || !mask || mask->interpolated || !mask->polygon)
         return;
     // A polygon is recorded only as a project file can keep it, so that what is shown,
-    // the journal and the file stay alike.
+    // the journal and the file stay alike: whole pixels (a tracked or resized shape, and a
+    // paste of one, has fractions the file's text would drop), within the band.
+    for (Vertex& v : *mask->polygon) {
+        v.x = std::floor(v.x + 0.5f);
+        v.y = std::floor(v.y + 0.5f);
+    }
     if (width > 0 && height > 0) {
         mask->polygon->ClampToBand(StoredBand(width, height));
         mask->polygon->FitVertexLimit();

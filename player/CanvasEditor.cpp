@@ -227,6 +227,16 @@ void CanvasEditor::CatchUpFrame()
         LoadFrameMasks(currentFrame);
 }
 
+bool CanvasEditor::GiveUpGesture()
+{
+    if (!GestureUnderWay())
+        return false;
+    DropPendingTools();
+    UpdateCursor();
+    RepaintCanvas(false, false);
+    return true;
+}
+
 void CanvasEditor::ResetTools()
 {
     const bool aux = tools.auxFlag;
@@ -486,6 +496,7 @@ VertexSpan CanvasEditor::SelectedVertexSpan() const
 void CanvasEditor::NudgeMask(float dx, float dy)
 {
     const int layer = GetSelectedLayer();
+    GiveUpGesture();
     if (!selectedMask || IsLayerLocked(layer) || selectedMask->locked)
         return;
     UndoStep step(voManager);

@@ -138,6 +138,17 @@ public:
     // again, and the release that follows stores nothing.
     void AbandonDrag();
     bool DragUnderWay() const { return tools.moveDragging || tools.vertexDragging || tools.resizing || !tools.Idle(); }
+    // A gesture is under way: a drag or stroke, a rotation between its two presses, or a
+    // polygon or outline being drawn point by point.
+    bool GestureUnderWay() const
+    {
+        return DragUnderWay() || tools.rotating || tools.polygonDrawing || tools.scissorsTracing;
+    }
+    // Every command that changes the project, walks its journal or saves it first gives
+    // up the gesture under way, the way showing another frame does: the mask it worked on
+    // gets back what its press found, nothing of it stays in the journal, and what its
+    // last press or release would still have done never comes. True when there was one.
+    bool GiveUpGesture();
     // Forgets every drag and construction under way (the media closes; the layer model
     // is not touched).
     void ResetTools();

@@ -625,6 +625,7 @@ bool Player::ImportMaskFromFile(const wxString& path)
             prompter->Message(prompter->Translate("Could not load the mask"));
         return false;
     }
+    GiveUpGesture();
     UndoStep step(GetModel());
     if (selectedMask) {
         RememberSelected();

@@ -26,6 +26,7 @@ ToolEvent Player::ToolEventOf(const wxMouseEvent& event) const
     e.x = static_cast<float>(geometry.WindowToFrameX(e.windowX));
     e.y = static_cast<float>(geometry.WindowToFrameY(e.windowY));
     e.leftDown = event.LeftDown() || event.LeftIsDown();
+    e.doubleClick = event.ButtonDClick();
     return e;
 }
 

@@ -179,9 +179,12 @@ bool Project::ReplayHistoryRecord(bool redo)
     }
 
     if (row.type == HISTORY_SEPARATOR) {
+        // Undoing past the first action's separator rests at 0, where the journal of a
+        // project just opened or saved stands: the state before every action shows one
+        // position however it is reached.
         historyCursor_ += redo ? 1 : -1;
-        if (historyCursor_ < 3)
-            historyCursor_ = 3;
+        if (historyCursor_ < 0)
+            historyCursor_ = 0;
         if (historyCursor_ > historyTop_)
             historyCursor_ = historyTop_;
         return false;

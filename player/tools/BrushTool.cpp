@@ -6,7 +6,7 @@
 
 namespace ombrelix {
 
-void BrushTool::Press(const ToolEvent&)
+void BrushTool::Press(const ToolEvent& event)
 {
     VertexList* mask = canvas.selectedMask;
     if (mask && (mask->locked || mask->hidden))
@@ -22,11 +22,14 @@ void BrushTool::Press(const ToolEvent&)
         mask->buffer->CopyMaskToPaintCanvas();   // the stroke starts from the mask as it is
     mask->penX = canvas.dragStartX;
     mask->penY = canvas.dragStartY;
-    mask->PaintStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
+    // The second press of a double click paints no dab where the first one just did; a
+    // drag from it paints as any stroke does.
+    if (!event.doubleClick)
+        mask->PaintStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
     canvas.RepaintCanvas(false, false);
 }
 
-void BrushTool::RightPress(const ToolEvent&)
+void BrushTool::RightPress(const ToolEvent& event)
 {
     VertexList* mask = canvas.selectedMask;
     if (!mask || mask->locked || mask->hidden)
@@ -37,7 +40,8 @@ void BrushTool::RightPress(const ToolEvent&)
     VertexList::painting = true;
     if (mask->buffer)
         mask->buffer->CopyMaskToPaintCanvas();   // the stroke starts from the mask as it is
-    mask->EraseStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
+    if (!event.doubleClick)
+        mask->EraseStroke(2 * canvas.settings.brushRadius, canvas.dragStartX, canvas.dragStartY);
     canvas.RememberSelected();
     canvas.RepaintCanvas(false, false);
 }

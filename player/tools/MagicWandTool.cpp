@@ -7,7 +7,7 @@
 
 namespace ombrelix {
 
-void MagicWandTool::Press(const ToolEvent&)
+void MagicWandTool::Press(const ToolEvent& event)
 {
     canvas.wandSeedX = static_cast<int>(canvas.dragStartX);
     canvas.wandSeedY = static_cast<int>(canvas.dragStartY);
@@ -17,11 +17,14 @@ void MagicWandTool::Press(const ToolEvent&)
         return;
     }
     VertexList::painting = true;
-    Fill(true, false);
+    // The second press of a double click fills nothing the first one did not; a drag
+    // from it fills as it goes.
+    if (!event.doubleClick)
+        Fill(true, false);
     canvas.RepaintCanvas(false, false);
 }
 
-void MagicWandTool::RightPress(const ToolEvent&)
+void MagicWandTool::RightPress(const ToolEvent& event)
 {
     VertexList* mask = canvas.selectedMask;
     if (!mask || mask->locked || !canvas.IsInFrame(canvas.dragStartX, canvas.dragStartY))
@@ -31,7 +34,8 @@ void MagicWandTool::RightPress(const ToolEvent&)
     canvas.tools.wandFilling = true;
     VertexList::painting = true;
     canvas.RememberSelected();
-    Fill(false, true);
+    if (!event.doubleClick)
+        Fill(false, true);
     canvas.RepaintCanvas(false, false);
 }
 

@@ -39,6 +39,17 @@ void CanvasEditor::RunCommand(int id)
 {
     switch (id) {
     case menu::MaskCut:
+    case menu::MaskDelete:
+    case menu::MaskPaste:
+    case menu::Interpolate:
+    case menu::RemoveInterpolation:
+        GiveUpGesture();
+        break;
+    default:
+        break;
+    }
+    switch (id) {
+    case menu::MaskCut:
         CutMask();
         break;
     case menu::MaskSelectAll:

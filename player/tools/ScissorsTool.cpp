@@ -1,5 +1,7 @@
 #include "player/tools/ScissorsTool.h"
 
+#include <algorithm>
+
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
 #include "tracking/ScissorsTracer.h"
@@ -29,11 +31,20 @@ void ScissorsTool::Press(const ToolEvent&)
     if (!t.scissorsTracing)
         return;   // the scissors only make masks where the layer has none
     const bool shift = canvas.ShiftHeld();
+    const int before = canvas.polygonCount;
     const auto anchor = tracer->AddAnchor(radius, !shift, canvas.dragStartX, canvas.dragStartY);
     if (!anchor)
         return;   // the outline has no room for another point
     canvas.polygonCount = tracer->AnchorIndex() + 1;
     canvas.scissorsLiveCount = 0;
+    const float* last = canvas.polygonPoints.data() + 2 * std::max(before - 1, 0);
+    if (before > 0 && canvas.polygonCount == before + 1 && anchor->x == last[0] && anchor->y == last[1]) {
+        // A press on the outline's last point (a double click's second press) places it
+        // again: the outline steps back to it and is as it was.
+        tracer->RemoveAnchor(last[0], last[1]);
+        canvas.polygonCount = before;
+        return;
+    }
     const float* first = canvas.polygonPoints.data();
     const float closing = ClosingRadius(canvas.settings.vertexHotRadius, canvas.geometry.zoom);
     if (PointDistance(anchor->x, anchor->y, first[0], first[1]) < closing)

@@ -24,6 +24,7 @@ void CanvasEditor::RunSelectionFilter(int kind, float epsilon, int sigma)
 {
     if (!voManager || !layerManager)
         return;
+    GiveUpGesture();
     const int layer = GetSelectedLayer();
     if (IsLayerLocked(layer))
         return;

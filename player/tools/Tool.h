@@ -14,6 +14,9 @@ struct ToolEvent {
     int windowX = 0;
     int windowY = 0;
     bool leftDown = false;    // the left button is held (as the event reports it)
+    // The press is the second of a double click: the brush's dab or the wand's fill the
+    // first press made there, this one does not make again.
+    bool doubleClick = false;
 };
 
 enum class ToolCursor {

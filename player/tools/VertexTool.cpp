@@ -1,5 +1,7 @@
 #include "player/tools/VertexTool.h"
 
+#include <algorithm>
+
 #include "geometry/VertexList.h"
 #include "player/CanvasEditor.h"
 #include "player/tools/ToolGeometry.h"
@@ -28,9 +30,13 @@ void VertexTool::Press(const ToolEvent& event)
         // Only a polygon can close: before the third point a click near the first one
         // is one more point.
         const float closing = ClosingRadius(canvas.settings.vertexHotRadius, canvas.geometry.zoom);
+        const float* last = points + 2 * std::max(canvas.polygonCount - 1, 0);
         if (canvas.polygonCount >= 3 &&
             PointDistance(points[0], points[1], x, y) < closing) {
             canvas.ClosePolygon();
+        } else if (canvas.polygonCount > 0 && last[0] == x && last[1] == y) {
+            // A press on the last point (a double click's second press) adds no point: a
+            // polygon never holds one point twice in a row.
         } else if (canvas.polygonCount < CanvasEditor::kMaxPolygonPoints) {
             points[2 * canvas.polygonCount] = x;
             points[2 * canvas.polygonCount + 1] = y;

@@ -1,18 +1,25 @@
 // The canvas's gestures in the project's history, through the session: after undos a
 // gesture that changes nothing keeps the journal and what can be redone, and one that
 // changes a mask adds one step that undo and redo walk exactly; on a full disk a gesture
-// runs to its end before the user is told.
+// runs to its end before the user is told; a command that comes in the middle of a
+// gesture first gives it up; a double click adds nothing twice.
 
 #include "SessionCanvas.h"
 #include "SessionSupport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "player/tools/MouseProtocol.h"
 #include "project/Project.h"
+#include "resources/MenuIds.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tracking/ScissorsTracer.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -48,7 +55,10 @@ protected:
             for (int x = 110; x < 120; ++x)
                 for (int c = 0; c < 3; ++c)
                     canvas->workingFrame[(static_cast<std::size_t>(y) * S().mediaWidth + x) * 3 + c] = 220;
+        canvas->scissors = std::make_unique<ScissorsTracer>(S().mediaWidth, S().mediaHeight);
         mouse = std::make_unique<MouseProtocol>(*canvas);
+        // The window's canvas gives up its gesture when the session asks.
+        h->view.onGiveUpGesture = [this] { canvas->GiveUpGesture(); };
         Show(0);
     }
     void Close()
@@ -92,6 +102,22 @@ protected:
     {
         Press(x, y);
         Release(x, y);
+    }
+    // A double click as the toolkit tells it: a click, then the second press as a double
+    // click, and its release; with the left button or the right one.
+    void DoubleClick(float x, float y, bool right = false)
+    {
+        right ? RightClick(x, y) : Click(x, y);
+        ToolEvent second = Pointer(x, y, !right);
+        second.doubleClick = true;
+        if (right) {
+            mouse->RightPress(second);
+            mouse->RightRelease(Pointer(x, y, false));
+            Reload();
+        } else {
+            mouse->LeftPress(second);
+            Release(x, y);
+        }
     }
     void RightClick(float x, float y)
     {
@@ -356,5 +382,403 @@ TEST_F(CanvasHistoryTest, AGestureTheFileRefusesIsToldOnceItEnds)
         ASSERT_TRUE(S().OpenProject(saved));
         EXPECT_EQ(h->Snapshot(), moved);
         EXPECT_EQ(h->prompter.Messages().size(), 1u);
+    }
+}
+
+TEST_F(CanvasHistoryTest, UndoingEveryActionShowsThePositionOfAProjectJustOpened)
+{
+    Open();
+    const int opened = Cursor();
+    EXPECT_EQ(opened, 0);
+    Tool(TOOL_RECTANGLE);
+    DragFrom(10, 10, 40, 40);
+    const int top = Top();
+    ASSERT_GT(top, 0);
+    Undo();
+    EXPECT_EQ(Cursor(), opened);
+    EXPECT_EQ(Top(), top);
+    Redo();
+    EXPECT_EQ(Cursor(), top);
+}
+
+TEST_F(CanvasHistoryTest, ACommandInTheMiddleOfAGestureFirstGivesItUp)
+{
+    TempDir files{"ombrelix-gesture-files"};
+    // Frame 2 holds layer 1's rectangle (26..56, 24..54) moved there by the last action;
+    // frame 3 holds no mask.
+    auto setUp = [&] {
+        Open();
+        ThreeRectangles();
+        Show(2);
+        Tool(TOOL_MOVE_RESIZE);
+        DragFrom(30, 30, 36, 34);
+    };
+    struct Gesture {
+        const char* name;
+        int frame;
+        std::function<void()> start;    // leaves the gesture under way
+        std::function<void()> finish;   // what the user goes on to do after the command
+    };
+    // A drag: pressed at a and moved to b with the button held; the user goes on to c and
+    // lets go there.
+    struct Point {
+        float x, y;
+    };
+    auto drag = [this](const char* name, int tool, Point a, Point b, Point c) {
+        return Gesture{name, 2,
+                       [this, tool, a, b] {
+                           Tool(tool);
+                           canvas->settings.brushRadius = 3;
+                           Press(a.x, a.y);
+                           Move(b.x, b.y, true);
+                       },
+                       [this, c] {
+                           Move(c.x, c.y, true);
+                           Release(c.x, c.y);
+                       }};
+    };
+    // An outline placed point by point on frame 3: three points, then the fourth and the
+    // press that closes it.
+    auto outline = [this](const char* name, int tool) {
+        return Gesture{name, 3,
+                       [this, tool] {
+                           Tool(tool);
+                           Click(60, 60);
+                           Click(90, 60);
+                           Click(90, 90);
+                       },
+                       [this] {
+                           Click(60, 90);
+                           Click(60, 60);
+                       }};
+    };
+    const Gesture gestures[] = {
+        {"a rotation between its two presses", 2,
+         [&] {
+             Tool(TOOL_ROTATION);
+             Click(41, 39);
+             Move(80, 39, false);
+             Move(80, 70, false);
+         },
+         [&] {
+             Move(90, 80, false);
+             Click(90, 80);
+         }},
+        drag("a move with the button held", TOOL_MOVE_RESIZE, {41, 39}, {50, 45}, {55, 50}),
+        drag("a vertex dragged", TOOL_VERTEX, {56, 54}, {64, 60}, {70, 66}),
+        drag("a brush stroke", TOOL_BRUSH, {50, 39}, {70, 39}, {75, 45}),
+        outline("a polygon being drawn", TOOL_VERTEX),
+        outline("a scissors outline", TOOL_SCISSORS),
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> prepare;   // before the gesture, on frame 2
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"undo", [] {}, [&] { Undo(); }},
+        {"redo", [&] { Undo(); }, [&] { Redo(); }},
+        {"save as",
+         [] {},
+         [&] {
+             h->prompter.files.push_back(h->dir.file("during.qvo"));
+             EXPECT_TRUE(S().SaveAs());
+             Reload();
+         }},
+        {"a rename from the layer panel",
+         [] {},
+         [&] {
+             FrameCommandData data;
+             data.layerId = 1;
+             data.name = "renamed";
+             S().Dispatch(FRAMECMD_SET_NAME, data, CommandSender::LayerPanel);
+             Reload();
+         }},
+        {"a nudge of the mask", [] {}, [&] { canvas->NudgeMask(1, 0); Reload(); }},
+        {"a paste onto frame 0",
+         [&] { canvas->CopyMask(*canvas->GetSelectedMask()); },
+         [&] {
+             canvas->selection.first = canvas->selection.last = 0;
+             canvas->RunCommand(menu::MaskPaste);
+             Reload();
+         }},
+        {"an erosion of the frame shown",
+         [] {},
+         [&] {
+             canvas->selection.first = canvas->selection.last = canvas->currentFrame;
+             canvas->ErodeSelection();
+             Reload();
+         }},
+        {"a save",
+         [&] {
+             h->prompter.files.push_back(h->dir.file("named.qvo"));
+             EXPECT_TRUE(S().SaveAs());
+         },
+         [&] {
+             EXPECT_TRUE(S().Save());
+             Reload();
+         }},
+    };
+    for (const Command& command : commands) {
+        // What the command makes of the state before a gesture, by the gesture's frame.
+        std::map<int, std::string> expectedOn;
+        for (const Gesture& gesture : gestures) {
+            if (expectedOn.count(gesture.frame))
+                continue;
+            setUp();
+            command.prepare();
+            Show(gesture.frame);
+            command.run();
+            Show(gesture.frame);
+            expectedOn[gesture.frame] = h->Snapshot();
+        }
+        for (const Gesture& gesture : gestures) {
+            const std::string label = std::string(gesture.name) + ", then " + command.name;
+            const std::string& expected = expectedOn[gesture.frame];
+
+            setUp();
+            command.prepare();
+            Show(gesture.frame);
+            gesture.start();
+            ASSERT_TRUE(canvas->GestureUnderWay()) << label;
+            command.run();
+            EXPECT_FALSE(canvas->GestureUnderWay()) << label;
+            const int cursor = Cursor(), top = Top();
+            Show(gesture.frame);   // where the command left the frame shown, the user goes back
+            gesture.finish();
+            // The rest of the gesture records nothing: it was given up.
+            EXPECT_EQ(Cursor(), cursor) << label;
+            EXPECT_EQ(Top(), top) << label;
+            Show(gesture.frame);
+            EXPECT_EQ(h->Snapshot(), expected) << label;
+
+            // The file holds what is shown.
+            const std::string shown = h->Snapshot();
+            const std::string saved = files.file("after.qvo");
+            h->prompter.files.push_back(saved);
+            ASSERT_TRUE(S().SaveAs()) << label;
+            Close();
+            SessionHarness reopened;
+            ASSERT_TRUE(reopened.session->OpenProject(saved)) << label;
+            EXPECT_EQ(reopened.Snapshot(), shown) << label;
+            reopened.session->CloseProject();
+            std::filesystem::remove(saved);
+        }
+    }
+}
+
+TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
+{
+    // Each tool works on frame 3 (no mask) or frame 2 (layer 1's rectangle 20..50).
+    // Where the second press is told as a double click (the toolkit's way) or, for the
+    // tools that place points, comes as a plain press on the point just placed.
+    struct Case {
+        const char* name;
+        int frame;
+        int tool;
+        std::function<void(bool doubleClick)> gesture;
+        int vertices;   // the polygon's points, for the tools that place them (0: any)
+        std::function<void()> prepare = [] {};
+    };
+    // Frame 3 gets a rectangle over the left part of the bright block (100..115, 70..100).
+    auto overTheBlock = [&] {
+        Tool(TOOL_RECTANGLE);
+        DragFrom(100, 70, 115, 100);
+    };
+    // A bright disc (centre 90, 60, radius 15): the outline of a fill of it, or of a cut
+    // of it, is drawn again from the mask's polygon, so a second fill or cut there would
+    // change the mask once more.
+    auto disc = [&] {
+        for (int y = 45; y <= 75; ++y)
+            for (int x = 75; x <= 105; ++x)
+                if ((x - 90) * (x - 90) + (y - 60) * (y - 60) <= 15 * 15)
+                    for (int c = 0; c < 3; ++c)
+                        canvas->workingFrame[(static_cast<std::size_t>(y) * S().mediaWidth + x) * 3 + c] = 200;
+    };
+    // And a rectangle over the disc's upper right part (85..140, 30..65).
+    auto overTheDisc = [&] {
+        disc();
+        Tool(TOOL_RECTANGLE);
+        DragFrom(85, 30, 140, 65);
+    };
+    auto twice = [&](float x, float y, bool doubleClick) {
+        if (doubleClick) {
+            DoubleClick(x, y);
+        } else {
+            Click(x, y);
+            Click(x, y);
+        }
+    };
+    const Case cases[] = {
+        {"a polygon's point", 3, TOOL_VERTEX,
+         [&](bool doubleClick) {
+             Click(60, 60);
+             Click(90, 60);
+             twice(90, 90, doubleClick);
+             Click(60, 90);
+             Click(60, 60);   // closes it
+         },
+         4},
+        {"a scissors anchor", 3, TOOL_SCISSORS,
+         [&](bool doubleClick) {
+             Click(60, 60);
+             Click(90, 60);
+             twice(90, 90, doubleClick);
+             Click(60, 90);
+             Click(61, 61);   // closes it, this last anchor kept
+         },
+         5},
+        {"a brush dab on a frame without a mask", 3, TOOL_BRUSH, [&](bool) { DoubleClick(60, 60); }, 0},
+        {"a brush dab on the mask's edge", 2, TOOL_BRUSH, [&](bool) { DoubleClick(50, 35); }, 0},
+        {"a wand fill on a frame without a mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(115, 85); }, 0},
+        {"a wand fill of the dark frame around the mask", 2, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(60, 35); },
+         0},
+        {"a brush's erasing dab on the mask's edge", 2, TOOL_BRUSH, [&](bool) { DoubleClick(50, 35, true); }, 0},
+        {"a wide erasing dab on the mask's edge", 2, TOOL_BRUSH,
+         [&](bool) {
+             canvas->settings.brushRadius = 12;
+             DoubleClick(50, 35, true);
+         },
+         0},
+        {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(112, 85, true); },
+         0, overTheBlock},
+        {"a wand fill of a disc", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(90, 60); }, 0, disc},
+        {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(92, 62, true); }, 0,
+         overTheDisc},
+    };
+    for (const bool doubleClick : {true, false}) {
+        for (const Case& c : cases) {
+            if (!doubleClick && c.vertices == 0)
+                continue;   // two clicks of the brush or the wand are two dabs or fills
+            const std::string label =
+                std::string(c.name) + (doubleClick ? ", a double click" : ", a second click on it");
+            Open();
+            ThreeRectangles();
+            Show(c.frame);
+            c.prepare();
+            const std::string before = h->Snapshot();
+            Tool(c.tool);
+            canvas->settings.brushRadius = 3;
+            c.gesture(doubleClick);
+            Show(c.frame);
+            const std::string after = h->Snapshot();
+            ASSERT_NE(after, before) << label;
+            // No point twice in a row.
+            const VertexList* mask = S().GetModel()->GetMaskPolygon(1, c.frame);
+            ASSERT_NE(mask, nullptr) << label;
+            for (int i = 0; i + 1 < mask->GetCount(); ++i) {
+                const Vertex& a = (*mask)[i];
+                const Vertex& b = (*mask)[i + 1];
+                EXPECT_FALSE(a.x == b.x && a.y == b.y) << label << ": " << VertexText(*mask);
+            }
+            if (c.vertices > 0) {
+                EXPECT_EQ(mask->GetCount(), c.vertices) << label << ": " << VertexText(*mask);
+            }
+            // One step: one undo gives back the state before the double click.
+            Undo();
+            Show(c.frame);
+            EXPECT_EQ(h->Snapshot(), before) << label;
+            Redo();
+            Show(c.frame);
+            EXPECT_EQ(h->Snapshot(), after) << label;
+        }
+    }
+}
+
+TEST_F(CanvasHistoryTest, APastedMaskIsStoredAsShownAndALayerTakenAwayAndBackGivesItBackExactly)
+{
+    TempDir files{"ombrelix-paste-files"};
+    auto pointsOn = [&](int frame) {
+        const VertexList* mask = S().GetModel()->GetMaskPolygon(1, frame);
+        return mask ? mask->ToPointArray() : std::vector<float>();
+    };
+    auto whole = [](const std::vector<float>& points) {
+        return std::all_of(points.begin(), points.end(), [](float v) { return v == static_cast<float>(int(v)); });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> copy;   // leaves the mask to copy in the canvas's clipboard
+    };
+    const Case cases[] = {
+        {"a rectangle drawn",
+         [&] {
+             Tool(TOOL_RECTANGLE);
+             DragFrom(30, 20, 70, 60);
+             canvas->RunCommand(menu::MaskCopy);
+         }},
+        // A handle's drag scales the polygon by fractions of pixels.
+        {"a rectangle resized by its corner",
+         [&] {
+             Tool(TOOL_RECTANGLE);
+             DragFrom(30, 20, 60, 50);
+             Tool(TOOL_MOVE_RESIZE);
+             DragFrom(60, 50, 67, 54);
+             canvas->RunCommand(menu::MaskCopy);
+         }},
+        // A tracker's polygon lands between pixels.
+        {"a tracked mask",
+         [&] {
+             auto tracked = std::make_unique<VertexList>(S().GetBuffers()->Find(1), nullptr, 0);
+             for (auto [x, y] : {std::pair{30.6f, 20.2f}, {70.4f, 21.7f}, {69.5f, 60.8f}, {31.3f, 59.4f}})
+                 tracked->Append(x, y);
+             canvas->StoreTrackedMask(1, 0, std::move(tracked));
+             Reload();
+             canvas->RunCommand(menu::MaskCopy);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.copy();
+        ASSERT_TRUE(canvas->maskClipboard);
+        Show(10);
+        canvas->selection.first = 10;
+        canvas->selection.last = 20;
+        canvas->RunCommand(menu::MaskPaste);
+        Reload();
+        const std::vector<float> pasted = pointsOn(10);
+        ASSERT_FALSE(pasted.empty());
+        // The shown polygon is what the file keeps: whole pixels, each the copied
+        // coordinate's nearest.
+        EXPECT_TRUE(whole(pasted)) << VertexText(pasted);
+        VertexList copied(nullptr, *canvas->maskClipboard);
+        copied.NormalizeOrientation();
+        const std::vector<float> wanted = copied.ToPointArray();
+        ASSERT_EQ(pasted.size(), wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            EXPECT_LE(std::abs(pasted[i] - wanted[i]), 0.5f) << i;
+        for (int f = 10; f <= 20; ++f)
+            EXPECT_EQ(pointsOn(f), pasted) << f;
+        const std::string shown = h->Snapshot();
+
+        // The layer removed, brought back by undo, removed again by redo and brought back
+        // again: the same masks each time.
+        FrameCommandData none;
+        S().Dispatch(FRAMECMD_DELETE_LAYER, none, CommandSender::LayerPanel);
+        ASSERT_EQ(S().GetModel()->FindLayer(1), nullptr);
+        for (int round = 0; round < 2; ++round) {
+            Undo();
+            for (int f = 10; f <= 20; ++f)
+                EXPECT_EQ(pointsOn(f), pasted) << f << ", round " << round;
+            EXPECT_EQ(h->Snapshot(), shown) << "round " << round;
+            if (round == 0) {
+                Redo();
+                EXPECT_EQ(S().GetModel()->FindLayer(1), nullptr);
+            }
+        }
+        // And the file holds what was shown.
+        const std::string saved = files.file("pasted.qvo");
+        h->prompter.files.push_back(saved);
+        ASSERT_TRUE(S().SaveAs());
+        Close();
+        SessionHarness reopened;
+        ASSERT_TRUE(reopened.session->OpenProject(saved));
+        for (int f = 10; f <= 20; ++f) {
+            const VertexList* mask = reopened.session->GetModel()->GetMaskPolygon(1, f);
+            ASSERT_NE(mask, nullptr) << f;
+            EXPECT_EQ(mask->ToPointArray(), pasted) << f;
+        }
+        reopened.session->CloseProject();
+        std::filesystem::remove(saved);
     }
 }

@@ -40,13 +40,20 @@ private:
     std::set<std::string> offThread;
 };
 
-// The session's selected layer, as the layer panel gives it.
+// The session's selected layer, as the layer panel gives it, and a frame selection the
+// test sets.
 class SessionSelection : public LayerPanelLink {
 public:
     int GetSelectedObjectId() const override { return session ? session->SelectedLayer() : -1; }
     int GetFirstVisibleFrame() const override { return 0; }
     int GetLastVisibleFrame() const override { return 0; }
+    void GetSelectionRange(int& f, int& l) const override
+    {
+        f = first;
+        l = last;
+    }
     EditorSession* session = nullptr;
+    int first = 0, last = 0;
 };
 
 // The canvas editor with the window's hooks left empty; its commands go to the session as

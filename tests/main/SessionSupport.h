@@ -77,6 +77,11 @@ public:
             onWaitingForWorker();
     }
     void SaveConfig(bool closedOk) override { configWrites.push_back(closedOk); }
+    void GiveUpGesture() override
+    {
+        if (onGiveUpGesture)
+            onGiveUpGesture();
+    }
     bool KeepLoading() override { return keepLoading ? keepLoading() : true; }
     void CollectSettings(ProjectSettings& s) override
     {
@@ -90,7 +95,7 @@ public:
     std::vector<std::string> sequenceFiles;
     std::vector<bool> configWrites;
     const ProjectSettings* settingsToSave = nullptr;
-    std::function<void()> onProjectClosing, onWaitingForWorker;
+    std::function<void()> onProjectClosing, onWaitingForWorker, onGiveUpGesture;
     std::function<void(int)> onFrameFetched;
     std::function<bool()> keepLoading;  // the window's answer while a project loads
     int closing = 0;

@@ -698,6 +698,51 @@ TEST_F(MainRoadWindow, LoadingAMaskFromAFileIsOneUndoStep)
     EXPECT_TRUE(prompter.Messages().empty());
 }
 
+// Edit > Undo while a rotation waits for its second click: the rotation is given up
+// before the step is undone, and that click then records nothing.
+TEST_F(MainRoadWindow, UndoInTheMiddleOfARotationGivesTheRotationUpFirst)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 0, 10, 10));
+    const std::string before = ModelSnapshot(frame->layerModel);
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 0, 30, 30));   // a second step on the same frame
+    Player* player = frame->player;
+    player->LoadFrameMasks(0);
+    auto mouse = [&](wxEventType type, int x, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(player->Geometry().FrameToWindowX(x), player->Geometry().FrameToWindowY(y)));
+        event.m_leftDown = leftDown;
+        event.SetEventObject(player);
+        player->GetEventHandler()->ProcessEvent(event);
+    };
+    player->settings.currentTool = TOOL_ROTATION;
+    mouse(wxEVT_LEFT_DOWN, 40, 40, true);
+    mouse(wxEVT_LEFT_UP, 40, 40, false);
+    mouse(wxEVT_MOTION, 80, 40, false);
+    mouse(wxEVT_MOTION, 80, 70, false);
+    ASSERT_TRUE(player->tools.rotating);
+
+    Menu(frame, menu::Undo);
+    EXPECT_FALSE(player->tools.rotating);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    // The canvas holds the mask as the undo left it at once; the status bar shows it by
+    // the next idle time.
+    const VertexList* mask = frame->layerModel->GetMaskPolygon(1, 0);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(player->selectedMask, mask);
+    Pump();
+    const BoundingBox box = mask->GetBoundingBox();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2),
+              wxString::Format(" x=%d  y=%d  w=%d  h=%d  v=%d", box.xMin, box.yMin, box.xMax - box.xMin + 1,
+                               box.yMax - box.yMin + 1, mask->GetCount()));
+    const int cursor = frame->project->historyCursor();
+    mouse(wxEVT_LEFT_DOWN, 90, 80, true);
+    mouse(wxEVT_LEFT_UP, 90, 80, false);
+    EXPECT_EQ(frame->project->historyCursor(), cursor);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+}
+
 TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
 {
     // Another user's link where a shared, fixed name would be.

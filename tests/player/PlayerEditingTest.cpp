@@ -2,6 +2,9 @@
 #include "tests/player/PanelTestSupport.h"
 
 #include <functional>
+#include <string>
+
+#include <wx/image.h>
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -145,4 +148,47 @@ TEST_F(CanvasWindowFixture, AQuickSecondClickIsAPressForTheTools)
             Mouse(e.type, e.x, e.y, e.leftDown);
         c.check();
     }
+}
+
+// The toolkit tells the second press of a double click as a double click: with the brush
+// it paints no dab where the first press just painted one (a small dab's outline, drawn
+// again from the polygon, would change with a second one).
+TEST_F(CanvasWindowFixture, TheSecondPressOfADoubleClickPaintsNoSecondDab)
+{
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_BRUSH);
+    player->OnCommand(toggle);
+    player->settings.brushRadius = 3;
+    Mouse(wxEVT_LEFT_DOWN, 70, 55, true);
+    Mouse(wxEVT_LEFT_UP, 70, 55, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    const std::string once = VertexText(*model->GetMaskPolygon(1, 0));
+    Mouse(wxEVT_LEFT_DCLICK, 70, 55, true);
+    Mouse(wxEVT_LEFT_UP, 70, 55, false);
+    ASSERT_TRUE(model->HasMask(1, 0));
+    EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
+}
+
+// A mask loaded from a file while a polygon is being drawn: the polygon is given up
+// first, so the clicks that follow do not go on with it over the loaded mask.
+TEST_F(CanvasWindowFixture, LoadingAMaskInTheMiddleOfAPolygonGivesThePolygonUpFirst)
+{
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, ID_TOOL_VERTEX);
+    player->OnCommand(toggle);
+    for (auto [x, y] : {std::pair{20, 20}, {60, 20}, {60, 60}}) {
+        Mouse(wxEVT_LEFT_DOWN, x, y, true);
+        Mouse(wxEVT_LEFT_UP, x, y, false);
+    }
+    ASSERT_TRUE(player->tools.polygonDrawing);
+    ASSERT_FALSE(model->HasMask(1, 0));
+
+    // A black square on white paper.
+    wxImage page(W, H);
+    page.SetRGB(wxRect(0, 0, W, H), 255, 255, 255);
+    page.SetRGB(wxRect(20, 20, 30, 30), 0, 0, 0);
+    const std::string drawing = dir.file("drawing.png");
+    ASSERT_TRUE(page.SaveFile(wxString::FromUTF8(drawing), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(player->ImportMaskFromFile(wxString::FromUTF8(drawing)));
+    EXPECT_FALSE(player->tools.polygonDrawing);
+    EXPECT_EQ(player->polygonCount, 0);
+    ASSERT_TRUE(model->HasMask(1, 0));
 }

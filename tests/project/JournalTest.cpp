@@ -95,14 +95,14 @@ TEST_F(JournalFixture, StepsWriteOneSeparatorAndUndoRedoWalkWholeActions)
     project->Undo();
     ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
     EXPECT_EQ(sink.sent[0].data.name, "a");
-    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_EQ(project->historyCursor(), 0);
     EXPECT_FALSE(project->CanUndo());
     EXPECT_TRUE(project->CanRedo());
 
     sink.sent.clear();
     project->Undo();  // nothing left
     EXPECT_TRUE(sink.sent.empty());
-    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_EQ(project->historyCursor(), 0);
 
     project->Redo();
     ASSERT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
@@ -132,11 +132,12 @@ TEST_F(JournalFixture, ANewActionAfterUndoCutsTheUndoneTail)
     EXPECT_EQ(project->historyTop(), 8);
     EXPECT_EQ(project->historyCursor(), 8);
 
-    // Everything undone: the cursor is held at 3 and the next action's record keeps
-    // only the first separator. The step opened alone cuts nothing.
+    // Everything undone: the cursor rests at 0, where a saved journal stands, and the
+    // next action's record leaves one separator before it. The step opened alone cuts
+    // nothing.
     project->Undo();
     project->Undo();
-    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_EQ(project->historyCursor(), 0);
     project->NewUndoStep();
     EXPECT_EQ(HistoryTypes(), (std::vector<std::string>{"0", "0", "9", "9", "0", "0", "9", "9"}));
     EXPECT_TRUE(project->CanRedo());
@@ -194,7 +195,7 @@ TEST_F(JournalFixture, UnknownRecordKindsEndAStepWithoutACommand)
     project->Undo();
     EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
     EXPECT_EQ(sink.sent[0].data.name, "a");
-    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_EQ(project->historyCursor(), 0);
     ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET type = 11 WHERE id IN (5, 6);"));
     sink.sent.clear();
     project->Redo();
@@ -299,7 +300,8 @@ TEST_F(JournalFixture, OneStateShowsOnePositionHoweverItIsReached)
         project->Undo();
         positionOf[applied] = project->historyCursor();
     }
-    ASSERT_EQ(positionOf[0], 3);
+    // Nothing applied is where the journal of a project just opened or saved stands.
+    ASSERT_EQ(positionOf[0], 0);
     struct Case {
         const char* walk;   // from everything applied: u undoes an action, r redoes one
         int applied;
@@ -615,7 +617,7 @@ TEST_F(JournalFixture, ReplayedMaskRecordsOutsideTheMediaAreSkippedWithOneMessag
     EXPECT_EQ(sink.sent[1].data.frame, 6);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0], "Some records of the project file were not valid and were skipped");
-    EXPECT_EQ(project->historyCursor(), 3);
+    EXPECT_EQ(project->historyCursor(), 0);
 }
 
 namespace {

@@ -150,14 +150,16 @@ TEST_F(VertexToolTest, APolygonOfManyPointsIsKeptToWhatAFileHolds)
 {
     // The construction takes up to kMaxPolygonPoints points and ignores clicks past them;
     // the mask it closes into has no more vertices than a project file keeps, and still
-    // has the outline drawn: the first point far left, then a circle on the right.
+    // has the outline drawn: the first point far left, then a circle on the right (its
+    // points 50 and 52 from the centre in turn, so that no two in a row are one pixel).
     Show(0);
     const int total = CanvasEditor::kMaxPolygonPoints + 5;
     Click(-70, -50);
     for (int k = 1; k < total; ++k) {
         const double t = 2.0 * M_PI * k / total;
-        Click(static_cast<float>(std::lround(100 + 50 * std::cos(t))),
-              static_cast<float>(std::lround(30 + 50 * std::sin(t))));
+        const double r = k % 2 ? 50 : 52;
+        Click(static_cast<float>(std::lround(100 + r * std::cos(t))),
+              static_cast<float>(std::lround(30 + r * std::sin(t))));
     }
     EXPECT_TRUE(canvas->tools.polygonDrawing);
     EXPECT_EQ(canvas->polygonCount, CanvasEditor::kMaxPolygonPoints);
@@ -170,8 +172,8 @@ TEST_F(VertexToolTest, APolygonOfManyPointsIsKeptToWhatAFileHolds)
     const BoundingBox b = mask->GetBoundingBox();
     EXPECT_EQ(b.xMin, -69);   // -70 rounded
     EXPECT_EQ(b.yMin, -49);
-    EXPECT_NEAR(b.xMax, 150, 1);
-    EXPECT_NEAR(b.yMax, 80, 1);
+    EXPECT_NEAR(b.xMax, 151, 1);
+    EXPECT_NEAR(b.yMax, 81, 1);
     const JournalRecord& last = journal.steps.back().back();
     ASSERT_EQ(last.kind, JournalRecord::MaskChanged);
     EXPECT_EQ(last.b, mask->GetCount());
