@@ -354,8 +354,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     // unless the window was closed meanwhile.
     if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting())
         return -1;
-    if (!journalTop)
-        db_->UseWriteAheadLog();
+    db_->UseWriteAheadLog();
     if (resetEffects) {
         try {
             Transaction tx(*db_);

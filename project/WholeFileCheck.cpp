@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,8 +15,8 @@ namespace ombrelix {
 
 namespace {
 
-// The file is asked into the cache this much at a time, so that a stop is seen soon.
-constexpr off_t kReadAheadStep = off_t{8} << 20;
+// The file is read into the system's cache this much at a time.
+constexpr off_t kReadAheadStep = off_t{2} << 20;
 
 }
 
@@ -54,14 +55,6 @@ WholeFileCheck::Verdict WholeFileCheck::Wait(const std::function<bool()>& goOn)
         if (goOn && !goOn())
             return StopAndWait();
     }
-}
-
-void WholeFileCheck::Stop()
-{
-    stop_ = true;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_)
-        sqlite3_interrupt(running_);
 }
 
 WholeFileCheck::Verdict WholeFileCheck::StopAndWait()
@@ -104,8 +97,16 @@ bool WholeFileCheck::ReadAhead()
         return !stop_;  // the check's own opening says why
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
-        for (off_t at = 0; at < st.st_size && !stop_; at += kReadAheadStep)
-            ::posix_fadvise(fd, at, kReadAheadStep, POSIX_FADV_WILLNEED);
+        // A part at a time, each asked for and then waited for through its last page: the
+        // disk reads in order at its own pace, and the load's reads meanwhile wait behind
+        // one part at most, not behind the whole file.
+        char last[512];
+        for (off_t at = 0; at < st.st_size && !stop_; at += kReadAheadStep) {
+            const off_t length = std::min<off_t>(kReadAheadStep, st.st_size - at);
+            ::posix_fadvise(fd, at, length, POSIX_FADV_WILLNEED);
+            if (::pread(fd, last, sizeof last, at + length - static_cast<off_t>(sizeof last)) < 0)
+                break;
+        }
     }
     ::close(fd);
     return !stop_;
@@ -123,17 +124,17 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_)
+            return Verdict::Stopped;
         running_ = db->handle();
     }
-    if (stop_)
-        sqlite3_interrupt(db->handle());
     Verdict verdict = Verdict::Sound;
     try {
         // The first fault found is enough to refuse the file.
         Statement st(*db, "PRAGMA integrity_check(1);");
         std::string found = st.Step() ? st.ColumnBytes(0) : std::string();
         if (found != "ok") {
-            verdict = Verdict::Damaged;
+            verdict = stop_ ? Verdict::Stopped : Verdict::Damaged;
             reason = std::move(found);
         }
     } catch (const BDD_MyException::ErreurRequete& e) {

@@ -31,7 +31,7 @@ public:
         Sound,       // the file is whole
         Damaged,     // pages, the free list or an index are not what the engine wrote
         Unreadable,  // the file could not be read to the end (see Reason)
-        Stopped,     // stopped before its end (see Stop)
+        Stopped,     // stopped before its end (see Wait)
     };
 
     // Starts checking the file at a UTF-8 path.
@@ -44,11 +44,9 @@ public:
     // The verdict so far (Running while the check goes on).
     Verdict Peek() const;
     // Waits for the verdict; meanwhile `goOn` is called about every `interval`, and when
-    // it answers false the check is stopped (Stopped is returned).
+    // it answers false the check is stopped: the verdict is then Stopped, unless it came
+    // in meanwhile.
     Verdict Wait(const std::function<bool()>& goOn);
-    // Ends the check soon: the engine is interrupted and the verdict becomes Stopped,
-    // unless it was in already.
-    void Stop();
     // Why the file could not be read (Unreadable), in the system's or the engine's words;
     // what the engine found (Damaged).
     std::string Reason() const;
@@ -56,6 +54,7 @@ public:
     static constexpr std::chrono::milliseconds interval{40};
 
 private:
+    // Interrupts the engine and waits for the thread's verdict.
     Verdict StopAndWait();
     void Run();
     // Reads the file in order so that its pages are in the system's cache; false when
@@ -70,7 +69,7 @@ private:
     std::condition_variable done_;
     Verdict verdict_ = Verdict::Running;
     std::string reason_;
-    sqlite3* running_ = nullptr;  // the connection while it runs, for Stop to interrupt
+    sqlite3* running_ = nullptr;  // the connection while it runs, for StopAndWait to interrupt
     std::thread thread_;
 };
 
