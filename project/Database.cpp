@@ -168,7 +168,7 @@ std::string Statement::ColumnText(int column) const
 
 // ---------------------------------------------------------------- BDD_Connexion
 
-BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf8Path)
+BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
 {
     struct stat st {};
     const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
@@ -181,7 +181,7 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf
     if (mode == Mode::CreateNew)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, nullptr);
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, vfs);
     if (rc != SQLITE_OK) {
         sqlite3_close(h);
         throw BDD_MyException::ErreurConnexion();

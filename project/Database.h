@@ -134,7 +134,8 @@ public:
     // Opens the file at a UTF-8 path. Throws BDD_MyException::ErreurConnexion when the
     // file cannot be opened in that mode. Every commit is made durable in the order it
     // was made (synchronous writes "normal"), in whatever journal mode the file has.
-    BDD_Connexion(const std::string& utf8Path, Mode mode);
+    // `vfs` names SQLite's way to the file (null: the default).
+    BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs = nullptr);
     ~BDD_Connexion();
     BDD_Connexion(const BDD_Connexion&) = delete;
     BDD_Connexion& operator=(const BDD_Connexion&) = delete;

@@ -1,6 +1,7 @@
 #include "project/WholeFileCheck.h"
 
 #include "project/Database.h"
+#include "project/WindowedReadVfs.h"
 
 #include <sqlite3.h>
 
@@ -116,7 +117,8 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
 {
     std::unique_ptr<BDD_Connexion> db;
     try {
-        db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly);
+        // Read in windows of the file: the check walks it from start to end.
+        db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName());
     } catch (const BDD_MyException::Erreur&) {
         const int error = errno;
         reason = std::strerror(error ? error : EIO);
