@@ -68,10 +68,13 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // The project says why it refuses a file; that is told once, with the file's name.
     projectReports.Hold();
     try {
-        project = std::make_unique<Project>(projectReports, currentSettings, path);
+        project = std::make_unique<Project>(projectReports, currentSettings, path,
+                                            [this](int) { return view->KeepLoading(); });
     } catch (...) {
         project.reset();
-        TellProjectRefused(path, projectReports.Release());
+        // Nothing to tell when the window was closed meanwhile.
+        if (const std::vector<std::string> reasons = projectReports.Release(); !reasons.empty())
+            TellProjectRefused(path, reasons);
         return false;
     }
     for (const std::string& report : projectReports.Release())
@@ -130,8 +133,9 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     selectionFirst = selectionLast = 0;
 
     view->ProjectLayoutKnown(currentSettings);
-    // A file the load refuses (its masks' pages damaged, say) is told once too, with its
-    // name; what a load that succeeds has to say is shown once it is over.
+    // A file the load refuses (damaged, say) is told once too, with its name; what a load
+    // that succeeds has to say is shown once the project is open: a close of the window
+    // meanwhile would otherwise come between the load and the opening's first write.
     projectReports.Hold();
     const int loaded = project->Load(
         model.get(), buffers.get(), [this](int id) { view->LayerInserted(model->FindLayer(id), id); },
@@ -143,12 +147,12 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         DiscardProject();
         return false;
     }
-    for (const std::string& report : loadReports)
-        prompter.Message(report, "Message");
     // Written once the project is loaded, so that a project refused on loading is left
-    // exactly as it was.
+    // exactly as it was, and only when the media was found elsewhere: opening a project
+    // and closing it again leaves its file as it was.
     try {
-        project->SetVideoPath(videoPath);
+        if (videoPath != project->GetVideoPath())
+            project->SetVideoPath(videoPath);
     } catch (const BDD_MyException::ErreurRequete& e) {
         TellProjectRefused(path, {"(" + e.message() + ")"});
         DiscardProject();
@@ -187,6 +191,8 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     if (layer == -1)
         layer = model->GetLayerAtDepth(0);
     SelectLayer(model->FindLayer(layer) ? layer : -1);
+    for (const std::string& report : loadReports)
+        prompter.Message(report, "Message");
     return true;
 }
 

@@ -16,7 +16,7 @@ namespace BDD_MyException {
 
 bool ErreurRequete::Damaged() const
 {
-    return (code_ & 0xFF) == SQLITE_CORRUPT;
+    return (code_ & 0xFF) == SQLITE_CORRUPT || (code_ & 0xFF) == SQLITE_NOTADB;
 }
 
 }
@@ -168,20 +168,20 @@ std::string Statement::ColumnText(int column) const
 
 // ---------------------------------------------------------------- BDD_Connexion
 
-BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf8Path)
+BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
 {
     struct stat st {};
     const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
-    if (mode == Mode::Existing && (!exists || !S_ISREG(st.st_mode)))
+    if (mode != Mode::CreateNew && (!exists || !S_ISREG(st.st_mode)))
         throw BDD_MyException::ErreurConnexion();
     if (mode == Mode::CreateNew && exists)
         throw BDD_MyException::ErreurConnexion();
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::CreateNew)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, nullptr);
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, vfs);
     if (rc != SQLITE_OK) {
         sqlite3_close(h);
         throw BDD_MyException::ErreurConnexion();
@@ -194,6 +194,9 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode) : path_(utf
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_extended_result_codes(h, 1);
+    // A file only read keeps its log as it is: the engine would fold it in at the close.
+    if (mode == Mode::ReadOnly)
+        sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Each page is checked as it is read, so a damaged one fails the statement reading
     // it rather than being used.
     sqlite3_exec(h, "PRAGMA cell_size_check = ON;", nullptr, nullptr, nullptr);
@@ -275,7 +278,7 @@ bool BDD_Connexion::Close()
 {
     FinalizeCache();
     bool folded = true;
-    if (handle_ && journalMode_ == JournalMode::WriteAheadLog) {
+    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         // Everything into the file, then back to the classic journal; should another
         // connection hold the file, or the file refuse writes, the log stays and the next
         // opening replays it.
@@ -294,6 +297,15 @@ bool BDD_Connexion::Close()
     return folded;
 }
 
+void BDD_Connexion::CloseAsItIs()
+{
+    if (handle_) {
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        journalMode_ = JournalMode::Rollback;  // nothing to fold
+    }
+    Close();
+}
+
 void BDD_Connexion::CloseIfOpen()
 {
     if (handle_)
@@ -307,22 +319,27 @@ bool BDD_Connexion::IsReadOnly() const
 
 namespace {
 
-// The system's words for a failure the disk caused: a full disk is no error number of
-// SQLite's (it reports a short write as "full"), a failing device is.
-std::string SystemReason(sqlite3* handle, int rc)
+// The system's error number behind a failure the disk caused, 0 for others: a full
+// disk is no error number of SQLite's (it reports a short write as "full"), a failing
+// device is.
+int SystemError(sqlite3* handle, int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return std::strerror(ENOSPC);
+        return ENOSPC;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-        if (const int error = handle ? sqlite3_system_errno(handle) : 0)
-            return std::strerror(error);
-        break;
+        return handle ? sqlite3_system_errno(handle) : 0;
     default:
-        break;
+        return 0;
     }
-    return std::string();
+}
+
+// The system's words for it.
+std::string SystemReason(sqlite3* handle, int rc)
+{
+    const int error = SystemError(handle, rc);
+    return error ? std::strerror(error) : std::string();
 }
 
 }
@@ -336,12 +353,45 @@ std::string FailureReason(const Erreur& failure)
     return failure.what();
 }
 
+bool MayPass(const Erreur& failure)
+{
+    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
+    if (!statement)
+        return true;
+    switch (statement->code() & 0xff) {
+    // What the file holds or how it is made: the same work fails the same way again.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA:
+    case SQLITE_AUTH:
+    case SQLITE_MISUSE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool NoSpaceLeft(const Erreur& failure)
+{
+    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
+    if (!statement)
+        return false;
+    const int error = statement->systemError();
+    return (statement->code() & 0xff) == SQLITE_FULL || error == ENOSPC || error == EDQUOT;
+}
+
 }
 
 void BDD_Connexion::Fail(int rc) const
 {
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : "no connection";
-    throw BDD_MyException::ErreurRequete(msg, rc, SystemReason(handle_, rc));
+    throw BDD_MyException::ErreurRequete(msg, rc, SystemReason(handle_, rc), SystemError(handle_, rc));
 }
 
 sqlite3_stmt* BDD_Connexion::Borrow(const char* sql, bool& cached)
@@ -427,27 +477,6 @@ bool BDD_Connexion::Checkpoint()
     const int rc =
         sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
     return rc == SQLITE_OK && logFrames == copiedFrames;
-}
-
-bool BDD_Connexion::QuickCheck()
-{
-    return QuickCheck(nullptr);
-}
-
-bool BDD_Connexion::QuickCheck(const char* table)
-{
-    if (!handle_)
-        return false;
-    // A pragma takes no bound value: the name comes from the program's own code.
-    const std::string sql = table ? std::string("PRAGMA quick_check(") + table + ");" : "PRAGMA quick_check(1);";
-    sqlite3_stmt* st = nullptr;
-    bool whole = false;
-    if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        whole = t && std::string(reinterpret_cast<const char*>(t)) == "ok";
-    }
-    sqlite3_finalize(st);
-    return whole;
 }
 
 void BDD_Connexion::CopyTo(BDD_Connexion& target)
@@ -537,9 +566,10 @@ void BDD_Connexion::Commit()
     if (rc != SQLITE_OK) {
         const std::string msg = sqlite3_errmsg(handle_);
         std::string reason = SystemReason(handle_, rc);
+        const int error = SystemError(handle_, rc);
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
-        throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason));
+        throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error);
     }
 }
 

@@ -27,25 +27,35 @@ public:
 // full disk, a failing device), else the engine's text.
 class ErreurRequete : public Erreur {
 public:
-    explicit ErreurRequete(std::string message, int code = 0, std::string reason = std::string())
-        : message_(std::move(message)), code_(code), reason_(std::move(reason))
+    explicit ErreurRequete(std::string message, int code = 0, std::string reason = std::string(),
+                           int systemError = 0)
+        : message_(std::move(message)), code_(code), reason_(std::move(reason)), systemError_(systemError)
     {
     }
     const char* what() const noexcept override { return "Impossible d'effectuer cette requête."; }
     const std::string& message() const { return message_; }
     int code() const { return code_; }
     const std::string& reason() const { return reason_.empty() ? message_ : reason_; }
-    // The engine found pages of the file that are not what it wrote.
+    // The engine found pages of the file (or its header) that are not what it wrote.
     bool Damaged() const;
+    // The system's error number when the disk was at fault (0 when none is known).
+    int systemError() const { return systemError_; }
 
 private:
     std::string message_;
     int code_;
     std::string reason_;
+    int systemError_;
 };
 
 // Why a failure of the project file happened, in the system's words where it has some.
 std::string FailureReason(const Erreur& failure);
+// Whether the same work may succeed later, once the machine is put right (room made on
+// the disk, a device back, a lock released): the failure came from around the file, not
+// from what the file holds.
+bool MayPass(const Erreur& failure);
+// Whether the disk (or the user's share of it) had no room left.
+bool NoSpaceLeft(const Erreur& failure);
 
 class ErreurConnexion : public Erreur {
 public:
@@ -113,6 +123,7 @@ public:
     enum class Mode {
         CreateNew,  // the file must not exist; it is created empty
         Existing,   // the file must exist; nothing is created
+        ReadOnly,   // the file must exist; it is only read, and closing leaves it and its log as they were
     };
     // How committed writes reach the file.
     enum class JournalMode {
@@ -123,7 +134,8 @@ public:
     // Opens the file at a UTF-8 path. Throws BDD_MyException::ErreurConnexion when the
     // file cannot be opened in that mode. Every commit is made durable in the order it
     // was made (synchronous writes "normal"), in whatever journal mode the file has.
-    BDD_Connexion(const std::string& utf8Path, Mode mode);
+    // `vfs` names SQLite's way to the file (null: the default).
+    BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs = nullptr);
     ~BDD_Connexion();
     BDD_Connexion(const BDD_Connexion&) = delete;
     BDD_Connexion& operator=(const BDD_Connexion&) = delete;
@@ -139,9 +151,13 @@ public:
 
     // Closing checkpoints the log and puts the file back on the rollback journal, so the
     // file left on disk has the classic format and nothing beside it. False when the log
-    // could not be folded into the file and stays beside it.
+    // could not be folded into the file and stays beside it. A read-only connection folds
+    // nothing.
     bool Close();
     void CloseIfOpen();
+    // Closes without folding the log into the file (a transaction under way is rolled
+    // back): the file and its log keep what they held.
+    void CloseAsItIs();
     bool IsOpen() const { return handle_ != nullptr; }
     bool IsReadOnly() const;
     sqlite3* handle() const { return handle_; }
@@ -155,12 +171,6 @@ public:
     // holds every commit (always in the rollback journal's mode); false when the log
     // keeps some of them (the file cannot be written, or someone else reads it).
     bool Checkpoint();
-    // Reads every page of the file and checks its structure; false when the file is
-    // damaged (or cannot be read).
-    bool QuickCheck();
-    // The same check of one table's pages and its indexes' only, or with "sqlite_master"
-    // of the schema's pages and the list of free pages. `table` is a name of fixed code.
-    bool QuickCheck(const char* table);
     // Copies the whole database, as this connection sees it (the log's commits
     // included), into `target`, replacing what it holds. Throws ErreurRequete.
     void CopyTo(BDD_Connexion& target);

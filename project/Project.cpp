@@ -3,9 +3,16 @@
 #include "model/Version.h"
 #include "project/JournalRecordTable.h"
 #include "project/ProjectSchema.h"
+#include "project/WholeFileCheck.h"
 #include "resources/EmbeddedResource.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +34,8 @@ const char* const kMsgForeignSchema =
 const char* const kMsgRedefined =
     "In this file, %s is not defined the way a project file defines it.\nIt cannot be opened";
 const char* const kMsgDamaged = "This project file is damaged.\nIt cannot be opened";
+const char* const kMsgEmptyFile = "This file is empty: it is not an Ombrelix project.\nIt cannot be opened";
+const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt cannot be opened";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
 const char* const kMsgUnstorable =
@@ -35,10 +44,18 @@ const char* const kMsgUnstorable =
 const char* const kMsgRecoveryFailed =
     "The unsaved changes left in this project could not be applied.\nThe project was not opened and its file "
     "was left as it was";
+// What the user can do about changes left in the file that could not be applied, after
+// the reason (%s).
 const char* const kMsgRecoveryChoice =
-    "The unsaved changes left in this project could not be applied.\nChoose Yes to open the project as it was "
+    "The unsaved changes left in this project could not be applied:\n%s\nChoose Yes to open the project as it was "
     "last saved (those changes are dropped from the file).\nChoose No to leave the project file as it is (it is "
     "not opened).";
+const char* const kMsgRecoveryNoSpace =
+    "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
+    "keeps those changes.\nMake room on the disk that holds it, then open the project again.";
+const char* const kMsgRecoveryLater =
+    "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
+    "keeps those changes.\nOpen the project again once this is put right.";
 
 // Largest frame count and frame side a project may declare.
 constexpr int kMaxFrames = 100000000;
@@ -53,6 +70,15 @@ bool IsWritableFile(const std::string& path)
     if ((st.st_mode & 0222) == 0)
         return false;
     return ::access(path.c_str(), W_OK) == 0;
+}
+
+// Whether the file begins the way every database file of the engine begins.
+bool StartsLikeADatabase(const std::string& path)
+{
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char head[sizeof kHeader] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
 }
 
 
@@ -94,7 +120,9 @@ Project::Project(Prompter& prompter, int frames, int w, int h, int kind, float r
     }
 }
 
-Project::Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath) : prompter_(prompter)
+Project::Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath,
+                 const std::function<bool(int percent)>& goingOn)
+    : prompter_(prompter)
 {
     path_ = projectPath;
     saved_ = true;
@@ -103,31 +131,38 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::ErreurProjetInexistant();
     }
+    // What is no database at all is said to be no project, before anything else.
+    if (const char* notAProject = st.st_size == 0 ? kMsgEmptyFile : !StartsLikeADatabase(projectPath) ? kMsgNotAProject
+                                                                                                   : nullptr) {
+        Report(notAProject);
+        throw BDD_MyException::Erreur();
+    }
     if (!IsWritableFile(projectPath)) {
         Report(kMsgReadOnly);
         throw BDD_MyException::Erreur();
     }
-    if (!Connect(projectPath, BDD_Connexion::Mode::Existing)) {
+    // Only read until it is judged sound as a whole (see Load).
+    if (!Connect(projectPath, BDD_Connexion::Mode::ReadOnly) || !PutBackLeftTransaction()) {
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
-    // Recognise the file before anything else touches it. It must hold the project's
-    // tables; its pages must be whole (a damaged file fails at its first commit, after
-    // edits were made); its schema must be the program's own (a trigger of someone
-    // else's would run with every save). Damage is looked for first, since it can make
-    // the schema look like another one.
+    // Judged as a whole beside the rest of the opening; nothing is written before its
+    // verdict.
+    check_ = std::make_unique<WholeFileCheck>(projectPath);
     const char* refusal = nullptr;
     SchemaMismatch mismatch;
+    std::vector<std::pair<std::string, std::string>> misc;
+    std::vector<VideoRow> video;
     try {
-        for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
-            if (!refusal && !db_->HasTable(table))
-                refusal = kMsgCorrupted;
-        if (!refusal && !PagesOutsideMasksWhole())
-            refusal = kMsgDamaged;
+        refusal = Recognise(mismatch);
         if (!refusal) {
-            mismatch = ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str()));
-            if (mismatch.Found())
-                refusal = mismatch.redefined ? kMsgRedefined : kMsgForeignSchema;
+            misc = tables_->misc.ReadAll();
+            video = tables_->video.Read();
+            const bool sane = !video.empty() && video.front().nbFrames >= 1 && video.front().nbFrames <= kMaxFrames &&
+                              video.front().width >= 1 && video.front().width <= kMaxSide &&
+                              video.front().height >= 1 && video.front().height <= kMaxSide;
+            if (!sane)
+                refusal = kMsgCorrupted;
         }
     } catch (const BDD_MyException::ErreurRequete& e) {
         refusal = e.Damaged() ? kMsgDamaged : kMsgCorrupted;
@@ -135,37 +170,21 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         refusal = kMsgCorrupted;
     }
     if (refusal) {
-        tables_.reset();
-        db_.reset();
-        std::string text = prompter_.Translate(refusal);
-        if (refusal == kMsgRedefined) {
-            const std::size_t at = text.find("%s");
-            if (at != std::string::npos)
-                text.replace(at, 2, mismatch.name);
+        // What the reading met may be only a sign of damage, which is told as such.
+        if (refusal == kMsgDamaged) {
+            ReportDamaged();
+        } else if (AwaitWholeFileCheck(goingOn, 0)) {
+            std::string text = prompter_.Translate(refusal);
+            if (refusal == kMsgRedefined) {
+                const std::size_t at = text.find("%s");
+                if (at != std::string::npos)
+                    text.replace(at, 2, mismatch.name);
+            }
+            prompter_.Message(text, "Message");
         }
-        prompter_.Message(text, "Message");
-        throw BDD_MyException::Erreur();
-    }
-    std::vector<std::pair<std::string, std::string>> misc;
-    std::vector<VideoRow> video;
-    bool ok = true;
-    try {
-        misc = tables_->misc.ReadAll();
-        video = tables_->video.Read();
-    } catch (const BDD_MyException::Erreur&) {
-        ok = false;
-    }
-    if (ok && video.empty())
-        ok = false;
-    if (ok) {
-        const VideoRow& v = video.front();
-        ok = v.nbFrames >= 1 && v.nbFrames <= kMaxFrames && v.width >= 1 && v.width <= kMaxSide && v.height >= 1 &&
-             v.height <= kMaxSide;
-    }
-    if (!ok) {
+        check_.reset();
         tables_.reset();
         db_.reset();
-        Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
 
@@ -188,26 +207,45 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
     historyTop_ = historyCursor_ = 0;
 }
 
-Project::~Project()
+const char* Project::Recognise(SchemaMismatch& mismatch)
 {
-    tables_.reset();
-    db_.reset();
+    // The file must hold the project's tables, and its schema must be the program's own
+    // (a trigger of someone else's would run with every save).
+    for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
+        if (!db_->HasTable(table))
+            return kMsgCorrupted;
+    mismatch = ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str()));
+    if (mismatch.Found())
+        return mismatch.redefined ? kMsgRedefined : kMsgForeignSchema;
+    return nullptr;
 }
 
-bool Project::PagesOutsideMasksWhole()
+bool Project::PutBackLeftTransaction()
 {
-    // The loading reads every mask row and the masks' index whole, and refuses the file
-    // when one of their pages is damaged; a check of the whole file here would read it
-    // all once more. What the loading does not read whole is checked: the schema with
-    // the list of free pages, the other tables with their indexes, and the path to the
-    // masks' last row.
-    if (!db_->QuickCheck("sqlite_master"))
+    try {
+        db_->HasTable("VIDEO");
+        return true;
+    } catch (const BDD_MyException::ErreurRequete& e) {
+        if (e.code() != SQLITE_READONLY_ROLLBACK)
+            return true;  // told by the recognition that follows
+    }
+    try {
+        {
+            BDD_Connexion writer(path_, BDD_Connexion::Mode::Existing);
+            Statement st(writer, "SELECT count(*) FROM sqlite_master;");
+            st.Step();
+        }
+        return Connect(path_, BDD_Connexion::Mode::ReadOnly);
+    } catch (const BDD_MyException::Erreur&) {
         return false;
-    for (const char* table : {"VIDEO", "MISC", "VO", "HISTORY", "I_Frame"})
-        if (db_->HasTable(table) && !db_->QuickCheck(table))
-            return false;
-    tables_->vop.MaxRowId();
-    return true;
+    }
+}
+
+Project::~Project()
+{
+    check_.reset();
+    tables_.reset();
+    db_.reset();
 }
 
 bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
@@ -259,6 +297,7 @@ bool Project::Reconnect(const std::string& path)
 void Project::Close()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    check_.reset();
     tables_.reset();
     db_.reset();
 }
@@ -301,6 +340,9 @@ void Project::ReportFileProblem()
 
 void Project::ReportDamaged()
 {
+    if (refusalReported_)
+        return;
+    refusalReported_ = true;
     Report(kMsgDamaged);
 }
 
@@ -423,8 +465,10 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     // A file deleted, moved, replaced or made read-only meanwhile would take the save
     // somewhere the user no longer finds it, or not at all.
     fileTrouble_ = CheckFile();
-    if (fileTrouble_ != FileTrouble::None)
+    if (fileTrouble_ != FileTrouble::None) {
+        commitFailure_ = CommitFailure{std::strerror(fileTrouble_ == FileTrouble::NotWritable ? EACCES : ENOENT)};
         return false;
+    }
     const std::string versionBefore = storedVersion_;
     const bool at180Before = versionAtLeast180_;
     bool skipped = false;
@@ -474,6 +518,8 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
+        commitFailure_ = CommitFailure{BDD_MyException::FailureReason(e), BDD_MyException::MayPass(e),
+                                       BDD_MyException::NoSpaceLeft(e)};
         if (reportFailure)
             ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
         return false;
@@ -522,23 +568,19 @@ bool Project::StoreSettings(const ProjectSettings& settings)
     return true;
 }
 
-bool Project::RecoverJournal()
+bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_) {
         ReportFileProblem();
         return false;
     }
-    // A journal is applied on the rollback journal, so that a failure leaves the file as
-    // it was; the write-ahead log is used from then on.
     int top = 0;
     int cursor = 0;
     try {
         top = tables_->history.MaxId();
-        if (top < 1) {
-            db_->UseWriteAheadLog();
+        if (top < 1)
             return true;
-        }
         cursor = top;
         // The undo position the stopped program had, when it had undone actions.
         std::string stored;
@@ -549,7 +591,20 @@ bool Project::RecoverJournal()
                 cursor = position;
         }
     } catch (const BDD_MyException::Erreur&) {
+        // Unless the file is damaged (which refuses it), the load goes on without the
+        // journal.
+        if (!AwaitWholeFileCheck(goingOn, 0)) {
+            recoveryFailed_ = true;
+            return false;
+        }
         ReportFileProblem();
+        return false;
+    }
+    // The journal goes into the tables: only into a file judged sound as a whole. It is
+    // applied on the rollback journal, so that a failure leaves the file as it was; the
+    // write-ahead log is used from then on.
+    if (!AwaitWholeFileCheck(goingOn, 0) || !OpenForWriting()) {
+        recoveryFailed_ = true;
         return false;
     }
     historyTop_ = top;
@@ -562,12 +617,28 @@ bool Project::RecoverJournal()
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
-    // A journal that can never be applied must not keep the project from opening for
-    // good: the user may drop it and open the last save instead.
-    if (prompter_.Question(prompter_.Translate(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
+    recoveryFailed_ = true;
+    const auto told = [&](const char* text) {
+        std::string said = prompter_.Translate(text);
+        const std::size_t at = said.find("%s");
+        if (at != std::string::npos)
+            said.replace(at, 2, commitFailure_.reason);
+        return said;
+    };
+    // A failure that may pass (a full disk) never costs the journal: the user is told
+    // why and what to do, and the file keeps it for the next opening.
+    if (commitFailure_.mayPass) {
+        LeaveFileAsItIs();
+        prompter_.Message(told(commitFailure_.noSpace ? kMsgRecoveryNoSpace : kMsgRecoveryLater), "Message");
+        return false;
+    }
+    // One that would come back at every opening must not keep the project closed for
+    // good: the user may drop the journal and open the last save instead.
+    if (prompter_.Question(told(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
         try {
             EmptyJournal(*db_, tables_->history, tables_->misc);
             db_->UseWriteAheadLog();
+            recoveryFailed_ = false;
             return true;
         } catch (const BDD_MyException::Erreur&) {
             Report(kMsgRecoveryFailed);
@@ -575,8 +646,16 @@ bool Project::RecoverJournal()
     }
     // Otherwise the rows stay in the file for a later try; none of them is reachable
     // from here.
-    recoveryFailed_ = true;
+    LeaveFileAsItIs();
     return false;
+}
+
+void Project::LeaveFileAsItIs()
+{
+    tables_.reset();
+    if (db_)
+        db_->CloseAsItIs();
+    db_.reset();
 }
 
 bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from: the open file*/,

@@ -25,6 +25,8 @@ class LayerBufferSet;
 namespace ombrelix {
 
 class VOManager;
+class WholeFileCheck;
+struct SchemaMismatch;
 
 // What stands between the open project and its file on the disk.
 enum class FileTrouble {
@@ -43,9 +45,16 @@ public:
             const ProjectSettings& settings, const std::string& projectPath, const std::string& mediaPath,
             const std::string& title);
     // Opens an existing project file: the settings go into `settings` (fields whose value
-    // cannot be read keep theirs). A file that is missing, read-only, not a project or
-    // damaged is reported and BDD_MyException::Erreur is thrown; the file is not changed.
-    Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath);
+    // cannot be read keep theirs). A file that is missing, read-only, empty, not a
+    // project or damaged where it is read is reported and BDD_MyException::Erreur is
+    // thrown; the file is not changed. The file is only read until it is judged sound as
+    // a whole, a check that starts here and runs beside what follows: Load (or
+    // RecoverJournal) waits for its verdict and only then writes to the file.
+    // A file refused here for what it holds is refused as damaged when the check finds it
+    // so: meanwhile `goingOn` is called as during the load (false stops the check, and
+    // nothing is said).
+    Project(Prompter& prompter, ProjectSettings& settings, const std::string& projectPath,
+            const std::function<bool(int percent)>& goingOn = {});
     ~Project() override;
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
@@ -78,11 +87,14 @@ public:
     // file cannot be written; nothing is reported.
     bool StoreSettings(const ProjectSettings& settings);
     // Applies a journal that a stopped program left in the file, up to the undo position
-    // it had; true when there was nothing to do or it was applied. When it cannot be
-    // applied the user chooses: the journal is dropped from the file and the project
-    // opens as last saved (true), or the file keeps the journal untouched for a later try
-    // and the project is not to be opened (false).
-    bool RecoverJournal();
+    // it had; true when there was nothing to do or it was applied. The file is judged
+    // sound first (a damaged one is refused, reported, and false returned; `goingOn` is
+    // called meanwhile as during the load). When the journal cannot be applied the file
+    // keeps it, the user is told why, and false is returned (the project is not to be
+    // opened); only where the same failure would come again at every try (not for a
+    // full disk, say) may the user drop the journal instead and open the project as last
+    // saved (true).
+    bool RecoverJournal(const std::function<bool(int percent)>& goingOn = {});
     void SetVideoPath(const std::string& path);  // throws on failure
     std::string GetVideoPath() const;
     int CountLayers();
@@ -154,7 +166,8 @@ public:
     using LoadGoingOnFn = std::function<bool(int percent)>;
     // Turns the file into the layer model (see ProjectLoader.cpp). Returns the number of
     // layers, or -1 when the project cannot be loaded, the user aborts or the load was
-    // stopped. A damaged file is refused with nothing written to it.
+    // stopped. A file the whole-file check finds damaged is refused with nothing written
+    // to it; once loaded and judged sound, the project takes writes.
     int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {},
              const LoadGoingOnFn& goingOn = {});
 
@@ -193,6 +206,27 @@ private:
     bool Connect(const std::string& path, BDD_Connexion::Mode mode);
     // Connects again to a file known to be a project, in the write-ahead log's mode.
     bool Reconnect(const std::string& path);
+    // The file was only read so far and is judged sound: from now on it is written to.
+    // False, reported, when it cannot be.
+    bool OpenForWriting();
+    // A transaction a stopped program left half written (the engine's own journal beside
+    // the file) keeps a read-only connection from reading the file: a connection that may
+    // write puts it back, as any opening of the file would (nothing else is written).
+    // False when it cannot.
+    bool PutBackLeftTransaction();
+    // What makes the file refused before it is read as a project, or null.
+    const char* Recognise(SchemaMismatch& mismatch);
+    // Waits for the whole-file check (see WholeFileCheck), `goingOn` being called
+    // meanwhile with `percent`; true when the file is sound. A verdict against the file
+    // is reported (once) and false returned; so is a stop.
+    bool AwaitWholeFileCheck(const std::function<bool(int percent)>& goingOn, int percent);
+    // Whether the check already found the file damaged or unreadable.
+    bool WholeFileRefused() const;
+    // Tells why the check refused the file, once.
+    void ReportWholeFileVerdict();
+    // Lets the file go without folding its log in: a project that is not opened leaves
+    // the file as it found it.
+    void LeaveFileAsItIs();
     void Report(const std::string& text);
     void ReportFileProblem();
     // The same with the system's reason, and a text of what follows for the user.
@@ -208,10 +242,8 @@ private:
     // Before undo or redo: false, reported (nothing was undone, or redone, and why),
     // while waiting records cannot be written.
     bool CanWalkJournal(bool undo);
+    // Says the file is damaged, once.
     void ReportDamaged();
-    // Whether the pages that the loading does not read whole are sound (see Project.cpp).
-    // Throws as its statements do.
-    bool PagesOutsideMasksWhole();
     // Tells the user that rows of the file could not be used and were left out.
     void ReportSkippedRecords();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
@@ -287,6 +319,15 @@ private:
     void DropMark();
     // Empties the journal of a file, with the undo position it kept, in one transaction.
     static void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc);
+    // Why the last commit failed (set when it failed).
+    struct CommitFailure {
+        std::string reason;
+        bool mayPass = true;
+        bool noSpace = false;
+    } commitFailure_;
+    // The file being opened, until it is judged sound as a whole.
+    std::unique_ptr<WholeFileCheck> check_;
+    bool refusalReported_ = false;  // the file was refused as damaged or unreadable: said once
     // The type of the row with that id (the last row's is cached).
     int RowType(int id);
     // Rows read ahead for the undo or redo under way. A walk steps on ids of one parity

@@ -4,9 +4,12 @@
 
 #include "model/VOManager.h"
 #include "project/MaskBatchParser.h"
+#include "project/WholeFileCheck.h"
 #include "geometry/LayerBuffer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <unordered_map>
@@ -29,6 +32,7 @@ const char* const kMsgVersion =
     "them).\nChoose Abort to abort loading the project (the project file will not be modified)";
 const char* const kMsgLoading = "Loading project...";
 const char* const kMsgNoMemory = "There is not enough memory to open this project";
+const char* const kMsgNotOpened = "The project was not opened; its file was left as it was.";
 
 // How far the rows read so far stand in the table, from 0 to 99 (100 is the end of the
 // load): rows are read in the order of their ids.
@@ -62,44 +66,102 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
         explicit Notice(Prompter& p) : prompter(p) { prompter.Busy(prompter.Translate(kMsgLoading)); }
         ~Notice() { prompter.Busy(std::string()); }
     } notice(prompter_);
+    int loaded = -1;
     try {
-        return LoadLocked(model, buffers, onLayer, goingOn);
+        loaded = LoadLocked(model, buffers, onLayer, goingOn);
     } catch (const std::bad_alloc&) {
         prompter_.Busy(std::string());
         Report(kMsgNoMemory);
         return -1;
     }
+    // The load stops as soon as the whole-file check refuses the file: that is why.
+    if (loaded < 0 && WholeFileRefused())
+        ReportWholeFileVerdict();
+    return loaded;
+}
+
+bool Project::WholeFileRefused() const
+{
+    if (!check_)
+        return false;
+    const WholeFileCheck::Verdict verdict = check_->Peek();
+    return verdict == WholeFileCheck::Verdict::Damaged || verdict == WholeFileCheck::Verdict::Unreadable;
+}
+
+bool Project::AwaitWholeFileCheck(const LoadGoingOnFn& goingOn, int percent)
+{
+    if (!check_)
+        return true;  // judged already (or made here)
+    const WholeFileCheck::Verdict verdict = check_->Wait([&] { return !goingOn || goingOn(percent); });
+    if (verdict == WholeFileCheck::Verdict::Sound) {
+        check_.reset();
+        return true;
+    }
+    ReportWholeFileVerdict();
+    return false;
+}
+
+void Project::ReportWholeFileVerdict()
+{
+    if (refusalReported_ || !check_)
+        return;
+    const WholeFileCheck::Verdict verdict = check_->Peek();
+    if (verdict == WholeFileCheck::Verdict::Damaged) {
+        ReportDamaged();
+    } else if (verdict == WholeFileCheck::Verdict::Unreadable) {
+        refusalReported_ = true;
+        ReportFileProblem(check_->Reason(), kMsgNotOpened);
+    }
+}
+
+bool Project::OpenForWriting()
+{
+    if (db_ && !db_->IsReadOnly())
+        return true;
+    // The file that was read, not another put in its place meanwhile.
+    const unsigned long long device = fileDevice_, inode = fileInode_;
+    if (!Connect(path_, BDD_Connexion::Mode::Existing) || fileDevice_ != device || fileInode_ != inode) {
+        tables_.reset();
+        db_.reset();
+        ReportFileProblem(std::strerror(errno ? errno : EIO), kMsgNotOpened);
+        return false;
+    }
+    return true;
 }
 
 int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer,
                         const LoadGoingOnFn& goingOn)
 {
     int shownPercent = -1;
-    const auto goOn = [&](int percent) {
+    // The load goes on while the window wants it and the whole-file check has found
+    // nothing against the file.
+    const LoadGoingOnFn goOn = [&](int percent) {
         if (percent != shownPercent) {
             shownPercent = percent;
             prompter_.Progress(percent);
         }
-        return !goingOn || goingOn(percent);
+        return (!goingOn || goingOn(percent)) && !WholeFileRefused();
     };
     if (!goOn(0))
         return -1;
+    // A file refused on the way is refused for its damage when it has any: what the load
+    // met may be only a sign of it.
+    const auto refuse = [&](const char* text) {
+        if (AwaitWholeFileCheck(goOn, shownPercent))
+            Report(text);
+        return -1;
+    };
 
-    // 1. A journal left by a program that stopped: applied up to its undo position. One
-    // that cannot be applied stays in the file, which is not opened. The journal is
-    // written into the tables before they are read, so the whole file is checked first:
-    // a damaged file is refused before anything is written to it.
+    // 1. A journal left by a program that stopped: applied up to its undo position, once
+    // the whole file is judged sound (see RecoverJournal). One that cannot be applied
+    // stays in the file, which is not opened.
     int journalTop = 0;
     try {
         journalTop = tables_->history.MaxId();
     } catch (const BDD_MyException::Erreur&) {
         // RecoverJournal reports it.
     }
-    if (journalTop > 0 && !db_->QuickCheck()) {
-        ReportDamaged();
-        return -1;
-    }
-    RecoverJournal();
+    RecoverJournal(goOn);
     if (recoveryFailed_)
         return -1;
     if (journalTop > 0)
@@ -121,14 +183,11 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         try {
             tables_->video.ListLayersWithoutEffects(layers);
         } catch (const BDD_MyException::Erreur&) {
-            Report(kMsgNoListing);
-            return -1;
+            return refuse(kMsgNoListing);
         }
     }
-    if (layers.empty()) {
-        Report(kMsgNoLayer);
-        return -1;
-    }
+    if (layers.empty())
+        return refuse(kMsgNoLayer);
 
     bool loadEffects = versionAtLeast180_;
     bool asked = false;
@@ -215,6 +274,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     std::int64_t visited = 0;
     std::int64_t lastRowId = 0;
     bool stopped = false;
+    bool masksUnreadable = false;
     const auto visit = [&](const MaskRowView& m) {
         if (++visited % kRowsBetweenCalls == 0 && !goOn(RowPercent(m.rowId, lastRowId))) {
             stopped = true;
@@ -235,14 +295,12 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     if (!order.empty()) {
         try {
             lastRowId = tables_->vop.MaxRowId();
-            if (!tables_->vop.ReadKeyIndex([&] { return goOn(0); }))
-                return -1;
         } catch (const BDD_MyException::Erreur& e) {
             if (IsDamage(e)) {
                 ReportDamaged();
                 return -1;
             }
-            // The index is not needed to load; the rows are read all the same.
+            // Only the bar's steps need it; the rows are read all the same.
         }
         try {
             tables_->vop.ForEachMask(true, visit);
@@ -265,8 +323,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
                     failed = true;
                 }
             }
-            if (failed)
-                Report(kMsgNoMasks);
+            masksUnreadable = failed;
         }
         if (stopped)
             return -1;
@@ -293,6 +350,11 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         }
     }
 
+    // Shown as opened only once the whole file is judged sound, and written to only then,
+    // unless the window was closed meanwhile.
+    if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting())
+        return -1;
+    db_->UseWriteAheadLog();
     if (resetEffects) {
         try {
             Transaction tx(*db_);
@@ -304,8 +366,9 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         }
     }
     saved_ = true;
-    goOn(100);
     prompter_.Busy(std::string());
+    if (masksUnreadable)
+        Report(kMsgNoMasks);
     if (skipped)
         Report(kMsgSkippedData);
     return loaded;

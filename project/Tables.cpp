@@ -371,24 +371,6 @@ std::int64_t BDD_VOP::MaxRowId()
     return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
-bool BDD_VOP::ReadKeyIndex(const std::function<bool()>& goOn)
-{
-    {
-        Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'cle_VOP' COLLATE NOCASE;");
-        if (!exists.Step())
-            return true;
-    }
-    // Only the index is read: each step moves along its pages.
-    Statement st(db_, "SELECT 1 FROM VOP INDEXED BY cle_VOP;");
-    constexpr std::int64_t kEntriesBetweenCalls = 4096;
-    std::int64_t entries = 0;
-    while (st.Step()) {
-        if (++entries % kEntriesBetweenCalls == 0 && !goOn())
-            return false;
-    }
-    return true;
-}
-
 bool BDD_VOP::Find(int id, int frame)
 {
     static const char* const sql = "SELECT timeCode FROM VOP WHERE id_VO = ?1 AND timeCode = ?2;";

@@ -142,10 +142,6 @@ public:
     std::int64_t ForEachMask(bool withKeys, const std::function<bool(const MaskRowView&)>& visit);
     // The largest row id (0 for an empty table): where the rows read so far stand.
     std::int64_t MaxRowId();
-    // Reads every page of the index of the masks' frames and layers, which a read of the
-    // rows does not touch, calling `goOn` now and then; false when it said stop. A
-    // damaged page is thrown as ErreurRequete. A file without that index reads nothing.
-    bool ReadKeyIndex(const std::function<bool()>& goOn);
     bool Find(int id, int frame);
     // Writes the polygon of (id, frame), adding the row when absent.
     void SetPolygon(int id, int frame, int count, const std::string& vertexText);

@@ -95,7 +95,7 @@ struct Outcome {
 
 // Opens the project in a child process with a fresh session; waits for it at most
 // `seconds` (the "does not hang" bound) and kills it after that.
-Outcome OpenInChild(const std::string& path, const std::string& tempProject, int seconds, bool answerYes = false)
+Outcome OpenInChild(const std::string& path, const std::string& tempProject, int seconds)
 {
     Outcome out;
     int fds[2];
@@ -107,8 +107,6 @@ Outcome OpenInChild(const std::string& path, const std::string& tempProject, int
     if (child == 0) {
         ::close(fds[0]);
         TestPrompter prompter;
-        if (answerYes)
-            prompter.answers = {Prompter::Answer::Yes};
         RecordingView view;
         std::ostringstream text;
         {
@@ -182,10 +180,7 @@ const std::string kForeign =
     "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
 // A refused file is told once: this, then why (%s stands for the file's path).
 const std::string kRefused = "Problem when opening the project file\n%s\n\n";
-const std::string kRecoveryChoice =
-    "? The unsaved changes left in this project could not be applied.\nChoose Yes to open the project as it was "
-    "last saved (those changes are dropped from the file).\nChoose No to leave the project file as it is (it "
-    "is not opened).";
+const std::string kDamaged = "This project file is damaged.\nIt cannot be opened";
 const std::string kSkippedRecords = "Some records of the project file were not valid and were skipped";
 
 struct Case {
@@ -194,7 +189,6 @@ struct Case {
     bool opens;
     int keys, interpolated;                  // masks of layer 1 once open
     std::vector<std::string> messages;
-    bool answerYes = false;                  // the answer to a question
 };
 
 class HostileProjectTest : public ::testing::Test {
@@ -227,7 +221,7 @@ protected:
             std::filesystem::copy_file(base, path);
             ASSERT_TRUE(Exec(path, c.sql));
             const std::string before = FileBytes(path);
-            const Outcome o = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120, c.answerYes);
+            const Outcome o = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120);
             ASSERT_EQ(o.failure, "");
             EXPECT_EQ(o.opened, c.opens);
             std::vector<std::string> expected = c.messages;
@@ -235,11 +229,6 @@ protected:
                 if (const std::size_t at = m.find("%s"); at != std::string::npos)
                     m.replace(at, 2, path);
             EXPECT_EQ(o.messages, expected);
-            if (c.answerYes) {
-                const Outcome again = OpenInChild(path, h.dir.file("child.tmp.qvo"), 120);
-                EXPECT_TRUE(again.opened) << "the file opens again";
-                EXPECT_EQ(again.messages, std::vector<std::string>{kSkipped});
-            }
             if (c.opens) {
                 EXPECT_EQ(std::vector<int>({o.frames, o.width, o.height}),
                           std::vector<int>({SessionMedia::kFrames, kMediaWidth, kMediaHeight}));
@@ -256,8 +245,9 @@ protected:
 
 TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
 {
-    // Two rows for the mask of frame 3 under the unique index, which the quick check does
-    // not look at: any change of layer 1's row then fails (its trigger rewrites the rows).
+    // Two rows for the mask of frame 3 under the unique index: any change of layer 1's row
+    // would then fail (its trigger rewrites the rows). The check of the whole file finds
+    // the index at odds with its promise.
     const std::string duplicateMask =
         "DROP INDEX cle_VOP; INSERT INTO VOP SELECT * FROM VOP WHERE timeCode = 3;"
         "CREATE INDEX cle_VOP ON VOP(timeCode, id_VO);"
@@ -292,13 +282,11 @@ TEST_F(HostileProjectTest, EachFileOpensOrIsRefusedWithItsMessage)
              JournalRow(1, 0, 0, 0, "") + JournalRow(2, 0, 0, 0, "") + JournalRow(3, 16, 0, 0, "") +
              JournalRow(4, 16, 0, 0, "5|0|12|3|0||") + JournalRow(5, 6, INT_MAX, 5, "") + JournalRow(6, 6, INT_MAX, 5, ""),
          true, 1, 0, {kSkippedRecords}},
-        // A journal the file refuses to take: the user chooses. No: the project is not
-        // opened and the journal stays in the file for a later try. Yes: it opens as last
-        // saved, without the journal (and opens again later).
-        {"journal that cannot be applied, kept", duplicateMask + Journal(7, 1, 0, 0, 0, ""), false, 0, 0,
-         {kRecoveryChoice}},
-        {"journal that cannot be applied, dropped", duplicateMask + Journal(7, 1, 0, 0, 0, ""), true, 1, 0,
-         {kRecoveryChoice, kSkipped}, true},
+        // Such a file with a journal that the file could not take: refused before the
+        // journal is tried, both left as they are.
+        {"duplicate masks under their unique index", duplicateMask, false, 0, 0, {kRefused + kDamaged}},
+        {"duplicate masks under their unique index, with a journal", duplicateMask + Journal(7, 1, 0, 0, 0, ""),
+         false, 0, 0, {kRefused + kDamaged}},
     });
 }
 

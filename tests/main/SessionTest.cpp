@@ -672,17 +672,28 @@ TEST_F(SessionTest, MovedMediaIsLocatedThroughTheChooser)
 
 TEST_F(SessionTest, BadProjectFilesAreReportedAndKept)
 {
-    const std::string corrupt = h.dir.file("corrupt.qvo");
-    std::ofstream(corrupt) << "this is not a project file at all, not even close";
-    EXPECT_FALSE(S().OpenProject(corrupt));
-    EXPECT_EQ(h.prompter.Messages(),
-              std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
-                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
-                                       "version.\nIt cannot be opened"});
-    EXPECT_TRUE(Exists(corrupt));
-    EXPECT_FALSE(S().IsMediaOpen());
+    // What is no project at all is said to be none.
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } strangers[] = {
+        {"notes.qvo", "this is not a project file at all, not even close",
+         "This file is not an Ombrelix project.\nIt cannot be opened"},
+        {"empty.qvo", "", "This file is empty: it is not an Ombrelix project.\nIt cannot be opened"},
+    };
+    for (const auto& stranger : strangers) {
+        const std::string path = h.dir.file(stranger.name);
+        std::ofstream(path, std::ios::binary) << stranger.bytes;
+        h.prompter.shown.clear();
+        EXPECT_FALSE(S().OpenProject(path));
+        EXPECT_EQ(h.prompter.Messages(),
+                  std::vector<std::string>{"Problem when opening the project file\n" + path + "\n\n" + stranger.why});
+        EXPECT_TRUE(ReadBytes(path) == stranger.bytes);
+        EXPECT_FALSE(S().IsMediaOpen());
+    }
 
-    // Damage among the mask rows, which only the load reads: told the same way, once.
+    // Damage among the mask rows: told the same way, once.
     const std::string damaged = h.dir.file("damaged.qvo");
     ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
     h.prompter.files = {damaged};
@@ -773,8 +784,9 @@ TEST_F(SessionTest, AProjectInAFolderThatTakesNoFileIsRefusedSayingSo)
 TEST_F(SessionTest, AProjectWhoseOpeningTheWindowStopsIsNotOpenedAndStaysAsItWas)
 {
     // A video long enough that reading it to index its frames asks the window several
-    // times whether to go on; the window is closed while the video is read, or while the
-    // project's file is read.
+    // times whether to go on; the window is closed while the video is read, while the
+    // project's file is read, or at the load's last look, as it ends: nothing is written
+    // to the file, not even its time changes.
     const std::string video = h.dir.file("long.avi");
     VideoRecipe recipe;
     recipe.frames = 300;
@@ -787,13 +799,26 @@ TEST_F(SessionTest, AProjectWhoseOpeningTheWindowStopsIsNotOpenedAndStaysAsItWas
     ASSERT_TRUE(S().SaveAs());
     S().CloseProject();
     const std::string before = ReadBytes(saved);
-    for (const char* step : {"Parsing video... Please wait", "Loading project..."}) {
-        SCOPED_TRACE(step);
+    struct stat written {};
+    ASSERT_EQ(::stat(saved.c_str(), &written), 0);
+    int percent = -1;
+    h.prompter.onProgress = [&](int p) { percent = p; };
+    const struct Moment {
+        const char* label;
+        std::function<bool()> closed;
+    } moments[] = {
+        {"the video is read", [&] { return h.prompter.busy == "Parsing video... Please wait"; }},
+        {"the project's file is read", [&] { return h.prompter.busy == "Loading project..."; }},
+        {"the load ends", [&] { return h.prompter.busy == "Loading project..." && percent == 100; }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.label);
         h.prompter.shown.clear();
+        percent = -1;
         int asked = 0;
         h.view.keepLoading = [&] {
             ++asked;
-            return h.prompter.busy != step;
+            return !moment.closed();
         };
         EXPECT_FALSE(S().OpenProject(saved));
         EXPECT_GT(asked, 0);
@@ -802,9 +827,21 @@ TEST_F(SessionTest, AProjectWhoseOpeningTheWindowStopsIsNotOpenedAndStaysAsItWas
         EXPECT_FALSE(S().IsMediaOpen());
         EXPECT_EQ(S().GetProject(), nullptr);
         EXPECT_TRUE(ReadBytes(saved) == before) << "the file changed";
+        struct stat now {};
+        ASSERT_EQ(::stat(saved.c_str(), &now), 0);
+        EXPECT_EQ(std::make_pair(now.st_mtim.tv_sec, now.st_mtim.tv_nsec),
+                  std::make_pair(written.st_mtim.tv_sec, written.st_mtim.tv_nsec));
     }
     h.view.keepLoading = nullptr;
+    h.prompter.onProgress = nullptr;
+    // Nor does an opening that the window lets end, then a close.
     EXPECT_TRUE(S().OpenProject(saved));
+    S().CloseProject();
+    EXPECT_TRUE(ReadBytes(saved) == before) << "the file changed";
+    struct stat now {};
+    ASSERT_EQ(::stat(saved.c_str(), &now), 0);
+    EXPECT_EQ(std::make_pair(now.st_mtim.tv_sec, now.st_mtim.tv_nsec),
+              std::make_pair(written.st_mtim.tv_sec, written.st_mtim.tv_nsec));
 }
 
 TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)

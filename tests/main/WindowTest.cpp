@@ -904,7 +904,7 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
     EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Cannot open the file\n" + media.text + invalid});
     EXPECT_TRUE(Exists(media.text));
 
-    // A damaged project file from the menu: why, once, with its name.
+    // A file that is no project, from the menu: why, once, with its name.
     const std::string corrupt = config.file("corrupt.qvo");
     std::ofstream(corrupt) << "not a project";
     prompter.shown.clear();
@@ -912,8 +912,7 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
     Menu(frame, menu::OpenProject);
     EXPECT_EQ(prompter.Messages(),
               std::vector<std::string>{"Problem when opening the project file\n" + corrupt +
-                                       "\n\nThis project is corrupted or it was created by an old Ombrelix "
-                                       "version.\nIt cannot be opened"});
+                                       "\n\nThis file is not an Ombrelix project.\nIt cannot be opened"});
     EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
     EXPECT_TRUE(Exists(corrupt));
 }

@@ -1,9 +1,15 @@
 #pragma once
 // Counts the bytes SQLite reads from the main database files of every connection opened
-// while it lives: it stands in as the default file layer and hands everything to the one
-// it replaced.
+// while it lives, from any thread, and can hold back the reads of the threads other than
+// the one that made it: it stands in as the default file layer and hands everything to
+// the one it replaced.
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace ombrelix::test {
 
@@ -48,6 +54,21 @@ public:
     // Bytes read from main database files so far.
     long long MainFileBytesRead() const { return mainBytes_; }
 
+    // From now on, reads made by other threads wait until ReleaseOtherThreads.
+    void HoldOtherThreads()
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        held_ = true;
+    }
+    void ReleaseOtherThreads()
+    {
+        {
+            std::lock_guard<std::mutex> lock(gate_);
+            held_ = false;
+        }
+        opened_.notify_all();
+    }
+
 private:
     struct File {
         sqlite3_file base;
@@ -73,8 +94,13 @@ private:
     static int Read(sqlite3_file* f, void* out, int n, sqlite3_int64 offset)
     {
         auto* file = reinterpret_cast<File*>(f);
+        CountingVfs& owner = *file->owner;
+        if (std::this_thread::get_id() != owner.maker_) {
+            std::unique_lock<std::mutex> lock(owner.gate_);
+            owner.opened_.wait(lock, [&] { return !owner.held_; });
+        }
         if (file->mainDatabase)
-            file->owner->mainBytes_ += n;
+            owner.mainBytes_ += n;
         return file->real->pMethods->xRead(file->real, out, n, offset);
     }
 
@@ -108,7 +134,11 @@ private:
 
     sqlite3_vfs* real_;
     sqlite3_vfs vfs_{};
-    long long mainBytes_ = 0;
+    std::atomic<long long> mainBytes_{0};
+    const std::thread::id maker_ = std::this_thread::get_id();
+    std::mutex gate_;
+    std::condition_variable opened_;
+    bool held_ = false;
 };
 
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -534,6 +535,95 @@ TEST_F(JournalFixture, LeftoverRowsAreDataNeverStatements)
     EXPECT_EQ(Query(path, "SELECT timeCode FROM VOP;"), std::vector<std::string>{"4"});
     ASSERT_EQ(p2.messages.size(), 1u);
     EXPECT_EQ(p2.messages[0], "Some records of the project file were not valid and were skipped");
+}
+
+namespace {
+
+// Connections opened while it lives may not change the layers' rows: the engine refuses
+// such a statement whenever it is tried, whatever the room on the disk.
+class LayerRowsRefused {
+public:
+    LayerRowsRefused() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Install)); }
+    ~LayerRowsRefused() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Install)); }
+    LayerRowsRefused(const LayerRowsRefused&) = delete;
+    LayerRowsRefused& operator=(const LayerRowsRefused&) = delete;
+
+private:
+    static int Deny(void*, int action, const char* table, const char*, const char*, const char*)
+    {
+        return action == SQLITE_UPDATE && table && std::string(table) == "VO" ? SQLITE_DENY : SQLITE_OK;
+    }
+    static int Install(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_set_authorizer(db, &Deny, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// The start of what is said when changes left in a file cannot be applied, with the reason.
+std::string NotApplied(const std::string& reason)
+{
+    return "The unsaved changes left in this project could not be applied:\n" + reason + "\n";
+}
+
+}
+
+TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNoTryCanApplyIt)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordName(1, "Layer 1", "renamed");
+    // The file and its log as a killed program leaves them.
+    const std::string killed = dir.file("killed.oms");
+    fs::copy_file(path, killed);
+    fs::copy_file(path + "-wal", killed + "-wal");
+    project.reset();
+    const std::string file = FileBytes(killed), log = FileBytes(killed + "-wal");
+    const auto unchanged = [&] { return FileBytes(killed) == file && FileBytes(killed + "-wal") == log; };
+    const auto journal = [&] { return Query(killed, "SELECT count(*) FROM HISTORY;").at(0); };
+    ASSERT_NE(journal(), "0");
+    const auto reopen = [&](RecordingPrompter& p, std::deque<Prompter::Answer> answers) {
+        p.answers = std::move(answers);
+        ProjectSettings s;
+        Project reopened(p, s, killed);
+        return reopened.RecoverJournal();
+    };
+
+    // A full disk: the reason, what to do, and the journal stays for the next opening;
+    // nothing is offered that would drop it.
+    {
+        FullDisk disk;
+        disk.Fill();
+        RecordingPrompter p;
+        EXPECT_FALSE(reopen(p, {Prompter::Answer::Yes}));
+        EXPECT_TRUE(p.questions.empty());
+        EXPECT_EQ(p.messages, std::vector<std::string>{NotApplied(std::strerror(ENOSPC)) +
+                                                       "The project was not opened; its file keeps those changes.\n"
+                                                       "Make room on the disk that holds it, then open the project "
+                                                       "again."});
+    }
+    EXPECT_TRUE(unchanged()) << "the file or its log changed";
+
+    // A failure that would come back at every try: the user chooses, told why. No keeps
+    // the file as it is; Yes drops the journal and opens the last save.
+    const std::string choice = NotApplied("not authorized") +
+                               "Choose Yes to open the project as it was last saved (those changes are dropped from "
+                               "the file).\nChoose No to leave the project file as it is (it is not opened).";
+    {
+        LayerRowsRefused refused;
+        RecordingPrompter no;
+        EXPECT_FALSE(reopen(no, {Prompter::Answer::No}));
+        EXPECT_EQ(no.questions, std::vector<std::string>{choice});
+        EXPECT_TRUE(no.messages.empty());
+        EXPECT_TRUE(unchanged()) << "the file or its log changed";
+        RecordingPrompter yes;
+        EXPECT_TRUE(reopen(yes, {Prompter::Answer::Yes}));
+        EXPECT_EQ(yes.questions, std::vector<std::string>{choice});
+    }
+    EXPECT_EQ(journal(), "0");
+    EXPECT_EQ(Query(killed, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
 }
 
 TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)

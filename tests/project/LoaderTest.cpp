@@ -279,9 +279,9 @@ TEST(Loader, ReadsEveryLayersMasksWhateverTheirOrderInTheTable)
 
 TEST(Loader, RefusesAFileWhoseMaskPagesAreDamagedAndLeavesItUnchanged)
 {
-    // The opening checks the pages the load does not read whole; the load's own reading
-    // of the mask rows and of their index finds damage there. The file is refused before
-    // anything is written to it: the reset of old effects asked for on the way is not.
+    // Found by the load's reading or by the check of the whole file beside it, whichever
+    // comes first. The file is refused before anything is written to it: the reset of old
+    // effects asked for on the way is not, nor the journal.
     TempDir dir;
     const char* const middleLeaf =
         "SELECT pageno FROM dbstat WHERE name = 'VOP' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 40;";
@@ -365,11 +365,64 @@ TEST(Loader, ShowsHowFarItHasComeAndStopsWhenAsked)
     EXPECT_TRUE(FileBytes(path) == before);
 }
 
-TEST(Loader, OpeningAndLoadingReadTheFileOnce)
+TEST(Loader, NothingIsShownOpenedBeforeTheWholeFileIsJudgedAndTheWindowAnswersMeanwhile)
 {
-    // A check of every page at the opening followed by the load's own reading read a
-    // long project twice over (from a cold disk the check alone took minutes). The file
-    // is larger than the engine's page cache, so a second reading shows.
+    // The check of the whole file is held back until the load has read every row and
+    // waits for its verdict: the window keeps being answered meanwhile; damage only the
+    // check sees refuses the file then, a sound file opens, and a close stops both with
+    // nothing said.
+    TempDir dir;
+    const struct Case {
+        const char* label;
+        bool damaged;
+        bool closed;  // the window is closed while the load waits
+    } cases[] = {
+        {"an index naming rows its table does not hold", true, false},
+        {"a sound file", false, false},
+        {"a sound file, the window closed meanwhile", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("held" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);
+        if (c.damaged)
+            ASSERT_TRUE(ChangeRowOfFirstEntry(path, "cle_VOP"));
+        const std::string before = FileBytes(path);
+        CountingVfs disk;
+        disk.HoldOtherThreads();
+        std::vector<int> answered;
+        ModelHarness h;
+        const int loaded = h.Open(path, nullptr, [&](int percent) {
+            answered.push_back(percent);
+            if (percent < 99)
+                return true;
+            disk.ReleaseOtherThreads();  // the load has read everything: the check may go on
+            return !c.closed;
+        });
+        disk.ReleaseOtherThreads();
+        // Answered while it waited (the first answer at 99 released the check), and told
+        // the window it was over only once the verdict was in.
+        const auto waiting = std::find(answered.begin(), answered.end(), 99);
+        ASSERT_NE(waiting, answered.end());
+        EXPECT_EQ(std::find(answered.begin(), waiting, 100), waiting);
+        EXPECT_EQ(loaded, c.damaged || c.closed ? -1 : 5);
+        if (!c.closed)
+            EXPECT_EQ(answered.back() == 100, !c.damaged);
+        EXPECT_EQ(h.prompter.messages, c.damaged ? std::vector<std::string>{kDamaged} : std::vector<std::string>{});
+        EXPECT_EQ(h.prompter.busy, "");
+        h.project.reset();
+        if (loaded < 0)
+            EXPECT_TRUE(FileBytes(path) == before) << "the refused file changed";
+    }
+}
+
+TEST(Loader, OpeningReadsTheWholeFileForItsCheckAndOnceMoreForTheLoad)
+{
+    // Every page is read by the check of the whole file (a check of some tables reads
+    // less), which reads the rows once more to hold them against their indexes; the load
+    // reads them once, and nothing reads the file a fourth time. The file is larger than
+    // the engine's page cache, so each reading shows.
     TempDir dir;
     const std::string path = dir.file("large.oms");
     WriteProjectOfManyPages(path, 20, 1500);
@@ -379,6 +432,6 @@ TEST(Loader, OpeningAndLoadingReadTheFileOnce)
     ModelHarness h;
     ASSERT_EQ(h.Open(path), 20);
     EXPECT_TRUE(h.prompter.messages.empty());
-    EXPECT_GE(counting.MainFileBytesRead(), size * 9 / 10);  // the count sees the load's reading
-    EXPECT_LE(counting.MainFileBytesRead(), size + size / 20);
+    EXPECT_GE(counting.MainFileBytesRead(), 2 * size * 9 / 10);
+    EXPECT_LE(counting.MainFileBytesRead(), 3 * size + size / 10);
 }

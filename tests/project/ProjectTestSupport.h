@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the project tests: a prompter that records what it is asked, a
-// command sink that records what the replay sends, and direct reads of a file.
+// command sink that records what the replay sends, direct reads of a file, and changes
+// to its pages that damage it.
 
 #include "project/FrameCommand.h"
 #include "project/Project.h"
@@ -93,14 +94,94 @@ inline std::vector<std::string> Query(const std::string& path, const std::string
     return out;
 }
 
-// Overwrites page `page` (counted from 1) of the file with bytes that are no page.
+// Pages of a file, found through the engine's page listing and the file format; pages
+// are counted from 1.
+
+inline int PageSize(const std::string& path)
+{
+    return std::stoi(Query(path, "PRAGMA page_size;").at(0));
+}
+
+// The first page the query names.
+inline int PageFrom(const std::string& path, const std::string& sql)
+{
+    const std::vector<std::string> found = Query(path, sql);
+    return found.empty() ? 0 : std::stoi(found.at(0));
+}
+
+// The n-th leaf page of a table or an index (0 = the first in the file).
+inline int LeafOf(const std::string& path, const std::string& name, int n = 0)
+{
+    return PageFrom(path, "SELECT pageno FROM dbstat WHERE name = '" + name +
+                              "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET " + std::to_string(n) + ";");
+}
+
+inline std::string ReadPage(const std::string& path, int page)
+{
+    const int size = PageSize(path);
+    std::ifstream f(path, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(page - 1) * size);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    f.read(&bytes[0], size);
+    return bytes;
+}
+
+inline void WritePage(const std::string& path, int page, const std::string& bytes)
+{
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(page - 1) * static_cast<std::streamoff>(bytes.size()));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Overwrites a page of the file with bytes that are no page.
 inline void DamagePage(const std::string& path, int page)
 {
-    const int size = std::stoi(Query(path, "PRAGMA page_size;").at(0));
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(static_cast<std::streamoff>(page - 1) * size);
-    const std::string junk(static_cast<std::size_t>(size), '\xA5');
-    f.write(junk.data(), size);
+    WritePage(path, page, std::string(static_cast<std::size_t>(PageSize(path)), '\xA5'));
+}
+
+inline unsigned BigEndian(const std::string& bytes, std::size_t at, int n)
+{
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+inline void PutBigEndian(std::string& bytes, std::size_t at, int n, unsigned v)
+{
+    for (int i = n - 1; i >= 0; --i, v >>= 8)
+        bytes[at + i] = static_cast<char>(v & 0xFF);
+}
+
+// Reads an SQLite variable-length integer at `at`, moving `at` past it.
+inline long long Varint(const std::string& bytes, std::size_t& at)
+{
+    long long v = 0;
+    for (int i = 0; i < 9; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[at++]);
+        if (i == 8)
+            return (v << 8) | b;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+// Changes the row number the first entry of an index names: the index and its table no
+// longer agree, while every page stays well formed. False when the index has no page.
+inline bool ChangeRowOfFirstEntry(const std::string& path, const std::string& index)
+{
+    const int leaf = LeafOf(path, index);
+    if (leaf < 2)
+        return false;
+    std::string page = ReadPage(path, leaf);
+    std::size_t at = BigEndian(page, 8, 2);  // the first cell
+    const long long payload = Varint(page, at);
+    const std::size_t last = at + static_cast<std::size_t>(payload) - 1;  // the row number ends the record
+    page[last] = static_cast<char>(page[last] ^ 0x40);
+    WritePage(path, leaf, page);
+    return true;
 }
 
 // Runs statements on the file with plain SQLite calls (to build old or damaged files).

@@ -1,0 +1,160 @@
+#include "project/WholeFileCheck.h"
+
+#include "project/Database.h"
+#include "project/WindowedReadVfs.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ombrelix {
+
+namespace {
+
+// The file is read into the system's cache this much at a time.
+constexpr off_t kReadAheadStep = off_t{2} << 20;
+
+}
+
+WholeFileCheck::WholeFileCheck(std::string path) : path_(std::move(path))
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+WholeFileCheck::~WholeFileCheck()
+{
+    StopAndWait();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+WholeFileCheck::Verdict WholeFileCheck::Peek() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return verdict_;
+}
+
+std::string WholeFileCheck::Reason() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reason_;
+}
+
+WholeFileCheck::Verdict WholeFileCheck::Wait(const std::function<bool()>& goOn)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_.wait_for(lock, interval, [this] { return verdict_ != Verdict::Running; }))
+                return verdict_;
+        }
+        if (goOn && !goOn())
+            return StopAndWait();
+    }
+}
+
+WholeFileCheck::Verdict WholeFileCheck::StopAndWait()
+{
+    // An interrupt that comes just before the engine starts its statement is forgotten
+    // when it starts: it is sent again until the check has ended.
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
+    while (verdict_ == Verdict::Running) {
+        if (running_)
+            sqlite3_interrupt(running_);
+        done_.wait_for(lock, interval);
+    }
+    return verdict_;
+}
+
+void WholeFileCheck::Finish(Verdict verdict, std::string reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        verdict_ = verdict;
+        reason_ = std::move(reason);
+    }
+    done_.notify_all();
+}
+
+void WholeFileCheck::Run()
+{
+    std::string reason;
+    Verdict verdict = Verdict::Stopped;
+    if (ReadAhead())
+        verdict = Check(reason);
+    Finish(verdict, std::move(reason));
+}
+
+bool WholeFileCheck::ReadAhead()
+{
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return !stop_;  // the check's own opening says why
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        // A part at a time, each asked for and then waited for through its last page: the
+        // disk reads in order at its own pace, and the load's reads meanwhile wait behind
+        // one part at most, not behind the whole file.
+        char last[512];
+        for (off_t at = 0; at < st.st_size && !stop_; at += kReadAheadStep) {
+            const off_t length = std::min<off_t>(kReadAheadStep, st.st_size - at);
+            ::posix_fadvise(fd, at, length, POSIX_FADV_WILLNEED);
+            if (::pread(fd, last, sizeof last, at + length - static_cast<off_t>(sizeof last)) < 0)
+                break;
+        }
+    }
+    ::close(fd);
+    return !stop_;
+}
+
+WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
+{
+    std::unique_ptr<BDD_Connexion> db;
+    try {
+        // Read in windows of the file: the check walks it from start to end.
+        db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName());
+    } catch (const BDD_MyException::Erreur&) {
+        const int error = errno;
+        reason = std::strerror(error ? error : EIO);
+        return stop_ ? Verdict::Stopped : Verdict::Unreadable;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_)
+            return Verdict::Stopped;
+        running_ = db->handle();
+    }
+    Verdict verdict = Verdict::Sound;
+    try {
+        // The first fault found is enough to refuse the file.
+        Statement st(*db, "PRAGMA integrity_check(1);");
+        std::string found = st.Step() ? st.ColumnBytes(0) : std::string();
+        if (found != "ok") {
+            verdict = stop_ ? Verdict::Stopped : Verdict::Damaged;
+            reason = std::move(found);
+        }
+    } catch (const BDD_MyException::ErreurRequete& e) {
+        const int code = e.code() & 0xFF;
+        if (code == SQLITE_INTERRUPT || stop_)
+            verdict = Verdict::Stopped;
+        else if (e.Damaged())
+            verdict = Verdict::Damaged;
+        else
+            verdict = Verdict::Unreadable;
+        reason = e.reason();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = nullptr;
+    }
+    db.reset();
+    return verdict;
+}
+
+}

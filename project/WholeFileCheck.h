@@ -1,0 +1,76 @@
+#pragma once
+// Whether a project file is sound as a whole: every page, the list of free pages, and each
+// index against its table (the engine's integrity check). A file the load reads without
+// a fault can still be damaged where the load does not look (a free page that is also
+// in use, an index that no longer matches its table), and such a file fails later, at a
+// save, after the user's work went into it; so the whole file is judged before anything
+// is written to it or it is shown as opened.
+//
+// The check runs beside the load: on a thread of its own, through a read-only connection
+// of its own that nothing else uses, so it shares nothing with the rest of the program
+// but its verdict. Before checking, it reads the file from start to end (the engine then
+// finds its pages in the system's cache rather than reading them one by one at random
+// places of a cold disk).
+
+#include <atomic>
+#include <condition_variable>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+
+namespace ombrelix {
+
+class WholeFileCheck {
+public:
+    enum class Verdict {
+        Running,     // no verdict yet
+        Sound,       // the file is whole
+        Damaged,     // pages, the free list or an index are not what the engine wrote
+        Unreadable,  // the file could not be read to the end (see Reason)
+        Stopped,     // stopped before its end (see Wait)
+    };
+
+    // Starts checking the file at a UTF-8 path.
+    explicit WholeFileCheck(std::string path);
+    // Stops the check and waits for its thread.
+    ~WholeFileCheck();
+    WholeFileCheck(const WholeFileCheck&) = delete;
+    WholeFileCheck& operator=(const WholeFileCheck&) = delete;
+
+    // The verdict so far (Running while the check goes on).
+    Verdict Peek() const;
+    // Waits for the verdict; meanwhile `goOn` is called about every `interval`, and when
+    // it answers false the check is stopped: the verdict is then Stopped, unless it came
+    // in meanwhile.
+    Verdict Wait(const std::function<bool()>& goOn);
+    // Why the file could not be read (Unreadable), in the system's or the engine's words;
+    // what the engine found (Damaged).
+    std::string Reason() const;
+
+    static constexpr std::chrono::milliseconds interval{40};
+
+private:
+    // Interrupts the engine and waits for the thread's verdict.
+    Verdict StopAndWait();
+    void Run();
+    // Reads the file in order so that its pages are in the system's cache; false when
+    // stopped meanwhile.
+    bool ReadAhead();
+    Verdict Check(std::string& reason);
+    void Finish(Verdict verdict, std::string reason);
+
+    const std::string path_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    Verdict verdict_ = Verdict::Running;
+    std::string reason_;
+    sqlite3* running_ = nullptr;  // the connection while it runs, for StopAndWait to interrupt
+    std::thread thread_;
+};
+
+}
