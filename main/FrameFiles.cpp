@@ -16,6 +16,7 @@
 #include "main/PrivateTempFile.h"
 #include "main/StartupRules.h"
 #include "main/Utf8Text.h"
+#include "platform/AsciiCase.h"
 #include "resources/MenuIds.h"
 #include "videoio/PictureSize.h"
 
@@ -24,9 +25,13 @@ using namespace ombrelix;
 namespace {
 
 // Project files are SQLite databases; anything else dropped is not tried as one, so an
-// unknown file gets one message.
+// unknown file gets one message. A file named as a project is opened as one whatever it
+// holds, so that a damaged, empty or foreign .qvo is told what it is rather than taken
+// for media.
 bool LooksLikeProjectFile(const wxString& path)
 {
+    if (AsciiLower(wxFileName(path).GetExt().utf8_string()) == "qvo")
+        return true;
     static const char kHeader[] = "SQLite format 3";
     char head[sizeof kHeader] = {};
     std::ifstream in(path.utf8_string(), std::ios::binary);

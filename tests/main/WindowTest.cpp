@@ -915,6 +915,27 @@ TEST_F(MainRoadWindow, BadInputsGiveAMessageAndAnEmptyWindow)
                                        "\n\nThis file is not an Ombrelix project.\nIt cannot be opened"});
     EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
     EXPECT_TRUE(Exists(corrupt));
+
+    // The same files dropped: named as projects, they are told they are none (whatever the
+    // case of their extension), not tried as media.
+    const std::string empty = config.file("empty.QVO");
+    std::ofstream{empty};
+    struct Dropped {
+        std::string path;
+        const char* why;
+    } dropped[] = {{corrupt, "This file is not an Ombrelix project."},
+                   {empty, "This file is empty: it is not an Ombrelix project."}};
+    for (const Dropped& d : dropped) {
+        SCOPED_TRACE(d.path);
+        prompter.shown.clear();
+        auto* names = new wxString[1]{wxString::FromUTF8(d.path)};
+        wxDropFilesEvent dropProject(wxEVT_DROP_FILES, 1, names);
+        frame->GetEventHandler()->ProcessEvent(dropProject);
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Problem when opening the project file\n" + d.path +
+                                                                "\n\n" + d.why + "\nIt cannot be opened"});
+        EXPECT_FALSE(frame->imageOpen || frame->videoOpen);
+        EXPECT_TRUE(Exists(d.path));
+    }
 }
 
 TEST_F(MainRoadWindow, UndoneLayerDeletionComesBackAtItsRow)
