@@ -2,8 +2,6 @@
 // recovery offer, the file choosers and the save question before a project is replaced,
 // media and projects opened from the menus, the recent lists, a dropped file or the
 // clipboard, and saving.
-#include <algorithm>
-#include <fstream>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -17,6 +15,7 @@
 #include "main/StartupRules.h"
 #include "main/Utf8Text.h"
 #include "platform/AsciiCase.h"
+#include "project/Database.h"
 #include "resources/MenuIds.h"
 #include "videoio/PictureSize.h"
 
@@ -32,10 +31,7 @@ bool LooksLikeProjectFile(const wxString& path)
 {
     if (AsciiLower(wxFileName(path).GetExt().utf8_string()) == "qvo")
         return true;
-    static const char kHeader[] = "SQLite format 3";
-    char head[sizeof kHeader] = {};
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
+    return StartsLikeADatabase(path.utf8_string());
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +166,14 @@ std::string_view Statement::ColumnView(int column) const
 std::string Statement::ColumnText(int column) const
 {
     return TextFromFile(ColumnBytes(column));
+}
+
+bool StartsLikeADatabase(const std::string& utf8Path)
+{
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char head[sizeof kHeader] = {};
+    std::ifstream in(utf8Path, std::ios::binary);
+    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
 }
 
 // ---------------------------------------------------------------- BDD_Connexion

@@ -71,6 +71,10 @@ public:
 
 class BDD_Connexion;
 
+// Whether the file at a UTF-8 path begins the way every database file of the engine
+// begins (false when it cannot be read).
+bool StartsLikeADatabase(const std::string& utf8Path);
+
 // One prepared statement. Values are always bound (never pasted into the SQL text);
 // texts are bound as UTF-8. Statements borrowed from the connection's cache go back to
 // it (reset, bindings cleared) when this object goes.

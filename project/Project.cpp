@@ -8,11 +8,9 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,16 +69,6 @@ bool IsWritableFile(const std::string& path)
         return false;
     return ::access(path.c_str(), W_OK) == 0;
 }
-
-// Whether the file begins the way every database file of the engine begins.
-bool StartsLikeADatabase(const std::string& path)
-{
-    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char head[sizeof kHeader] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
-}
-
 
 }
 
