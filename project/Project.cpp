@@ -170,9 +170,10 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
             }
             prompter_.Message(text, "Message");
         }
-        check_.reset();
+        // The check's descriptor of the file goes after the connection (see WholeFileCheck).
         tables_.reset();
         db_.reset();
+        check_.reset();
         throw BDD_MyException::Erreur();
     }
 
@@ -231,13 +232,15 @@ bool Project::PutBackLeftTransaction()
 
 Project::~Project()
 {
-    check_.reset();
+    recovery_.reset();
     tables_.reset();
     db_.reset();
+    check_.reset();
 }
 
 bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
 {
+    recovery_.reset();
     tables_.reset();
     db_.reset();
     try {
@@ -285,9 +288,10 @@ bool Project::Reconnect(const std::string& path)
 void Project::Close()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    check_.reset();
+    recovery_.reset();
     tables_.reset();
     db_.reset();
+    check_.reset();
 }
 
 bool Project::IsConnected() const
@@ -461,7 +465,7 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     const bool at180Before = versionAtLeast180_;
     bool skipped = false;
     try {
-        Transaction tx(*db_);
+        auto tx = std::make_unique<Transaction>(*db_);
         // Records the file could not take before go in with the save, or the save fails.
         if (!held_.empty())
             InsertHeldRecords();
@@ -502,7 +506,14 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
             tables_->misc.Set(k.key, SettingValue(settings, k));
         tables_->history.Clear();
         tables_->misc.Delete(kJournalPositionKey);
-        tx.Commit();
+        if (kind == CommitKind::RecoveryLeftOpen) {
+            // Committed once the load has ended (FinishRecovery): a load stopped on the
+            // way rolls it back, and the file keeps its journal as it was.
+            recovery_ = std::move(tx);
+            recoverySkipped_ = skipped;
+            return true;
+        }
+        tx->Commit();
     } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
@@ -512,6 +523,11 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
             ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
         return false;
     }
+    return Committed(skipped);
+}
+
+bool Project::Committed(bool skipped)
+{
     held_.clear();
     writeFailing_ = false;
     historyTop_ = historyCursor_ = 0;
@@ -559,6 +575,11 @@ bool Project::StoreSettings(const ProjectSettings& settings)
 bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return ApplyLeftJournal(goingOn, false) && FinishRecovery();
+}
+
+bool Project::ApplyLeftJournal(const std::function<bool(int percent)>& goingOn, bool leaveOpen)
+{
     if (!tables_) {
         ReportFileProblem();
         return false;
@@ -589,7 +610,7 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
         return false;
     }
     // The journal goes into the tables: only into a file judged sound as a whole. It is
-    // applied on the rollback journal, so that a failure leaves the file as it was; the
+    // applied in one transaction, so that a failure leaves the file as it was; the
     // write-ahead log is used from then on.
     if (!AwaitWholeFileCheck(goingOn, 0) || !OpenForWriting()) {
         recoveryFailed_ = true;
@@ -598,10 +619,40 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
     historyTop_ = top;
     historyCursor_ = cursor;
     lastRowType_ = -1;
-    if (CommitLocked(storedSettings_, CommitKind::Recovery)) {
-        db_->UseWriteAheadLog();
+    if (CommitLocked(storedSettings_, leaveOpen ? CommitKind::RecoveryLeftOpen : CommitKind::Recovery)) {
+        if (!leaveOpen)
+            db_->UseWriteAheadLog();
         return true;
     }
+    return RecoveryFailed(true);
+}
+
+bool Project::FinishRecovery()
+{
+    if (!recovery_)
+        return true;
+    try {
+        recovery_->Commit();
+    } catch (const BDD_MyException::Erreur& e) {
+        recovery_.reset();
+        // Everything was applied already: what fails now is the file, not a record.
+        commitFailure_ = CommitFailure{BDD_MyException::FailureReason(e), true, BDD_MyException::NoSpaceLeft(e)};
+        return RecoveryFailed(false);
+    }
+    recovery_.reset();
+    if (!Committed(recoverySkipped_))
+        return RecoveryFailed(false);
+    db_->UseWriteAheadLog();
+    return true;
+}
+
+void Project::DropRecovery()
+{
+    recovery_.reset();  // rolls back: the file keeps its journal as it was
+}
+
+bool Project::RecoveryFailed(bool mayDrop)
+{
     historyTop_ = historyCursor_ = 0;
     lastRowType_ = -1;
     stepPending_ = false;
@@ -615,7 +666,7 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
     };
     // A failure that may pass (a full disk) never costs the journal: the user is told
     // why and what to do, and the file keeps it for the next opening.
-    if (commitFailure_.mayPass) {
+    if (commitFailure_.mayPass || !mayDrop) {
         LeaveFileAsItIs();
         prompter_.Message(told(commitFailure_.noSpace ? kMsgRecoveryNoSpace : kMsgRecoveryLater), "Message");
         return false;
@@ -640,6 +691,7 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
 
 void Project::LeaveFileAsItIs()
 {
+    recovery_.reset();
     tables_.reset();
     if (db_)
         db_->CloseAsItIs();

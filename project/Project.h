@@ -261,8 +261,23 @@ private:
     // file, the journal and the unsaved state as they were, and the user is told. The
     // recovery of a journal left in a file skips such records (after saying so) and
     // reports no failure itself.
-    enum class CommitKind { Save, Recovery };
+    // A recovery left open is committed by FinishRecovery (see RecoveryLeftOpen).
+    enum class CommitKind { Save, Recovery, RecoveryLeftOpen };
     bool CommitLocked(const ProjectSettings& settings, CommitKind kind = CommitKind::Save);
+    // After the commit of a save or a recovery: the journal state goes back to empty,
+    // the skipped records are told, the file is compacted and its log folded in.
+    bool Committed(bool skipped);
+    // RecoverJournal's work; with `leaveOpen` the transaction that applies the journal
+    // stays open (RecoveryLeftOpen) for the load to read the tables through it.
+    bool ApplyLeftJournal(const std::function<bool(int percent)>& goingOn, bool leaveOpen);
+    // Commits a recovery left open; true when there was none. A failure is told as for
+    // RecoverJournal (the file keeps its journal) and false returned.
+    bool FinishRecovery();
+    // Rolls a recovery left open back.
+    void DropRecovery();
+    // A journal that could not be applied: tells why; where `mayDrop` and the same failure
+    // would come back at every try, offers to drop it (true when dropped).
+    bool RecoveryFailed(bool mayDrop);
     int LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer,
                    const LoadGoingOnFn& goingOn);
     // Gives a file of the older program the columns the journal's rows will write.
@@ -325,7 +340,8 @@ private:
         bool mayPass = true;
         bool noSpace = false;
     } commitFailure_;
-    // The file being opened, until it is judged sound as a whole.
+    // The check of the file as a whole, started as it is opened. It lives until the
+    // connection is closed: it holds a descriptor of the file (see WholeFileCheck).
     std::unique_ptr<WholeFileCheck> check_;
     bool refusalReported_ = false;  // the file was refused as damaged or unreadable: said once
     // The type of the row with that id (the last row's is cached).
@@ -347,6 +363,10 @@ private:
     // the table's reads do.
     bool ReadJournalRow(int id, bool redo, HistoryRow& row);
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
+    // The journal of a stopped program applied while the load goes on, not committed
+    // until the load has ended (nothing is written to a project that is not opened).
+    std::unique_ptr<Transaction> recovery_;
+    bool recoverySkipped_ = false;  // records it had to leave out
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;
     unsigned long long fileDevice_ = 0, fileInode_ = 0;

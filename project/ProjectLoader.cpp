@@ -67,6 +67,11 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
         ~Notice() { prompter.Busy(std::string()); }
     } notice(prompter_);
     int loaded = -1;
+    // A journal applied on the way is kept only by a load that ends.
+    struct Recovery {
+        Project& project;
+        ~Recovery() { project.DropRecovery(); }
+    } recovery{*this};
     try {
         loaded = LoadLocked(model, buffers, onLayer, goingOn);
     } catch (const std::bad_alloc&) {
@@ -91,12 +96,11 @@ bool Project::WholeFileRefused() const
 bool Project::AwaitWholeFileCheck(const LoadGoingOnFn& goingOn, int percent)
 {
     if (!check_)
-        return true;  // judged already (or made here)
+        return true;  // made here
+    // The check stays until the connection is closed (see WholeFileCheck).
     const WholeFileCheck::Verdict verdict = check_->Wait([&] { return !goingOn || goingOn(percent); });
-    if (verdict == WholeFileCheck::Verdict::Sound) {
-        check_.reset();
+    if (verdict == WholeFileCheck::Verdict::Sound)
         return true;
-    }
     ReportWholeFileVerdict();
     return false;
 }
@@ -153,15 +157,16 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     };
 
     // 1. A journal left by a program that stopped: applied up to its undo position, once
-    // the whole file is judged sound (see RecoverJournal). One that cannot be applied
-    // stays in the file, which is not opened.
+    // the whole file is judged sound (see RecoverJournal), in a transaction committed
+    // only when the load has ended. One that cannot be applied stays in the file, which
+    // is not opened.
     int journalTop = 0;
     try {
         journalTop = tables_->history.MaxId();
     } catch (const BDD_MyException::Erreur&) {
         // RecoverJournal reports it.
     }
-    RecoverJournal(goOn);
+    ApplyLeftJournal(goOn, true);
     if (recoveryFailed_)
         return -1;
     if (journalTop > 0)
@@ -223,6 +228,9 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         if (withEffects) {
             if (!versionAtLeast180_ && !asked) {
                 asked = true;
+                // Nothing is asked about a file that is refused: its verdict comes first.
+                if (!AwaitWholeFileCheck(goOn, shownPercent))
+                    return -1;
                 prompter_.Busy(std::string());
                 const Prompter::Answer a = prompter_.Question(prompter_.Translate(kMsgVersion), "", false,
                                                               prompter_.Translate("Reset"),
@@ -352,7 +360,7 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
 
     // Shown as opened only once the whole file is judged sound, and written to only then,
     // unless the window was closed meanwhile.
-    if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting())
+    if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting() || !FinishRecovery())
         return -1;
     db_->UseWriteAheadLog();
     if (resetEffects) {

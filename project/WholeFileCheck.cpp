@@ -31,6 +31,8 @@ WholeFileCheck::~WholeFileCheck()
     StopAndWait();
     if (thread_.joinable())
         thread_.join();
+    if (readAhead_ >= 0)
+        ::close(readAhead_);
 }
 
 WholeFileCheck::Verdict WholeFileCheck::Peek() const
@@ -53,8 +55,10 @@ WholeFileCheck::Verdict WholeFileCheck::Wait(const std::function<bool()>& goOn)
             if (done_.wait_for(lock, interval, [this] { return verdict_ != Verdict::Running; }))
                 return verdict_;
         }
-        if (goOn && !goOn())
-            return StopAndWait();
+        if (goOn && !goOn()) {
+            StopAndWait();
+            return Verdict::Stopped;
+        }
     }
 }
 
@@ -93,7 +97,9 @@ void WholeFileCheck::Run()
 
 bool WholeFileCheck::ReadAhead()
 {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Kept open (see the class): only the destructor closes it, after the thread.
+    readAhead_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = readAhead_;
     if (fd < 0)
         return !stop_;  // the check's own opening says why
     struct stat st {};
@@ -109,7 +115,6 @@ bool WholeFileCheck::ReadAhead()
                 break;
         }
     }
-    ::close(fd);
     return !stop_;
 }
 

@@ -11,6 +11,11 @@
 // but its verdict. Before checking, it reads the file from start to end (the engine then
 // finds its pages in the system's cache rather than reading them one by one at random
 // places of a cold disk).
+//
+// The file it reads ahead stays open until the check is destroyed: closing any
+// descriptor of a file drops every lock this process holds on it, those the project's
+// own connection holds included. Whoever owns a check destroys it only once its own
+// connection to the file is closed.
 
 #include <atomic>
 #include <condition_variable>
@@ -44,8 +49,8 @@ public:
     // The verdict so far (Running while the check goes on).
     Verdict Peek() const;
     // Waits for the verdict; meanwhile `goOn` is called about every `interval`, and when
-    // it answers false the check is stopped: the verdict is then Stopped, unless it came
-    // in meanwhile.
+    // it answers false the check is stopped and Stopped returned, even when the verdict
+    // came in meanwhile (Peek still tells it): what was asked to stop does not go on.
     Verdict Wait(const std::function<bool()>& goOn);
     // Why the file could not be read (Unreadable), in the system's or the engine's words;
     // what the engine found (Damaged).
@@ -70,6 +75,7 @@ private:
     Verdict verdict_ = Verdict::Running;
     std::string reason_;
     sqlite3* running_ = nullptr;  // the connection while it runs, for StopAndWait to interrupt
+    int readAhead_ = -1;          // the file read ahead, closed with the check (see above)
     std::thread thread_;
 };
 

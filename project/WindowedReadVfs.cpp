@@ -171,6 +171,10 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
 
 int ShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
+    // In the log's mode a reader keeps its lock on the file from one read to the next,
+    // and another connection may fold the log into the file in between: each read
+    // begins and ends with a lock of the shared index, and the windows go with it.
+    Forget(reinterpret_cast<WindowedFile*>(file));
     sqlite3_file* real = RealOf(file);
     return real->pMethods->iVersion >= 2 ? real->pMethods->xShmLock(real, offset, n, flags) : SQLITE_IOERR;
 }

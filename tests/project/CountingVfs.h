@@ -1,8 +1,9 @@
 #pragma once
 // Counts the bytes SQLite reads from the main database files of every connection opened
 // while it lives, from any thread, and can hold back the reads of the threads other than
-// the one that made it: it stands in as the default file layer and hands everything to
-// the one it replaced.
+// the one that made it (all of them, or those from some place of a file on): it stands in
+// as the default file layer and hands everything to the one it replaced. It also tells
+// when another thread has closed a main database file.
 
 #include <sqlite3.h>
 
@@ -54,11 +55,13 @@ public:
     // Bytes read from main database files so far.
     long long MainFileBytesRead() const { return mainBytes_; }
 
-    // From now on, reads made by other threads wait until ReleaseOtherThreads.
-    void HoldOtherThreads()
+    // From now on, reads made by other threads (from `offset` of a file on) wait until
+    // ReleaseOtherThreads.
+    void HoldOtherThreads(sqlite3_int64 offset = 0)
     {
         std::lock_guard<std::mutex> lock(gate_);
         held_ = true;
+        heldFrom_ = offset;
     }
     void ReleaseOtherThreads()
     {
@@ -68,6 +71,18 @@ public:
         }
         opened_.notify_all();
     }
+    // Whether a read of another thread is waiting now.
+    bool Holding()
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        return waiting_ > 0;
+    }
+    // Waits until another thread has closed a main database file it opened.
+    void WaitForAnotherThreadsClose()
+    {
+        std::unique_lock<std::mutex> lock(gate_);
+        opened_.wait(lock, [&] { return othersClosed_ > 0; });
+    }
 
 private:
     struct File {
@@ -75,6 +90,7 @@ private:
         CountingVfs* owner;
         sqlite3_file* real;
         bool mainDatabase;
+        bool openedByAnother;  // opened by a thread other than the maker
     };
 
     static sqlite3_vfs* Real(sqlite3_vfs* v) { return static_cast<CountingVfs*>(v->pAppData)->real_; }
@@ -86,6 +102,7 @@ private:
         file->owner = static_cast<CountingVfs*>(v->pAppData);
         file->real = reinterpret_cast<sqlite3_file*>(file + 1);
         file->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        file->openedByAnother = std::this_thread::get_id() != file->owner->maker_;
         const int rc = Real(v)->xOpen(Real(v), name, file->real, flags, outFlags);
         file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
         return rc;
@@ -97,16 +114,35 @@ private:
         CountingVfs& owner = *file->owner;
         if (std::this_thread::get_id() != owner.maker_) {
             std::unique_lock<std::mutex> lock(owner.gate_);
-            owner.opened_.wait(lock, [&] { return !owner.held_; });
+            if (owner.held_ && offset + n > owner.heldFrom_) {
+                ++owner.waiting_;
+                owner.opened_.wait(lock, [&] { return !owner.held_; });
+                --owner.waiting_;
+            }
         }
         if (file->mainDatabase)
             owner.mainBytes_ += n;
         return file->real->pMethods->xRead(file->real, out, n, offset);
     }
 
+    static int Close(sqlite3_file* f)
+    {
+        auto* file = reinterpret_cast<File*>(f);
+        const int rc = file->real->pMethods->xClose(file->real);
+        if (file->mainDatabase && file->openedByAnother) {
+            CountingVfs& owner = *file->owner;
+            {
+                std::lock_guard<std::mutex> lock(owner.gate_);
+                ++owner.othersClosed_;
+            }
+            owner.opened_.notify_all();
+        }
+        return rc;
+    }
+
     static constexpr sqlite3_io_methods kMethods = {
         2,
-        [](sqlite3_file* f) { return RealFile(f)->pMethods->xClose(RealFile(f)); },
+        &Close,
         &Read,
         [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
             return RealFile(f)->pMethods->xWrite(RealFile(f), p, n, o);
@@ -139,6 +175,9 @@ private:
     std::mutex gate_;
     std::condition_variable opened_;
     bool held_ = false;
+    sqlite3_int64 heldFrom_ = 0;
+    int waiting_ = 0;       // reads waiting at the gate
+    int othersClosed_ = 0;  // main files other threads closed
 };
 
 }

@@ -435,3 +435,175 @@ TEST(Loader, OpeningReadsTheWholeFileForItsCheckAndOnceMoreForTheLoad)
     EXPECT_GE(counting.MainFileBytesRead(), 2 * size * 9 / 10);
     EXPECT_LE(counting.MainFileBytesRead(), 3 * size + size / 10);
 }
+
+TEST(Loader, KeepsItsHoldOnTheFileWhileTheWholeFileIsChecked)
+{
+    // A file in the log's mode, as a program that stopped leaves it: the load's reader
+    // holds it from the start. The check reads the whole file ahead beside the load, with
+    // a descriptor of its own; once the check is over, with the load still reading the
+    // masks, another program still cannot take the file out of the log's mode under it.
+    // The load may also have waited for the verdict before it reads the masks (to ask
+    // about the effects of an older version).
+    TempDir dir;
+    const char* const versions[] = {"1.12.1", "1.7.9"};
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.file(std::string("held-") + version + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);  // enough masks that the load looks up as it reads them
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        const std::string sql = "PRAGMA journal_mode = WAL; UPDATE VO SET caption = 'Last' WHERE id = 1;"
+                                "UPDATE MISC SET value = '" + std::string(version) + "' WHERE key = 'version';";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+        const std::string leaveTheLog = "PRAGMA journal_mode = DELETE;";
+        CountingVfs disk;
+        bool tried = false;
+        bool changed = false;
+        {
+            ModelHarness h;
+            h.prompter.answers = {Prompter::Answer::Yes};
+            ASSERT_EQ(h.Open(path, nullptr, [&](int percent) {
+                if (!tried && percent > 0 && percent < 99) {
+                    tried = true;
+                    disk.WaitForAnotherThreadsClose();  // the check is over
+                    changed = AnotherProcessCanWrite(path, leaveTheLog);
+                }
+                return true;
+            }),
+                      5);
+            EXPECT_EQ(h.model->FindLayer(1)->name, "Last");
+        }
+        ASSERT_TRUE(tried);
+        EXPECT_FALSE(changed) << "another program changed the file while it was being loaded";
+        EXPECT_TRUE(AnotherProcessCanWrite(path, leaveTheLog)) << "nothing holds the file once the project is closed";
+    }
+}
+
+TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
+{
+    // A run that ended uncleanly left a layer's new name in the journal. Whenever the
+    // window is closed during the load, the file and its journal stay as they were;
+    // a load let to end applies the journal.
+    TempDir dir;
+    const char* const renamed = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
+                                "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
+    enum class Close { AtTheLastLook, WhileTheMasksAreRead, AsTheCheckEnds, Never };
+    const struct Case {
+        const char* label;
+        Close when;
+    } cases[] = {
+        {"closed at the load's last look", Close::AtTheLastLook},
+        {"closed while the masks are read", Close::WhileTheMasksAreRead},
+        {"closed as the check of the whole file ends", Close::AsTheCheckEnds},
+        {"let to end", Close::Never},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);
+        ASSERT_TRUE(Exec(path, renamed));
+        const std::string before = FileBytes(path);
+        CountingVfs disk;
+        if (c.when == Close::AsTheCheckEnds)
+            disk.HoldOtherThreads();
+        bool closed = false;
+        int calls = 0;
+        ModelHarness h;
+        const int loaded = h.Open(path, nullptr, [&](int percent) {
+            ++calls;
+            switch (c.when) {
+            case Close::AtTheLastLook: closed = percent == 100; break;
+            case Close::WhileTheMasksAreRead: closed = closed || (percent > 0 && percent < 99); break;
+            case Close::AsTheCheckEnds:
+                // The load waits for the verdict before it applies the journal: the
+                // verdict comes in while the window says it is closed.
+                if (calls == 2) {
+                    disk.ReleaseOtherThreads();
+                    disk.WaitForAnotherThreadsClose();
+                    closed = true;
+                }
+                break;
+            case Close::Never: break;
+            }
+            return !closed;
+        });
+        disk.ReleaseOtherThreads();
+        h.project.reset();
+        EXPECT_TRUE(h.prompter.messages.empty());
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        if (c.when == Close::Never) {
+            EXPECT_EQ(loaded, 5);
+            EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Renamed"});
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        } else {
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(loaded, -1);
+            EXPECT_TRUE(FileBytes(path) == before) << "the file of a project that was not opened changed";
+        }
+    }
+}
+
+TEST(Loader, AskedNothingAboutTheEffectsOfAFileTheCheckRefuses)
+{
+    // A file of a version that asks whether to reset the effects, damaged where only the
+    // check of the whole file looks: the check's verdict comes before the question.
+    TempDir dir;
+    const std::string path = dir.file("old-damaged.oms");
+    WriteOldStyleProject(path, "1.7.9", true);
+    ASSERT_TRUE(Exec(path, "DELETE FROM HISTORY;"));
+    ASSERT_TRUE(ChangeRowOfFirstEntry(path, "cle_MISC"));
+    const std::string before = FileBytes(path);
+    CountingVfs disk;
+    disk.HoldOtherThreads();  // the verdict cannot come before the load waits for it
+    int calls = 0;
+    ModelHarness h;
+    h.prompter.answers = {Prompter::Answer::Yes};
+    const int loaded = h.Open(path, nullptr, [&](int) {
+        if (++calls == 2)
+            disk.ReleaseOtherThreads();
+        return true;
+    });
+    disk.ReleaseOtherThreads();
+    EXPECT_EQ(loaded, -1);
+    EXPECT_TRUE(h.prompter.questions.empty());
+    EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kDamaged});
+    h.project.reset();
+    EXPECT_TRUE(FileBytes(path) == before) << "the refused file changed";
+}
+
+TEST(Loader, ACheckStoppedOnItsWayIsNotTakenForAVerdict)
+{
+    // The window is closed while the check of the whole file is half way through the
+    // file (the load has read everything and waits for it): the check is interrupted,
+    // which says nothing about the file, and nothing is told.
+    TempDir dir;
+    const std::string path = dir.file("stopped.oms");
+    WriteProjectOfManyPages(path, 2, 20000);  // few rows (the load looks up only to wait), many pages
+    const auto size = static_cast<sqlite3_int64>(std::filesystem::file_size(path));
+    ASSERT_GT(size, 2'000'000);
+    const std::string before = FileBytes(path);
+    CountingVfs disk;
+    disk.HoldOtherThreads(size / 2);
+    bool closed = false;
+    ModelHarness h;
+    const int loaded = h.Open(path, nullptr, [&](int) {
+        if (!closed && disk.Holding()) {
+            closed = true;
+            disk.ReleaseOtherThreads();
+        }
+        return !closed;
+    });
+    disk.ReleaseOtherThreads();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(loaded, -1);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    h.project.reset();
+    EXPECT_TRUE(FileBytes(path) == before);
+}

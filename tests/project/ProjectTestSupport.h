@@ -9,6 +9,14 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -192,6 +200,33 @@ inline bool Exec(const std::string& path, const std::string& sql)
     const bool ok = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// Whether another process can change the file now, without waiting for its locks:
+// SQLite's own shell runs `sql` on it (by default, a settings row written back as it is).
+// Connections of this process share their locks, so only another process sees what this
+// one holds. In the log's mode, where readers do not keep writers out, leaving that mode
+// is what a reader's lock refuses.
+inline bool AnotherProcessCanWrite(const std::string& path,
+                                   const std::string& sql = "UPDATE MISC SET value = value WHERE key = 'version';")
+{
+    const std::string script = "PRAGMA busy_timeout = 0; " + sql;
+    const char* argv[] = {"sqlite3", "-init", "/dev/null", "-batch", "-bail", path.c_str(), script.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int rc = posix_spawnp(&child, "sqlite3", &quiet, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (rc != 0) {
+        ADD_FAILURE() << "SQLite's shell (sqlite3) could not be started";
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }

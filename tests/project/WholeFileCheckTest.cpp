@@ -1,0 +1,94 @@
+// The check of a project file as a whole, and the windowed reads it walks the file with.
+
+#include "CountingVfs.h"
+#include "ProjectTestSupport.h"
+#include "project/Database.h"
+#include "project/WholeFileCheck.h"
+#include "project/WindowedReadVfs.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+// A database of `rows` rows of numbers, each padded so that the table takes many pages,
+// in the write-ahead log's mode.
+void WriteNumbers(const std::string& path, int rows)
+{
+    ASSERT_TRUE(Exec(path, "PRAGMA journal_mode = WAL;"
+                           "CREATE TABLE numbers (n INTEGER, padding BLOB);"
+                           "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < " +
+                               std::to_string(rows) + ") INSERT INTO numbers SELECT i, zeroblob(200) FROM r;"));
+}
+
+long long SumThrough(BDD_Connexion& db)
+{
+    Statement st(db, "SELECT sum(n) FROM numbers;");
+    return st.Step() ? st.ColumnInt64(0) : -1;
+}
+
+}
+
+TEST(WholeFileCheck, AStopAskedForIsAStopEvenWhenTheVerdictCameMeanwhile)
+{
+    // The verdict comes in while the window is asked whether to go on, and the window
+    // says no: what was asked to stop does not go on, whatever the verdict.
+    TempDir dir;
+    const std::string path = dir.file("sound.db");
+    WriteNumbers(path, 100);
+    CountingVfs disk;
+    disk.HoldOtherThreads();
+    WholeFileCheck check(path);
+    const WholeFileCheck::Verdict answer = check.Wait([&] {
+        disk.ReleaseOtherThreads();
+        disk.WaitForAnotherThreadsClose();  // the check has read the file to its end
+        return false;
+    });
+    EXPECT_EQ(answer, WholeFileCheck::Verdict::Stopped);
+}
+
+TEST(WholeFileCheck, LeavesTheLocksOfTheProcesssReadersAsTheyAre)
+{
+    // A reader of this process holds the file (a statement of the load is under way)
+    // while the check reads it ahead and judges it: after the verdict another program
+    // still cannot write to the file, as before the check.
+    TempDir dir;
+    const std::string path = dir.file("read.db");
+    ASSERT_TRUE(Exec(path, "CREATE TABLE MISC (key TEXT, value TEXT); INSERT INTO MISC VALUES ('version', '1');"
+                           "INSERT INTO MISC VALUES ('alpha', '2');"));
+    ASSERT_TRUE(AnotherProcessCanWrite(path));
+    BDD_Connexion reader(path, BDD_Connexion::Mode::ReadOnly);
+    Statement st(reader, "SELECT key FROM MISC;");
+    ASSERT_TRUE(st.Step());
+    ASSERT_FALSE(AnotherProcessCanWrite(path));
+    WholeFileCheck check(path);
+    ASSERT_EQ(check.Wait({}), WholeFileCheck::Verdict::Sound);
+    EXPECT_FALSE(AnotherProcessCanWrite(path)) << "another program wrote to the file under the reader";
+}
+
+TEST(WindowedReads, EachReadSeesTheFileAsItIsThenInTheLogsMode)
+{
+    // A reader in the log's mode keeps its lock on the file from one read to the next;
+    // meanwhile another connection changes every row and folds its log into the file.
+    // The next read sees the new rows, not the windows of the file the first one read.
+    TempDir dir;
+    const std::string path = dir.file("numbers.db");
+    constexpr int kRows = 2500;  // some 600 KB: the file fits in the windows
+    WriteNumbers(path, kRows);
+    const long long sum = 1LL * kRows * (kRows + 1) / 2;
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "SELECT count(*) FROM numbers;", nullptr, nullptr, nullptr), SQLITE_OK);
+    BDD_Connexion reader(path, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName());
+    ASSERT_EQ(SumThrough(reader), sum);
+    EXPECT_EQ(sqlite3_exec(writer, "UPDATE numbers SET n = n + 1; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(SumThrough(reader), sum + kRows);
+    sqlite3_close(writer);
+}
