@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,12 +170,87 @@ std::string Statement::ColumnText(int column) const
     return TextFromFile(ColumnBytes(column));
 }
 
+namespace {
+
+const char kDatabaseHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The engine's running checksum of a log: over 32-bit words, read in the order the log's
+// magic number names, two at a time.
+void LogChecksum(const unsigned char* p, std::size_t n, bool bigEndian, std::uint32_t& s0, std::uint32_t& s1)
+{
+    for (std::size_t at = 0; at + 8 <= n; at += 8) {
+        std::uint32_t x0, x1;
+        if (bigEndian) {
+            x0 = BigEndian32(p + at);
+            x1 = BigEndian32(p + at + 4);
+        } else {
+            std::memcpy(&x0, p + at, 4);
+            std::memcpy(&x1, p + at + 4, 4);
+        }
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+// Whether the log at a path commits a copy of the first page of its database that begins
+// as a database does (the last committed copy counts). Frames are taken as the engine
+// takes them: with the log's salts and an unbroken checksum from its start.
+bool LogCommitsADatabaseHeader(const std::string& logPath)
+{
+    std::ifstream in(logPath, std::ios::binary);
+    unsigned char header[32];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return false;
+    const std::uint32_t magic = BigEndian32(header);
+    if ((magic & 0xFFFFFFFEu) != 0x377F0682u)
+        return false;
+    const bool bigEndian = (magic & 1) != 0;
+    const std::uint32_t pageSize = BigEndian32(header + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    std::uint32_t s0 = 0, s1 = 0;
+    LogChecksum(header, 24, bigEndian, s0, s1);
+    if (s0 != BigEndian32(header + 24) || s1 != BigEndian32(header + 28))
+        return false;
+    std::vector<unsigned char> frame(24 + std::size_t{pageSize});
+    bool firstPageSeen = false;  // a copy of the first page since the last commit
+    bool firstPageStarts = false;
+    bool committed = false;
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+        if (std::memcmp(frame.data() + 8, header + 16, 8) != 0)
+            break;  // another generation of the log
+        LogChecksum(frame.data(), 8, bigEndian, s0, s1);
+        LogChecksum(frame.data() + 24, pageSize, bigEndian, s0, s1);
+        if (s0 != BigEndian32(frame.data() + 16) || s1 != BigEndian32(frame.data() + 20))
+            break;  // written halfway: the log ends here
+        if (BigEndian32(frame.data()) == 1) {
+            firstPageSeen = true;
+            firstPageStarts = std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, frame.data() + 24);
+        }
+        if (BigEndian32(frame.data() + 4) != 0 && firstPageSeen) {  // a commit
+            committed = firstPageStarts;
+            firstPageSeen = false;
+        }
+    }
+    return committed;
+}
+
+}
+
 bool StartsLikeADatabase(const std::string& utf8Path)
 {
-    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char head[sizeof kHeader] = {};
-    std::ifstream in(utf8Path, std::ios::binary);
-    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kHeader);
+    char head[sizeof kDatabaseHeader] = {};
+    {
+        std::ifstream in(utf8Path, std::ios::binary);
+        if (in.read(head, sizeof head) && std::equal(head, head + sizeof head, kDatabaseHeader))
+            return true;
+    }
+    return LogCommitsADatabaseHeader(utf8Path + "-wal");
 }
 
 // ---------------------------------------------------------------- BDD_Connexion

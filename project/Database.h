@@ -72,7 +72,9 @@ public:
 class BDD_Connexion;
 
 // Whether the file at a UTF-8 path begins the way every database file of the engine
-// begins (false when it cannot be read).
+// begins (false when it cannot be read). A file in the log's mode may hold its first page
+// as it is now only in its log (the page in the file itself written halfway, say, when
+// the program stopped): the last copy of that page the log commits counts then.
 bool StartsLikeADatabase(const std::string& utf8Path);
 
 // One prepared statement. Values are always bound (never pasted into the SQL text);
