@@ -77,11 +77,17 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
     } catch (const std::bad_alloc&) {
         prompter_.Busy(std::string());
         Report(kMsgNoMemory);
+        LeaveFileAsItIs();
         return -1;
     }
-    // The load stops as soon as the whole-file check refuses the file: that is why.
-    if (loaded < 0 && WholeFileRefused())
-        ReportWholeFileVerdict();
+    if (loaded < 0) {
+        // The load stops as soon as the whole-file check refuses the file: that is why.
+        if (WholeFileRefused())
+            ReportWholeFileVerdict();
+        // A project that is not opened leaves its file as it found it: a connection
+        // opened for writing on the way (to apply a journal) does not fold the log in.
+        LeaveFileAsItIs();
+    }
     return loaded;
 }
 

@@ -484,68 +484,85 @@ TEST(Loader, KeepsItsHoldOnTheFileWhileTheWholeFileIsChecked)
 
 TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
 {
-    // A run that ended uncleanly left a layer's new name in the journal. Whenever the
-    // window is closed during the load, the file and its journal stay as they were;
-    // a load let to end applies the journal.
+    // A run that ended uncleanly left a layer's new name in the journal, in the file
+    // itself or in its log. Whenever the window is closed during the load, the file and
+    // its log stay as they were; a load let to end applies the journal.
     TempDir dir;
     const char* const renamed = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
                                 "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
                                 "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
                                 "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
     enum class Close { AtTheLastLook, WhileTheMasksAreRead, AsTheCheckEnds, Never };
-    const struct Case {
+    const struct Moment {
         const char* label;
         Close when;
-    } cases[] = {
+    } moments[] = {
         {"closed at the load's last look", Close::AtTheLastLook},
         {"closed while the masks are read", Close::WhileTheMasksAreRead},
         {"closed as the check of the whole file ends", Close::AsTheCheckEnds},
         {"let to end", Close::Never},
     };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
-        WriteProjectOfManyPages(path, 5, 10);
-        ASSERT_TRUE(Exec(path, renamed));
-        const std::string before = FileBytes(path);
-        CountingVfs disk;
-        if (c.when == Close::AsTheCheckEnds)
-            disk.HoldOtherThreads();
-        bool closed = false;
-        int calls = 0;
-        ModelHarness h;
-        const int loaded = h.Open(path, nullptr, [&](int percent) {
-            ++calls;
-            switch (c.when) {
-            case Close::AtTheLastLook: closed = percent == 100; break;
-            case Close::WhileTheMasksAreRead: closed = closed || (percent > 0 && percent < 99); break;
-            case Close::AsTheCheckEnds:
-                // The load waits for the verdict before it applies the journal: the
-                // verdict comes in while the window says it is closed.
-                if (calls == 2) {
-                    disk.ReleaseOtherThreads();
-                    disk.WaitForAnotherThreadsClose();
-                    closed = true;
-                }
-                break;
-            case Close::Never: break;
+    for (const bool inLog : {false, true}) {
+        for (const Moment& c : moments) {
+            SCOPED_TRACE(std::string(c.label) + (inLog ? ", the journal in the log" : ""));
+            const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
+            WriteProjectOfManyPages(path, 5, 10);
+            if (inLog) {
+                // As a program that stopped leaves it: the log is not folded in.
+                sqlite3* db = nullptr;
+                ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                const std::string sql = std::string("PRAGMA journal_mode = WAL;") + renamed;
+                EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(db);
+                ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+            } else {
+                ASSERT_TRUE(Exec(path, renamed));
             }
-            return !closed;
-        });
-        disk.ReleaseOtherThreads();
-        h.project.reset();
-        EXPECT_TRUE(h.prompter.messages.empty());
-        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
-        if (c.when == Close::Never) {
-            EXPECT_EQ(loaded, 5);
-            EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Renamed"});
-            EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
-        } else {
-            EXPECT_TRUE(closed);
-            EXPECT_EQ(loaded, -1);
-            EXPECT_TRUE(FileBytes(path) == before) << "the file of a project that was not opened changed";
+            const std::string before = FileBytes(path);
+            const std::string logBefore = inLog ? FileBytes(path + "-wal") : std::string();
+            CountingVfs disk;
+            if (c.when == Close::AsTheCheckEnds)
+                disk.HoldOtherThreads();
+            bool closed = false;
+            int calls = 0;
+            ModelHarness h;
+            const int loaded = h.Open(path, nullptr, [&](int percent) {
+                ++calls;
+                switch (c.when) {
+                case Close::AtTheLastLook: closed = percent == 100; break;
+                case Close::WhileTheMasksAreRead: closed = closed || (percent > 0 && percent < 99); break;
+                case Close::AsTheCheckEnds:
+                    // The load waits for the verdict before it applies the journal: the
+                    // verdict comes in while the window says it is closed.
+                    if (calls == 2) {
+                        disk.ReleaseOtherThreads();
+                        disk.WaitForAnotherThreadsClose();
+                        closed = true;
+                    }
+                    break;
+                case Close::Never: break;
+                }
+                return !closed;
+            });
+            disk.ReleaseOtherThreads();
+            h.project.reset();
+            EXPECT_TRUE(h.prompter.messages.empty());
+            EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+            if (c.when == Close::Never) {
+                EXPECT_EQ(loaded, 5);
+                EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Renamed"});
+                EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+            } else {
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(loaded, -1);
+                EXPECT_TRUE(FileBytes(path) == before) << "the file of a project that was not opened changed";
+                if (inLog)
+                    EXPECT_TRUE(FileBytes(path + "-wal") == logBefore) << "its log changed";
+                else
+                    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+            }
         }
     }
 }
