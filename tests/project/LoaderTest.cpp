@@ -450,13 +450,10 @@ TEST(Loader, KeepsItsHoldOnTheFileWhileTheWholeFileIsChecked)
         SCOPED_TRACE(version);
         const std::string path = dir.file(std::string("held-") + version + ".oms");
         WriteProjectOfManyPages(path, 5, 10);  // enough masks that the load looks up as it reads them
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        const std::string sql = "PRAGMA journal_mode = WAL; UPDATE VO SET caption = 'Last' WHERE id = 1;"
-                                "UPDATE MISC SET value = '" + std::string(version) + "' WHERE key = 'version';";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(Exec(path,
+                         "UPDATE VO SET caption = 'Last' WHERE id = 1;"
+                         "UPDATE MISC SET value = '" + std::string(version) + "' WHERE key = 'version';",
+                         true));
         ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
         const std::string leaveTheLog = "PRAGMA journal_mode = DELETE;";
         CountingVfs disk;
@@ -508,18 +505,9 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
             SCOPED_TRACE(std::string(c.label) + (inLog ? ", the journal in the log" : ""));
             const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
             WriteProjectOfManyPages(path, 5, 10);
-            if (inLog) {
-                // As a program that stopped leaves it: the log is not folded in.
-                sqlite3* db = nullptr;
-                ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-                const std::string sql = std::string("PRAGMA journal_mode = WAL;") + renamed;
-                EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-                sqlite3_close(db);
+            ASSERT_TRUE(Exec(path, renamed, inLog));
+            if (inLog)
                 ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
-            } else {
-                ASSERT_TRUE(Exec(path, renamed));
-            }
             const std::string before = FileBytes(path);
             const std::string logBefore = inLog ? FileBytes(path + "-wal") : std::string();
             CountingVfs disk;

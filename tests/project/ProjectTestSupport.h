@@ -193,11 +193,16 @@ inline bool ChangeRowOfFirstEntry(const std::string& path, const std::string& in
 }
 
 // Runs statements on the file with plain SQLite calls (to build old or damaged files).
-inline bool Exec(const std::string& path, const std::string& sql)
+// With `leaveTheLog`, in the write-ahead log's mode, the log left unfolded beside the
+// file as a program that stopped leaves it.
+inline bool Exec(const std::string& path, const std::string& sql, bool leaveTheLog = false)
 {
     sqlite3* db = nullptr;
     const bool opened = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
-    const bool ok = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (opened && leaveTheLog)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const std::string script = leaveTheLog ? "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;" + sql : sql;
+    const bool ok = opened && sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
