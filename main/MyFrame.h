@@ -176,14 +176,14 @@ private:
     // The menus' keys go on to the menu bar; the shortcut keys never see them.
     void ForwardKeyDown(wxKeyEvent& event)
     {
-        if (IsMenuShortcutKey(event))
+        if (IsMenuShortcutKey(this, event))
             event.Skip();
         else
             OnKeyDown(event);
     }
     void ForwardChar(wxKeyEvent& event)
     {
-        if (IsMenuShortcutKey(event))
+        if (IsMenuShortcutKey(this, event))
             event.Skip();
         else
             OnChar(event);
