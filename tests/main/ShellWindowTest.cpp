@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -309,6 +310,28 @@ TEST_F(ShellWindow, ConfigurationPlacesTheWindowAndSizeIsRemembered)
     const std::string text = ReadText(ConfigFile());
     EXPECT_NE(text.find("mainFrameWidth=720\nmainFrameHeight=510\nmainFrameMaximized=0\n"), std::string::npos)
         << text;
+}
+
+TEST_F(ShellWindow, AGeometrySavedOnALargerScreenFitsThisOne)
+{
+    // This display is 1600 x 1200: the window was last seen on a much larger one, low on it.
+    std::filesystem::create_directories(config.file("ombrelix"));
+    std::ofstream(ConfigFile()) << "mainFrameX=1500\nmainFrameY=1100\nmainFrameWidth=2400\nmainFrameHeight=1900\n"
+                                   "mainFrameMaximized=0\nprojectClosedSatus=OK\n";
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    EXPECT_TRUE(frame->LoadConfig());
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(frame->GetRect())) << frame->GetRect().x << "," << frame->GetRect().y << " "
+                                                  << frame->GetSize().x << "x" << frame->GetSize().y << " on "
+                                                  << area.width << "x" << area.height;
+    EXPECT_EQ(frame->GetSize(), area.GetSize());
+
+    // Shown, it stays whole on the screen, its status bar too.
+    frame->Show();
+    Pump(10);
+    const wxRect bar = frame->GetStatusBar()->GetScreenRect();
+    EXPECT_LE(bar.GetBottom(), area.GetBottom());
+    EXPECT_LE(bar.GetRight(), area.GetRight());
 }
 
 TEST_F(ShellWindow, KeysOfChildWindowsReachTheMainWindow)
