@@ -88,6 +88,9 @@ public:
     void ClearStatusNote();
     // Sizes the status fields from their texts.
     void FitStatusFields();
+    // The status bar CreateStatusBar makes: one whose fields never measure less than
+    // nothing (see StatusLine).
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);

@@ -30,6 +30,7 @@
 #include "main/WxPrompter.h"
 #include "main/StartupRules.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowManager.h"
 #include "tests/main/LoopbackServer.h"
 #include "tests/main/TestPrompter.h"
 #include "tests/main/WindowTestSupport.h"
@@ -332,6 +333,44 @@ TEST_F(ShellWindow, AGeometrySavedOnALargerScreenFitsThisOne)
     const wxRect bar = frame->GetStatusBar()->GetScreenRect();
     EXPECT_LE(bar.GetBottom(), area.GetBottom());
     EXPECT_LE(bar.GetRight(), area.GetRight());
+}
+
+TEST_F(ShellWindow, StatusFieldsNeverMeasureLessThanNothing)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(400, 300), nullptr, &prompter);
+    frame->Show();
+    Pump(5);
+    wxStatusBar* bar = frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetFieldsCount(), 3);
+    auto expectNoNegativeField = [bar](const char* when) {
+        for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+            wxRect r;
+            ASSERT_TRUE(bar->GetFieldRect(i, r));
+            EXPECT_GE(r.width, 0) << when << ": field " << i;
+            EXPECT_GE(r.height, 0) << when << ": field " << i;
+        }
+    };
+    // With nothing open the media and mask fields are empty and take no width.
+    expectNoNegativeField("empty fields");
+    // Their texts wider than the window leave nothing to the first field.
+    frame->SetStatusText(wxString('m', 120), 1);
+    frame->SetStatusText(wxString('k', 60), 2);
+    frame->FitStatusFields();
+    Pump(3);
+    expectNoNegativeField("texts wider than the window");
+
+    // The drawing library says so when a field is repainted with a negative width.
+    test::StderrCapture capture;
+    frame->SetStatusText("Playing", 0);
+    frame->SetStatusText(wxString(), 1);
+    frame->SetStatusText(wxString(), 2);
+    frame->FitStatusFields();
+    frame->SetStatusText("0 mask", 1);
+    frame->SetStatusText("no current mask", 2);
+    Pump(3);
+    const std::string log = capture.Stop();
+    EXPECT_EQ(log.find("Invalid rectangle"), std::string::npos) << log;
 }
 
 TEST_F(ShellWindow, KeysOfChildWindowsReachTheMainWindow)
