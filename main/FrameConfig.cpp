@@ -2,6 +2,7 @@
 // last project, the update check's state) and written when the window closes.
 #include <algorithm>
 
+#include <wx/display.h>
 #include <wx/log.h>
 
 #include "main/MyFrame.h"
@@ -10,6 +11,21 @@
 #include "main/Utf8Text.h"
 
 using namespace ombrelix;
+
+namespace {
+
+// The work area (the display less the desktop's panels) of the display that holds the
+// middle of the rectangle, or of the first display when none does.
+FrameRect WorkAreaAround(const FrameRect& r)
+{
+    int index = wxDisplay::GetFromPoint(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    if (index == wxNOT_FOUND)
+        index = 0;
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    return FrameRect{area.x, area.y, area.width, area.height};
+}
+
+}  // namespace
 
 wxString MyFrame::GetConfigFilePath() const
 {
@@ -30,15 +46,18 @@ bool MyFrame::LoadConfig()
     projectPath = W(v.lastProject);
     lastVersionProposed = W(v.lastVersionProposed);
     updateAddress = W(v.updateAddress);
-    wxPoint pos = GetPosition();
-    wxSize size = GetSize();
-    if (v.mainFrameX) pos.x = *v.mainFrameX;
-    if (v.mainFrameY) pos.y = *v.mainFrameY;
-    if (v.mainFrameX || v.mainFrameY) Move(pos);
-    // A size never recorded (0) or damaged is no size: the window keeps its minimum.
-    if (v.mainFrameWidth) size.x = std::max(*v.mainFrameWidth, kMinFrameSize.width);
-    if (v.mainFrameHeight) size.y = std::max(*v.mainFrameHeight, kMinFrameSize.height);
-    if (v.mainFrameWidth || v.mainFrameHeight) SetSize(size);
+    if (v.mainFrameX || v.mainFrameY || v.mainFrameWidth || v.mainFrameHeight) {
+        FrameRect saved{GetPosition().x, GetPosition().y, GetSize().x, GetSize().y};
+        if (v.mainFrameX) saved.x = *v.mainFrameX;
+        if (v.mainFrameY) saved.y = *v.mainFrameY;
+        // A size never recorded (0) or damaged is no size: the window keeps its minimum.
+        if (v.mainFrameWidth) saved.width = std::max(*v.mainFrameWidth, kMinFrameSize.width);
+        if (v.mainFrameHeight) saved.height = std::max(*v.mainFrameHeight, kMinFrameSize.height);
+        // Saved on another screen, perhaps a larger one: on this one the whole window is
+        // shown, status bar included.
+        const FrameRect fitted = fitFrameToWorkArea(saved, WorkAreaAround(saved));
+        SetSize(fitted.x, fitted.y, fitted.width, fitted.height, wxSIZE_ALLOW_MINUS_ONE);
+    }
     if (v.mainFrameMaximized) Maximize(*v.mainFrameMaximized);
 
     for (const auto& e : v.recentProjects)

@@ -19,6 +19,7 @@
 #include "main/PrivateTempFile.h"
 #include "main/ShellConfig.h"
 #include "main/StartupRules.h"
+#include "main/StatusLine.h"
 #include "main/UpdateRunner.h"
 #include "main/Utf8Text.h"
 #include "main/WxPrompter.h"
@@ -655,6 +656,13 @@ void MyFrame::OnMove(wxMoveEvent& event)
         mainFrameY = pos.y;
     }
     event.Skip();
+}
+
+wxStatusBar* MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* bar = new StatusLine(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void MyFrame::OnChar(wxKeyEvent&)

@@ -88,6 +88,9 @@ public:
     void ClearStatusNote();
     // Sizes the status fields from their texts.
     void FitStatusFields();
+    // The status bar CreateStatusBar makes: one whose fields never measure less than
+    // nothing (see StatusLine).
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);
@@ -176,14 +179,14 @@ private:
     // The menus' keys go on to the menu bar; the shortcut keys never see them.
     void ForwardKeyDown(wxKeyEvent& event)
     {
-        if (IsMenuShortcutKey(event))
+        if (IsMenuShortcutKey(this, event))
             event.Skip();
         else
             OnKeyDown(event);
     }
     void ForwardChar(wxKeyEvent& event)
     {
-        if (IsMenuShortcutKey(event))
+        if (IsMenuShortcutKey(this, event))
             event.Skip();
         else
             OnChar(event);

@@ -105,6 +105,20 @@ FrameSize initialFrameSize(int displayWidth, int displayHeight)
     return FrameSize{std::max(w, kMinFrameSize.width), std::max(h, kMinFrameSize.height)};
 }
 
+FrameRect fitFrameToWorkArea(const FrameRect& saved, const FrameRect& area)
+{
+    const int areaWidth = std::max(area.width, 1);
+    const int areaHeight = std::max(area.height, 1);
+    FrameRect r;
+    r.width = std::min(std::max(saved.width, kMinFrameSize.width), areaWidth);
+    r.height = std::min(std::max(saved.height, kMinFrameSize.height), areaHeight);
+    // Past the right or bottom edge it comes back in; past the left or top edge too, and
+    // that edge wins (the title bar stays reachable).
+    r.x = std::max(std::min(saved.x, area.x + areaWidth - r.width), area.x);
+    r.y = std::max(std::min(saved.y, area.y + areaHeight - r.height), area.y);
+    return r;
+}
+
 std::string instanceName(const std::string& userId)
 {
     std::string name = "MyApp-" + userId;

@@ -52,6 +52,20 @@ constexpr FrameSize kMinFrameSize{400, 200};
 // on (else its height less 60), never under kMinFrameSize.
 FrameSize initialFrameSize(int displayWidth, int displayHeight);
 
+// A window's place and outer size on the screen.
+struct FrameRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The geometry remembered from an earlier run fitted to the work area of the display it
+// opens on (which may be smaller than the one it was saved on): the size is cut to the
+// area (a size under kMinFrameSize grows to it where the area has room), then the window
+// is moved as little as needed for the whole of it to lie inside the area.
+FrameRect fitFrameToWorkArea(const FrameRect& saved, const FrameRect& area);
+
 // Name of the per-user single-instance lock: "MyApp-" and the user id.
 std::string instanceName(const std::string& userId);
 

@@ -164,10 +164,10 @@ void DrawnSliderBase::OnScroll(wxScrollEvent& event)
 void DrawnSliderBase::OnWheel(wxMouseEvent& event)
 {
     // The wheel moves only a hovered slider (not one that a scrolling page brought under
-    // the pointer, see OnEnterWindow): over any other it goes on scrolling the page around
-    // the slider (when that page scrolls), so that scrolling never changes a value by
-    // accident.
-    if (!hover || !IsEnabled()) {
+    // the pointer, see OnEnterWindow), and never one that leaves the wheel to its page:
+    // over those it goes on scrolling the page around the slider (when that page
+    // scrolls), so that scrolling never changes a value by accident.
+    if (wheelScrollsPage || !hover || !IsEnabled()) {
         ombrelix::ScrollPageByWheel(ombrelix::PageAround(this), wxGetMousePosition(), event.GetWheelRotation(),
                                     event.GetWheelDelta());
         return;

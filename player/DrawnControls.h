@@ -2,8 +2,8 @@
 // The program's drawn controls: two sliders painted with the program's bitmaps and three
 // bitmap buttons. The sliders are drawn entirely by the program (a native slider cannot
 // be painted over on every platform); they keep a slider's value, range, keyboard steps,
-// wheel (only while hovered) and focus behaviour, and send the toolkit's scroll events
-// and slider event like a native slider.
+// wheel (only while hovered, and never where their page keeps it) and focus behaviour,
+// and send the toolkit's scroll events and slider event like a native slider.
 
 #include <wx/bmpbuttn.h>
 #include <wx/control.h>
@@ -27,6 +27,9 @@ public:
     int GetPageSize() const { return pageSize_; }
     // Kept for callers of a native slider; the drawn thumb has a fixed size.
     void SetThumbLength(int) {}
+    // On a page of many rows the wheel belongs to the page: over such a slider, hovered
+    // or not, it scrolls the page and leaves the value alone.
+    void SetWheelScrollsPage(bool scrolls) { wheelScrollsPage = scrolls; }
 
     // Repaints when the value or the hover state changed since the last request.
     void RepaintIfChanged(bool erase);
@@ -83,6 +86,7 @@ private:
     int value_ = 0;
     int lineSize_ = 1;
     int pageSize_ = 0;
+    bool wheelScrollsPage = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -289,6 +289,9 @@ void Effects::BuildControls(int row)
                 auto* s = new MySlider(parent, ID_SLIDER + i, p.value, p.min, p.max, wxDefaultPosition,
                                        wxSize(kSliderWidth, kSliderHeight), false);
                 s->SetValueText(wxString::Format("%d", p.value));
+                // The wheel scrolls the page over its sliders too: turning it over a
+                // column of sliders must not change an effect.
+                s->SetWheelScrollsPage(true);
                 s->Enable(on);
                 s->Bind(wxEVT_KEY_UP, [this, i](wxKeyEvent& e) {
                     e.Skip();

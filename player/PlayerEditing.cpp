@@ -130,7 +130,7 @@ void Player::OnCommand(wxCommandEvent& event)
 void Player::OnChar(wxKeyEvent& event)
 {
     // Characters typed over the canvas end here, but for the menus' keys.
-    if (IsMenuShortcutKey(event))
+    if (IsMenuShortcutKey(this, event))
         event.Skip();
 }
 

@@ -364,6 +364,44 @@ TEST(StartupRules, WindowSizeRule)
     }
 }
 
+TEST(StartupRules, SavedGeometryFitsTheWorkArea)
+{
+    // A 1024 x 700 screen with a 30-pixel panel at its top, and a second screen right of
+    // a first one of 1920 x 1080.
+    const FrameRect small{0, 30, 1024, 670};
+    const FrameRect right{1920, 0, 1280, 1024};
+    struct Case {
+        const char* label;
+        FrameRect saved, area, expected;
+    } cases[] = {
+        {"fits: kept as it was", {50, 60, 800, 600}, small, {50, 60, 800, 600}},
+        {"fills the area exactly: kept", {0, 30, 1024, 670}, small, {0, 30, 1024, 670}},
+        {"saved on a larger screen: cut to the area", {10, 10, 940, 800}, small, {10, 30, 940, 670}},
+        {"wider and higher than the area", {0, 0, 1600, 1200}, small, {0, 30, 1024, 670}},
+        {"past the right and bottom edges: moved back in", {600, 500, 800, 400}, small, {224, 300, 800, 400}},
+        {"past the left and top edges: moved in", {-300, -50, 800, 400}, small, {0, 30, 800, 400}},
+        {"far away on a screen that is gone", {3000, 2000, 940, 800}, small, {84, 30, 940, 670}},
+        {"under the smallest size: grown", {100, 100, 120, 80}, small, {100, 100, 400, 200}},
+        {"grown past the edge: moved back in", {900, 600, 100, 50}, small, {624, 500, 400, 200}},
+        {"on a second screen", {2000, 100, 1400, 1100}, right, {1920, 0, 1280, 1024}},
+        {"on a second screen, inside it", {2100, 50, 900, 700}, right, {2100, 50, 900, 700}},
+        {"an area smaller than the smallest size", {0, 0, 940, 800}, {0, 0, 300, 150}, {0, 0, 300, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const FrameRect r = fitFrameToWorkArea(c.saved, c.area);
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+        // Whatever was saved, the whole window lies inside the area.
+        EXPECT_GE(r.x, c.area.x);
+        EXPECT_GE(r.y, c.area.y);
+        EXPECT_LE(r.x + r.width, c.area.x + c.area.width);
+        EXPECT_LE(r.y + r.height, c.area.y + c.area.height);
+    }
+}
+
 TEST(StartupRules, CommandLineAndInstanceName)
 {
     EXPECT_EQ(startupPath({"ombrelix"}), "");

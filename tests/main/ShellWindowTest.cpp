@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -29,6 +30,7 @@
 #include "main/WxPrompter.h"
 #include "main/StartupRules.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/WindowManager.h"
 #include "tests/main/LoopbackServer.h"
 #include "tests/main/TestPrompter.h"
 #include "tests/main/WindowTestSupport.h"
@@ -309,6 +311,66 @@ TEST_F(ShellWindow, ConfigurationPlacesTheWindowAndSizeIsRemembered)
     const std::string text = ReadText(ConfigFile());
     EXPECT_NE(text.find("mainFrameWidth=720\nmainFrameHeight=510\nmainFrameMaximized=0\n"), std::string::npos)
         << text;
+}
+
+TEST_F(ShellWindow, AGeometrySavedOnALargerScreenFitsThisOne)
+{
+    // This display is 1600 x 1200: the window was last seen on a much larger one, low on it.
+    std::filesystem::create_directories(config.file("ombrelix"));
+    std::ofstream(ConfigFile()) << "mainFrameX=1500\nmainFrameY=1100\nmainFrameWidth=2400\nmainFrameHeight=1900\n"
+                                   "mainFrameMaximized=0\nprojectClosedSatus=OK\n";
+    auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    EXPECT_TRUE(frame->LoadConfig());
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(frame->GetRect())) << frame->GetRect().x << "," << frame->GetRect().y << " "
+                                                  << frame->GetSize().x << "x" << frame->GetSize().y << " on "
+                                                  << area.width << "x" << area.height;
+    EXPECT_EQ(frame->GetSize(), area.GetSize());
+
+    // Shown, it stays whole on the screen, its status bar too.
+    frame->Show();
+    Pump(10);
+    const wxRect bar = frame->GetStatusBar()->GetScreenRect();
+    EXPECT_LE(bar.GetBottom(), area.GetBottom());
+    EXPECT_LE(bar.GetRight(), area.GetRight());
+}
+
+TEST_F(ShellWindow, StatusFieldsNeverMeasureLessThanNothing)
+{
+    auto* frame = new MyFrame("Ombrelix", wxSize(400, 300), nullptr, &prompter);
+    frame->Show();
+    Pump(5);
+    wxStatusBar* bar = frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetFieldsCount(), 3);
+    auto expectNoNegativeField = [bar](const char* when) {
+        for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+            wxRect r;
+            ASSERT_TRUE(bar->GetFieldRect(i, r));
+            EXPECT_GE(r.width, 0) << when << ": field " << i;
+            EXPECT_GE(r.height, 0) << when << ": field " << i;
+        }
+    };
+    // With nothing open the media and mask fields are empty and take no width.
+    expectNoNegativeField("empty fields");
+    // Their texts wider than the window leave nothing to the first field.
+    frame->SetStatusText(wxString('m', 120), 1);
+    frame->SetStatusText(wxString('k', 60), 2);
+    frame->FitStatusFields();
+    Pump(3);
+    expectNoNegativeField("texts wider than the window");
+
+    // The drawing library says so when a field is repainted with a negative width.
+    test::StderrCapture capture;
+    frame->SetStatusText("Playing", 0);
+    frame->SetStatusText(wxString(), 1);
+    frame->SetStatusText(wxString(), 2);
+    frame->FitStatusFields();
+    frame->SetStatusText("0 mask", 1);
+    frame->SetStatusText("no current mask", 2);
+    Pump(3);
+    const std::string log = capture.Stop();
+    EXPECT_EQ(log.find("Invalid rectangle"), std::string::npos) << log;
 }
 
 TEST_F(ShellWindow, KeysOfChildWindowsReachTheMainWindow)

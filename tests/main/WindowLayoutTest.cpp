@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -454,7 +455,7 @@ TEST_F(WindowLayout, ParametersHigherThanTheViewComeIntoItAndTheWheelReachesTheT
             EXPECT_FALSE(passed->IsHovered()) << Name(passed);
     EXPECT_EQ(dynamic_cast<MySlider*>(wxWindow::FindFocus()), nullptr);
 
-    // A pointer moved onto a slider gives it the wheel.
+    // Nor does a pointer moved onto a slider give it the wheel: the page keeps it.
     const int value = slider->GetValue();
     slider->WarpPointer(slider->GetSize().x / 2, slider->GetSize().y - 4);
     wxMouseEvent moved(wxEVT_MOTION);
@@ -463,7 +464,71 @@ TEST_F(WindowLayout, ParametersHigherThanTheViewComeIntoItAndTheWheelReachesTheT
     moved.SetEventObject(slider);
     slider->GetEventHandler()->ProcessEvent(moved);
     pointer.Notch(120);
-    EXPECT_NE(slider->GetValue(), value);
+    EXPECT_EQ(slider->GetValue(), value);
+    EXPECT_EQ(frame->Session().GetProject()->historyTop(), history) << "a slider took the wheel";
+    frame->Destroy();
+    Pump(3);
+}
+
+// The pointer and the wheel as the X server gives them to a user: xdotool drives them.
+void Xdotool(const std::string& arguments)
+{
+    ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << "xdotool " << arguments;
+}
+
+TEST_F(WindowLayout, TheWheelOverEveryEffectsSliderScrollsThePageAndChangesNothing)
+{
+    MyFrame* frame = OpenVideoAt(wxSize(1024, 700));
+    ASSERT_TRUE(frame->videoOpen);
+    Effects* effects = ShowEffectsPage(frame);
+    ASSERT_NE(effects, nullptr);
+    // "Text" ticked: its sliders are enabled, and the page, at this size, scrolls.
+    wxCheckListBox* list = effects->listBox;
+    const int text = list->FindString("Text");
+    ASSERT_NE(text, wxNOT_FOUND);
+    list->Check(static_cast<unsigned>(text), true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetInt(text);
+    tick.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(tick);
+    Pump(3);
+    ASSERT_GT(effects->GetVirtualSize().y, effects->GetClientSize().y) << "the page is high enough not to scroll";
+    std::vector<wxWindow*> controls;
+    CollectControls(effects, controls);
+    std::vector<DrawnSliderBase*> sliders;
+    for (wxWindow* w : controls)
+        if (auto* slider = dynamic_cast<DrawnSliderBase*>(w))
+            sliders.push_back(slider);
+    ASSERT_GE(sliders.size(), 3u);
+
+    for (DrawnSliderBase* slider : sliders) {
+        SCOPED_TRACE(Name(slider));
+        ASSERT_TRUE(slider->IsEnabled());
+        // The page at its end, the pointer moved onto the slider's track: it lights up.
+        effects->Scroll(0, effects->GetVirtualSize().y);
+        Pump(3);
+        const int viewStart = effects->GetViewStart().y;
+        ASSERT_GT(viewStart, 0);
+        ASSERT_TRUE(ShownOnScreen(effects).Contains(slider->GetScreenRect()));
+        const wxPoint band = slider->ClientToScreen(wxPoint(slider->GetSize().x / 2, slider->GetSize().y - 6));
+        Xdotool("mousemove " + std::to_string(band.x - 2) + " " + std::to_string(band.y));
+        Xdotool("mousemove " + std::to_string(band.x) + " " + std::to_string(band.y));
+        for (int i = 0; i < 300 && !slider->IsHovered(); ++i)
+            Pump(1);
+        ASSERT_TRUE(slider->IsHovered());
+
+        // One notch away from the user scrolls the page up, and the slider keeps its value
+        // and writes nothing.
+        const int value = slider->GetValue();
+        const int history = frame->Session().GetProject()->historyTop();
+        Xdotool("click 4");
+        for (int i = 0; i < 300 && effects->GetViewStart().y == viewStart; ++i)
+            Pump(1);
+        Pump(3);
+        EXPECT_LT(effects->GetViewStart().y, viewStart);
+        EXPECT_EQ(slider->GetValue(), value);
+        EXPECT_EQ(frame->Session().GetProject()->historyTop(), history);
+    }
     frame->Destroy();
     Pump(3);
 }

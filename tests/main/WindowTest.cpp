@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <deque>
 #include <cerrno>
@@ -20,6 +21,7 @@
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/checklst.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
@@ -44,6 +46,7 @@
 #include "resources/Resources.h"
 #include "main/ShellConfig.h"
 #include "player/DrawnControls.h"
+#include "player/EffectsPage.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
 #include "player/Strip.h"
@@ -1651,6 +1654,91 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     keys.Char('q', wxMOD_CONTROL);
     pumpUntil([&] { return !StillOpen(frame); });
     EXPECT_FALSE(StillOpen(frame));
+}
+
+TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
+{
+    // Keys reach the focused window only through a window manager.
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    MyFrame* frame = NewFrame();
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    // The menu commands that reach the main window, by id.
+    std::map<int, int> commands;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        ++commands[event.GetId()];
+        event.Skip();
+    });
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            Pump(1);
+            wxMilliSleep(10);
+        }
+    };
+    auto focusOn = [&](wxWindow* w) {
+        if (w == effects->listBox)
+            panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+        w->SetFocus();
+        pumpUntil([w] { return wxWindow::FindFocus() == w; });
+        return wxWindow::FindFocus() == w;
+    };
+    // Each radio item is pressed while another of its group is on.
+    struct Key {
+        int code;
+        int id;
+        bool radio;
+    } keys[] = {
+        {WXK_F2, menu::ViewZoom, false},        {WXK_F3, menu::ViewSurface, false},
+        {WXK_F4, menu::ViewContour, false},     {WXK_F5, menu::ViewVertex, false},
+        {WXK_F7, menu::ViewFocus, true},        {WXK_F8, menu::ViewEffects, true},
+        {WXK_F6, menu::ViewMaskOverlay, true},  {WXK_F1, menu::ViewFullScreen, false},
+    };
+    struct Target {
+        const char* name;
+        wxWindow* window;
+    } targets[] = {
+        {"the canvas", frame->player},
+        {"the layer panel", frame->GetLayerManager()->vopDisplay},
+        {"the effects page", effects->listBox},
+    };
+    // The effects page shown once, as a user does before working in it: GTK delivers keys
+    // only to a list it has realised.
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    pumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
+    Pump(10);
+    panel->notebook->SetSelection(0);
+    wxUIActionSimulator typing;
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (const Target& target : targets) {
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(target.name) + ", " + bar->GetLabel(key.id).utf8_string());
+            const bool before = bar->IsChecked(key.id);
+            ASSERT_TRUE(focusOn(target.window));
+            commands.clear();
+            typing.Char(key.code);
+            pumpUntil([&] { return commands[key.id] > 0; });
+            Pump(5);
+            // One command for one press, and the item it names changed once.
+            EXPECT_EQ(commands[key.id], 1);
+            EXPECT_EQ(bar->IsChecked(key.id), key.radio ? true : !before);
+            if (key.id == menu::ViewFullScreen) {
+                // Pressed again, the key gives the window back as it was.
+                ASSERT_TRUE(frame->IsFullScreen());
+                commands.clear();
+                typing.Char(key.code);
+                pumpUntil([&] { return commands[key.id] > 0 && !frame->IsFullScreen(); });
+                Pump(5);
+                EXPECT_EQ(commands[key.id], 1);
+                EXPECT_FALSE(frame->IsFullScreen());
+                EXPECT_EQ(bar->IsChecked(key.id), before);
+            }
+        }
+    }
 }
 
 TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)
