@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -71,6 +72,13 @@ void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text)
     line->Show(!text.empty());
     dialog->Layout();
     dialog->GetSizer()->SetSizeHints(dialog);
+    // Grown below the bottom of the screen (a low screen, several notes), the dialog moves
+    // up so that what it says can be read.
+    const int index = wxDisplay::GetFromWindow(dialog);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect shown = dialog->GetRect();
+    if (shown.GetBottom() > area.GetBottom())
+        dialog->Move(shown.x, std::max(area.y, shown.y - (shown.GetBottom() - area.GetBottom())));
 }
 
 }

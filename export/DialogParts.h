@@ -28,7 +28,8 @@ void AddOkCancel(wxDialog* dialog, wxSizer* sizer);
 // A line of the dialog's messages, under its buttons: the dialog grows and shrinks below
 // them, so nothing moves under the pointer. Hidden while it has nothing to say.
 wxStaticText* AddMessageLine(wxDialog* dialog, wxSizer* sizer, const wxColour& colour);
-// Shows `text` on the line (an empty text hides it) and fits the dialog to what it shows.
+// Shows `text` on the line (an empty text hides it) and fits the dialog to what it shows,
+// kept above the bottom of the screen.
 void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text);
 
 }
