@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/display.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -293,6 +294,27 @@ TEST(ExportDialog, TheArrowsStepFromTheValueKept)
     sim.Char(WXK_UP);
     Pump();
     EXPECT_EQ(dialog.toFrame->GetValue(), 500);
+}
+
+TEST(ExportDialog, ItsNotesStayOnTheScreen)
+{
+    // Opened low on the screen, the dialog grows with its notes: it moves up rather than
+    // hiding them below the screen's bottom.
+    const ExportSettings s = Settings(2, EXPORTKIND_IMAGES, 1920, 1080, 500);
+    ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
+    dialog.SetChoices(s);
+    dialog.Show();
+    Pump();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    dialog.Move(area.x + 10, area.GetBottom() - dialog.GetSize().y);
+    Pump();
+    ASSERT_LE(dialog.GetRect().GetBottom(), area.GetBottom());
+    Type(dialog.fromFrame, "1.5");
+    Type(dialog.toFrame, "abc");
+    Type(dialog.widthField, "-3");
+    ASSERT_NE(Notes(dialog.problem), "");
+    EXPECT_LE(dialog.GetRect().GetBottom(), area.GetBottom());
+    EXPECT_GE(dialog.GetRect().GetTop(), area.GetTop());
 }
 
 TEST(ExportImageDialog, ANumberFieldTakesAWholeNumberOfItsRangeOrSaysWhyNot)
