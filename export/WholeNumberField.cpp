@@ -44,8 +44,21 @@ WholeNumberField::WholeNumberField(wxWindow* parent, const wxString& label, int 
 
     text_->Bind(wxEVT_TEXT, &WholeNumberField::OnText, this);
     text_->Bind(wxEVT_KEY_DOWN, &WholeNumberField::OnKey, this);
+    // GTK hands the wheel over the text to the window around it: the field.
+    text_->Bind(wxEVT_MOUSEWHEEL, &WholeNumberField::OnWheel, this);
+    Bind(wxEVT_MOUSEWHEEL, &WholeNumberField::OnWheel, this);
     text_->Bind(wxEVT_KILL_FOCUS, &WholeNumberField::OnLeave, this);
     arrows_->Bind(wxEVT_SPIN, &WholeNumberField::OnArrows, this);
+}
+
+WholeNumberField::~WholeNumberField()
+{
+    // The text outlives this part of the field while the toolkit takes the window down.
+    text_->Unbind(wxEVT_TEXT, &WholeNumberField::OnText, this);
+    text_->Unbind(wxEVT_KEY_DOWN, &WholeNumberField::OnKey, this);
+    text_->Unbind(wxEVT_MOUSEWHEEL, &WholeNumberField::OnWheel, this);
+    text_->Unbind(wxEVT_KILL_FOCUS, &WholeNumberField::OnLeave, this);
+    arrows_->Unbind(wxEVT_SPIN, &WholeNumberField::OnArrows, this);
 }
 
 WholeNumberReading WholeNumberField::Read() const
@@ -68,14 +81,14 @@ void WholeNumberField::SetValue(int value)
 {
     held_ = std::clamp(value, min_, max_);
     refused_.reset();
-    Show(held_);
+    ShowNumber(held_);
 }
 
 void WholeNumberField::PutBack()
 {
     if (!IsWrong())
         return;
-    Show(held_);
+    ShowNumber(held_);
 }
 
 wxString WholeNumberField::Note() const
@@ -90,7 +103,7 @@ void WholeNumberField::SetFocus()
     text_->SetFocus();
 }
 
-void WholeNumberField::Show(int value)
+void WholeNumberField::ShowNumber(int value)
 {
     text_->ChangeValue(wxString::Format("%d", value));
     arrows_->SetValue(value);
@@ -136,6 +149,17 @@ void WholeNumberField::OnKey(wxKeyEvent& event)
         return;
     }
     Choose(static_cast<int>(std::clamp<long long>(static_cast<long long>(GetValue()) + step, min_, max_)));
+}
+
+void WholeNumberField::OnWheel(wxMouseEvent& event)
+{
+    // As over the arrows: a notch up is one more.
+    const int notches = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || notches == 0) {
+        event.Skip();
+        return;
+    }
+    Choose(static_cast<int>(std::clamp<long long>(static_cast<long long>(GetValue()) + notches, min_, max_)));
 }
 
 void WholeNumberField::OnArrows(wxSpinEvent& event)

@@ -10,8 +10,9 @@
 // takes another value.
 //
 // Events, from the field itself: wxEVT_TEXT at every change of the text by the user and
-// at every step of the arrows; wxEVT_SPINCTRL once a value is settled: by the arrows, or
-// when the user leaves the field holding a number it takes.
+// at every step of the arrows (the buttons, the Up and Down keys, the wheel over the
+// text); wxEVT_SPINCTRL once a value is settled: by a step, or when the user leaves the
+// field holding a number it takes.
 
 #include <optional>
 
@@ -29,6 +30,7 @@ class WholeNumberField : public wxPanel {
 public:
     // `label` names the field in its notes.
     WholeNumberField(wxWindow* parent, const wxString& label, int min, int max, int value);
+    ~WholeNumberField() override;
 
     // The number the text holds when the field takes it, else the value the field held
     // before the text was typed.
@@ -52,11 +54,12 @@ public:
 private:
     void OnText(wxCommandEvent& event);
     void OnKey(wxKeyEvent& event);
+    void OnWheel(wxMouseEvent& event);
     void OnArrows(wxSpinEvent& event);
     void OnLeave(wxFocusEvent& event);
-    // A value chosen by the arrows or the arrow keys: shown, held and sent.
+    // A value chosen by the arrows, the arrow keys or the wheel: shown, held and sent.
     void Choose(int value);
-    void Show(int value);
+    void ShowNumber(int value);
     void Mark(bool wrong);
     void Send(wxEventType type);
     WholeNumberReading Read() const;

@@ -294,6 +294,17 @@ TEST(ExportDialog, TheArrowsStepFromTheValueKept)
     sim.Char(WXK_UP);
     Pump();
     EXPECT_EQ(dialog.toFrame->GetValue(), 500);
+    // The wheel over the text steps too, from the value kept.
+    Type(dialog.fromFrame, "7a");
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(dialog.fromFrame->Text());
+    wheel.m_wheelRotation = 2 * 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    dialog.fromFrame->Text()->GetEventHandler()->ProcessEvent(wheel);
+    Pump();
+    EXPECT_EQ(dialog.fromFrame->Text()->GetValue(), "3");
+    EXPECT_EQ(Notes(dialog.problem), "");
 }
 
 TEST(ExportDialog, ItsNotesStayOnTheScreen)
