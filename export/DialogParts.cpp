@@ -4,23 +4,44 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "export/WholeNumberEntry.h"
+#include "export/WholeNumberField.h"
 
 namespace ombrelix {
 
-wxSpinCtrl* AddNumberField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value,
-                           std::function<void(wxWindow*, const wxString&)> refused)
+WholeNumberField* AddNumberField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int max, int value)
 {
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-    auto* field = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                 1, std::max(max, 1), value);
-    KeepToWholeNumbers(field, std::move(refused));
+    auto* field = new WholeNumberField(parent, label, 1, std::max(max, 1), value);
     grid->Add(field, 0, wxEXPAND);
     return field;
+}
+
+wxString FieldNotes(std::initializer_list<const WholeNumberField*> fields)
+{
+    wxString text;
+    for (const WholeNumberField* field : fields) {
+        const wxString note = field->Note();
+        if (!note.empty())
+            text += (text.empty() ? "" : "\n") + note;
+    }
+    return text;
+}
+
+WholeNumberField* PutBackWrongFields(std::initializer_list<WholeNumberField*> fields)
+{
+    WholeNumberField* first = nullptr;
+    for (WholeNumberField* field : fields) {
+        if (!field->IsWrong())
+            continue;
+        field->PutBack();
+        if (!first)
+            first = field;
+    }
+    return first;
 }
 
 void AddOkCancel(wxDialog* dialog, wxSizer* sizer)
@@ -51,6 +72,13 @@ void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text)
     line->Show(!text.empty());
     dialog->Layout();
     dialog->GetSizer()->SetSizeHints(dialog);
+    // Grown below the bottom of the screen (a low screen, several notes), the dialog moves
+    // up so that what it says can be read.
+    const int index = wxDisplay::GetFromWindow(dialog);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect shown = dialog->GetRect();
+    if (shown.GetBottom() > area.GetBottom())
+        dialog->Move(shown.x, std::max(area.y, shown.y - (shown.GetBottom() - area.GetBottom())));
 }
 
 }

@@ -7,7 +7,7 @@
 
 #include "export/DialogParts.h"
 #include "export/LinkedSizeFields.h"
-#include "export/WholeNumberEntry.h"
+#include "export/WholeNumberField.h"
 
 namespace ombrelix {
 
@@ -33,13 +33,10 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    const auto refused = [this](wxWindow* field, const wxString& text) {
-        ShowProblem(WholeNumbersOnlyText(text), field);
-    };
-    fromFrame = AddNumberField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame, refused);
-    toFrame = AddNumberField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame, refused);
-    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width, refused);
-    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height, refused);
+    fromFrame = AddNumberField(this, grid, _("From frame"), settings.rangeLast, settings.firstFrame);
+    toFrame = AddNumberField(this, grid, _("to frame"), settings.rangeLast, settings.lastFrame);
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     AddOkCancel(this, top);
@@ -50,12 +47,11 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,
                                                   AspectRatio(settings.sourceWidth, settings.sourceHeight));
     exportAs->Bind(wxEVT_RADIOBOX, &ExportDialog::OnExportAsChanged, this);
-    fromFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
-    toFrame->Bind(wxEVT_TEXT, &ExportDialog::OnRangeChanged, this);
-    for (wxSpinCtrl* field : {widthField, heightField}) {
+    for (WholeNumberField* field : {fromFrame, toFrame, widthField, heightField})
+        field->Bind(wxEVT_TEXT, &ExportDialog::OnFieldTyped, this);
+    for (WholeNumberField* field : {widthField, heightField}) {
         field->Bind(wxEVT_TEXT, &ExportDialog::OnSizeTyped, this);
         field->Bind(wxEVT_SPINCTRL, &ExportDialog::OnSizeSettled, this);
-        field->Bind(wxEVT_KILL_FOCUS, &ExportDialog::OnSizeSettled, this);
     }
     Bind(wxEVT_BUTTON, &ExportDialog::OnOk, this, wxID_OK);
     ShowWrittenSize(true);
@@ -63,11 +59,12 @@ ExportDialog::ExportDialog(wxWindow* parent, const wxString& title, const wxPoin
 
 ExportDialog::~ExportDialog()
 {
-    // GTK may still change the fields while it takes the dialog down.
-    for (wxSpinCtrl* field : {widthField, heightField}) {
+    // The fields may still tell of a change (leaving the one with the keyboard) while the
+    // toolkit takes the dialog down.
+    for (WholeNumberField* field : {fromFrame, toFrame, widthField, heightField}) {
+        field->Unbind(wxEVT_TEXT, &ExportDialog::OnFieldTyped, this);
         field->Unbind(wxEVT_TEXT, &ExportDialog::OnSizeTyped, this);
         field->Unbind(wxEVT_SPINCTRL, &ExportDialog::OnSizeSettled, this);
-        field->Unbind(wxEVT_KILL_FOCUS, &ExportDialog::OnSizeSettled, this);
     }
 }
 
@@ -89,12 +86,25 @@ void ExportDialog::SetChoices(const ExportSettings& settings)
     ShowWrittenSize(true);
 }
 
+void ExportDialog::OnFieldTyped(wxCommandEvent& event)
+{
+    event.Skip();
+    // Why OK did not close the dialog is told again at the next OK, if it still holds.
+    okProblem.clear();
+    // Written once the other size field has followed this one and the text has settled (a
+    // text typed over a selection passes through an empty one).
+    if (notesDue)
+        return;
+    notesDue = true;
+    CallAfter([this] {
+        notesDue = false;
+        ShowNotes();
+    });
+}
+
 void ExportDialog::OnSizeTyped(wxCommandEvent& event)
 {
     event.Skip();
-    // What another field left out no longer concerns the fields; the range stays as it was.
-    if (refusedIn && refusedIn != event.GetEventObject())
-        ShowProblem(wxEmptyString);
     // Once the other field has followed this one.
     CallAfter([this] { ShowWrittenSize(false); });
 }
@@ -131,23 +141,36 @@ void ExportDialog::OnExportAsChanged(wxCommandEvent&)
     ShowWrittenSize(true);
 }
 
-void ExportDialog::OnRangeChanged(wxCommandEvent& event)
+void ExportDialog::ShowProblem(const wxString& text)
 {
-    event.Skip();
-    // A character this field left out stays told while the user goes on typing in it.
-    if (!problem->GetLabel().empty() && refusedIn != event.GetEventObject())
-        ShowProblem(wxEmptyString);
+    okProblem = text;
+    ShowNotes();
 }
 
-void ExportDialog::ShowProblem(const wxString& text, wxWindow* field)
+void ExportDialog::ShowNotes()
 {
-    refusedIn = text.empty() ? nullptr : field;
+    wxString text = FieldNotes({fromFrame, toFrame, widthField, heightField});
+    if (!okProblem.empty())
+        text += (text.empty() ? "" : "\n") + okProblem;
+    if (text == notesShown)
+        return;
+    notesShown = text;
     ShowMessageLine(this, problem, text);
 }
 
 bool ExportDialog::Accept()
 {
+    // A text a field does not take is never read as another number: the field shows the
+    // value it kept, its note says why, and the user sees both before anything is done.
+    if (WholeNumberField* wrong = PutBackWrongFields({fromFrame, toFrame, widthField, heightField})) {
+        ShowNotes();
+        wrong->SetFocus();
+        return false;
+    }
     if (!OutputSizeAccepted(widthField->GetValue(), heightField->GetValue(), sourceWidth, sourceHeight)) {
+        ShowProblem(wxString::Format(
+            _("Width and height must be at least half the source's, %d x %d: they are set back to %d x %d."),
+            sourceWidth / 2, sourceHeight / 2, sourceWidth, sourceHeight));
         sizeLink->Set(sourceWidth, sourceHeight);
         ShowWrittenSize(true);
         widthField->SetFocus();

@@ -4,13 +4,12 @@
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "export/DialogParts.h"
 #include "export/ExportRules.h"
 #include "export/LinkedSizeFields.h"
-#include "export/WholeNumberEntry.h"
+#include "export/WholeNumberField.h"
 
 namespace ombrelix {
 
@@ -27,19 +26,16 @@ ExportImageDialog::ExportImageDialog(wxWindow* parent, const wxString& title, co
 
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->AddGrowableCol(1);
-    const auto refused = [this](wxWindow* field, const wxString& text) {
-        refusedIn = field;
-        ShowMessageLine(this, problem, WholeNumbersOnlyText(text));
-    };
-    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width, refused);
-    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height, refused);
+    widthField = AddNumberField(this, grid, _("Width"), 10 * settings.sourceWidth, settings.width);
+    heightField = AddNumberField(this, grid, _("Height"), 10 * settings.sourceHeight, settings.height);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     AddOkCancel(this, top);
     problem = AddMessageLine(this, top, *wxRED);
     SetSizerAndFit(top);
-    for (wxSpinCtrl* field : {widthField, heightField})
+    for (WholeNumberField* field : {widthField, heightField})
         field->Bind(wxEVT_TEXT, &ExportImageDialog::OnSizeTyped, this);
+    Bind(wxEVT_BUTTON, &ExportImageDialog::OnOk, this, wxID_OK);
 
     sizeLink = std::make_unique<LinkedSizeFields>(widthField, heightField,
                                                   AspectRatio(settings.sourceWidth, settings.sourceHeight));
@@ -47,18 +43,46 @@ ExportImageDialog::ExportImageDialog(wxWindow* parent, const wxString& title, co
 
 ExportImageDialog::~ExportImageDialog()
 {
-    for (wxSpinCtrl* field : {widthField, heightField})
+    for (WholeNumberField* field : {widthField, heightField})
         field->Unbind(wxEVT_TEXT, &ExportImageDialog::OnSizeTyped, this);
 }
 
 void ExportImageDialog::OnSizeTyped(wxCommandEvent& event)
 {
     event.Skip();
-    // Told until the user types in the other field.
-    if (refusedIn && refusedIn != event.GetEventObject()) {
-        refusedIn = nullptr;
-        ShowMessageLine(this, problem, wxEmptyString);
-    }
+    // Once the other field has followed this one and the text has settled.
+    if (notesDue)
+        return;
+    notesDue = true;
+    CallAfter([this] {
+        notesDue = false;
+        ShowNotes();
+    });
+}
+
+void ExportImageDialog::ShowNotes()
+{
+    const wxString text = FieldNotes({widthField, heightField});
+    if (text == notesShown)
+        return;
+    notesShown = text;
+    ShowMessageLine(this, problem, text);
+}
+
+bool ExportImageDialog::Accept()
+{
+    WholeNumberField* wrong = PutBackWrongFields({widthField, heightField});
+    if (!wrong)
+        return true;
+    ShowNotes();
+    wrong->SetFocus();
+    return false;
+}
+
+void ExportImageDialog::OnOk(wxCommandEvent&)
+{
+    if (Accept())
+        EndModal(wxID_OK);
 }
 
 void ExportImageDialog::SetChoices(const ImageExportSettings& settings)

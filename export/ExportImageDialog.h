@@ -9,12 +9,12 @@
 #include "export/ExportSettings.h"
 
 class wxRadioBox;
-class wxSpinCtrl;
 class wxStaticText;
 
 namespace ombrelix {
 
 class LinkedSizeFields;
+class WholeNumberField;
 
 class ExportImageDialog : public wxDialog {
 public:
@@ -24,18 +24,24 @@ public:
 
     // Selects the saved rendering.
     void SetChoices(const ImageExportSettings& settings);
+    // What OK does: true when the answers are accepted. A field whose text it does not
+    // take shows its value again, the note line says why, and the dialog stays open.
+    bool Accept();
     void ReadChoices(ImageExportSettings& settings) const;
 
     wxRadioBox* rendering = nullptr;
-    wxSpinCtrl* widthField = nullptr;
-    wxSpinCtrl* heightField = nullptr;
-    // Under the buttons while it has something to say: why a character typed was left out.
+    WholeNumberField* widthField = nullptr;
+    WholeNumberField* heightField = nullptr;
+    // Under the buttons while it has something to say: why a field does not take its text.
     wxStaticText* problem = nullptr;
 
 private:
     void OnSizeTyped(wxCommandEvent& event);
+    void OnOk(wxCommandEvent& event);
+    void ShowNotes();
 
-    wxWindow* refusedIn = nullptr;  // the field whose left-out character is told, if any
+    wxString notesShown;    // the note line as shown, before it was wrapped
+    bool notesDue = false;  // the note line is to be written once the fields have settled
 
     std::unique_ptr<LinkedSizeFields> sizeLink;
 };

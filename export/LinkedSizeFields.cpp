@@ -1,26 +1,23 @@
 #include "export/LinkedSizeFields.h"
 
 #include "export/ExportRules.h"
+#include "export/WholeNumberField.h"
 
 namespace ombrelix {
 
-LinkedSizeFields::LinkedSizeFields(wxSpinCtrl* width, wxSpinCtrl* height, float aspectRatio)
+LinkedSizeFields::LinkedSizeFields(WholeNumberField* width, WholeNumberField* height, float aspectRatio)
     : width_(width), height_(height), aspectRatio_(aspectRatio)
 {
-    // The typed text and the committed value both count: GTK sends the first on every
-    // keystroke and the second on the arrows and on leaving the field.
+    // A field tells every change of its text, typed or stepped by the arrows. While its
+    // text is not a number it takes, its value is the one it held.
     width_->Bind(wxEVT_TEXT, &LinkedSizeFields::OnWidth, this);
-    width_->Bind(wxEVT_SPINCTRL, &LinkedSizeFields::OnWidth, this);
     height_->Bind(wxEVT_TEXT, &LinkedSizeFields::OnHeight, this);
-    height_->Bind(wxEVT_SPINCTRL, &LinkedSizeFields::OnHeight, this);
 }
 
 LinkedSizeFields::~LinkedSizeFields()
 {
     width_->Unbind(wxEVT_TEXT, &LinkedSizeFields::OnWidth, this);
-    width_->Unbind(wxEVT_SPINCTRL, &LinkedSizeFields::OnWidth, this);
     height_->Unbind(wxEVT_TEXT, &LinkedSizeFields::OnHeight, this);
-    height_->Unbind(wxEVT_SPINCTRL, &LinkedSizeFields::OnHeight, this);
 }
 
 void LinkedSizeFields::Set(int width, int height)

@@ -1,15 +1,17 @@
 #pragma once
-// Two spin controls holding an output width and height that keep the source's
+// Two number fields holding an output width and height that keep the source's
 // proportions: typing in one sets the other.
 
-#include <wx/spinctrl.h>
+#include <wx/event.h>
 
 namespace ombrelix {
+
+class WholeNumberField;
 
 class LinkedSizeFields {
 public:
     // Binds to both controls; aspectRatio is the source's width over height.
-    LinkedSizeFields(wxSpinCtrl* width, wxSpinCtrl* height, float aspectRatio);
+    LinkedSizeFields(WholeNumberField* width, WholeNumberField* height, float aspectRatio);
     ~LinkedSizeFields();
     LinkedSizeFields(const LinkedSizeFields&) = delete;
     LinkedSizeFields& operator=(const LinkedSizeFields&) = delete;
@@ -21,8 +23,8 @@ private:
     void OnWidth(wxCommandEvent& event);
     void OnHeight(wxCommandEvent& event);
 
-    wxSpinCtrl* width_;
-    wxSpinCtrl* height_;
+    WholeNumberField* width_;
+    WholeNumberField* height_;
     float aspectRatio_;
     bool updating_ = false;  // the other field is being set from here
 };

@@ -12,6 +12,7 @@
 #include <wx/textdlg.h>
 #include <wx/thread.h>
 
+#include "export/WholeNumberField.h"
 #include "layers/Header.h"
 #include "layers/TimeScale.h"
 #include "layers/TimeLine.h"
@@ -596,21 +597,20 @@ void LayerManager::SeekFrame(int b)
 void LayerManager::OnFrameTextEnter(wxCommandEvent&)
 {
     const wxString typed = currentFrameText->GetValue();
-    const std::string text = typed.utf8_string();
-    // "12.5" is no frame: read as 12 it would show another one than asked.
-    if (!typed.Strip(wxString::both).empty() && !timescale::FrameTextIsWhole(text)) {
-        if (LayerPanelHost* h = GetHost())
-            h->ShowNote(
-                wxString::Format(_("\"%s\" is not a whole number: frames are counted in whole numbers."), typed)
-                    .utf8_string());
-        ShowFrameTime(currentFrame);
+    const WholeNumberReading r = timescale::ReadFrameText(typed.utf8_string(), frameCount);
+    if (r.verdict == WholeNumberVerdict::Taken) {
+        SeekFrame(r.value - 1);
         return;
     }
-    const int b = timescale::FrameFromFrameText(text, frameCount);
-    if (b >= 0)
-        SeekFrame(b);
-    else
-        ShowFrameTime(currentFrame);
+    // No frame is read from what is not one ("12.5" is not frame 12, "-3" not frame 3):
+    // the field shows again the frame it showed, and the user is told why, in place of
+    // whatever was told before.
+    if (frameCount > 0) {
+        if (LayerPanelHost* h = GetHost())
+            h->ShowNote(
+                WholeNumberNote(_("Current frame"), typed.Strip(wxString::both), r, 1, frameCount, 0).utf8_string());
+    }
+    ShowFrameTime(currentFrame);
 }
 
 void LayerManager::SeekFromTimeFields(int which)

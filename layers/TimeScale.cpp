@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "layers/LayerListModel.h"
@@ -284,30 +283,9 @@ int FrameFromTimeFields(TimeField field, int hours, int minutes, int seconds, in
     return value >= 0 && value < frameCount ? static_cast<int>(value) : -1;
 }
 
-int FrameFromFrameText(const std::string& text, int frameCount)
+WholeNumberReading ReadFrameText(const std::string& text, int frameCount)
 {
-    // The number at the start of the text, as atoi reads it ("12/300" is 12), without
-    // atoi's undefined overflow.
-    const long long a = std::strtoll(text.c_str(), nullptr, 10);
-    if (a < 1 || a > frameCount)
-        return -1;
-    return static_cast<int>(a - 1);
-}
-
-bool FrameTextIsWhole(const std::string& text)
-{
-    std::size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return false;
-    if (text[i] == '+' || text[i] == '-')
-        ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digits)
-        return false;
-    i = text.find_first_not_of(" \t", i);
-    return i == std::string::npos || text[i] == '/';
+    return ReadWholeNumber(text.substr(0, text.find('/')), 1, frameCount);
 }
 
 // --- Ruler labels ----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "export/WholeNumber.h"
+
 namespace ombrelix {
 
 class VO;
@@ -127,12 +129,10 @@ enum class TimeField { Hours, Minutes, Seconds, Frames };
 // that show frame n seek n.
 int FrameFromTimeFields(TimeField field, int hours, int minutes, int seconds, int frame, const Duration& total,
                         float fps, int frameCount);
-// The frame that Enter in the "n/count" field seeks (the number at its start, counted
-// from 1); -1 when it is no frame of the media.
-int FrameFromFrameText(const std::string& text, int frameCount);
-// Whether the "n/count" field holds a whole number: digits (a sign before them), blanks
-// around them, and after them nothing but the "/" and the count the field shows.
-bool FrameTextIsWhole(const std::string& text);
+// How Enter in the "n/count" field reads it: the number before the "/" (the count the
+// field shows after it is not read), taken when it is a whole number from 1 to the frame
+// count; the value is the frame counted from 1. "12.5" or "-3" are no frame, never 12 or 3.
+WholeNumberReading ReadFrameText(const std::string& text, int frameCount);
 
 // --- Ruler labels ----------------------------------------------------------------------------
 

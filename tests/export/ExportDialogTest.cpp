@@ -5,13 +5,15 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/display.h>
 #include <wx/radiobox.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "export/ExportDialog.h"
 #include "export/ExportImageDialog.h"
+#include "export/WholeNumberField.h"
 
 using namespace ombrelix;
 
@@ -37,15 +39,41 @@ ExportSettings Settings(int sourceKind, int previousKind, int w = 1920, int h = 
     return s;
 }
 
-// Types text into a field as the keyboard would: select all, then the keys.
-void Type(wxSpinCtrl* field, const char* text)
+// Types text into a field as the keyboard would: select all, then the keys (an empty
+// text: the selection deleted).
+void Type(WholeNumberField* field, const char* text)
 {
     field->SetFocus();
     Pump();
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
-    sim.Text(text);
+    if (*text)
+        sim.Text(text);
+    else
+        sim.Char(WXK_BACK);
     Pump();
+}
+
+// Pastes text into a field over all it holds, through the clipboard and Ctrl+V.
+void Paste(WholeNumberField* field, const char* text)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+    field->SetFocus();
+    Pump();
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    sim.Char('v', wxMOD_CONTROL);
+    Pump();
+}
+
+// The dialog's note line as read, empty while it is hidden, its wrapped lines joined.
+wxString Notes(wxStaticText* line)
+{
+    wxString text = line->IsShown() ? line->GetLabel() : wxString();
+    text.Replace("\n", " ");
+    return text;
 }
 
 }  // namespace
@@ -128,7 +156,7 @@ TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWrittenOnceTyped)
         return text;
     };
     // The field left for the other one: the size typed is settled.
-    auto leave = [&](wxSpinCtrl* field) {
+    auto leave = [&](WholeNumberField* field) {
         (field == dialog.widthField ? dialog.heightField : dialog.widthField)->SetFocus();
         Pump();
     };
@@ -173,23 +201,31 @@ TEST(ExportDialog, AVideoSizeThatIsNotEvenSaysWhatIsWrittenOnceTyped)
     EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetScreenPosition(), ok);
 }
 
-TEST(ExportDialog, ANumberFieldSaysWhatItLeavesOut)
+TEST(ExportDialog, ANumberFieldTakesAWholeNumberOfItsRangeOrSaysWhyNot)
 {
-    // A whole number is all a field takes: what it leaves out is told, and stays told
-    // while the user goes on in that field.
+    // A text a field does not take is never read as another number ("12.5" as 125, "-3"
+    // as 3, a large number as the largest): the text stays as typed, the field keeps the
+    // value it held and the note line says why. The note stays while the user types in
+    // another field and goes once the field takes a value; OK shows the value kept.
+    enum { From, To, Width, Height };
     struct Case {
         const char* label;
-        int field;  // 0 From frame, 1 to frame, 2 Width, 3 Height
+        int field;
         const char* typed;
-        int value;
-        const char* leftOut;
+        bool pasted;
+        const char* told;  // what the note says of it; null: the field takes it
+        int value;         // the value the field holds after it
     } cases[] = {
-        {"From frame with a point", 0, "12.5", 125, "\".\""},
-        {"Width with a point", 2, "512.5", 5125, "\".\""},
-        {"Height with a comma", 3, "40,2", 402, "\",\""},
-        {"to frame with a letter", 1, "3a0", 30, "\"a\""},
-        {"Width with a sign", 2, "-64", 64, "\"-\""},
-        {"only digits", 2, "640", 640, nullptr},
+        {"a point", From, "12.5", false, "is not a whole number", 1},
+        {"a sign", Width, "-3", false, "is less than 1", 1920},
+        {"a point in a size", Height, "1.5", false, "is not a whole number", 1080},
+        {"more than the most", Width, "99999999999", false, "is more than 19200", 1920},
+        {"nothing", To, "", false, "a whole number is needed", 500},
+        {"letters", From, "abc", false, "is not a whole number", 1},
+        {"a paste with a letter", Height, "12a", true, "is not a whole number", 1080},
+        {"more frames than there are", To, "501", false, "is more than 500", 500},
+        {"a blank before the number", Width, " 7", false, nullptr, 7},
+        {"a paste of a number", To, "42", true, nullptr, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -198,23 +234,101 @@ TEST(ExportDialog, ANumberFieldSaysWhatItLeavesOut)
         dialog.SetChoices(s);
         dialog.Show();
         Pump();
-        wxSpinCtrl* fields[] = {dialog.fromFrame, dialog.toFrame, dialog.widthField, dialog.heightField};
-        wxSpinCtrl* field = fields[c.field];
-        Type(field, c.typed);
+        WholeNumberField* fields[] = {dialog.fromFrame, dialog.toFrame, dialog.widthField, dialog.heightField};
+        WholeNumberField* field = fields[c.field];
+        if (c.pasted)
+            Paste(field, c.typed);
+        else
+            Type(field, c.typed);
+        EXPECT_EQ(field->Text()->GetValue(), c.typed);
         EXPECT_EQ(field->GetValue(), c.value);
-        const wxString told = dialog.problem->IsShown() ? dialog.problem->GetLabel() : wxString();
-        if (!c.leftOut) {
-            EXPECT_EQ(told, "");
+        if (!c.told) {
+            EXPECT_FALSE(field->IsWrong());
+            EXPECT_EQ(Notes(dialog.problem), "");
             continue;
         }
-        EXPECT_NE(told.Find(c.leftOut), wxNOT_FOUND) << told;
-        // Typing in another field: what this one left out is no longer the matter.
-        Type(fields[(c.field + 2) % 4], "7");
-        EXPECT_FALSE(dialog.problem->IsShown()) << dialog.problem->GetLabel();
+        EXPECT_TRUE(field->IsWrong());
+        const wxString quoted = *c.typed ? wxString::Format("\"%s\"", c.typed) : wxString();
+        EXPECT_NE(Notes(dialog.problem).Find(quoted), wxNOT_FOUND) << Notes(dialog.problem);
+        EXPECT_NE(Notes(dialog.problem).Find(c.told), wxNOT_FOUND) << Notes(dialog.problem);
+        EXPECT_NE(Notes(dialog.problem).Find(wxString::Format("it stays %d", c.value)), wxNOT_FOUND)
+            << Notes(dialog.problem);
+
+        // Another field typed in, one this one does not follow: the note stays.
+        WholeNumberField* other = fields[c.field < Width ? Width : From];
+        Type(other, "7");
+        EXPECT_TRUE(field->IsWrong());
+        EXPECT_NE(Notes(dialog.problem).Find(c.told), wxNOT_FOUND) << Notes(dialog.problem);
+
+        // OK: the field shows the value it kept, still says why, and the dialog stays.
+        EXPECT_FALSE(dialog.Accept());
+        EXPECT_FALSE(field->IsWrong());
+        EXPECT_EQ(field->Text()->GetValue(), wxString::Format("%d", c.value));
+        EXPECT_EQ(field->GetValue(), c.value);
+        EXPECT_NE(Notes(dialog.problem).Find(c.told), wxNOT_FOUND) << Notes(dialog.problem);
+
+        // A value the field takes: the note goes.
+        Type(field, "8");
+        EXPECT_EQ(field->GetValue(), 8);
+        EXPECT_EQ(Notes(dialog.problem).Find(c.told), wxNOT_FOUND) << Notes(dialog.problem);
     }
 }
 
-TEST(ExportImageDialog, ANumberFieldSaysWhatItLeavesOut)
+TEST(ExportDialog, TheArrowsStepFromTheValueKept)
+{
+    const ExportSettings s = Settings(2, EXPORTKIND_IMAGES, 1920, 1080, 500);
+    ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
+    dialog.SetChoices(s);
+    dialog.Show();
+    Pump();
+    Type(dialog.toFrame, "4.5");
+    ASSERT_TRUE(dialog.toFrame->IsWrong());
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    Pump();
+    EXPECT_EQ(dialog.toFrame->Text()->GetValue(), "499");
+    EXPECT_EQ(dialog.toFrame->GetValue(), 499);
+    EXPECT_EQ(Notes(dialog.problem), "");
+    // At the end of the range the arrows stay there.
+    Type(dialog.toFrame, "500");
+    sim.Char(WXK_UP);
+    Pump();
+    EXPECT_EQ(dialog.toFrame->GetValue(), 500);
+    // The wheel over the text steps too, from the value kept.
+    Type(dialog.fromFrame, "7a");
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(dialog.fromFrame->Text());
+    wheel.m_wheelRotation = 2 * 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    dialog.fromFrame->Text()->GetEventHandler()->ProcessEvent(wheel);
+    Pump();
+    EXPECT_EQ(dialog.fromFrame->Text()->GetValue(), "3");
+    EXPECT_EQ(Notes(dialog.problem), "");
+}
+
+TEST(ExportDialog, ItsNotesStayOnTheScreen)
+{
+    // Opened low on the screen, the dialog grows with its notes: it moves up rather than
+    // hiding them below the screen's bottom.
+    const ExportSettings s = Settings(2, EXPORTKIND_IMAGES, 1920, 1080, 500);
+    ExportDialog dialog(nullptr, "Export", wxDefaultPosition, s);
+    dialog.SetChoices(s);
+    dialog.Show();
+    Pump();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    dialog.Move(area.x + 10, area.GetBottom() - dialog.GetSize().y);
+    Pump();
+    ASSERT_LE(dialog.GetRect().GetBottom(), area.GetBottom());
+    Type(dialog.fromFrame, "1.5");
+    Type(dialog.toFrame, "abc");
+    Type(dialog.widthField, "-3");
+    ASSERT_NE(Notes(dialog.problem), "");
+    EXPECT_LE(dialog.GetRect().GetBottom(), area.GetBottom());
+    EXPECT_GE(dialog.GetRect().GetTop(), area.GetTop());
+}
+
+TEST(ExportImageDialog, ANumberFieldTakesAWholeNumberOfItsRangeOrSaysWhyNot)
 {
     ImageExportSettings s;
     s.sourceWidth = s.width = 640;
@@ -223,22 +337,26 @@ TEST(ExportImageDialog, ANumberFieldSaysWhatItLeavesOut)
     dialog.Show();
     Pump();
     Type(dialog.widthField, "12.5");
-    EXPECT_EQ(dialog.widthField->GetValue(), 125);
-    ASSERT_TRUE(dialog.problem->IsShown());
-    EXPECT_NE(dialog.problem->GetLabel().Find("\".\""), wxNOT_FOUND) << dialog.problem->GetLabel();
-    // A paste that holds more than digits is not taken at all.
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject("48.5"));
-        wxTheClipboard->Close();
-    }
-    dialog.heightField->SetFocus();
-    Pump();
-    wxUIActionSimulator sim;
-    sim.Char('a', wxMOD_CONTROL);
-    sim.Char('v', wxMOD_CONTROL);
-    Pump();
-    EXPECT_EQ(dialog.heightField->GetValue(), 94);  // followed the width typed, 125 x 3 / 4
-    EXPECT_NE(dialog.problem->GetLabel().Find("\"48.5\""), wxNOT_FOUND) << dialog.problem->GetLabel();
+    EXPECT_EQ(dialog.widthField->Text()->GetValue(), "12.5");
+    EXPECT_EQ(dialog.widthField->GetValue(), 640);
+    EXPECT_EQ(dialog.heightField->GetValue(), 480);  // follows the width kept
+    EXPECT_NE(Notes(dialog.problem).Find("\"12.5\""), wxNOT_FOUND) << Notes(dialog.problem);
+    Paste(dialog.heightField, "48.5");
+    EXPECT_EQ(dialog.heightField->Text()->GetValue(), "48.5");
+    EXPECT_EQ(dialog.heightField->GetValue(), 480);
+    // The width was made to follow the height kept: what was refused in it is no more.
+    EXPECT_EQ(dialog.widthField->GetValue(), 640);
+    EXPECT_FALSE(dialog.widthField->IsWrong());
+    EXPECT_NE(Notes(dialog.problem).Find("\"48.5\""), wxNOT_FOUND) << Notes(dialog.problem);
+    EXPECT_EQ(Notes(dialog.problem).Find("\"12.5\""), wxNOT_FOUND) << Notes(dialog.problem);
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(dialog.heightField->Text()->GetValue(), "480");
+    EXPECT_NE(Notes(dialog.problem).Find("\"48.5\""), wxNOT_FOUND) << Notes(dialog.problem);
+    EXPECT_TRUE(dialog.Accept());
+    Type(dialog.heightField, "48");
+    EXPECT_EQ(Notes(dialog.problem), "");
+    EXPECT_EQ(dialog.widthField->GetValue(), 64);
+    EXPECT_TRUE(dialog.Accept());
 }
 
 TEST(ExportDialog, OkWantsHalfTheSourceSizeAndAnOrderedRange)
@@ -254,6 +372,12 @@ TEST(ExportDialog, OkWantsHalfTheSourceSizeAndAnOrderedRange)
     EXPECT_FALSE(dialog.Accept());
     EXPECT_EQ(dialog.widthField->GetValue(), 1920);
     EXPECT_EQ(dialog.heightField->GetValue(), 1080);
+    // The size typed is not changed without a word: the note says why and to what.
+    EXPECT_NE(Notes(dialog.problem).Find("960 x 540"), wxNOT_FOUND) << Notes(dialog.problem);
+    EXPECT_NE(Notes(dialog.problem).Find("1920 x 1080"), wxNOT_FOUND) << Notes(dialog.problem);
+    // It goes with the next value typed.
+    Type(dialog.widthField, "1280");
+    EXPECT_EQ(Notes(dialog.problem), "");
     dialog.widthField->SetValue(960);
     dialog.heightField->SetValue(540);
     EXPECT_TRUE(dialog.Accept());

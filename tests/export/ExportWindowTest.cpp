@@ -12,11 +12,11 @@
 #include <wx/clipbrd.h>
 #include <wx/modalhook.h>
 #include <wx/radiobox.h>
-#include <wx/spinctrl.h>
 
 #include "export/ExportDialog.h"
 #include "export/ExportImageDialog.h"
 #include "export/ImageExporter.h"
+#include "export/WholeNumberField.h"
 #include "layers/LayerManager.h"
 #include "platform/DesktopLauncher.h"
 #include "resources/MenuIds.h"

@@ -300,20 +300,24 @@ TEST_F(TimeLineTest, TimeFields)
         const char* typed;
         int seek;  // -1: nothing sent
         const char* shown;
-        bool told;  // the user is told the text is no whole number
+        const char* told;  // what the user is told of a text that is no frame (null: nothing)
     };
     const Case cases[] = {
-        {"12", 11, "12/100", false},
-        {"0", -1, "12/100", false},
-        {"101", -1, "12/100", false},
-        {"30/100", 29, "30/100", false},
-        {" 8 / 100", 7, "8/100", false},
-        {"abc", -1, "8/100", true},
-        {"", -1, "8/100", false},
-        // Read as 12, 12 or 7 these would show other frames than the ones asked for.
-        {"12.5", -1, "8/100", true},
-        {"12,5", -1, "8/100", true},
-        {"7e1", -1, "8/100", true},
+        {"12", 11, "12/100", nullptr},
+        {"0", -1, "12/100", "is less than 1"},
+        {"101", -1, "12/100", "is more than 100"},
+        {"30/100", 29, "30/100", nullptr},
+        {" 8 / 100", 7, "8/100", nullptr},
+        {"abc", -1, "8/100", "not a whole number"},
+        {"", -1, "8/100", "a whole number is needed"},
+        // Read as 12, 12, 7, 1 or 3 these would show other frames than the ones asked for.
+        {"12.5", -1, "8/100", "not a whole number"},
+        {"12,5", -1, "8/100", "not a whole number"},
+        {"7e1", -1, "8/100", "not a whole number"},
+        {"1.5", -1, "8/100", "not a whole number"},
+        {"-3", -1, "8/100", "is less than 1"},
+        {"99999999999", -1, "8/100", "is more than 100"},
+        {" 7", 6, "7/100", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -323,9 +327,15 @@ TEST_F(TimeLineTest, TimeFields)
         Enter(panel->currentFrameText);
         EXPECT_EQ(Seeks(), c.seek < 0 ? std::vector<int>{} : std::vector<int>{c.seek});
         EXPECT_EQ(panel->currentFrameText->GetValue(), c.shown);
-        EXPECT_EQ(host.notes.size(), c.told ? 1u : 0u);
-        if (c.told && !host.notes.empty())
-            EXPECT_NE(host.notes[0].find(std::string("\"") + c.typed + "\""), std::string::npos) << host.notes[0];
+        ASSERT_EQ(host.notes.size(), c.told ? 1u : 0u);
+        if (!c.told)
+            continue;
+        // Each refusal is told anew, of this text.
+        const std::string& note = host.notes[0];
+        if (*c.typed) {
+            EXPECT_NE(note.find(std::string("\"") + c.typed + "\""), std::string::npos) << note;
+        }
+        EXPECT_NE(note.find(c.told), std::string::npos) << note;
     }
     // Enter in any of the four fields, unchanged, keeps the frame, also at 29.97 fps and
     // at the first frame.

@@ -310,22 +310,49 @@ TEST(TimeScale, TimeFieldsPastTheEnd)
 
 TEST(TimeScale, FrameText)
 {
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"12", 11}, {"12/300", 11}, {" 7", 6}, {"300", 299}, {"301", -1}, {"0", -1},
-        {"-5", -1}, {"abc", -1}, {"", -1}, {"99999999999999999999999", -1}, {"-99999999999999999999999", -1},
+    // The number before the "/" is the frame asked for, counted from 1; only a whole number
+    // of the media's frames is one.
+    using V = WholeNumberVerdict;
+    const struct {
+        const char* text;
+        V verdict;
+        int frame;  // when taken
+    } cases[] = {
+        {"12", V::Taken, 12},
+        {"12/300", V::Taken, 12},
+        {" 7", V::Taken, 7},
+        {" 7 ", V::Taken, 7},
+        {"7 / 300", V::Taken, 7},
+        {"300", V::Taken, 300},
+        {"+5", V::Taken, 5},
+        {"301", V::TooLarge, 0},
+        {"99999999999", V::TooLarge, 0},
+        {"99999999999999999999999", V::TooLarge, 0},
+        {"0", V::TooSmall, 0},
+        {"-5", V::TooSmall, 0},
+        {"-3/300", V::TooSmall, 0},
+        {"-99999999999999999999999", V::TooSmall, 0},
+        {"12.5", V::NotWhole, 0},
+        {"1.5", V::NotWhole, 0},
+        {"12,5", V::NotWhole, 0},
+        {"7e1", V::NotWhole, 0},
+        {"12abc", V::NotWhole, 0},
+        {"12a/300", V::NotWhole, 0},
+        {"abc", V::NotWhole, 0},
+        {"+", V::NotWhole, 0},
+        {"-", V::NotWhole, 0},
+        {"", V::Empty, 0},
+        {"  ", V::Empty, 0},
+        {"/300", V::Empty, 0},
     };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(FrameFromFrameText(text, 300), expected) << "'" << text << "'";
-    EXPECT_EQ(FrameFromFrameText("1", 0), -1);
-
-    // Whole numbers, with the count the field shows after them.
-    const std::vector<std::pair<std::string, bool>> whole = {
-        {"12", true},    {"12/300", true}, {" 7 ", true},  {"7 / 300", true}, {"-5", true},
-        {"12.5", false}, {"12,5", false},  {"7e1", false}, {"12abc", false},  {"abc", false},
-        {"/300", false}, {"", false},      {"  ", false},  {"+", false},
-    };
-    for (const auto& [text, expected] : whole)
-        EXPECT_EQ(FrameTextIsWhole(text), expected) << "'" << text << "'";
+    for (const auto& c : cases) {
+        const WholeNumberReading r = ReadFrameText(c.text, 300);
+        EXPECT_EQ(r.verdict, c.verdict) << "'" << c.text << "'";
+        if (c.verdict == V::Taken) {
+            EXPECT_EQ(r.value, c.frame) << "'" << c.text << "'";
+        }
+    }
+    EXPECT_NE(ReadFrameText("1", 0).verdict, V::Taken);
 }
 
 TEST(TimeScale, RulerLabels)
