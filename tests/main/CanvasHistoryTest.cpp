@@ -19,6 +19,7 @@
 #include "project/Project.h"
 #include "resources/MenuIds.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/MediaFixtures.h"
 #include "tracking/ScissorsTracer.h"
 
 using namespace ombrelix;
@@ -601,6 +602,19 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         Tool(TOOL_RECTANGLE);
         DragFrom(85, 30, 140, 65);
     };
+    // A ragged picture, as grass on real footage: a fill of it has an outline that crosses
+    // itself, whose own filling, holes filled, is not that filling again.
+    auto ragged = [&] {
+        const cv::Mat picture = MakeRaggedFrame(S().mediaWidth, S().mediaHeight);
+        ASSERT_EQ(picture.total() * 3, canvas->workingFrame.size());
+        std::memcpy(canvas->workingFrame.data(), picture.data, canvas->workingFrame.size());
+    };
+    // And the mask a fill of its dark makes.
+    auto raggedMask = [&] {
+        ragged();
+        Tool(TOOL_MAGIC_WAND);
+        Click(95, 60);
+    };
     auto twice = [&](float x, float y, bool doubleClick) {
         if (doubleClick) {
             DoubleClick(x, y);
@@ -643,6 +657,12 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(112, 85, true); },
          0, overTheBlock},
         {"a wand fill of a disc", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(90, 60); }, 0, disc},
+        {"a wand fill of a ragged patch", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(95, 60); }, 0, ragged},
+        {"a wand's removal of the plain corner from a ragged mask", 3, TOOL_MAGIC_WAND,
+         [&](bool) { DoubleClick(130, 20, true); }, 0, raggedMask},
+        {"a brush dab on a ragged mask", 3, TOOL_BRUSH, [&](bool) { DoubleClick(5, 2); }, 0, raggedMask},
+        {"a brush's erasing dab on a ragged mask", 3, TOOL_BRUSH, [&](bool) { DoubleClick(100, 30, true); }, 0,
+         raggedMask},
         {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(92, 62, true); }, 0,
          overTheDisc},
     };
