@@ -197,6 +197,16 @@ TEST_F(CanvasWindowFixture, ADoubleClickAsTheToolkitTellsItLeavesTheMaskOfItsFir
         wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, id);
         player->OnCommand(toggle);
     };
+    // An event of that button with its state as GTK reports it: held on the press and
+    // on the double click, let go on the release.
+    auto send = [&](bool right, wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.SetPosition(At(x, y));
+        const bool held = type != wxEVT_LEFT_UP && type != wxEVT_RIGHT_UP;
+        (right ? event.m_rightDown : event.m_leftDown) = held;
+        event.SetEventObject(player);
+        player->GetEventHandler()->ProcessEvent(event);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (model->HasMask(1, 0))
@@ -211,13 +221,13 @@ TEST_F(CanvasWindowFixture, ADoubleClickAsTheToolkitTellsItLeavesTheMaskOfItsFir
         }
         const std::string before = model->HasMask(1, 0) ? VertexText(*model->GetMaskPolygon(1, 0)) : "";
         choose(c.toolButton);
-        Mouse(c.right ? wxEVT_RIGHT_DOWN : wxEVT_LEFT_DOWN, c.x, c.y, !c.right);
-        Mouse(c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y, false);
+        send(c.right, c.right ? wxEVT_RIGHT_DOWN : wxEVT_LEFT_DOWN, c.x, c.y);
+        send(c.right, c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y);
         ASSERT_TRUE(model->HasMask(1, 0));
         const std::string once = VertexText(*model->GetMaskPolygon(1, 0));
         ASSERT_NE(once, before);
-        Mouse(c.right ? wxEVT_RIGHT_DCLICK : wxEVT_LEFT_DCLICK, c.x, c.y, !c.right);
-        Mouse(c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y, false);
+        send(c.right, c.right ? wxEVT_RIGHT_DCLICK : wxEVT_LEFT_DCLICK, c.x, c.y);
+        send(c.right, c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y);
         ASSERT_TRUE(model->HasMask(1, 0));
         EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
     }
