@@ -119,6 +119,17 @@ void CanvasEditor::ConvertInterpolatedMask()
     tools.keyMaskConverted = true;
 }
 
+bool CanvasEditor::KeepPaintedRegion()
+{
+    // Cutting a polygon's own filling to its largest region and tracing it again does not
+    // always give that polygon back (an outline that crosses itself leaves holes in its
+    // filling, which the cut fills): an edit that changed no pixel keeps it as it is.
+    if (selectedMask->GetCount() >= 3 && selectedMask->MaskIsPolygonFill())
+        return false;
+    selectedMask->KeepLargestRegion();
+    return true;
+}
+
 bool CanvasEditor::PolygonFromPaintedMask()
 {
     // A stroke, fill or shape that the largest region left out keeps the polygon as it was.
@@ -129,10 +140,10 @@ bool CanvasEditor::PolygonFromPaintedMask()
 
 void CanvasEditor::CommitBitmap(int layer, bool grouped)
 {
-    selectedMask->KeepLargestRegion();
+    const bool painted = KeepPaintedRegion();
     RememberSelected();
     const std::vector<Vertex> before = selectedMask->Vertices();
-    if (!PolygonFromPaintedMask())
+    if (painted && !PolygonFromPaintedMask())
         DeleteFailedMask(*selectedMask, before, currentFrame);
     LoadFrameMasks(currentFrame);
     SendMaskChanged(layer, currentFrame, grouped, grouped);

@@ -238,6 +238,11 @@ private:
     // The bitmap a paint, wand or shape edit left becomes the selected mask's polygon again
     // (its largest region only) and the change is sent, grouped or not.
     void CommitBitmap(int layer, bool grouped);
+    // The selected mask's bitmap after a paint, wand or shape edit is cut to its largest
+    // region (holes filled); false when the edit left it the filling of the polygon as it
+    // stands (it painted nothing: the second press of a double click, a dab inside the
+    // mask), and the polygon is to stay as it is.
+    bool KeepPaintedRegion();
     // The selected mask's polygon after a paint of its bitmap (its largest region kept):
     // the polygon it had when the region is its fill, else one rebuilt from the bitmap.
     // False when too little is left for a polygon.

@@ -77,6 +77,12 @@ void CanvasEditor::RunCommand(int id)
     default: {
         const int tool = ToolOfButton(id);
         if (tool >= 0) {
+            // Another tool chosen in the middle of a gesture (by its key, with a button
+            // held or a rotation waiting for its second press) gives the gesture up first,
+            // as the other commands do: the release that follows, taken by the new tool,
+            // would leave on screen what the journal and the file never get.
+            if (tool != settings.currentTool)
+                GiveUpGesture();
             settings.currentTool = tool;
             RepaintCanvas(false, false);
         }

@@ -180,9 +180,9 @@ void MouseProtocol::RightRelease(const ToolEvent& event)
         box.rectangle.PaintShape(true);
     else if (t.ellipseErasing)
         box.ellipse.PaintShape(true);
-    c.selectedMask->KeepLargestRegion();
+    const bool painted = c.KeepPaintedRegion();
     c.RememberSelected();
-    if (!c.PolygonFromPaintedMask())
+    if (painted && !c.PolygonFromPaintedMask())
         c.DeleteFailedMask(*c.selectedMask, before, c.currentFrame);
     c.LoadFrameMasks(c.currentFrame);
     c.SendMaskChanged(layer, c.currentFrame, false, false);

@@ -1,8 +1,9 @@
 // The canvas's gestures in the project's history, through the session: after undos a
 // gesture that changes nothing keeps the journal and what can be redone, and one that
 // changes a mask adds one step that undo and redo walk exactly; on a full disk a gesture
-// runs to its end before the user is told; a command that comes in the middle of a
-// gesture first gives it up; a double click adds nothing twice.
+// runs to its end before the user is told; a command, or a key that chooses another tool,
+// that comes in the middle of a gesture first gives it up; a double click adds nothing
+// twice.
 
 #include "SessionCanvas.h"
 #include "SessionSupport.h"
@@ -18,7 +19,9 @@
 #include "player/tools/MouseProtocol.h"
 #include "project/Project.h"
 #include "resources/MenuIds.h"
+#include "resources/PanelIds.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/MediaFixtures.h"
 #include "tracking/ScissorsTracer.h"
 
 using namespace ombrelix;
@@ -567,6 +570,177 @@ TEST_F(CanvasHistoryTest, ACommandInTheMiddleOfAGestureFirstGivesItUp)
     }
 }
 
+TEST_F(CanvasHistoryTest, AToolKeyInTheMiddleOfAGestureGivesItUpFirst)
+{
+    // A key of the editing panel pressed while a button is held or a rotation waits for
+    // its second press, as the main window hands it on. One that chooses another tool
+    // gives the gesture up first, as the commands above do, so that its release does not
+    // leave shown what the journal and the file never get; one that chooses the tool in
+    // use lets the gesture go on. (While a polygon or an outline is drawn point by point,
+    // the panel takes no key at all.)
+    TempDir files{"ombrelix-tool-key-files"};
+    // Frame 2 holds layer 1's rectangle (26..56, 24..54), frame 3 no mask.
+    auto setUp = [&] {
+        Open();
+        ThreeRectangles();
+        Show(2);
+        Tool(TOOL_MOVE_RESIZE);
+        DragFrom(30, 30, 36, 34);
+    };
+    struct Point {
+        float x, y;
+    };
+    struct Gesture {
+        std::string name;
+        int frame;
+        int tool;
+        std::function<void()> start;    // leaves the gesture under way
+        std::function<void()> finish;   // the user goes on and lets go
+    };
+    // Pressed at a and moved to b with the button held; after the key, on to c and let go.
+    auto drag = [this](const char* name, int frame, int tool, bool right, Point a, Point b, Point c) {
+        return Gesture{std::string(name) + (right ? " with the right button" : ""), frame, tool,
+                       [this, tool, right, a, b] {
+                           Tool(tool);
+                           canvas->settings.brushRadius = 3;
+                           if (right)
+                               mouse->RightPress(Pointer(a.x, a.y, false));
+                           else
+                               Press(a.x, a.y);
+                           Move(b.x, b.y, !right);
+                       },
+                       [this, right, c] {
+                           Move(c.x, c.y, !right);
+                           if (right) {
+                               mouse->RightRelease(Pointer(c.x, c.y, false));
+                               Reload();
+                           } else {
+                               Release(c.x, c.y);
+                           }
+                       }};
+    };
+    const Gesture gestures[] = {
+        drag("a brush stroke on a frame without a mask", 3, TOOL_BRUSH, false, {60, 60}, {80, 60}, {85, 65}),
+        drag("a brush stroke over the mask", 2, TOOL_BRUSH, false, {50, 39}, {70, 39}, {75, 45}),
+        drag("a brush stroke erasing", 2, TOOL_BRUSH, true, {40, 39}, {50, 39}, {55, 45}),
+        drag("a vertex dragged", 2, TOOL_VERTEX, false, {56, 54}, {64, 60}, {70, 66}),
+        drag("a move", 2, TOOL_MOVE_RESIZE, false, {41, 39}, {50, 45}, {55, 50}),
+        drag("a resize by a corner", 2, TOOL_MOVE_RESIZE, false, {56, 54}, {64, 60}, {70, 66}),
+        drag("a rotation's first press held", 2, TOOL_ROTATION, false, {41, 39}, {80, 39}, {80, 70}),
+        {"a rotation waiting for its second press", 2, TOOL_ROTATION,
+         [&] {
+             Tool(TOOL_ROTATION);
+             Click(41, 39);
+             Move(80, 39, false);
+             Move(80, 70, false);
+         },
+         [&] { Move(90, 80, false); }},
+        drag("a wand fill on a frame without a mask", 3, TOOL_MAGIC_WAND, false, {115, 85}, {112, 83}, {114, 86}),
+        drag("a wand removal", 2, TOOL_MAGIC_WAND, true, {40, 39}, {45, 40}, {50, 42}),
+        drag("a rectangle on a frame without a mask", 3, TOOL_RECTANGLE, false, {60, 60}, {80, 75}, {85, 80}),
+        drag("a rectangle added to the mask", 2, TOOL_RECTANGLE, false, {50, 50}, {70, 60}, {75, 65}),
+        drag("a rectangle erased", 2, TOOL_RECTANGLE, true, {20, 20}, {35, 35}, {40, 40}),
+        drag("an ellipse on a frame without a mask", 3, TOOL_ELLIPSE, false, {70, 70}, {80, 75}, {85, 80}),
+        drag("an ellipse erased", 2, TOOL_ELLIPSE, true, {26, 24}, {36, 34}, {40, 40}),
+    };
+    struct Key {
+        const char* name;
+        int tool;   // the tool it chooses, -1 for the panel's buttons
+        std::function<void()> run;
+    };
+    auto toolKey = [this](const char* name, int button, int tool) {
+        return Key{name, tool, [this, button] { canvas->RunCommand(button); }};
+    };
+    // The buttons act on the time line's selection, which the left press makes the frame
+    // shown (a right press leaves it).
+    auto onFrameShown = [this](std::function<void()> filter) {
+        return [this, filter] {
+            canvas->selection.first = canvas->selection.last = canvas->currentFrame;
+            filter();
+            Reload();
+        };
+    };
+    const Key keys[] = {
+        toolKey("b", ID_TOOL_BRUSH, TOOL_BRUSH),
+        toolKey("m", ID_TOOL_MOVE_RESIZE, TOOL_MOVE_RESIZE),
+        toolKey("v", ID_TOOL_VERTEX, TOOL_VERTEX),
+        toolKey("w", ID_TOOL_MAGIC_WAND, TOOL_MAGIC_WAND),
+        toolKey("r", ID_TOOL_RECTANGLE, TOOL_RECTANGLE),
+        toolKey("c", ID_TOOL_ELLIPSE, TOOL_ELLIPSE),
+        {"s", -1, onFrameShown([this] { canvas->SimplifySelection(1.0f, 3); })},
+        {"e", -1, onFrameShown([this] { canvas->ErodeSelection(); })},
+        {"d", -1, onFrameShown([this] { canvas->DilateSelection(); })},
+        {"t", -1,
+         [this] {
+             FrameCommandData data;
+             S().Dispatch(FRAMECMD_TRACK_ONE_TARGET, data, CommandSender::EditingPanel);
+             Reload();
+         }},
+    };
+    for (const Gesture& gesture : gestures) {
+        for (const Key& key : keys) {
+            const std::string label = gesture.name + ", then " + key.name;
+            const bool goesOn = key.tool == gesture.tool;
+            // What the user gets: the gesture as if no key came, or the key's work alone.
+            setUp();
+            Show(gesture.frame);
+            const std::string before = h->Snapshot();
+            if (goesOn) {
+                gesture.start();
+                gesture.finish();
+            } else {
+                key.run();
+            }
+            Show(gesture.frame);
+            const std::string expected = h->Snapshot();
+
+            setUp();
+            Show(gesture.frame);
+            gesture.start();
+            ASSERT_TRUE(canvas->GestureUnderWay()) << label;
+            key.run();
+            EXPECT_EQ(canvas->GestureUnderWay(), goesOn) << label;
+            const int cursor = Cursor(), top = Top();
+            Show(gesture.frame);   // where the key left the frame shown, the user goes back
+            gesture.finish();
+            Show(gesture.frame);
+            EXPECT_EQ(h->Snapshot(), expected) << label;
+            // What is shown is the polygon stored, drawn as it stands.
+            for (int i = 0; i < canvas->frameMasks.Count(); ++i) {
+                const VertexList& shown = *canvas->frameMasks[i];
+                const VertexList* stored = S().GetModel()->GetMaskPolygon(shown.GetObjectId(), gesture.frame);
+                ASSERT_NE(stored, nullptr) << label;
+                EXPECT_EQ(VertexText(shown), VertexText(*stored)) << label;
+                EXPECT_TRUE(shown.GetCount() >= 3 && shown.MaskIsPolygonFill()) << label;
+            }
+            if (goesOn) {
+                // One step, which one undo takes back.
+                Undo();
+                Show(gesture.frame);
+                EXPECT_EQ(h->Snapshot(), before) << label;
+                Redo();
+                Show(gesture.frame);
+            } else {
+                // The rest of the gesture records nothing: it was given up.
+                EXPECT_EQ(Cursor(), cursor) << label;
+                EXPECT_EQ(Top(), top) << label;
+            }
+
+            // The file holds what is shown.
+            const std::string shown = h->Snapshot();
+            const std::string saved = files.file("after.qvo");
+            h->prompter.files.push_back(saved);
+            ASSERT_TRUE(S().SaveAs()) << label;
+            Close();
+            SessionHarness reopened;
+            ASSERT_TRUE(reopened.session->OpenProject(saved)) << label;
+            EXPECT_EQ(reopened.Snapshot(), shown) << label;
+            reopened.session->CloseProject();
+            std::filesystem::remove(saved);
+        }
+    }
+}
+
 TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
 {
     // Each tool works on frame 3 (no mask) or frame 2 (layer 1's rectangle 20..50).
@@ -600,6 +774,19 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         disc();
         Tool(TOOL_RECTANGLE);
         DragFrom(85, 30, 140, 65);
+    };
+    // A ragged picture, as grass on real footage: a fill of it has an outline that crosses
+    // itself, whose own filling, holes filled, is not that filling again.
+    auto ragged = [&] {
+        const cv::Mat picture = MakeRaggedFrame(S().mediaWidth, S().mediaHeight);
+        ASSERT_EQ(picture.total() * 3, canvas->workingFrame.size());
+        std::memcpy(canvas->workingFrame.data(), picture.data, canvas->workingFrame.size());
+    };
+    // And the mask a fill of its dark makes.
+    auto raggedMask = [&] {
+        ragged();
+        Tool(TOOL_MAGIC_WAND);
+        Click(95, 60);
     };
     auto twice = [&](float x, float y, bool doubleClick) {
         if (doubleClick) {
@@ -643,6 +830,12 @@ TEST_F(CanvasHistoryTest, TheSecondPressOfADoubleClickAddsNothingTheFirstDidNot)
         {"a wand's removal of the block from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(112, 85, true); },
          0, overTheBlock},
         {"a wand fill of a disc", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(90, 60); }, 0, disc},
+        {"a wand fill of a ragged patch", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(95, 60); }, 0, ragged},
+        {"a wand's removal of the plain corner from a ragged mask", 3, TOOL_MAGIC_WAND,
+         [&](bool) { DoubleClick(130, 20, true); }, 0, raggedMask},
+        {"a brush dab on a ragged mask", 3, TOOL_BRUSH, [&](bool) { DoubleClick(5, 2); }, 0, raggedMask},
+        {"a brush's erasing dab on a ragged mask", 3, TOOL_BRUSH, [&](bool) { DoubleClick(100, 30, true); }, 0,
+         raggedMask},
         {"a wand's removal of a disc from the mask", 3, TOOL_MAGIC_WAND, [&](bool) { DoubleClick(92, 62, true); }, 0,
          overTheDisc},
     };

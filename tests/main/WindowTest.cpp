@@ -746,6 +746,53 @@ TEST_F(MainRoadWindow, UndoInTheMiddleOfARotationGivesTheRotationUpFirst)
     EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
 }
 
+// M pressed while a brush stroke is drawn on a frame without a mask, then the button let
+// go: the key reaches the canvas as the move tool's toggle, which gives the stroke up
+// first. Nothing of it stays on screen, in the journal or in the saved file.
+TEST_F(MainRoadWindow, AToolKeyDuringAStrokeGivesTheStrokeUpFirst)
+{
+    MyFrame* frame = NewFrame();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    const std::string before = ModelSnapshot(frame->layerModel);
+    Player* player = frame->player;
+    player->LoadFrameMasks(0);
+    ASSERT_EQ(player->settings.currentTool, TOOL_BRUSH);
+    auto mouse = [&](wxEventType type, int x, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(player->Geometry().FrameToWindowX(x), player->Geometry().FrameToWindowY(y)));
+        event.m_leftDown = leftDown;
+        event.SetEventObject(player);
+        player->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, 40, 40, true);
+    mouse(wxEVT_MOTION, 60, 40, true);
+    mouse(wxEVT_MOTION, 80, 40, true);
+    ASSERT_TRUE(frame->layerModel->HasMask(1, 0));   // the stroke's mask, made at the press
+    const int top = frame->project->historyTop();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'M';
+    key.SetEventObject(player);
+    player->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(player->settings.currentTool, TOOL_MOVE_RESIZE);
+    mouse(wxEVT_MOTION, 90, 45, true);
+    mouse(wxEVT_LEFT_UP, 90, 45, false);
+    Pump(2);
+
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    EXPECT_LE(frame->project->historyTop(), top);
+    player->LoadFrameMasks(0);
+    EXPECT_EQ(player->selectedMask, nullptr);
+    const std::string saved = config.file("stroke.qvo");
+    prompter.files = {saved};
+    ASSERT_TRUE(frame->SaveProjectAs());
+    Menu(frame, menu::CloseProject);
+    prompter.files = {saved};
+    Menu(frame, menu::OpenProject);
+    ASSERT_TRUE(frame->videoOpen);
+    EXPECT_EQ(ModelSnapshot(frame->layerModel), before);
+    EXPECT_TRUE(prompter.Messages().empty());
+}
+
 TEST_F(MainRoadWindow, APastedPictureGoesThroughAPrivateFile)
 {
     // Another user's link where a shared, fixed name would be.

@@ -1,5 +1,6 @@
 // The canvas window's mouse, menu and button paths into the editing tools.
 #include "tests/player/PanelTestSupport.h"
+#include "tests/fixtures/MediaFixtures.h"
 
 #include <functional>
 #include <string>
@@ -166,6 +167,70 @@ TEST_F(CanvasWindowFixture, TheSecondPressOfADoubleClickPaintsNoSecondDab)
     Mouse(wxEVT_LEFT_UP, 70, 55, false);
     ASSERT_TRUE(model->HasMask(1, 0));
     EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
+}
+
+// A double click as GTK tells it for two quick clicks of one button: a press and its
+// release, then the second press as a double click only (the toolkit drops the plain
+// press it comes with), the button held, and its release. Over a picture like grass on
+// real footage, whose fill has an outline that crosses itself, the second press leaves
+// the mask as the first click made it, with the wand or the brush, either button.
+TEST_F(CanvasWindowFixture, ADoubleClickAsTheToolkitTellsItLeavesTheMaskOfItsFirstClick)
+{
+    struct Case {
+        const char* name;
+        int toolButton;
+        bool right;
+        int x, y;
+        bool overAMask;   // first a wand fill from the ragged picture's dark spot
+    };
+    const Case cases[] = {
+        {"a wand fill of the ragged picture", ID_TOOL_MAGIC_WAND, false, 95, 60, false},
+        {"a wand's removal of the plain corner from the mask", ID_TOOL_MAGIC_WAND, true, 130, 20, true},
+        {"a brush dab on the mask's edge", ID_TOOL_BRUSH, false, 5, 2, true},
+        {"a brush's erasing dab on the mask's edge", ID_TOOL_BRUSH, true, 100, 30, true},
+    };
+    const std::string picture = dir.file("ragged.png");
+    ASSERT_TRUE(WriteImage(picture, MakeRaggedFrame(W, H)));
+    ASSERT_TRUE(player->OpenImage(wxString::FromUTF8(picture)));
+    player->settings.brushRadius = 3;
+    auto choose = [&](int id) {
+        wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, id);
+        player->OnCommand(toggle);
+    };
+    // An event of that button with its state as GTK reports it: held on the press and
+    // on the double click, let go on the release.
+    auto send = [&](bool right, wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.SetPosition(At(x, y));
+        const bool held = type != wxEVT_LEFT_UP && type != wxEVT_RIGHT_UP;
+        (right ? event.m_rightDown : event.m_leftDown) = held;
+        event.SetEventObject(player);
+        player->GetEventHandler()->ProcessEvent(event);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (model->HasMask(1, 0))
+            model->DeleteMask(1, 0, false, false, false);
+        player->ResetTools();
+        player->LoadFrameMasks(0);
+        if (c.overAMask) {
+            choose(ID_TOOL_MAGIC_WAND);
+            Mouse(wxEVT_LEFT_DOWN, 95, 60, true);
+            Mouse(wxEVT_LEFT_UP, 95, 60, false);
+            ASSERT_TRUE(model->HasMask(1, 0));
+        }
+        const std::string before = model->HasMask(1, 0) ? VertexText(*model->GetMaskPolygon(1, 0)) : "";
+        choose(c.toolButton);
+        send(c.right, c.right ? wxEVT_RIGHT_DOWN : wxEVT_LEFT_DOWN, c.x, c.y);
+        send(c.right, c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y);
+        ASSERT_TRUE(model->HasMask(1, 0));
+        const std::string once = VertexText(*model->GetMaskPolygon(1, 0));
+        ASSERT_NE(once, before);
+        send(c.right, c.right ? wxEVT_RIGHT_DCLICK : wxEVT_LEFT_DCLICK, c.x, c.y);
+        send(c.right, c.right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, c.x, c.y);
+        ASSERT_TRUE(model->HasMask(1, 0));
+        EXPECT_EQ(VertexText(*model->GetMaskPolygon(1, 0)), once);
+    }
 }
 
 // A mask loaded from a file while a polygon is being drawn: the polygon is given up
