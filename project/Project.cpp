@@ -606,23 +606,20 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
     lastRowType_ = -1;
     stepPending_ = false;
     recoveryFailed_ = true;
-    const auto told = [&](const char* text) {
-        std::string said = prompter_.Translate(text);
-        const std::size_t at = said.find("%s");
-        if (at != std::string::npos)
-            said.replace(at, 2, commitFailure_.reason);
-        return said;
-    };
     // A failure that may pass (a full disk) never costs the journal: the user is told
     // why and what to do, and the file keeps it for the next opening.
     if (commitFailure_.mayPass) {
         LeaveFileAsItIs();
-        prompter_.Message(told(commitFailure_.noSpace ? kMsgRecoveryNoSpace : kMsgRecoveryLater), "Message");
+        if (commitFailure_.noSpace)
+            ReportRecoveryNoSpace(commitFailure_.reason);
+        else
+            prompter_.Message(WithReason(kMsgRecoveryLater, commitFailure_.reason), "Message");
         return false;
     }
     // One that would come back at every opening must not keep the project closed for
     // good: the user may drop the journal and open the last save instead.
-    if (prompter_.Question(told(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
+    if (prompter_.Question(WithReason(kMsgRecoveryChoice, commitFailure_.reason), "", false) ==
+        Prompter::Answer::Yes) {
         try {
             EmptyJournal(*db_, tables_->history, tables_->misc);
             db_->UseWriteAheadLog();
@@ -636,6 +633,28 @@ bool Project::RecoverJournal(const std::function<bool(int percent)>& goingOn)
     // from here.
     LeaveFileAsItIs();
     return false;
+}
+
+std::string Project::WithReason(const char* text, const std::string& reason)
+{
+    std::string said = prompter_.Translate(text);
+    const std::size_t at = said.find("%s");
+    if (at != std::string::npos)
+        said.replace(at, 2, reason);
+    return said;
+}
+
+void Project::ReportRecoveryNoSpace(const std::string& reason)
+{
+    prompter_.Message(WithReason(kMsgRecoveryNoSpace, reason), "Message");
+}
+
+bool Project::LeftLogBeside(const std::string& path)
+{
+    // Every journal write is a commit of its own, which a program stopped before its save
+    // leaves in the log; a save empties the log.
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 void Project::LeaveFileAsItIs()

@@ -231,6 +231,13 @@ private:
     void ReportFileProblem();
     // The same with the system's reason, and a text of what follows for the user.
     void ReportFileProblem(const std::string& reason, const char* consequence = nullptr);
+    // A text of ours with the reason put in place of its "%s".
+    std::string WithReason(const char* text, const std::string& reason);
+    // The unsaved changes left in the file could not be applied for lack of room: the
+    // file keeps them, room must be made.
+    void ReportRecoveryNoSpace(const std::string& reason);
+    // Whether a program that stopped left commits in the log beside the file at `path`.
+    static bool LeftLogBeside(const std::string& path);
     // A journal write failed for `reason`: the records from then on wait in memory.
     // Said once, when the first record starts waiting.
     void ReportHeldRecords(const std::string& reason);

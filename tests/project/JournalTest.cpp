@@ -584,18 +584,32 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
     const auto unchanged = [&] { return FileBytes(killed) == file && FileBytes(killed + "-wal") == log; };
     const auto journal = [&] { return Query(killed, "SELECT count(*) FROM HISTORY;").at(0); };
     ASSERT_NE(journal(), "0");
+    // The project may be refused as it is opened, or when its journal is applied.
     const auto reopen = [&](RecordingPrompter& p, std::deque<Prompter::Answer> answers) {
         p.answers = std::move(answers);
         ProjectSettings s;
-        Project reopened(p, s, killed);
-        return reopened.RecoverJournal();
+        try {
+            Project reopened(p, s, killed);
+            return reopened.RecoverJournal();
+        } catch (const BDD_MyException::Erreur&) {
+            return false;
+        }
     };
 
     // A full disk: the reason, what to do, and the journal stays for the next opening;
-    // nothing is offered that would drop it.
-    {
+    // nothing is offered that would drop it. The log's index beside the file is gone (a
+    // project moved with its log, or set aside, has it rebuilt at the next opening): with
+    // no room at all, the file cannot even be read, and that must be told the same way.
+    struct FullCase {
+        const char* label;
+        long long room;
+    };
+    const FullCase fullCases[] = {{"no room at all", 0}, {"room for the log's index alone", 40 * 1024}};
+    for (const FullCase& c : fullCases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(killed + "-shm");
         FullDisk disk;
-        disk.Fill();
+        disk.LeaveRoom(c.room);
         RecordingPrompter p;
         EXPECT_FALSE(reopen(p, {Prompter::Answer::Yes}));
         EXPECT_TRUE(p.questions.empty());
@@ -603,8 +617,8 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
                                                        "The project was not opened; its file keeps those changes.\n"
                                                        "Make room on the disk that holds it, then open the project "
                                                        "again."});
+        EXPECT_TRUE(unchanged()) << "the file or its log changed";
     }
-    EXPECT_TRUE(unchanged()) << "the file or its log changed";
 
     // A failure that would come back at every try: the user chooses, told why. No keeps
     // the file as it is; Yes drops the journal and opens the last save.
