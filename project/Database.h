@@ -57,9 +57,17 @@ bool MayPass(const Erreur& failure);
 // Whether the disk (or the user's share of it) had no room left.
 bool NoSpaceLeft(const Erreur& failure);
 
+// A file that could not be opened; systemError() is the system's error number that kept
+// it from being opened (0 when none is known).
 class ErreurConnexion : public Erreur {
 public:
+    ErreurConnexion() = default;
+    explicit ErreurConnexion(int systemError) : systemError_(systemError) {}
     const char* what() const noexcept override { return "Echec lors de la tentative de connexion à la Base."; }
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
 
 class ErreurProjetInexistant : public Erreur {

@@ -242,7 +242,8 @@ bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
     db_.reset();
     try {
         db_ = std::make_unique<BDD_Connexion>(path, mode);
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        connectFailure_ = BDD_MyException::FailureReason(e);
         return false;
     }
     tables_ = std::make_unique<Tables>(*db_);
@@ -332,6 +333,14 @@ void Project::ReportDamaged()
         return;
     refusalReported_ = true;
     Report(kMsgDamaged);
+}
+
+void Project::ReportSaveAsFailed(const std::string& reason)
+{
+    std::string text = prompter_.Translate(kMsgSaveAsFailed);
+    if (!reason.empty())
+        text += "\n" + reason;
+    prompter_.Message(text, "Message");
 }
 
 void Project::ReportSkippedRecords()
@@ -670,7 +679,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(std::string());
         return false;
     }
     struct stat target {};
@@ -679,7 +688,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         if (CommitLocked(settings))
             return true;
         if (fileTrouble_ != FileTrouble::None)
-            Report(kMsgSaveAsFailed);
+            ReportSaveAsFailed(commitFailure_.reason);
         return false;
     }
 
@@ -722,20 +731,20 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         original->CopyTo(copy);
         if (!copy.Close())
             throw BDD_MyException::ErreurRequete("the copy keeps a log");
-    } catch (const BDD_MyException::Erreur&) {
-        Report(kMsgSaveAsFailed);
+    } catch (const BDD_MyException::Erreur& e) {
+        ReportSaveAsFailed(BDD_MyException::FailureReason(e));
         backToOriginal();
         return false;
     }
     // Save into the copy, then put it in place in one rename.
     if (!Reconnect(part)) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(connectFailure_);
         backToOriginal();
         return false;
     }
     if (!CommitLocked(settings)) {  // a failing statement is reported by the commit
         if (fileTrouble_ != FileTrouble::None)
-            Report(kMsgSaveAsFailed);
+            ReportSaveAsFailed(commitFailure_.reason);
         backToOriginal();
         return false;
     }
@@ -747,7 +756,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         ec = std::make_error_code(std::errc::io_error);
     db_.reset();
     if (ec) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(ec.message());
         backToOriginal();
         return false;
     }

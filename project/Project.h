@@ -332,6 +332,10 @@ private:
         bool mayPass = true;
         bool noSpace = false;
     } commitFailure_;
+    // Why the last Connect failed, in the system's words.
+    std::string connectFailure_;
+    // Save as failed: the user is told, with the reason when one is known.
+    void ReportSaveAsFailed(const std::string& reason);
     // The file being opened, until it is judged sound as a whole.
     std::unique_ptr<WholeFileCheck> check_;
     bool refusalReported_ = false;  // the file was refused as damaged or unreadable: said once

@@ -648,11 +648,12 @@ TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
     project->NewUndoStep();
     project->RecordName(1, "Layer 1", "renamed");
 
-    // A target that cannot be written: reported, nothing changes.
+    // A target that cannot be written: reported with the system's reason, nothing changes.
     const std::string bad = dir.file("no-such-folder/out.oms");
     EXPECT_FALSE(project->SaveAs(ProjectSettings{}, path, bad));
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0], "Could not save the temporary project into your project");
+    EXPECT_EQ(prompter.messages[0], "Could not save the temporary project into your project\n" +
+                                        std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(fs::exists(bad));
     EXPECT_EQ(project->historyTop(), 4);
     EXPECT_TRUE(project->IsConnected());
@@ -1279,11 +1280,13 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
     // disk is still full (no copy can be made), or the copy took everything but cannot
     // have the chosen name (a folder has it). The project stays on its file, its records
     // still waiting: once there is room, a save stores them.
+    // Either way the user is told why, in the system's words.
     struct Case {
         const char* label;
         bool roomForTheCopy;
+        int reason;
     };
-    const Case cases[] = {{"the disk still full", false}, {"a folder at the chosen name", true}};
+    const Case cases[] = {{"the disk still full", false, ENOSPC}, {"a folder at the chosen name", true, EISDIR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.messages.clear();
@@ -1297,7 +1300,11 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
             fs::create_directory(chosen);
             disk.Free();
         }
+        prompter.messages.clear();
         EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), chosen));
+        EXPECT_EQ(prompter.messages, std::vector<std::string>{"Could not save the temporary project into your "
+                                                              "project\n" +
+                                                              std::string(std::strerror(c.reason))});
         EXPECT_EQ(project->path(), dir.file(c.label));
         EXPECT_TRUE(project->JournalHeld());
         EXPECT_FALSE(project->saved());
