@@ -674,10 +674,17 @@ void Project::LeaveFileAsItIs()
     db_.reset();
 }
 
+std::string Project::JournalLeftInOriginal() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return journalLeftInOriginal_;
+}
+
 bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from: the open file*/,
                      const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    journalLeftInOriginal_.clear();
     if (!tables_) {
         ReportSaveAsFailed(std::string());
         return false;
@@ -760,12 +767,26 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         backToOriginal();
         return false;
     }
-    // The unsaved work now lives in the new file; the original, when it is still there to
-    // be written, keeps its last save only.
-    if (originalTrouble == FileTrouble::None) {
+    // The unsaved work now lives in the new file; the original, when it is still there,
+    // keeps its last save only. Its journal would otherwise be applied, without a word,
+    // the next time it is opened: where it cannot be emptied (a full disk, a file made
+    // read-only) it stays as it is, whole, and the caller is to say so.
+    journalLeftInOriginal_.clear();
+    if (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable) {
+        bool holdsChanges = true;
         try {
-            EmptyJournal(*original, originalTables->history, originalTables->misc);
-        } catch (const BDD_MyException::Erreur&) {
+            holdsChanges = originalTables->history.MaxId() > 0;
+            std::string position;
+            if (originalTrouble == FileTrouble::NotWritable) {
+                if (holdsChanges)
+                    journalLeftInOriginal_ = std::strerror(EACCES);
+            } else if (holdsChanges || originalTables->misc.Get(kJournalPositionKey, position)) {
+                // On a full disk even the emptying of an empty journal finds no room.
+                EmptyJournal(*original, originalTables->history, originalTables->misc);
+            }
+        } catch (const BDD_MyException::Erreur& e) {
+            if (holdsChanges)
+                journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
         }
     }
     originalTables.reset();

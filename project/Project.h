@@ -76,8 +76,15 @@ public:
     // at `from` (the open project's path) was deleted, replaced or cannot be written.
     // When the copy or the save fails, `to` is left as it was, the project stays on its
     // file, and false is returned (reported). After success the original file, when it
-    // is still there, no longer holds the unsaved journal.
+    // is still there, no longer holds the unsaved journal, unless it could not be
+    // written: see JournalLeftInOriginal.
     bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
+    // After a Save as that succeeded: why the file the project was saved from could not
+    // be emptied of the unsaved changes that went into the new file (a full disk, a file
+    // made read-only), in the system's words. That file keeps them whole, and they come
+    // back the next time it is opened. Empty when it keeps its last save only. Nothing
+    // is reported: the caller tells the user.
+    std::string JournalLeftInOriginal() const;
     // Whether the file at the project's path is still the one open and takes writes.
     FileTrouble CheckFile() const;
     // Why the last Commit failed when it was the file (None otherwise).
@@ -334,6 +341,8 @@ private:
     } commitFailure_;
     // Why the last Connect failed, in the system's words.
     std::string connectFailure_;
+    // See JournalLeftInOriginal.
+    std::string journalLeftInOriginal_;
     // Save as failed: the user is told, with the reason when one is known.
     void ReportSaveAsFailed(const std::string& reason);
     // The file being opened, until it is judged sound as a whole.

@@ -1318,6 +1318,96 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
     }
 }
 
+TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot)
+{
+    // A saved project on a disk that fills (its own folder), saved as a file on another
+    // disk. The new file holds every change, whether it reached the original's journal or
+    // waited in memory. The original must not gain those changes, unseen, at its next
+    // opening: it ends as its last save, or, where it cannot be written, it stays whole as
+    // it was, and the reason is there for the caller to tell.
+    const std::string full = dir.file("full");
+    fs::create_directory(full);
+    fs::create_directory(dir.file("ref-full"));   // the projects to compare with, on the other disk
+    disk.MountAt(full);
+    enum class Disk { Room, FillsAfterAnEdit, FullSinceTheSave, ReadOnly };
+    struct Case {
+        const char* label;
+        Disk disk;
+        std::string left;   // what JournalLeftInOriginal says
+        bool nameBack;      // the original's next opening brings the new name back
+        bool colourBack;    // and the new colour
+    };
+    const Case cases[] = {
+        {"room on the disk", Disk::Room, "", false, false},
+        {"an edit in the journal, then the disk full", Disk::FillsAfterAnEdit, kFullReason, true, false},
+        {"every edit waiting in memory", Disk::FullSinceTheSave, "", false, false},
+        {"the original made read-only", Disk::ReadOnly, std::strerror(EACCES), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.messages.clear();
+        disk.Free();
+        auto [project, reference] = MakeSavedPair(std::string("full/") + c.label);
+        const std::string original = project->path();
+        const std::vector<std::string> lastSave = Tables(original);
+        if (c.disk == Disk::FullSinceTheSave)
+            disk.Fill();
+        for (Project* p : {project.get(), reference.get()}) {
+            p->NewUndoStep();
+            p->RecordName(1, "Layer 1", "renamed");
+        }
+        if (c.disk == Disk::FillsAfterAnEdit)
+            disk.Fill();
+        for (Project* p : {project.get(), reference.get()}) {
+            p->NewUndoStep();
+            p->RecordColour(1, 0xFF0000, 0x00FF00);
+        }
+        EXPECT_EQ(project->JournalHeld(), c.disk == Disk::FillsAfterAnEdit || c.disk == Disk::FullSinceTheSave);
+        if (c.disk == Disk::ReadOnly)
+            fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const std::vector<std::string> journal = Journal(original);
+        const std::size_t told = prompter.messages.size();
+
+        const std::string chosen = dir.file(std::string("saved as ") + c.label + ".qvo");
+        ASSERT_TRUE(project->SaveAs(ProjectSettings{}, original, chosen));
+        EXPECT_EQ(project->path(), chosen);
+        EXPECT_EQ(project->JournalLeftInOriginal(), c.left);
+        EXPECT_EQ(prompter.messages.size(), told);   // the caller tells
+        ASSERT_TRUE(reference->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(chosen), Tables(reference->path()));
+        EXPECT_EQ(Query(chosen, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+
+        // The original (read once there is room: even reading it may need some): its last
+        // save and no journal, or its journal left whole.
+        disk.Free();
+        fs::permissions(original, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(Tables(original), lastSave);
+        if (c.left.empty())
+            EXPECT_EQ(Query(original, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        else
+            EXPECT_EQ(Journal(original), journal);
+        {
+            // What its next opening brings back.
+            RecordingPrompter quiet;
+            ProjectSettings settings;
+            Project reopened(quiet, settings, original);
+            ASSERT_TRUE(reopened.RecoverJournal());
+        }
+        std::vector<std::string> back = lastSave;
+        ASSERT_EQ(back.size(), 1u);
+        const auto replace = [&](const std::string& from, const std::string& to) {
+            const std::size_t at = back[0].find(from);
+            ASSERT_NE(at, std::string::npos) << back[0];
+            back[0].replace(at, from.size(), to);
+        };
+        if (c.nameBack)
+            replace("|Layer 1|", "|renamed|");
+        if (c.colourBack)
+            replace("|" + std::to_string(0xFF0000) + "|", "|" + std::to_string(0x00FF00) + "|");
+        EXPECT_EQ(Tables(original), back);
+    }
+}
+
 TEST_F(FullDiskJournal, UndoAndRedoWaitUntilTheFileTakesTheWaitingRecords)
 {
     std::unique_ptr<Project> project = Make("undo.oms");
