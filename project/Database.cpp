@@ -499,6 +499,18 @@ bool BDD_Connexion::Checkpoint()
     return rc == SQLITE_OK && logFrames == copiedFrames;
 }
 
+bool BDD_Connexion::CheckpointKeepingLog()
+{
+    if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
+        return false;
+    if (txDepth_ != 0)
+        return false;
+    int logFrames = -1, copiedFrames = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_RESTART, &logFrames, &copiedFrames);
+    return rc == SQLITE_OK && logFrames == copiedFrames;
+}
+
 void BDD_Connexion::CopyTo(BDD_Connexion& target)
 {
     if (!handle_ || !target.handle_)

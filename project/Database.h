@@ -183,6 +183,9 @@ public:
     // holds every commit (always in the rollback journal's mode); false when the log
     // keeps some of them (the file cannot be written, or someone else reads it).
     bool Checkpoint();
+    // The same, but the log keeps its length: the next commits are written over it from
+    // its start, in room the disk gave already (a full disk has none for a longer log).
+    bool CheckpointKeepingLog();
     // Copies the whole database, as this connection sees it (the log's commits
     // included), into `target`, replacing what it holds. Throws ErreurRequete.
     void CopyTo(BDD_Connexion& target);

@@ -782,7 +782,17 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
                     journalLeftInOriginal_ = std::strerror(EACCES);
             } else if (holdsChanges || originalTables->misc.Get(kJournalPositionKey, position)) {
                 // On a full disk even the emptying of an empty journal finds no room.
-                EmptyJournal(*original, originalTables->history, originalTables->misc);
+                try {
+                    EmptyJournal(*original, originalTables->history, originalTables->misc);
+                } catch (const BDD_MyException::Erreur& e) {
+                    // A full disk has no room for a longer log, but the log's own room can
+                    // take the emptying once the log is in the file: that writes the file
+                    // only where it has pages already, unless the journal gave it new
+                    // ones. Where it cannot be done, nothing changed.
+                    if (!BDD_MyException::NoSpaceLeft(e) || !original->CheckpointKeepingLog())
+                        throw;
+                    EmptyJournal(*original, originalTables->history, originalTables->misc);
+                }
             }
         } catch (const BDD_MyException::Erreur& e) {
             if (holdsChanges)

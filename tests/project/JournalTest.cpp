@@ -1323,49 +1323,67 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
     // A saved project on a disk that fills (its own folder), saved as a file on another
     // disk. The new file holds every change, whether it reached the original's journal or
     // waited in memory. The original must not gain those changes, unseen, at its next
-    // opening: it ends as its last save, or, where it cannot be written, it stays whole as
-    // it was, and the reason is there for the caller to tell.
-    const std::string full = dir.file("full");
-    fs::create_directory(full);
-    fs::create_directory(dir.file("ref-full"));   // the projects to compare with, on the other disk
-    disk.MountAt(full);
-    enum class Disk { Room, FillsAfterAnEdit, FullSinceTheSave, ReadOnly };
+    // opening: it ends as its last save (on a full disk too, where the room its log took
+    // can be used again), or, where it cannot be written, it stays whole as it was and
+    // the reason is there for the caller to tell.
+    using Edits = std::function<void(Project&)>;
+    const std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x22);
+    const Edits none = [](Project&) {};
+    const Edits rename = [](Project& p) {
+        p.NewUndoStep();
+        p.RecordName(1, "Layer 1", "renamed");
+    };
+    const Edits recolour = [](Project& p) {
+        p.NewUndoStep();
+        p.RecordColour(1, 0xFF0000, 0x00FF00);
+    };
+    const Edits renameAndRecolour = [&](Project& p) {
+        rename(p);
+        recolour(p);
+    };
+    // Records too large for the pages the file has: its journal makes it grow.
+    const Edits renameAndThumbnail = [&](Project& p) {
+        rename(p);
+        p.RecordThumbnail(1, nullptr, rgb.data());
+    };
+    enum class Then { Room, DiskFull, ReadOnly };   // what happens to the original after `written`
     struct Case {
         const char* label;
-        Disk disk;
-        std::string left;   // what JournalLeftInOriginal says
-        bool nameBack;      // the original's next opening brings the new name back
-        bool colourBack;    // and the new colour
+        Edits written;   // edits the original's journal takes
+        Then then;
+        Edits held;      // edits made once its disk is full
+        std::string left;
     };
     const Case cases[] = {
-        {"room on the disk", Disk::Room, "", false, false},
-        {"an edit in the journal, then the disk full", Disk::FillsAfterAnEdit, kFullReason, true, false},
-        {"every edit waiting in memory", Disk::FullSinceTheSave, "", false, false},
-        {"the original made read-only", Disk::ReadOnly, std::strerror(EACCES), true, true},
+        {"room on the disk", renameAndRecolour, Then::Room, none, ""},
+        {"an edit in the journal, then the disk full", rename, Then::DiskFull, recolour, ""},
+        {"edits that made the file grow, then the disk full", renameAndThumbnail, Then::DiskFull, recolour,
+         kFullReason},
+        {"every edit waiting in memory", none, Then::DiskFull, renameAndRecolour, ""},
+        {"the original made read-only", renameAndRecolour, Then::ReadOnly, none, std::strerror(EACCES)},
     };
+    const std::string full = dir.file("full");
+    for (const char* folder : {"full", "ref-full", "back", "ref-back"})
+        fs::create_directory(dir.file(folder));   // the projects to compare with are on the other disk
+    disk.MountAt(full);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.messages.clear();
         disk.Free();
         auto [project, reference] = MakeSavedPair(std::string("full/") + c.label);
+        // What the original holds once its journal is applied: the written edits alone.
+        auto back = MakeSavedPair(std::string("back/") + c.label).first;
         const std::string original = project->path();
         const std::vector<std::string> lastSave = Tables(original);
-        if (c.disk == Disk::FullSinceTheSave)
+        for (Project* p : {project.get(), reference.get(), back.get()})
+            c.written(*p);
+        if (c.then == Then::DiskFull)
             disk.Fill();
-        for (Project* p : {project.get(), reference.get()}) {
-            p->NewUndoStep();
-            p->RecordName(1, "Layer 1", "renamed");
-        }
-        if (c.disk == Disk::FillsAfterAnEdit)
-            disk.Fill();
-        for (Project* p : {project.get(), reference.get()}) {
-            p->NewUndoStep();
-            p->RecordColour(1, 0xFF0000, 0x00FF00);
-        }
-        EXPECT_EQ(project->JournalHeld(), c.disk == Disk::FillsAfterAnEdit || c.disk == Disk::FullSinceTheSave);
-        if (c.disk == Disk::ReadOnly)
+        for (Project* p : {project.get(), reference.get()})
+            c.held(*p);
+        EXPECT_EQ(project->JournalHeld(), c.then == Then::DiskFull);
+        if (c.then == Then::ReadOnly)
             fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        const std::vector<std::string> journal = Journal(original);
         const std::size_t told = prompter.messages.size();
 
         const std::string chosen = dir.file(std::string("saved as ") + c.label + ".qvo");
@@ -1377,15 +1395,12 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         EXPECT_EQ(Tables(chosen), Tables(reference->path()));
         EXPECT_EQ(Query(chosen, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
 
-        // The original (read once there is room: even reading it may need some): its last
-        // save and no journal, or its journal left whole.
+        // The original, read once there is room (even reading may need some): its last
+        // save, with no journal or with its journal whole, as it was.
         disk.Free();
         fs::permissions(original, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(Tables(original), lastSave);
-        if (c.left.empty())
-            EXPECT_EQ(Query(original, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
-        else
-            EXPECT_EQ(Journal(original), journal);
+        EXPECT_EQ(Journal(original), c.left.empty() ? std::vector<std::string>{} : Journal(back->path()));
         {
             // What its next opening brings back.
             RecordingPrompter quiet;
@@ -1393,18 +1408,8 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
             Project reopened(quiet, settings, original);
             ASSERT_TRUE(reopened.RecoverJournal());
         }
-        std::vector<std::string> back = lastSave;
-        ASSERT_EQ(back.size(), 1u);
-        const auto replace = [&](const std::string& from, const std::string& to) {
-            const std::size_t at = back[0].find(from);
-            ASSERT_NE(at, std::string::npos) << back[0];
-            back[0].replace(at, from.size(), to);
-        };
-        if (c.nameBack)
-            replace("|Layer 1|", "|renamed|");
-        if (c.colourBack)
-            replace("|" + std::to_string(0xFF0000) + "|", "|" + std::to_string(0x00FF00) + "|");
-        EXPECT_EQ(Tables(original), back);
+        ASSERT_TRUE(back->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(original), c.left.empty() ? lastSave : Tables(back->path()));
     }
 }
 
