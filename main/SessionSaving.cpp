@@ -185,6 +185,17 @@ bool EditorSession::SaveAs()
         view->SaveConfig(false);
     }
     view->TitleChanged();
+    // The file the project was saved from could not be emptied of the changes that went
+    // into the new one: the user must know they come back when that file is opened. (A
+    // temporary project's file goes with its close.)
+    if (const std::string left = ok ? project->JournalLeftInOriginal() : std::string();
+        !left.empty() && fileBefore != tempProjectPath)
+        prompter.Message(Named(T("Your project is saved in %s."), file) + "\n\n" +
+                             Named(T("Its earlier file %s could not be written:"), fileBefore) + "\n" + left +
+                             "\n" +
+                             T("That file still holds the changes made since its last save, and they will come "
+                               "back the next time it is opened."),
+                         "Message");
     return ok;
 }
 

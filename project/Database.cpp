@@ -259,10 +259,11 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
 {
     struct stat st {};
     const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
+    const int notFound = errno;
     if (mode != Mode::CreateNew && (!exists || !S_ISREG(st.st_mode)))
-        throw BDD_MyException::ErreurConnexion();
+        throw BDD_MyException::ErreurConnexion(!exists ? notFound : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (mode == Mode::CreateNew && exists)
-        throw BDD_MyException::ErreurConnexion();
+        throw BDD_MyException::ErreurConnexion(EEXIST);
 
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::CreateNew)
@@ -270,8 +271,13 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(utf8Path.c_str(), &h, flags, vfs);
     if (rc != SQLITE_OK) {
+        const int opening = errno;
+        int error = h ? sqlite3_system_errno(h) : 0;
+        if (!error)
+            error = opening;
         sqlite3_close(h);
-        throw BDD_MyException::ErreurConnexion();
+        errno = error;
+        throw BDD_MyException::ErreurConnexion(error);
     }
     handle_ = h;
     // The file is untrusted: no schema tricks, no attached databases, no extensions.
@@ -437,6 +443,8 @@ std::string FailureReason(const Erreur& failure)
 {
     if (const auto* statement = dynamic_cast<const ErreurRequete*>(&failure))
         return statement->reason();
+    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && opening->systemError())
+        return std::strerror(opening->systemError());
     return failure.what();
 }
 
@@ -466,6 +474,8 @@ bool MayPass(const Erreur& failure)
 
 bool NoSpaceLeft(const Erreur& failure)
 {
+    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure))
+        return opening->systemError() == ENOSPC || opening->systemError() == EDQUOT;
     const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
     if (!statement)
         return false;
@@ -563,6 +573,18 @@ bool BDD_Connexion::Checkpoint()
     int logFrames = -1, copiedFrames = -1;
     const int rc =
         sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    return rc == SQLITE_OK && logFrames == copiedFrames;
+}
+
+bool BDD_Connexion::CheckpointKeepingLog()
+{
+    if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
+        return false;
+    if (txDepth_ != 0)
+        return false;
+    int logFrames = -1, copiedFrames = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_RESTART, &logFrames, &copiedFrames);
     return rc == SQLITE_OK && logFrames == copiedFrames;
 }
 

@@ -57,9 +57,17 @@ bool MayPass(const Erreur& failure);
 // Whether the disk (or the user's share of it) had no room left.
 bool NoSpaceLeft(const Erreur& failure);
 
+// A file that could not be opened; systemError() is the system's error number that kept
+// it from being opened (0 when none is known).
 class ErreurConnexion : public Erreur {
 public:
+    ErreurConnexion() = default;
+    explicit ErreurConnexion(int systemError) : systemError_(systemError) {}
     const char* what() const noexcept override { return "Echec lors de la tentative de connexion à la Base."; }
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
 
 class ErreurProjetInexistant : public Erreur {
@@ -177,6 +185,9 @@ public:
     // holds every commit (always in the rollback journal's mode); false when the log
     // keeps some of them (the file cannot be written, or someone else reads it).
     bool Checkpoint();
+    // The same, but the log keeps its length: the next commits are written over it from
+    // its start, in room the disk gave already (a full disk has none for a longer log).
+    bool CheckpointKeepingLog();
     // Copies the whole database, as this connection sees it (the log's commits
     // included), into `target`, replacing what it holds. Throws ErreurRequete.
     void CopyTo(BDD_Connexion& target);

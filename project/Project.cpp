@@ -245,7 +245,8 @@ bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
     db_.reset();
     try {
         db_ = std::make_unique<BDD_Connexion>(path, mode);
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        connectFailure_ = BDD_MyException::FailureReason(e);
         return false;
     }
     tables_ = std::make_unique<Tables>(*db_);
@@ -336,6 +337,14 @@ void Project::ReportDamaged()
         return;
     refusalReported_ = true;
     Report(kMsgDamaged);
+}
+
+void Project::ReportSaveAsFailed(const std::string& reason)
+{
+    std::string text = prompter_.Translate(kMsgSaveAsFailed);
+    if (!reason.empty())
+        text += "\n" + reason;
+    prompter_.Message(text, "Message");
 }
 
 void Project::ReportSkippedRecords()
@@ -657,23 +666,20 @@ bool Project::RecoveryFailed(bool mayDrop)
     lastRowType_ = -1;
     stepPending_ = false;
     recoveryFailed_ = true;
-    const auto told = [&](const char* text) {
-        std::string said = prompter_.Translate(text);
-        const std::size_t at = said.find("%s");
-        if (at != std::string::npos)
-            said.replace(at, 2, commitFailure_.reason);
-        return said;
-    };
     // A failure that may pass (a full disk) never costs the journal: the user is told
     // why and what to do, and the file keeps it for the next opening.
     if (commitFailure_.mayPass || !mayDrop) {
         LeaveFileAsItIs();
-        prompter_.Message(told(commitFailure_.noSpace ? kMsgRecoveryNoSpace : kMsgRecoveryLater), "Message");
+        if (commitFailure_.noSpace)
+            ReportRecoveryNoSpace(commitFailure_.reason);
+        else
+            prompter_.Message(WithReason(kMsgRecoveryLater, commitFailure_.reason), "Message");
         return false;
     }
     // One that would come back at every opening must not keep the project closed for
     // good: the user may drop the journal and open the last save instead.
-    if (prompter_.Question(told(kMsgRecoveryChoice), "", false) == Prompter::Answer::Yes) {
+    if (prompter_.Question(WithReason(kMsgRecoveryChoice, commitFailure_.reason), "", false) ==
+        Prompter::Answer::Yes) {
         try {
             EmptyJournal(*db_, tables_->history, tables_->misc);
             db_->UseWriteAheadLog();
@@ -689,6 +695,28 @@ bool Project::RecoveryFailed(bool mayDrop)
     return false;
 }
 
+std::string Project::WithReason(const char* text, const std::string& reason)
+{
+    std::string said = prompter_.Translate(text);
+    const std::size_t at = said.find("%s");
+    if (at != std::string::npos)
+        said.replace(at, 2, reason);
+    return said;
+}
+
+void Project::ReportRecoveryNoSpace(const std::string& reason)
+{
+    prompter_.Message(WithReason(kMsgRecoveryNoSpace, reason), "Message");
+}
+
+bool Project::LeftLogBeside(const std::string& path)
+{
+    // Every journal write is a commit of its own, which a program stopped before its save
+    // leaves in the log; a save empties the log.
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 void Project::LeaveFileAsItIs()
 {
     recovery_.reset();
@@ -698,12 +726,19 @@ void Project::LeaveFileAsItIs()
     db_.reset();
 }
 
+std::string Project::JournalLeftInOriginal() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return journalLeftInOriginal_;
+}
+
 bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from: the open file*/,
                      const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    journalLeftInOriginal_.clear();
     if (!tables_) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(std::string());
         return false;
     }
     struct stat target {};
@@ -712,7 +747,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         if (CommitLocked(settings))
             return true;
         if (fileTrouble_ != FileTrouble::None)
-            Report(kMsgSaveAsFailed);
+            ReportSaveAsFailed(commitFailure_.reason);
         return false;
     }
 
@@ -755,20 +790,20 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         original->CopyTo(copy);
         if (!copy.Close())
             throw BDD_MyException::ErreurRequete("the copy keeps a log");
-    } catch (const BDD_MyException::Erreur&) {
-        Report(kMsgSaveAsFailed);
+    } catch (const BDD_MyException::Erreur& e) {
+        ReportSaveAsFailed(BDD_MyException::FailureReason(e));
         backToOriginal();
         return false;
     }
     // Save into the copy, then put it in place in one rename.
     if (!Reconnect(part)) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(connectFailure_);
         backToOriginal();
         return false;
     }
     if (!CommitLocked(settings)) {  // a failing statement is reported by the commit
         if (fileTrouble_ != FileTrouble::None)
-            Report(kMsgSaveAsFailed);
+            ReportSaveAsFailed(commitFailure_.reason);
         backToOriginal();
         return false;
     }
@@ -780,16 +815,40 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         ec = std::make_error_code(std::errc::io_error);
     db_.reset();
     if (ec) {
-        Report(kMsgSaveAsFailed);
+        ReportSaveAsFailed(ec.message());
         backToOriginal();
         return false;
     }
-    // The unsaved work now lives in the new file; the original, when it is still there to
-    // be written, keeps its last save only.
-    if (originalTrouble == FileTrouble::None) {
+    // The unsaved work now lives in the new file; the original, when it is still there,
+    // keeps its last save only. Its journal would otherwise be applied, without a word,
+    // the next time it is opened: where it cannot be emptied (a full disk, a file made
+    // read-only) it stays as it is, whole, and the caller is to say so.
+    journalLeftInOriginal_.clear();
+    if (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable) {
+        bool holdsChanges = true;
         try {
-            EmptyJournal(*original, originalTables->history, originalTables->misc);
-        } catch (const BDD_MyException::Erreur&) {
+            holdsChanges = originalTables->history.MaxId() > 0;
+            std::string position;
+            if (originalTrouble == FileTrouble::NotWritable) {
+                if (holdsChanges)
+                    journalLeftInOriginal_ = std::strerror(EACCES);
+            } else if (holdsChanges || originalTables->misc.Get(kJournalPositionKey, position)) {
+                // On a full disk even the emptying of an empty journal finds no room.
+                try {
+                    EmptyJournal(*original, originalTables->history, originalTables->misc);
+                } catch (const BDD_MyException::Erreur& e) {
+                    // A full disk has no room for a longer log, but the log's own room can
+                    // take the emptying once the log is in the file: that writes the file
+                    // only where it has pages already, unless the journal gave it new
+                    // ones. Where it cannot be done, nothing changed.
+                    if (!BDD_MyException::NoSpaceLeft(e) || !original->CheckpointKeepingLog())
+                        throw;
+                    EmptyJournal(*original, originalTables->history, originalTables->misc);
+                }
+            }
+        } catch (const BDD_MyException::Erreur& e) {
+            if (holdsChanges)
+                journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
         }
     }
     originalTables.reset();

@@ -76,8 +76,15 @@ public:
     // at `from` (the open project's path) was deleted, replaced or cannot be written.
     // When the copy or the save fails, `to` is left as it was, the project stays on its
     // file, and false is returned (reported). After success the original file, when it
-    // is still there, no longer holds the unsaved journal.
+    // is still there, no longer holds the unsaved journal, unless it could not be
+    // written: see JournalLeftInOriginal.
     bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
+    // After a Save as that succeeded: why the file the project was saved from could not
+    // be emptied of the unsaved changes that went into the new file (a full disk, a file
+    // made read-only), in the system's words. That file keeps them whole, and they come
+    // back the next time it is opened. Empty when it keeps its last save only. Nothing
+    // is reported: the caller tells the user.
+    std::string JournalLeftInOriginal() const;
     // Whether the file at the project's path is still the one open and takes writes.
     FileTrouble CheckFile() const;
     // Why the last Commit failed when it was the file (None otherwise).
@@ -231,6 +238,13 @@ private:
     void ReportFileProblem();
     // The same with the system's reason, and a text of what follows for the user.
     void ReportFileProblem(const std::string& reason, const char* consequence = nullptr);
+    // A text of ours with the reason put in place of its "%s".
+    std::string WithReason(const char* text, const std::string& reason);
+    // The unsaved changes left in the file could not be applied for lack of room: the
+    // file keeps them, room must be made.
+    void ReportRecoveryNoSpace(const std::string& reason);
+    // Whether a program that stopped left commits in the log beside the file at `path`.
+    static bool LeftLogBeside(const std::string& path);
     // A journal write failed for `reason`: the records from then on wait in memory.
     // Said once, when the first record starts waiting.
     void ReportHeldRecords(const std::string& reason);
@@ -340,6 +354,12 @@ private:
         bool mayPass = true;
         bool noSpace = false;
     } commitFailure_;
+    // Why the last Connect failed, in the system's words.
+    std::string connectFailure_;
+    // See JournalLeftInOriginal.
+    std::string journalLeftInOriginal_;
+    // Save as failed: the user is told, with the reason when one is known.
+    void ReportSaveAsFailed(const std::string& reason);
     // The check of the file as a whole, started as it is opened. It lives until the
     // connection is closed: it holds a descriptor of the file (see WholeFileCheck).
     std::unique_ptr<WholeFileCheck> check_;

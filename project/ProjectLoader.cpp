@@ -120,7 +120,13 @@ void Project::ReportWholeFileVerdict()
         ReportDamaged();
     } else if (verdict == WholeFileCheck::Verdict::Unreadable) {
         refusalReported_ = true;
-        ReportFileProblem(check_->Reason(), kMsgNotOpened);
+        // A disk without room for the index of the log a stopped program left beside the
+        // file stops the reading before its changes are reached: the user is told what
+        // the recovery would have told, that the file keeps them and room must be made.
+        if (check_->NoSpace() && LeftLogBeside(path_))
+            ReportRecoveryNoSpace(check_->Reason());
+        else
+            ReportFileProblem(check_->Reason(), kMsgNotOpened);
     }
 }
 

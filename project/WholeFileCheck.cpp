@@ -47,6 +47,12 @@ std::string WholeFileCheck::Reason() const
     return reason_;
 }
 
+bool WholeFileCheck::NoSpace() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noSpace_;
+}
+
 WholeFileCheck::Verdict WholeFileCheck::Wait(const std::function<bool()>& goOn)
 {
     for (;;) {
@@ -76,12 +82,13 @@ WholeFileCheck::Verdict WholeFileCheck::StopAndWait()
     return verdict_;
 }
 
-void WholeFileCheck::Finish(Verdict verdict, std::string reason)
+void WholeFileCheck::Finish(Verdict verdict, std::string reason, bool noSpace)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         verdict_ = verdict;
         reason_ = std::move(reason);
+        noSpace_ = verdict == Verdict::Unreadable && noSpace;
     }
     done_.notify_all();
 }
@@ -89,10 +96,11 @@ void WholeFileCheck::Finish(Verdict verdict, std::string reason)
 void WholeFileCheck::Run()
 {
     std::string reason;
+    bool noSpace = false;
     Verdict verdict = Verdict::Stopped;
     if (ReadAhead())
-        verdict = Check(reason);
-    Finish(verdict, std::move(reason));
+        verdict = Check(reason, noSpace);
+    Finish(verdict, std::move(reason), noSpace);
 }
 
 bool WholeFileCheck::ReadAhead()
@@ -118,7 +126,7 @@ bool WholeFileCheck::ReadAhead()
     return !stop_;
 }
 
-WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
+WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace)
 {
     std::unique_ptr<BDD_Connexion> db;
     try {
@@ -127,6 +135,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
     } catch (const BDD_MyException::Erreur&) {
         const int error = errno;
         reason = std::strerror(error ? error : EIO);
+        noSpace = error == ENOSPC || error == EDQUOT;
         return stop_ ? Verdict::Stopped : Verdict::Unreadable;
     }
     {
@@ -153,6 +162,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason)
         else
             verdict = Verdict::Unreadable;
         reason = e.reason();
+        noSpace = BDD_MyException::NoSpaceLeft(e);
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -55,6 +55,10 @@ public:
     // Why the file could not be read (Unreadable), in the system's or the engine's words;
     // what the engine found (Damaged).
     std::string Reason() const;
+    // Whether the file could not be read for lack of room on its disk (Unreadable): a file
+    // left in the log's mode by a program that stopped needs room for the index the engine
+    // keeps beside it before it can be read at all.
+    bool NoSpace() const;
 
     static constexpr std::chrono::milliseconds interval{40};
 
@@ -65,8 +69,8 @@ private:
     // Reads the file in order so that its pages are in the system's cache; false when
     // stopped meanwhile.
     bool ReadAhead();
-    Verdict Check(std::string& reason);
-    void Finish(Verdict verdict, std::string reason);
+    Verdict Check(std::string& reason, bool& noSpace);
+    void Finish(Verdict verdict, std::string reason, bool noSpace);
 
     const std::string path_;
     std::atomic<bool> stop_{false};
@@ -74,6 +78,7 @@ private:
     std::condition_variable done_;
     Verdict verdict_ = Verdict::Running;
     std::string reason_;
+    bool noSpace_ = false;
     sqlite3* running_ = nullptr;  // the connection while it runs, for StopAndWait to interrupt
     int readAhead_ = -1;          // the file read ahead, closed with the check (see above)
     std::thread thread_;

@@ -1338,3 +1338,81 @@ TEST_F(SessionTest, NoThatTheFileCannotCarryOutKeepsTheProjectOpen)
         }
     }
 }
+
+TEST_F(SessionTest, ASaveAsFromAFullDiskGoesElsewhereAndSaysWhatTheEarlierFileStillHolds)
+{
+    // A project on a disk that fills: edits reach its file's journal, then the disk is
+    // full and the next edit waits in memory. Saved as a file on the same disk, Save as
+    // fails and says why; on another disk, the new file holds all that is shown. The
+    // earlier file then keeps its last save, where the room its log took can take the
+    // emptying of its journal. Where it cannot (the journal made the file grow), a named
+    // project's earlier file keeps those changes and the user is told that they come back
+    // when it is opened (and they do). A temporary project's file goes with its close:
+    // nothing to tell there.
+    struct Case {
+        const char* label;
+        bool named;
+        int edits;       // masks drawn into the file's journal
+        bool told;       // the earlier file keeps them, and the user is told
+    };
+    const Case cases[] = {
+        {"a named project, an edit in its journal", true, 1, false},
+        {"a named project, edits that made its file grow", true, 150, true},
+        {"the temporary project, edits that made its file grow", false, 150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir otherDisk{"ombrelix-other-disk"};
+        FullDisk disk;   // before the project: its file is written through it
+        disk.MountAt(h.dir.path().string());
+        ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
+        const std::string original = c.named ? h.dir.file(std::string(c.label) + ".qvo") : h.TempProject();
+        if (c.named) {
+            h.prompter.files = {original};
+            ASSERT_TRUE(S().SaveAs());
+        }
+        const std::string lastSave = h.Snapshot();
+        for (int k = 0; k < c.edits; ++k)
+            h.DrawMask(1, 4 + k % (SessionMedia::kFrames - 4), 12.0f + k % 7, 12.0f + k % 5);
+        const std::string inTheJournal = h.Snapshot();
+        disk.Fill();
+        h.DrawMask(1, 3, 30, 30);   // waiting in memory
+        const std::string shown = h.Snapshot();
+        ASSERT_TRUE(S().GetProject()->JournalHeld());
+        h.prompter.shown.clear();
+
+        h.prompter.files = {h.dir.file("copy on the full disk.qvo")};
+        EXPECT_FALSE(S().SaveAs());
+        EXPECT_EQ(h.prompter.Messages(), std::vector<std::string>{"Could not save the temporary project into your "
+                                                                  "project\n" +
+                                                                  std::string(std::strerror(ENOSPC))});
+        EXPECT_EQ(S().projectPath, original);
+        EXPECT_TRUE(S().ProjectUnsaved());
+
+        h.prompter.shown.clear();
+        const std::string chosen = otherDisk.file("saved elsewhere.qvo");
+        h.prompter.files = {chosen};
+        ASSERT_TRUE(S().SaveAs());
+        EXPECT_EQ(S().projectPath, chosen);
+        EXPECT_FALSE(S().ProjectUnsaved());
+        EXPECT_EQ(h.Snapshot(), shown);
+        std::vector<std::string> told;
+        if (c.told)
+            told = {"Your project is saved in " + chosen + ".\n\nIts earlier file " + original +
+                    " could not be written:\n" + std::strerror(ENOSPC) +
+                    "\nThat file still holds the changes made since its last save, and they will come back the "
+                    "next time it is opened."};
+        EXPECT_EQ(h.prompter.Messages(), told);
+
+        disk.Free();
+        S().CloseProject();
+        ASSERT_TRUE(S().OpenProject(chosen)) << testing::PrintToString(h.prompter.Messages());
+        EXPECT_EQ(h.Snapshot(), shown);
+        S().CloseProject();
+        if (c.named) {
+            ASSERT_TRUE(S().OpenProject(original)) << testing::PrintToString(h.prompter.Messages());
+            EXPECT_EQ(h.Snapshot(), c.told ? inTheJournal : lastSave);
+            S().CloseProject();
+        }
+    }
+}

@@ -584,18 +584,32 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
     const auto unchanged = [&] { return FileBytes(killed) == file && FileBytes(killed + "-wal") == log; };
     const auto journal = [&] { return Query(killed, "SELECT count(*) FROM HISTORY;").at(0); };
     ASSERT_NE(journal(), "0");
+    // The project may be refused as it is opened, or when its journal is applied.
     const auto reopen = [&](RecordingPrompter& p, std::deque<Prompter::Answer> answers) {
         p.answers = std::move(answers);
         ProjectSettings s;
-        Project reopened(p, s, killed);
-        return reopened.RecoverJournal();
+        try {
+            Project reopened(p, s, killed);
+            return reopened.RecoverJournal();
+        } catch (const BDD_MyException::Erreur&) {
+            return false;
+        }
     };
 
     // A full disk: the reason, what to do, and the journal stays for the next opening;
-    // nothing is offered that would drop it.
-    {
+    // nothing is offered that would drop it. The log's index beside the file is gone (a
+    // project moved with its log, or set aside, has it rebuilt at the next opening): with
+    // no room at all, the file cannot even be read, and that must be told the same way.
+    struct FullCase {
+        const char* label;
+        long long room;
+    };
+    const FullCase fullCases[] = {{"no room at all", 0}, {"room for the log's index alone", 40 * 1024}};
+    for (const FullCase& c : fullCases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(killed + "-shm");
         FullDisk disk;
-        disk.Fill();
+        disk.LeaveRoom(c.room);
         RecordingPrompter p;
         EXPECT_FALSE(reopen(p, {Prompter::Answer::Yes}));
         EXPECT_TRUE(p.questions.empty());
@@ -603,8 +617,8 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
                                                        "The project was not opened; its file keeps those changes.\n"
                                                        "Make room on the disk that holds it, then open the project "
                                                        "again."});
+        EXPECT_TRUE(unchanged()) << "the file or its log changed";
     }
-    EXPECT_TRUE(unchanged()) << "the file or its log changed";
 
     // A failure that would come back at every try: the user chooses, told why. No keeps
     // the file as it is; Yes drops the journal and opens the last save.
@@ -634,11 +648,12 @@ TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
     project->NewUndoStep();
     project->RecordName(1, "Layer 1", "renamed");
 
-    // A target that cannot be written: reported, nothing changes.
+    // A target that cannot be written: reported with the system's reason, nothing changes.
     const std::string bad = dir.file("no-such-folder/out.oms");
     EXPECT_FALSE(project->SaveAs(ProjectSettings{}, path, bad));
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0], "Could not save the temporary project into your project");
+    EXPECT_EQ(prompter.messages[0], "Could not save the temporary project into your project\n" +
+                                        std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(fs::exists(bad));
     EXPECT_EQ(project->historyTop(), 4);
     EXPECT_TRUE(project->IsConnected());
@@ -1265,11 +1280,13 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
     // disk is still full (no copy can be made), or the copy took everything but cannot
     // have the chosen name (a folder has it). The project stays on its file, its records
     // still waiting: once there is room, a save stores them.
+    // Either way the user is told why, in the system's words.
     struct Case {
         const char* label;
         bool roomForTheCopy;
+        int reason;
     };
-    const Case cases[] = {{"the disk still full", false}, {"a folder at the chosen name", true}};
+    const Case cases[] = {{"the disk still full", false, ENOSPC}, {"a folder at the chosen name", true, EISDIR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.messages.clear();
@@ -1283,7 +1300,11 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
             fs::create_directory(chosen);
             disk.Free();
         }
+        prompter.messages.clear();
         EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), chosen));
+        EXPECT_EQ(prompter.messages, std::vector<std::string>{"Could not save the temporary project into your "
+                                                              "project\n" +
+                                                              std::string(std::strerror(c.reason))});
         EXPECT_EQ(project->path(), dir.file(c.label));
         EXPECT_TRUE(project->JournalHeld());
         EXPECT_FALSE(project->saved());
@@ -1294,6 +1315,101 @@ TEST_F(FullDiskJournal, ASaveAsThatFailsKeepsTheWaitingRecordsForTheNextSave)
         reference->RecordName(1, "Layer 1", "renamed");
         EXPECT_TRUE(reference->Commit(ProjectSettings{}));
         EXPECT_EQ(Tables(project->path()), Tables(reference->path()));
+    }
+}
+
+TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot)
+{
+    // A saved project on a disk that fills (its own folder), saved as a file on another
+    // disk. The new file holds every change, whether it reached the original's journal or
+    // waited in memory. The original must not gain those changes, unseen, at its next
+    // opening: it ends as its last save (on a full disk too, where the room its log took
+    // can be used again), or, where it cannot be written, it stays whole as it was and
+    // the reason is there for the caller to tell.
+    using Edits = std::function<void(Project&)>;
+    const std::vector<std::uint8_t> rgb(kThumbnailRgbSize, 0x22);
+    const Edits none = [](Project&) {};
+    const Edits rename = [](Project& p) {
+        p.NewUndoStep();
+        p.RecordName(1, "Layer 1", "renamed");
+    };
+    const Edits recolour = [](Project& p) {
+        p.NewUndoStep();
+        p.RecordColour(1, 0xFF0000, 0x00FF00);
+    };
+    const Edits renameAndRecolour = [&](Project& p) {
+        rename(p);
+        recolour(p);
+    };
+    // Records too large for the pages the file has: its journal makes it grow.
+    const Edits renameAndThumbnail = [&](Project& p) {
+        rename(p);
+        p.RecordThumbnail(1, nullptr, rgb.data());
+    };
+    enum class Then { Room, DiskFull, ReadOnly };   // what happens to the original after `written`
+    struct Case {
+        const char* label;
+        Edits written;   // edits the original's journal takes
+        Then then;
+        Edits held;      // edits made once its disk is full
+        std::string left;
+    };
+    const Case cases[] = {
+        {"room on the disk", renameAndRecolour, Then::Room, none, ""},
+        {"an edit in the journal, then the disk full", rename, Then::DiskFull, recolour, ""},
+        {"edits that made the file grow, then the disk full", renameAndThumbnail, Then::DiskFull, recolour,
+         kFullReason},
+        {"every edit waiting in memory", none, Then::DiskFull, renameAndRecolour, ""},
+        {"the original made read-only", renameAndRecolour, Then::ReadOnly, none, std::strerror(EACCES)},
+    };
+    const std::string full = dir.file("full");
+    for (const char* folder : {"full", "ref-full", "back", "ref-back"})
+        fs::create_directory(dir.file(folder));   // the projects to compare with are on the other disk
+    disk.MountAt(full);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.messages.clear();
+        disk.Free();
+        auto [project, reference] = MakeSavedPair(std::string("full/") + c.label);
+        // What the original holds once its journal is applied: the written edits alone.
+        auto back = MakeSavedPair(std::string("back/") + c.label).first;
+        const std::string original = project->path();
+        const std::vector<std::string> lastSave = Tables(original);
+        for (Project* p : {project.get(), reference.get(), back.get()})
+            c.written(*p);
+        if (c.then == Then::DiskFull)
+            disk.Fill();
+        for (Project* p : {project.get(), reference.get()})
+            c.held(*p);
+        EXPECT_EQ(project->JournalHeld(), c.then == Then::DiskFull);
+        if (c.then == Then::ReadOnly)
+            fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const std::size_t told = prompter.messages.size();
+
+        const std::string chosen = dir.file(std::string("saved as ") + c.label + ".qvo");
+        ASSERT_TRUE(project->SaveAs(ProjectSettings{}, original, chosen));
+        EXPECT_EQ(project->path(), chosen);
+        EXPECT_EQ(project->JournalLeftInOriginal(), c.left);
+        EXPECT_EQ(prompter.messages.size(), told);   // the caller tells
+        ASSERT_TRUE(reference->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(chosen), Tables(reference->path()));
+        EXPECT_EQ(Query(chosen, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+
+        // The original, read once there is room (even reading may need some): its last
+        // save, with no journal or with its journal whole, as it was.
+        disk.Free();
+        fs::permissions(original, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(Tables(original), lastSave);
+        EXPECT_EQ(Journal(original), c.left.empty() ? std::vector<std::string>{} : Journal(back->path()));
+        {
+            // What its next opening brings back.
+            RecordingPrompter quiet;
+            ProjectSettings settings;
+            Project reopened(quiet, settings, original);
+            ASSERT_TRUE(reopened.RecoverJournal());
+        }
+        ASSERT_TRUE(back->Commit(ProjectSettings{}));
+        EXPECT_EQ(Tables(original), c.left.empty() ? lastSave : Tables(back->path()));
     }
 }
 
