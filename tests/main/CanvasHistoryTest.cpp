@@ -73,6 +73,21 @@ protected:
         h.reset();
     }
 
+    // Saved under `saved` and opened again, the project is what was shown; the session is
+    // closed then, and the file removed.
+    void ExpectTheFileHoldsWhatIsShown(const std::string& saved, const std::string& label)
+    {
+        const std::string shown = h->Snapshot();
+        h->prompter.files.push_back(saved);
+        ASSERT_TRUE(S().SaveAs()) << label;
+        Close();
+        SessionHarness reopened;
+        ASSERT_TRUE(reopened.session->OpenProject(saved)) << label;
+        EXPECT_EQ(reopened.Snapshot(), shown) << label;
+        reopened.session->CloseProject();
+        std::filesystem::remove(saved);
+    }
+
     void Show(int frame)
     {
         S().GoToFrame(frame);
@@ -555,17 +570,7 @@ TEST_F(CanvasHistoryTest, ACommandInTheMiddleOfAGestureFirstGivesItUp)
             Show(gesture.frame);
             EXPECT_EQ(h->Snapshot(), expected) << label;
 
-            // The file holds what is shown.
-            const std::string shown = h->Snapshot();
-            const std::string saved = files.file("after.qvo");
-            h->prompter.files.push_back(saved);
-            ASSERT_TRUE(S().SaveAs()) << label;
-            Close();
-            SessionHarness reopened;
-            ASSERT_TRUE(reopened.session->OpenProject(saved)) << label;
-            EXPECT_EQ(reopened.Snapshot(), shown) << label;
-            reopened.session->CloseProject();
-            std::filesystem::remove(saved);
+            ExpectTheFileHoldsWhatIsShown(files.file("after.qvo"), label);
         }
     }
 }
@@ -726,17 +731,7 @@ TEST_F(CanvasHistoryTest, AToolKeyInTheMiddleOfAGestureGivesItUpFirst)
                 EXPECT_EQ(Top(), top) << label;
             }
 
-            // The file holds what is shown.
-            const std::string shown = h->Snapshot();
-            const std::string saved = files.file("after.qvo");
-            h->prompter.files.push_back(saved);
-            ASSERT_TRUE(S().SaveAs()) << label;
-            Close();
-            SessionHarness reopened;
-            ASSERT_TRUE(reopened.session->OpenProject(saved)) << label;
-            EXPECT_EQ(reopened.Snapshot(), shown) << label;
-            reopened.session->CloseProject();
-            std::filesystem::remove(saved);
+            ExpectTheFileHoldsWhatIsShown(files.file("after.qvo"), label);
         }
     }
 }

@@ -1663,43 +1663,28 @@ TEST_F(MainRoadWindow, MenuShortcutsWorkWhateverHoldsTheFocus)
     ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
     ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
     ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
-    auto focusOn = [](wxWindow* w) {
-        w->SetFocus();
-        for (int i = 0; i < 500 && wxWindow::FindFocus() != w; ++i) {
-            Pump();
-            wxMilliSleep(10);
-        }
-        return wxWindow::FindFocus() == w;
-    };
-    // The key events come back through the X server: pumped as they come.
-    auto pumpUntil = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 300 && !done(); ++i) {
-            Pump();
-            wxMilliSleep(10);
-        }
-    };
     wxUIActionSimulator keys;
     // Over the canvas, with a media open: Ctrl+Z takes the mask back.
-    ASSERT_TRUE(focusOn(frame->player));
+    ASSERT_TRUE(FocusOn(frame->player));
     keys.Char('z', wxMOD_CONTROL);
-    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    PumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
     EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
     // Ctrl+Y brings it back, and Delete (the Mask menu's key) takes it away again.
     keys.Char('y', wxMOD_CONTROL);
-    pumpUntil([&] { return frame->layerModel->HasMask(1, 2); });
+    PumpUntil([&] { return frame->layerModel->HasMask(1, 2); });
     ASSERT_TRUE(frame->layerModel->HasMask(1, 2));
     Pump(2);
     keys.Char(WXK_DELETE);
-    pumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
+    PumpUntil([&] { return !frame->layerModel->HasMask(1, 2); });
     EXPECT_FALSE(frame->layerModel->HasMask(1, 2));
     // With nothing open: Ctrl+Q ends the program.
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
     Pump(3);
     ASSERT_FALSE(frame->videoOpen);
-    ASSERT_TRUE(focusOn(frame->player));
+    ASSERT_TRUE(FocusOn(frame->player));
     keys.Char('q', wxMOD_CONTROL);
-    pumpUntil([&] { return !StillOpen(frame); });
+    PumpUntil([&] { return !StillOpen(frame); });
     EXPECT_FALSE(StillOpen(frame));
 }
 
@@ -1721,18 +1706,10 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
         ++commands[event.GetId()];
         event.Skip();
     });
-    auto pumpUntil = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 300 && !done(); ++i) {
-            Pump(1);
-            wxMilliSleep(10);
-        }
-    };
     auto focusOn = [&](wxWindow* w) {
         if (w == effects->listBox)
             panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-        w->SetFocus();
-        pumpUntil([w] { return wxWindow::FindFocus() == w; });
-        return wxWindow::FindFocus() == w;
+        return FocusOn(w);
     };
     // Each radio item is pressed while another of its group is on.
     struct Key {
@@ -1756,7 +1733,7 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
     // The effects page shown once, as a user does before working in it: GTK delivers keys
     // only to a list it has realised.
     panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    pumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
+    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
     Pump(10);
     panel->notebook->SetSelection(0);
     wxUIActionSimulator typing;
@@ -1768,7 +1745,7 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
             ASSERT_TRUE(focusOn(target.window));
             commands.clear();
             typing.Char(key.code);
-            pumpUntil([&] { return commands[key.id] > 0; });
+            PumpUntil([&] { return commands[key.id] > 0; });
             Pump(5);
             // One command for one press, and the item it names changed once.
             EXPECT_EQ(commands[key.id], 1);
@@ -1778,7 +1755,7 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
                 ASSERT_TRUE(frame->IsFullScreen());
                 commands.clear();
                 typing.Char(key.code);
-                pumpUntil([&] { return commands[key.id] > 0 && !frame->IsFullScreen(); });
+                PumpUntil([&] { return commands[key.id] > 0 && !frame->IsFullScreen(); });
                 Pump(5);
                 EXPECT_EQ(commands[key.id], 1);
                 EXPECT_FALSE(frame->IsFullScreen());

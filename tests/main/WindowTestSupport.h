@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,22 @@ inline void Pump(int rounds = 5)
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// Pumps until `done` holds (events that come back through the X server arrive as they
+// come), for ten seconds or so at the most.
+inline void PumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        Pump(1);
+}
+
+// Gives a window the focus and waits until the toolkit says it has it.
+inline bool FocusOn(wxWindow* w)
+{
+    w->SetFocus();
+    PumpUntil([w] { return wxWindow::FindFocus() == w; });
+    return wxWindow::FindFocus() == w;
 }
 
 // The modal dialog on the screen, null when there is none.
