@@ -81,4 +81,15 @@ void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text)
         dialog->Move(shown.x, std::max(area.y, shown.y - (shown.GetBottom() - area.GetBottom())));
 }
 
+void ShowOnceSettled(wxDialog* dialog, bool& due, std::function<void()> show)
+{
+    if (due)
+        return;
+    due = true;
+    dialog->CallAfter([&due, show = std::move(show)] {
+        due = false;
+        show();
+    });
+}
+
 }

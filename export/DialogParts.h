@@ -1,6 +1,7 @@
 #pragma once
 // Pieces both export dialogs are built from.
 
+#include <functional>
 #include <initializer_list>
 
 #include <wx/string.h>
@@ -31,5 +32,9 @@ wxStaticText* AddMessageLine(wxDialog* dialog, wxSizer* sizer, const wxColour& c
 // Shows `text` on the line (an empty text hides it) and fits the dialog to what it shows,
 // kept above the bottom of the screen.
 void ShowMessageLine(wxDialog* dialog, wxStaticText* line, const wxString& text);
+// Runs `show` once the events under way are handled (a size field followed by the other,
+// a text typed over a selection that passes through an empty one), however many times it
+// is asked meanwhile: `due` says a call is waiting.
+void ShowOnceSettled(wxDialog* dialog, bool& due, std::function<void()> show);
 
 }

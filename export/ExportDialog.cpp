@@ -93,13 +93,7 @@ void ExportDialog::OnFieldTyped(wxCommandEvent& event)
     okProblem.clear();
     // Written once the other size field has followed this one and the text has settled (a
     // text typed over a selection passes through an empty one).
-    if (notesDue)
-        return;
-    notesDue = true;
-    CallAfter([this] {
-        notesDue = false;
-        ShowNotes();
-    });
+    ShowOnceSettled(this, notesDue, [this] { ShowNotes(); });
 }
 
 void ExportDialog::OnSizeTyped(wxCommandEvent& event)

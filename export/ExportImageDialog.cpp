@@ -51,13 +51,7 @@ void ExportImageDialog::OnSizeTyped(wxCommandEvent& event)
 {
     event.Skip();
     // Once the other field has followed this one and the text has settled.
-    if (notesDue)
-        return;
-    notesDue = true;
-    CallAfter([this] {
-        notesDue = false;
-        ShowNotes();
-    });
+    ShowOnceSettled(this, notesDue, [this] { ShowNotes(); });
 }
 
 void ExportImageDialog::ShowNotes()
