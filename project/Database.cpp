@@ -253,6 +253,24 @@ bool StartsLikeADatabase(const std::string& utf8Path)
     return LogCommitsADatabaseHeader(utf8Path + "-wal");
 }
 
+void DropEmptyLog(const std::string& utf8Path)
+{
+    struct stat st {};
+    if (::lstat((utf8Path + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(utf8Path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        // Read alone (no other connection may have the file, or the read fails and
+        // nothing happens), the log's index kept in memory: a full disk has no room for
+        // the one beside the file. The read opens the log; the close finds it empty and
+        // removes it.
+        sqlite3_exec(h, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA schema_version;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(h);
+}
+
 // ---------------------------------------------------------------- BDD_Connexion
 
 BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
@@ -650,11 +668,15 @@ void BDD_Connexion::Begin()
         throw BDD_MyException::ErreurRequete("no connection");
     if (txDepth_ == 0) {
         BeforeWrite();
+        if (holdPages_ && !pagesHeld_)
+            pagesHeld_ = sqlite3_exec(handle_, "PRAGMA cache_spill = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK;
         char* err = nullptr;
         const int rc = sqlite3_exec(handle_, "BEGIN IMMEDIATE;", nullptr, nullptr, &err);
         sqlite3_free(err);
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            EndPageHold();
             Fail(rc);
+        }
         txFailed_ = false;
     }
     ++txDepth_;
@@ -669,6 +691,7 @@ void BDD_Connexion::Commit()
     if (txFailed_) {
         sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         txFailed_ = false;
+        EndPageHold();
         throw BDD_MyException::ErreurRequete("an inner step failed; nothing was written");
     }
     const int rc = sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
@@ -678,8 +701,18 @@ void BDD_Connexion::Commit()
         const int error = SystemError(handle_, rc);
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        EndPageHold();
         throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error);
     }
+    EndPageHold();
+}
+
+void BDD_Connexion::EndPageHold()
+{
+    holdPages_ = false;
+    if (pagesHeld_ && handle_)
+        sqlite3_exec(handle_, "PRAGMA cache_spill = ON;", nullptr, nullptr, nullptr);
+    pagesHeld_ = false;
 }
 
 void BDD_Connexion::Rollback()
@@ -693,6 +726,7 @@ void BDD_Connexion::Rollback()
     txFailed_ = false;
     if (handle_ && sqlite3_get_autocommit(handle_) == 0)
         sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    EndPageHold();
 }
 
 void BDD_Connexion::SetMaxPageCount(long long pages)

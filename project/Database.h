@@ -79,6 +79,13 @@ public:
 
 class BDD_Connexion;
 
+// A connection that only reads a file in the write-ahead log's mode makes an empty log
+// beside it, and leaves it there when it closes. This removes such a log the way the
+// engine removes it when the last connection to a file closes: nothing happens when the
+// log holds anything, or when a connection of this program or another still has the file
+// open. The file itself is only read.
+void DropEmptyLog(const std::string& utf8Path);
+
 // Whether the file at a UTF-8 path begins the way every database file of the engine
 // begins (false when it cannot be read). A file in the log's mode may hold its first page
 // as it is now only in its log (the page in the file itself written halfway, say, when
@@ -201,6 +208,13 @@ public:
     // True when the table has that column.
     bool HasColumn(const std::string& table, const std::string& column);
 
+    // The next outermost transaction writes nothing to the file or its log before its
+    // commit: however many pages it changes, the engine keeps them in memory instead of
+    // writing them out as its page cache fills (beside the file only the rollback
+    // journal of the file's own pages is written, in that journal's mode). Rolled back,
+    // it leaves the file and its log as they were.
+    void HoldPagesUntilCommit() { holdPages_ = true; }
+
     // Transactions nest: only the outermost level begins and commits.
     void Begin();
     void Commit();
@@ -224,6 +238,10 @@ private:
     // Called before anything is written: makes the switch to the log asked for.
     void BeforeWrite();
     bool logWanted_ = false;
+    // Ends the hold of HoldPagesUntilCommit with the outermost transaction.
+    void EndPageHold();
+    bool holdPages_ = false;
+    bool pagesHeld_ = false;
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,8 +130,13 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgReadOnly);
         throw BDD_MyException::Erreur();
     }
+    struct stat log {};
+    noLogAtOpening_ = ::lstat((projectPath + "-wal").c_str(), &log) != 0 && errno == ENOENT;
     // Only read until it is judged sound as a whole (see Load).
     if (!Connect(projectPath, BDD_Connexion::Mode::ReadOnly) || !PutBackLeftTransaction()) {
+        tables_.reset();
+        db_.reset();
+        DropLogMadeByReading();
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
@@ -174,6 +180,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         tables_.reset();
         db_.reset();
         check_.reset();
+        DropLogMadeByReading();
         throw BDD_MyException::Erreur();
     }
 
@@ -236,6 +243,7 @@ Project::~Project()
     tables_.reset();
     db_.reset();
     check_.reset();
+    DropLogMadeByReading();
 }
 
 bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
@@ -293,6 +301,7 @@ void Project::Close()
     tables_.reset();
     db_.reset();
     check_.reset();
+    DropLogMadeByReading();
 }
 
 bool Project::IsConnected() const
@@ -474,6 +483,11 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     const bool at180Before = versionAtLeast180_;
     bool skipped = false;
     try {
+        // A journal a stopped program left can be larger than the engine's page cache: the
+        // file and its log see nothing of it before the commit, so that a recovery that
+        // does not end leaves them as they were.
+        if (kind != CommitKind::Save)
+            db_->HoldPagesUntilCommit();
         auto tx = std::make_unique<Transaction>(*db_);
         // Records the file could not take before go in with the save, or the save fails.
         if (!held_.empty())
@@ -522,7 +536,10 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
             recoverySkipped_ = skipped;
             return true;
         }
+        if (kind == CommitKind::Recovery)
+            NoteFilesBeforeCommit();
         tx->Commit();
+        foundBeforeCommit_.clear();
     } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
@@ -640,8 +657,10 @@ bool Project::FinishRecovery()
 {
     if (!recovery_)
         return true;
+    NoteFilesBeforeCommit();
     try {
         recovery_->Commit();
+        foundBeforeCommit_.clear();
     } catch (const BDD_MyException::Erreur& e) {
         recovery_.reset();
         // Everything was applied already: what fails now is the file, not a record.
@@ -724,6 +743,55 @@ void Project::LeaveFileAsItIs()
     if (db_)
         db_->CloseAsItIs();
     db_.reset();
+    PutBackFilesAfterFailedCommit();
+}
+
+void Project::NoteFilesBeforeCommit()
+{
+    foundBeforeCommit_.clear();
+    for (const std::string& path : {filePath_, filePath_ + "-wal"}) {
+        FoundFile found;
+        found.path = path;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            found.exists = true;
+            found.size = static_cast<long long>(st.st_size);
+            found.modified = st.st_mtim;
+        }
+        foundBeforeCommit_.push_back(found);
+    }
+}
+
+void Project::PutBackFilesAfterFailedCommit()
+{
+    const std::vector<FoundFile> found = std::move(foundBeforeCommit_);
+    foundBeforeCommit_.clear();
+    if (found.empty())
+        return;
+    // A rollback journal still beside the file means the engine has not put the file's
+    // pages back yet (the next opening does): the file is left to it.
+    struct stat st {};
+    if (::lstat((filePath_ + "-journal").c_str(), &st) == 0)
+        return;
+    for (const FoundFile& f : found) {
+        if (!f.exists || ::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // What the commit added past the end it found is no part of the file or its log.
+        if (static_cast<long long>(st.st_size) > f.size && ::truncate(f.path.c_str(), f.size) != 0)
+            continue;
+        if (::lstat(f.path.c_str(), &st) != 0 || static_cast<long long>(st.st_size) != f.size)
+            continue;
+        if (st.st_mtim.tv_sec != f.modified.tv_sec || st.st_mtim.tv_nsec != f.modified.tv_nsec) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, f.modified};
+            ::utimensat(AT_FDCWD, f.path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+}
+
+void Project::DropLogMadeByReading()
+{
+    if (noLogAtOpening_)
+        DropEmptyLog(path_);
 }
 
 std::string Project::JournalLeftInOriginal() const

@@ -14,6 +14,7 @@
 #include "project/Tables.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -387,6 +388,24 @@ private:
     // until the load has ended (nothing is written to a project that is not opened).
     std::unique_ptr<Transaction> recovery_;
     bool recoverySkipped_ = false;  // records it had to leave out
+    // The file and its log as a recovery's commit found them: a commit that fails half
+    // way (a full disk) leaves frames it wrote in the log, and the file, which the engine
+    // puts back from its own journal, with a new time. They are put back once the
+    // connection is closed (LeaveFileAsItIs).
+    struct FoundFile {
+        std::string path;
+        bool exists = false;
+        long long size = 0;
+        struct timespec modified {};
+    };
+    std::vector<FoundFile> foundBeforeCommit_;
+    void NoteFilesBeforeCommit();
+    void PutBackFilesAfterFailedCommit();
+    // Whether there was no log beside the file when it was opened: a file in the log's
+    // mode gets an empty one as soon as it is read, which is removed again when the
+    // project lets the file go unopened (see DropEmptyLog).
+    bool noLogAtOpening_ = false;
+    void DropLogMadeByReading();
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;
     unsigned long long fileDevice_ = 0, fileInode_ = 0;

@@ -3,12 +3,17 @@
 
 #include "CountingVfs.h"
 #include "ModelHarness.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -479,79 +484,207 @@ TEST(Loader, KeepsItsHoldOnTheFileWhileTheWholeFileIsChecked)
     }
 }
 
+// A file and its log as they lie on the disk: bytes and time of the last change (in
+// nanoseconds), or their absence.
+struct OnDisk {
+    bool exists = false;
+    std::string bytes;
+    long long modified = 0;
+
+    static OnDisk Of(const std::string& path)
+    {
+        OnDisk d;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return d;
+        d.exists = true;
+        d.bytes = FileBytes(path);
+        d.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+        return d;
+    }
+    bool operator==(const OnDisk& o) const
+    {
+        return exists == o.exists && bytes == o.bytes && modified == o.modified;
+    }
+};
+
 TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
 {
-    // A run that ended uncleanly left a layer's new name in the journal, in the file
-    // itself or in its log. Whenever the window is closed during the load, the file and
-    // its log stay as they were; a load let to end applies the journal.
+    // A run that ended uncleanly left new layer texts in the journal, in the file itself
+    // or in its log: a small journal, and one whose changes are larger than the engine's
+    // page cache (which the engine would write out before the load ends). Whenever the
+    // load does not end (the window closed, the effects question of an older version
+    // answered Abort, the disk full as the changes are written), the file and its log
+    // keep their bytes and times; a load let to end applies the whole journal.
     TempDir dir;
-    const char* const renamed = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
-                                "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
-                                "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
-                                "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
-    enum class Close { AtTheLastLook, WhileTheMasksAreRead, AsTheCheckEnds, Never };
+    const auto journal = [](int layers, int length) {
+        std::string rows = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+                           "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+                           "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
+                           "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
+        for (int id = 1; id <= layers; ++id) {
+            const std::string row = std::to_string(3 + 2 * id);
+            rows += "INSERT INTO HISTORY VALUES ('" + row + "','8','" + std::to_string(id) +
+                    "','0','','0','0','',' ','0');"
+                    "INSERT INTO HISTORY VALUES ('" + std::to_string(4 + 2 * id) + "','8','" +
+                    std::to_string(id) + "','0',printf('%." + std::to_string(length) +
+                    "c', 'd'),'0','0','',' ','0');";
+        }
+        return rows;
+    };
+    const struct Size {
+        const char* label;
+        int layers;  // whose description the journal changes
+        int length;  // of each new description
+    } sizes[] = {
+        {"a small journal", 0, 0},
+        {"a journal larger than the page cache", 5, 1'000'000},
+    };
+    enum class Where { InFile, InLog, InFileLeftInLogMode };
+    const struct Kept {
+        const char* label;
+        Where where;
+    } kept[] = {
+        {"the journal in the file", Where::InFile},
+        {"the journal in the log", Where::InLog},
+        {"the journal in a file left in the log's mode without its log", Where::InFileLeftInLogMode},
+    };
+    enum class End { AtTheLastLook, WhileTheMasksAreRead, AsTheCheckEnds, Abort, DiskFull, Never };
     const struct Moment {
         const char* label;
-        Close when;
+        End end;
+        long long room;  // left on the disk as the load ends (DiskFull)
     } moments[] = {
-        {"closed at the load's last look", Close::AtTheLastLook},
-        {"closed while the masks are read", Close::WhileTheMasksAreRead},
-        {"closed as the check of the whole file ends", Close::AsTheCheckEnds},
-        {"let to end", Close::Never},
+        {"closed at the load's last look", End::AtTheLastLook, 0},
+        {"closed while the masks are read", End::WhileTheMasksAreRead, 0},
+        {"closed as the check of the whole file ends", End::AsTheCheckEnds, 0},
+        {"Abort at the question on an older version", End::Abort, 0},
+        {"the disk full as the load ends", End::DiskFull, 0},
+        {"the disk with room for less than a page as the load ends", End::DiskFull, 1024},
+        {"let to end", End::Never, 0},
     };
+    const std::string noSpace = "The unsaved changes left in this project could not be applied:\n" +
+                                std::string(std::strerror(ENOSPC)) +
+                                "\nThe project was not opened; its file keeps those changes.\nMake room on the disk "
+                                "that holds it, then open the project again.";
     int n = 0;
-    for (const bool inLog : {false, true}) {
-        for (const Moment& c : moments) {
-            SCOPED_TRACE(std::string(c.label) + (inLog ? ", the journal in the log" : ""));
-            const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
-            WriteProjectOfManyPages(path, 5, 10);
-            ASSERT_TRUE(Exec(path, renamed, inLog));
-            if (inLog)
-                ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
-            const std::string before = FileBytes(path);
-            const std::string logBefore = inLog ? FileBytes(path + "-wal") : std::string();
-            CountingVfs disk;
-            if (c.when == Close::AsTheCheckEnds)
-                disk.HoldOtherThreads();
-            bool closed = false;
-            int calls = 0;
-            ModelHarness h;
-            const int loaded = h.Open(path, nullptr, [&](int percent) {
-                ++calls;
-                switch (c.when) {
-                case Close::AtTheLastLook: closed = percent == 100; break;
-                case Close::WhileTheMasksAreRead: closed = closed || (percent > 0 && percent < 99); break;
-                case Close::AsTheCheckEnds:
-                    // The load waits for the verdict before it applies the journal: the
-                    // verdict comes in while the window says it is closed.
-                    if (calls == 2) {
-                        disk.ReleaseOtherThreads();
-                        disk.WaitForAnotherThreadsClose();
-                        closed = true;
-                    }
-                    break;
-                case Close::Never: break;
+    for (const Size& size : sizes) {
+        for (const Kept& k : kept) {
+            for (const Moment& c : moments) {
+                SCOPED_TRACE(std::string(size.label) + ", " + k.label + ", " + c.label);
+                const std::string path = dir.file("journal" + std::to_string(n++) + ".oms");
+                WriteProjectOfManyPages(path, 5, 10);
+                if (c.end == End::Abort) {
+                    ASSERT_TRUE(Exec(path, "UPDATE MISC SET value = '1.7.9' WHERE key = 'version';"));
                 }
-                return !closed;
-            });
-            disk.ReleaseOtherThreads();
-            h.project.reset();
-            EXPECT_TRUE(h.prompter.messages.empty());
-            EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-            if (c.when == Close::Never) {
-                EXPECT_EQ(loaded, 5);
-                EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Renamed"});
-                EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
-            } else {
-                EXPECT_TRUE(closed);
+                ASSERT_TRUE(Exec(path, journal(size.layers, size.length), k.where == Where::InLog));
+                if (k.where == Where::InLog) {
+                    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+                }
+                if (k.where == Where::InFileLeftInLogMode) {
+                    ASSERT_TRUE(Exec(path, "PRAGMA journal_mode = WAL;"));
+                }
+                ASSERT_FALSE(std::filesystem::exists(path + "-wal") && k.where != Where::InLog);
+                const OnDisk before = OnDisk::Of(path), logBefore = OnDisk::Of(path + "-wal");
+                std::unique_ptr<FullDisk> disk;
+                if (c.end == End::DiskFull)
+                    disk = std::make_unique<FullDisk>();
+                CountingVfs reads;
+                if (c.end == End::AsTheCheckEnds)
+                    reads.HoldOtherThreads();
+                bool closed = false;
+                int calls = 0;
+                ModelHarness h;
+                h.prompter.answers = {Prompter::Answer::No};  // Abort
+                const int loaded = h.Open(path, nullptr, [&](int percent) {
+                    ++calls;
+                    switch (c.end) {
+                    case End::AtTheLastLook: closed = percent == 100; break;
+                    case End::WhileTheMasksAreRead: closed = closed || (percent > 0 && percent < 99); break;
+                    case End::AsTheCheckEnds:
+                        // The load waits for the verdict before it applies the journal: the
+                        // verdict comes in while the window says it is closed.
+                        if (calls == 2) {
+                            reads.ReleaseOtherThreads();
+                            reads.WaitForAnotherThreadsClose();
+                            closed = true;
+                        }
+                        break;
+                    case End::DiskFull:
+                        if (percent == 100)
+                            disk->LeaveRoom(c.room);
+                        break;
+                    case End::Abort:
+                    case End::Never: break;
+                    }
+                    return !closed;
+                });
+                reads.ReleaseOtherThreads();
+                h.project.reset();
+                disk.reset();
+                EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+                if (c.end == End::Never) {
+                    EXPECT_TRUE(h.prompter.messages.empty());
+                    EXPECT_EQ(loaded, 5);
+                    EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"),
+                              std::vector<std::string>{"Renamed"});
+                    EXPECT_EQ(Query(path, "SELECT count(*) FROM VO WHERE length(description) = " +
+                                              std::to_string(size.length) + ";"),
+                              std::vector<std::string>{std::to_string(size.layers ? size.layers : 5)});
+                    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+                    continue;
+                }
                 EXPECT_EQ(loaded, -1);
-                EXPECT_TRUE(FileBytes(path) == before) << "the file of a project that was not opened changed";
-                if (inLog)
-                    EXPECT_TRUE(FileBytes(path + "-wal") == logBefore) << "its log changed";
-                else
-                    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+                if (c.end == End::Abort) {
+                    EXPECT_EQ(h.prompter.questions.size(), 1u);
+                } else if (c.end != End::DiskFull) {
+                    EXPECT_TRUE(closed);
+                }
+                EXPECT_EQ(h.prompter.messages,
+                          c.end == End::DiskFull ? std::vector<std::string>{noSpace} : std::vector<std::string>{});
+                EXPECT_TRUE(OnDisk::Of(path) == before) << "the file of a project that was not opened changed";
+                EXPECT_TRUE(OnDisk::Of(path + "-wal") == logBefore) << "its log changed, or came or went";
             }
         }
+    }
+}
+
+TEST(Loader, AFileInTheLogsModeRefusedWithoutALogIsLeftWithoutOne)
+{
+    // A file a program left in the write-ahead log's mode, with no log beside it: the
+    // engine makes an empty log as soon as the file is read. Refused as it is opened or
+    // as it is loaded, the file is left with no log, as it was found.
+    TempDir dir;
+    const struct Case {
+        const char* label;
+        const char* change;
+    } cases[] = {
+        {"a table a project does not have (refused as it is opened)", "CREATE TABLE junk (x);"},
+        {"an index naming rows its table does not hold (refused by the load)", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("refused" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 2, 10);
+        if (c.change) {
+            ASSERT_TRUE(Exec(path, c.change));
+        } else {
+            ASSERT_TRUE(ChangeRowOfFirstEntry(path, "cle_VOP"));
+        }
+        ASSERT_TRUE(Exec(path, "PRAGMA journal_mode = WAL;"));
+        ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+        const OnDisk before = OnDisk::Of(path);
+        {
+            ModelHarness h;
+            try {
+                EXPECT_EQ(h.Open(path), -1);
+            } catch (const BDD_MyException::Erreur&) {
+            }
+            EXPECT_EQ(h.prompter.messages.size(), 1u);
+        }
+        EXPECT_TRUE(OnDisk::Of(path) == before) << "the refused file changed";
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     }
 }
 
