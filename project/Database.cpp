@@ -334,6 +334,31 @@ bool StartsLikeADatabase(const std::string& utf8Path)
     return LogCommitsADatabaseHeader(utf8Path + "-wal");
 }
 
+SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile)
+{
+    struct stat file {};
+    const bool tooShort = ::stat(utf8Path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size < 2;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const std::string side = utf8Path + suffix;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0)
+            continue;
+        if (sideFile)
+            *sideFile = side;
+        const FileDescriptor opened(OpenRegularFile(side));
+        if (opened.get() < 0)
+            return SideFileTrouble::NotAFile;
+        if (tooShort)
+            return SideFileTrouble::SideFileWouldBeDeleted;
+        unsigned char header[kLogHeaderBytes];
+        if (std::string(suffix) == "-wal" && ReadLogHeader(opened.get(), header) == LogHeader::OtherVersion)
+            return SideFileTrouble::LogOfAnotherVersion;
+    }
+    if (sideFile)
+        sideFile->clear();
+    return SideFileTrouble::None;
+}
+
 // ---------------------------------------------------------------- BDD_Connexion
 
 BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
@@ -345,6 +370,22 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
         throw BDD_MyException::ErreurConnexion(!exists ? notFound : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (mode == Mode::CreateNew && exists)
         throw BDD_MyException::ErreurConnexion(EEXIST);
+    // Never handed to the engine with a side file it would wait on, refuse the file for or
+    // delete.
+    if (mode != Mode::CreateNew) {
+        std::string side;
+        switch (TroubleBeside(utf8Path, &side)) {
+        case SideFileTrouble::None:
+            break;
+        case SideFileTrouble::NotAFile:
+            throw BDD_MyException::ErreurConnexion(0, side + ": not a regular file");
+        case SideFileTrouble::LogOfAnotherVersion:
+            throw BDD_MyException::ErreurConnexion(0, side + ": a log of a format SQLite does not read");
+        case SideFileTrouble::SideFileWouldBeDeleted:
+            throw BDD_MyException::ErreurConnexion(0, "the file is cut short and " + side +
+                                                          " beside it would be deleted by opening it");
+        }
+    }
 
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::CreateNew)
@@ -524,6 +565,8 @@ std::string FailureReason(const Erreur& failure)
 {
     if (const auto* statement = dynamic_cast<const ErreurRequete*>(&failure))
         return statement->reason();
+    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && !opening->reason().empty())
+        return opening->reason();
     if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && opening->systemError())
         return std::strerror(opening->systemError());
     return failure.what();
