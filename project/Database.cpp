@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,38 +197,118 @@ void LogChecksum(const unsigned char* p, std::size_t n, bool bigEndian, std::uin
     }
 }
 
-// Whether the log at a path commits a copy of the first page of its database that begins
-// as a database does (the last committed copy counts). Frames are taken as the engine
-// takes them: with the log's salts and an unbroken checksum from its start.
-bool LogCommitsADatabaseHeader(const std::string& logPath)
+// The one version of the log's format the engine writes and reads.
+constexpr std::uint32_t kLogVersion = 3007000;
+constexpr std::size_t kLogHeaderBytes = 32;
+
+// Opens a file for reading only when it is a regular file, without ever waiting: a pipe
+// would have a plain open wait for a writer. Judged on the opened descriptor, so that
+// what is read is what was judged. -1 otherwise.
+int OpenRegularFile(const std::string& path)
 {
-    std::ifstream in(logPath, std::ios::binary);
-    unsigned char header[32];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads exactly n bytes at an offset; false at the end of the file or on an error.
+bool ReadAt(int fd, void* out, std::size_t n, off_t at)
+{
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+        at += got;
+    }
+    return true;
+}
+
+// What the engine makes of a log's header.
+enum class LogHeader {
+    Ignored,       // no log to it: it reads the file alone (and starts the log anew at a write)
+    OtherVersion,  // it refuses the file
+    Read,          // it reads the frames after it
+};
+
+// The engine looks at a header only in a log longer than the header, and at the version
+// only once the rest of the header holds.
+LogHeader ReadLogHeader(int fd, unsigned char (&header)[kLogHeaderBytes])
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= static_cast<off_t>(kLogHeaderBytes) ||
+        !ReadAt(fd, header, kLogHeaderBytes, 0))
+        return LogHeader::Ignored;
     const std::uint32_t magic = BigEndian32(header);
     if ((magic & 0xFFFFFFFEu) != 0x377F0682u)
-        return false;
-    const bool bigEndian = (magic & 1) != 0;
+        return LogHeader::Ignored;
     const std::uint32_t pageSize = BigEndian32(header + 8);
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return false;
+        return LogHeader::Ignored;
     std::uint32_t s0 = 0, s1 = 0;
-    LogChecksum(header, 24, bigEndian, s0, s1);
+    LogChecksum(header, 24, (magic & 1) != 0, s0, s1);
     if (s0 != BigEndian32(header + 24) || s1 != BigEndian32(header + 28))
+        return LogHeader::Ignored;
+    return BigEndian32(header + 4) == kLogVersion ? LogHeader::Read : LogHeader::OtherVersion;
+}
+
+// Whether the log at a path commits a copy of the first page of its database that begins
+// as a database does (the last committed copy counts). Frames are taken as the engine
+// takes them: with the log's salts and an unbroken checksum from its start, up to a frame
+// that names no page.
+bool LogCommitsADatabaseHeader(const std::string& logPath)
+{
+    const FileDescriptor log(OpenRegularFile(logPath));
+    if (log.get() < 0)
         return false;
+    unsigned char header[kLogHeaderBytes];
+    if (ReadLogHeader(log.get(), header) != LogHeader::Read)
+        return false;
+    const bool bigEndian = (BigEndian32(header) & 1) != 0;
+    const std::uint32_t pageSize = BigEndian32(header + 8);
+    std::uint32_t s0 = BigEndian32(header + 24), s1 = BigEndian32(header + 28);
     std::vector<unsigned char> frame(24 + std::size_t{pageSize});
     bool firstPageSeen = false;  // a copy of the first page since the last commit
     bool firstPageStarts = false;
     bool committed = false;
-    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+    for (off_t at = kLogHeaderBytes; ReadAt(log.get(), frame.data(), frame.size(), at);
+         at += static_cast<off_t>(frame.size())) {
         if (std::memcmp(frame.data() + 8, header + 16, 8) != 0)
             break;  // another generation of the log
+        const std::uint32_t page = BigEndian32(frame.data());
+        if (page == 0)
+            break;  // no frame of the engine's: the log ends here
         LogChecksum(frame.data(), 8, bigEndian, s0, s1);
         LogChecksum(frame.data() + 24, pageSize, bigEndian, s0, s1);
         if (s0 != BigEndian32(frame.data() + 16) || s1 != BigEndian32(frame.data() + 20))
             break;  // written halfway: the log ends here
-        if (BigEndian32(frame.data()) == 1) {
+        if (page == 1) {
             firstPageSeen = true;
             firstPageStarts = std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, frame.data() + 24);
         }
@@ -246,8 +326,9 @@ bool StartsLikeADatabase(const std::string& utf8Path)
 {
     char head[sizeof kDatabaseHeader] = {};
     {
-        std::ifstream in(utf8Path, std::ios::binary);
-        if (in.read(head, sizeof head) && std::equal(head, head + sizeof head, kDatabaseHeader))
+        const FileDescriptor file(OpenRegularFile(utf8Path));
+        if (file.get() >= 0 && ReadAt(file.get(), head, sizeof head, 0) &&
+            std::equal(head, head + sizeof head, kDatabaseHeader))
             return true;
     }
     return LogCommitsADatabaseHeader(utf8Path + "-wal");
@@ -271,6 +352,31 @@ void DropEmptyLog(const std::string& utf8Path)
     sqlite3_close(h);
 }
 
+SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile)
+{
+    struct stat file {};
+    const bool tooShort = ::stat(utf8Path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size < 2;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const std::string side = utf8Path + suffix;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0)
+            continue;
+        if (sideFile)
+            *sideFile = side;
+        const FileDescriptor opened(OpenRegularFile(side));
+        if (opened.get() < 0)
+            return SideFileTrouble::NotAFile;
+        if (tooShort)
+            return SideFileTrouble::SideFileWouldBeDeleted;
+        unsigned char header[kLogHeaderBytes];
+        if (std::string(suffix) == "-wal" && ReadLogHeader(opened.get(), header) == LogHeader::OtherVersion)
+            return SideFileTrouble::LogOfAnotherVersion;
+    }
+    if (sideFile)
+        sideFile->clear();
+    return SideFileTrouble::None;
+}
+
 // ---------------------------------------------------------------- BDD_Connexion
 
 BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
@@ -282,6 +388,22 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
         throw BDD_MyException::ErreurConnexion(!exists ? notFound : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (mode == Mode::CreateNew && exists)
         throw BDD_MyException::ErreurConnexion(EEXIST);
+    // Never handed to the engine with a side file it would wait on, refuse the file for or
+    // delete.
+    if (mode != Mode::CreateNew) {
+        std::string side;
+        switch (TroubleBeside(utf8Path, &side)) {
+        case SideFileTrouble::None:
+            break;
+        case SideFileTrouble::NotAFile:
+            throw BDD_MyException::ErreurConnexion(0, side + ": not a regular file");
+        case SideFileTrouble::LogOfAnotherVersion:
+            throw BDD_MyException::ErreurConnexion(0, side + ": a log of a format SQLite does not read");
+        case SideFileTrouble::SideFileWouldBeDeleted:
+            throw BDD_MyException::ErreurConnexion(0, "the file is cut short and " + side +
+                                                          " beside it would be deleted by opening it");
+        }
+    }
 
     int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::CreateNew)
@@ -461,6 +583,8 @@ std::string FailureReason(const Erreur& failure)
 {
     if (const auto* statement = dynamic_cast<const ErreurRequete*>(&failure))
         return statement->reason();
+    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && !opening->reason().empty())
+        return opening->reason();
     if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && opening->systemError())
         return std::strerror(opening->systemError());
     return failure.what();

@@ -58,16 +58,22 @@ bool MayPass(const Erreur& failure);
 bool NoSpaceLeft(const Erreur& failure);
 
 // A file that could not be opened; systemError() is the system's error number that kept
-// it from being opened (0 when none is known).
+// it from being opened (0 when none is known), reason() what was found beside it instead
+// (empty when nothing was).
 class ErreurConnexion : public Erreur {
 public:
     ErreurConnexion() = default;
-    explicit ErreurConnexion(int systemError) : systemError_(systemError) {}
+    explicit ErreurConnexion(int systemError, std::string reason = std::string())
+        : systemError_(systemError), reason_(std::move(reason))
+    {
+    }
     const char* what() const noexcept override { return "Echec lors de la tentative de connexion à la Base."; }
     int systemError() const { return systemError_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     int systemError_ = 0;
+    std::string reason_;
 };
 
 class ErreurProjetInexistant : public Erreur {
@@ -91,6 +97,25 @@ void DropEmptyLog(const std::string& utf8Path);
 // as it is now only in its log (the page in the file itself written halfway, say, when
 // the program stopped): the last copy of that page the log commits counts then.
 bool StartsLikeADatabase(const std::string& utf8Path);
+
+// What lies beside a database file that the engine must not be given the file with.
+enum class SideFileTrouble {
+    None,
+    // A log or a rollback journal beside it that is no regular file (a pipe, a folder):
+    // reading it could wait forever or read what no program wrote.
+    NotAFile,
+    // A log whose header names a format of the log the engine does not read: it refuses
+    // every file with such a log.
+    LogOfAnotherVersion,
+    // The file is shorter than two bytes: the engine takes it for a new, empty database
+    // and deletes the log beside it (and the journal, where it may write), whatever they
+    // hold.
+    SideFileWouldBeDeleted,
+};
+// Looks at the files beside the file at a UTF-8 path, reading them only when they are
+// regular files and without waiting; `sideFile`, when given, receives the path of the one
+// found at fault.
+SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile = nullptr);
 
 // One prepared statement. Values are always bound (never pasted into the SQL text);
 // texts are bound as UTF-8. Statements borrowed from the connection's cache go back to

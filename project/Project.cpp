@@ -35,6 +35,15 @@ const char* const kMsgRedefined =
 const char* const kMsgDamaged = "This project file is damaged.\nIt cannot be opened";
 const char* const kMsgEmptyFile = "This file is empty: it is not an Ombrelix project.\nIt cannot be opened";
 const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt cannot be opened";
+// The file beside the project (%s) that keeps it from being opened.
+const char* const kMsgSideNotAFile =
+    "Beside this project file, %s is not a regular file (a pipe or a folder, say).\nThe project cannot be opened";
+const char* const kMsgLogOfAnotherVersion =
+    "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
+    "opened; both files were left as they are";
+const char* const kMsgWorkInLogBeside =
+    "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe project cannot be "
+    "opened; both files were left as they are. Keep them together";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
 const char* const kMsgUnstorable =
@@ -120,7 +129,24 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(kMsgCorrupted);
         throw BDD_MyException::ErreurProjetInexistant();
     }
-    // What is no database at all is said to be no project, before anything else.
+    // What lies beside the file is looked at before the file itself is read: the engine
+    // would wait on a pipe, refuse the file for a log it cannot read, or delete the log
+    // beside a file it takes for new.
+    std::string side;
+    const SideFileTrouble trouble = TroubleBeside(projectPath, &side);
+    const char* besideRefusal = nullptr;
+    if (trouble == SideFileTrouble::NotAFile)
+        besideRefusal = kMsgSideNotAFile;
+    else if (trouble == SideFileTrouble::LogOfAnotherVersion)
+        besideRefusal = kMsgLogOfAnotherVersion;
+    else if (trouble == SideFileTrouble::SideFileWouldBeDeleted && StartsLikeADatabase(projectPath))
+        besideRefusal = kMsgWorkInLogBeside;
+    if (besideRefusal) {
+        prompter_.Message(WithReason(besideRefusal, side), "Message");
+        throw BDD_MyException::Erreur();
+    }
+    // What is no database at all is said to be no project, before anything else (a file
+    // too short for the engine is one unless its log holds the work, told above).
     if (const char* notAProject = st.st_size == 0 ? kMsgEmptyFile : !StartsLikeADatabase(projectPath) ? kMsgNotAProject
                                                                                                    : nullptr) {
         Report(notAProject);

@@ -132,9 +132,11 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
     try {
         // Read in windows of the file: the check walks it from start to end.
         db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName());
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
         const int error = errno;
-        reason = std::strerror(error ? error : EIO);
+        // A file refused for what lies beside it says so; otherwise the system says why.
+        const auto* opening = dynamic_cast<const BDD_MyException::ErreurConnexion*>(&e);
+        reason = opening && !opening->reason().empty() ? opening->reason() : std::strerror(error ? error : EIO);
         noSpace = error == ENOSPC || error == EDQUOT;
         return stop_ ? Verdict::Stopped : Verdict::Unreadable;
     }
