@@ -11,10 +11,31 @@
 #include <cstring>
 #include <fcntl.h>
 #include <vector>
+#include <atomic>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ombrelix {
+
+namespace {
+
+std::atomic<long long> lockWaitLimitMs{10000};
+
+// How long a waiting statement pauses between two tries.
+constexpr std::chrono::milliseconds kLockRetry{20};
+
+}
+
+std::chrono::milliseconds LockWaitLimit()
+{
+    return std::chrono::milliseconds(lockWaitLimitMs.load());
+}
+
+void SetLockWaitLimit(std::chrono::milliseconds limit)
+{
+    lockWaitLimitMs = limit.count();
+}
 
 namespace BDD_MyException {
 
@@ -97,6 +118,7 @@ bool Statement::Step()
     if (!sqlite3_stmt_readonly(stmt_))
         db_->BeforeWrite();
     const int rc = sqlite3_step(stmt_);
+    db_->WaitOver();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -379,7 +401,8 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
 
 // ---------------------------------------------------------------- BDD_Connexion
 
-BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs) : path_(utf8Path)
+BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs, LockWait wait)
+    : wait_(std::move(wait)), path_(utf8Path)
 {
     struct stat st {};
     const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
@@ -420,6 +443,9 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
         throw BDD_MyException::ErreurConnexion(error);
     }
     handle_ = h;
+    // Another program may hold the file for a moment: each statement waits for it (the
+    // pragmas below already read the file).
+    sqlite3_busy_handler(h, &BDD_Connexion::WaitForLock, this);
     // The file is untrusted: no schema tricks, no attached databases, no extensions.
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -441,6 +467,96 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
     // a long tracking run is not held up by the disk.
     sqlite3_exec(h, "PRAGMA wal_autocheckpoint = 65536;", nullptr, nullptr, nullptr);
     journalMode_ = JournalPragma("PRAGMA journal_mode;");   // a file left in the log's mode by a stopped program
+}
+
+int BDD_Connexion::WaitForLock(void* self, int tries)
+{
+    auto* db = static_cast<BDD_Connexion*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0 || !db->waiting_) {
+        db->waitStart_ = now;
+        db->waitStopped_ = false;
+        if (!db->waiting_) {
+            db->waiting_ = true;
+            if (db->wait_.shown)
+                db->wait_.shown(true);
+        }
+    }
+    if (now - db->waitStart_ >= LockWaitLimit())
+        return 0;
+    if (db->wait_.goingOn && !db->wait_.goingOn()) {
+        db->waitStopped_ = true;
+        return 0;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+    return 1;
+}
+
+void BDD_Connexion::WaitOver()
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    if (wait_.shown)
+        wait_.shown(false);
+}
+
+void BDD_Connexion::BeginRead()
+{
+    if (!handle_)
+        throw BDD_MyException::ErreurRequete("no connection");
+    if (readHeld_)
+        return;
+    int rc = sqlite3_exec(handle_, "BEGIN DEFERRED;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    // A deferred transaction takes its lock with its first read.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(handle_, "SELECT count(*) FROM sqlite_master;", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        WaitOver();
+        if (rc == SQLITE_ROW)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK)
+        journalMode_ = JournalPragma("PRAGMA journal_mode;");  // known for sure once the file is read
+    if (rc != SQLITE_OK) {
+        const int failed = rc;
+        // The failure, as the engine tells it, before the rollback says something else.
+        try {
+            Fail(failed);
+        } catch (...) {
+            sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    readHeld_ = true;
+}
+
+void BDD_Connexion::EndRead()
+{
+    if (!readHeld_)
+        return;
+    readHeld_ = false;
+    if (handle_ && sqlite3_get_autocommit(handle_) == 0)
+        sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
+    WaitOver();
+}
+
+long long BDD_Connexion::DataVersion()
+{
+    Statement st(*this, "PRAGMA data_version;");
+    return st.Step() ? st.ColumnInt64(0) : -1;
+}
+
+bool BDD_Connexion::HasMoved()
+{
+    int moved = 0;
+    if (!handle_ || sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
 }
 
 BDD_Connexion::JournalMode BDD_Connexion::JournalPragma(const char* sql)
@@ -525,6 +641,8 @@ bool BDD_Connexion::Close()
     journalMode_ = JournalMode::Rollback;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
+    readHeld_ = false;
+    waiting_ = false;
     txDepth_ = 0;
     txFailed_ = false;
     return folded;
@@ -614,6 +732,18 @@ bool MayPass(const Erreur& failure)
     }
 }
 
+bool LockedElsewhere(const Erreur& failure)
+{
+    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
+    return statement && ((statement->code() & 0xff) == SQLITE_BUSY || statement->Stopped());
+}
+
+bool WaitStopped(const Erreur& failure)
+{
+    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
+    return statement && statement->Stopped();
+}
+
 bool NoSpaceLeft(const Erreur& failure)
 {
     if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure))
@@ -627,10 +757,13 @@ bool NoSpaceLeft(const Erreur& failure)
 
 }
 
-void BDD_Connexion::Fail(int rc) const
+void BDD_Connexion::Fail(int rc)
 {
+    WaitOver();
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : "no connection";
-    throw BDD_MyException::ErreurRequete(msg, rc, SystemReason(handle_, rc), SystemError(handle_, rc));
+    const bool stopped = waitStopped_ && (rc & 0xff) == SQLITE_BUSY;
+    waitStopped_ = false;
+    throw BDD_MyException::ErreurRequete(msg, rc, SystemReason(handle_, rc), SystemError(handle_, rc), stopped);
 }
 
 sqlite3_stmt* BDD_Connexion::Borrow(const char* sql, bool& cached)
@@ -764,6 +897,7 @@ void BDD_Connexion::ExecuteScript(const std::string& script)
             do {
                 rc = sqlite3_step(stmt);
             } while (rc == SQLITE_ROW);
+            WaitOver();
             sqlite3_finalize(stmt);
             if (rc != SQLITE_DONE)
                 Fail(rc);
@@ -797,6 +931,7 @@ void BDD_Connexion::Begin()
         char* err = nullptr;
         const int rc = sqlite3_exec(handle_, "BEGIN IMMEDIATE;", nullptr, nullptr, &err);
         sqlite3_free(err);
+        WaitOver();
         if (rc != SQLITE_OK) {
             EndPageHold();
             Fail(rc);
@@ -819,14 +954,17 @@ void BDD_Connexion::Commit()
         throw BDD_MyException::ErreurRequete("an inner step failed; nothing was written");
     }
     const int rc = sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
+    WaitOver();
     if (rc != SQLITE_OK) {
         const std::string msg = sqlite3_errmsg(handle_);
         std::string reason = SystemReason(handle_, rc);
         const int error = SystemError(handle_, rc);
+        const bool stopped = waitStopped_ && (rc & 0xff) == SQLITE_BUSY;
+        waitStopped_ = false;
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         EndPageHold();
-        throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error);
+        throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error, stopped);
     }
     EndPageHold();
 }

@@ -2,7 +2,9 @@
 // Access to one project file: a connection opened with SQLite's defensive settings,
 // statements that always bind their values, and transactions.
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +30,9 @@ public:
 class ErreurRequete : public Erreur {
 public:
     explicit ErreurRequete(std::string message, int code = 0, std::string reason = std::string(),
-                           int systemError = 0)
-        : message_(std::move(message)), code_(code), reason_(std::move(reason)), systemError_(systemError)
+                           int systemError = 0, bool stopped = false)
+        : message_(std::move(message)), code_(code), reason_(std::move(reason)), systemError_(systemError),
+          stopped_(stopped)
     {
     }
     const char* what() const noexcept override { return "Impossible d'effectuer cette requête."; }
@@ -40,12 +43,15 @@ public:
     bool Damaged() const;
     // The system's error number when the disk was at fault (0 when none is known).
     int systemError() const { return systemError_; }
+    // The statement waited for another program's lock and was told to stop waiting.
+    bool Stopped() const { return stopped_; }
 
 private:
     std::string message_;
     int code_;
     std::string reason_;
     int systemError_;
+    bool stopped_;
 };
 
 // Why a failure of the project file happened, in the system's words where it has some.
@@ -56,6 +62,11 @@ std::string FailureReason(const Erreur& failure);
 bool MayPass(const Erreur& failure);
 // Whether the disk (or the user's share of it) had no room left.
 bool NoSpaceLeft(const Erreur& failure);
+// Whether another program kept the file locked for longer than a statement waits (see
+// LockWait), or the wait was stopped.
+bool LockedElsewhere(const Erreur& failure);
+// Whether a wait for another program's lock was stopped (nothing is to be said then).
+bool WaitStopped(const Erreur& failure);
 
 // A file that could not be opened; systemError() is the system's error number that kept
 // it from being opened (0 when none is known), reason() what was found beside it instead
@@ -91,6 +102,18 @@ class BDD_Connexion;
 // log holds anything, or when a connection of this program or another still has the file
 // open. The file itself is only read.
 void DropEmptyLog(const std::string& utf8Path);
+// What a statement does while another program holds the file locked: it tries again
+// now and then, for as long as the limit below allows, asking `goingOn` each time
+// (false stops the wait: the statement fails at once). `shown` hears when a wait begins
+// (true) and when it is over (false), whatever its end.
+struct LockWait {
+    std::function<bool()> goingOn;
+    std::function<void(bool waiting)> shown;
+};
+// How long a statement waits for another program's lock before it fails (ten seconds
+// unless set otherwise). Process-wide.
+std::chrono::milliseconds LockWaitLimit();
+void SetLockWaitLimit(std::chrono::milliseconds limit);
 
 // Whether the file at a UTF-8 path begins the way every database file of the engine
 // begins (false when it cannot be read). A file in the log's mode may hold its first page
@@ -180,8 +203,9 @@ public:
     // Opens the file at a UTF-8 path. Throws BDD_MyException::ErreurConnexion when the
     // file cannot be opened in that mode. Every commit is made durable in the order it
     // was made (synchronous writes "normal"), in whatever journal mode the file has.
-    // `vfs` names SQLite's way to the file (null: the default).
-    BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs = nullptr);
+    // `vfs` names SQLite's way to the file (null: the default). Every statement waits
+    // for another program's lock as `wait` says, from the opening on.
+    BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs = nullptr, LockWait wait = {});
     ~BDD_Connexion();
     BDD_Connexion(const BDD_Connexion&) = delete;
     BDD_Connexion& operator=(const BDD_Connexion&) = delete;
@@ -239,6 +263,18 @@ public:
     // journal of the file's own pages is written, in that journal's mode). Rolled back,
     // it leaves the file and its log as they were.
     void HoldPagesUntilCommit() { holdPages_ = true; }
+    // A read that holds the file until EndRead: as long as it lasts, this connection
+    // sees the file as it was when it began and, in the rollback journal's mode, no other
+    // program can commit to it (in the log's mode others still can: see DataVersion).
+    void BeginRead();
+    void EndRead();
+    bool ReadHeld() const { return readHeld_; }
+    // A number that changes whenever another connection commits to the file; inside a
+    // read it stays as it was when the read began.
+    long long DataVersion();
+    // Whether the path no longer names the file this connection has open (it was
+    // deleted, renamed or another file put in its place).
+    bool HasMoved();
 
     // Transactions nest: only the outermost level begins and commits.
     void Begin();
@@ -256,7 +292,16 @@ private:
     sqlite3_stmt* Borrow(const char* sql, bool& cached);
     void GiveBack(sqlite3_stmt* stmt);
     void FinalizeCache();
-    [[noreturn]] void Fail(int rc) const;
+    [[noreturn]] void Fail(int rc);
+    // SQLite's busy handler: the wait for another program's lock.
+    static int WaitForLock(void* self, int tries);
+    // After a statement that may have waited: the wait, if any, is over.
+    void WaitOver();
+    LockWait wait_;
+    std::chrono::steady_clock::time_point waitStart_;
+    bool waiting_ = false;
+    bool waitStopped_ = false;
+    bool readHeld_ = false;
 
     // Runs a journal-mode pragma and returns the mode SQLite reports after it.
     JournalMode JournalPragma(const char* sql);

@@ -61,6 +61,11 @@ const char* const kMsgRecoveryChoice =
 const char* const kMsgRecoveryNoSpace =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nMake room on the disk that holds it, then open the project again.";
+const char* const kMsgNotOpened = "The project was not opened; its file was left as it was.";
+const char* const kMsgWaitingForLock = "Waiting for another program to release the project file...";
+const char* const kMsgLockedElsewhere = "Another program is using the project file and kept it locked.";
+const char* const kMsgChangedElsewhere =
+    "Another program changed or replaced the project file while it was being opened.";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nOpen the project again once this is put right.";
@@ -158,17 +163,56 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
     }
     struct stat log {};
     noLogAtOpening_ = ::lstat((projectPath + "-wal").c_str(), &log) != 0 && errno == ENOENT;
+    // While it opens, a wait for another program's lock is said and stops with the window.
+    opening_ = true;
+    if (goingOn)
+        lockGoingOn_ = [goingOn] { return goingOn(0); };
+    struct Opening {
+        Project& project;
+        ~Opening()
+        {
+            project.lockGoingOn_ = nullptr;
+            project.opening_ = false;
+        }
+    } opening{*this};
     // Only read until it is judged sound as a whole (see Load).
-    if (!Connect(projectPath, BDD_Connexion::Mode::ReadOnly) || !PutBackLeftTransaction()) {
+    if (!Connect(projectPath, BDD_Connexion::Mode::ReadOnly)) {
         tables_.reset();
         db_.reset();
         DropLogMadeByReading();
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
-    // Judged as a whole beside the rest of the opening; nothing is written before its
-    // verdict.
-    check_ = std::make_unique<WholeFileCheck>(projectPath);
+    // Held from here to the end of the load: what is checked is what is loaded.
+    bool held = false;
+    try {
+        HoldFile();
+        held = true;
+    } catch (const BDD_MyException::ErreurConnexion&) {
+        Report(kMsgCorrupted);
+        tables_.reset();
+        db_.reset();
+        DropLogMadeByReading();
+        throw BDD_MyException::Erreur();
+    } catch (const BDD_MyException::Erreur& e) {
+        if (TellLockFailure(e)) {
+            tables_.reset();
+            db_.reset();
+            DropLogMadeByReading();
+            throw BDD_MyException::Erreur();
+        }
+        // Anything else is told by the recognition that follows.
+    }
+    if (held && db_->HasMoved()) {
+        ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+        tables_.reset();
+        db_.reset();
+        DropLogMadeByReading();
+        throw BDD_MyException::Erreur();
+    }
+    // Judged as a whole beside the rest of the opening, the very file read here; nothing
+    // is written before its verdict.
+    check_ = std::make_unique<WholeFileCheck>(projectPath, fileDevice_, fileInode_);
     const char* refusal = nullptr;
     SchemaMismatch mismatch;
     std::vector<std::pair<std::string, std::string>> misc;
@@ -185,13 +229,17 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
                 refusal = kMsgCorrupted;
         }
     } catch (const BDD_MyException::ErreurRequete& e) {
-        refusal = e.Damaged() ? kMsgDamaged : kMsgCorrupted;
+        refusal = e.Damaged() ? kMsgDamaged : BDD_MyException::LockedElsewhere(e) ? kMsgLockedElsewhere : kMsgCorrupted;
+        if (refusal == kMsgLockedElsewhere)
+            TellLockFailure(e);
     } catch (const BDD_MyException::Erreur&) {
         refusal = kMsgCorrupted;
     }
     if (refusal) {
         // What the reading met may be only a sign of damage, which is told as such.
-        if (refusal == kMsgDamaged) {
+        if (refusal == kMsgLockedElsewhere) {
+            // told
+        } else if (refusal == kMsgDamaged) {
             ReportDamaged();
         } else if (AwaitWholeFileCheck(goingOn, 0)) {
             std::string text = prompter_.Translate(refusal);
@@ -242,25 +290,91 @@ const char* Project::Recognise(SchemaMismatch& mismatch)
     return nullptr;
 }
 
-bool Project::PutBackLeftTransaction()
+void Project::HoldFile()
 {
     try {
-        db_->HasTable("VIDEO");
-        return true;
+        db_->BeginRead();
     } catch (const BDD_MyException::ErreurRequete& e) {
         if (e.code() != SQLITE_READONLY_ROLLBACK)
-            return true;  // told by the recognition that follows
-    }
-    try {
-        {
-            BDD_Connexion writer(path_, BDD_Connexion::Mode::Existing);
-            Statement st(writer, "SELECT count(*) FROM sqlite_master;");
-            st.Step();
+            throw;
+        try {
+            {
+                BDD_Connexion writer(path_, BDD_Connexion::Mode::Existing, nullptr, ProjectLockWait());
+                Statement st(writer, "SELECT count(*) FROM sqlite_master;");
+                st.Step();
+            }
+        } catch (const BDD_MyException::Erreur& failure) {
+            if (BDD_MyException::LockedElsewhere(failure))
+                throw;
+            throw BDD_MyException::ErreurConnexion();
         }
-        return Connect(path_, BDD_Connexion::Mode::ReadOnly);
-    } catch (const BDD_MyException::Erreur&) {
-        return false;
+        if (!Connect(path_, BDD_Connexion::Mode::ReadOnly))
+            throw BDD_MyException::ErreurConnexion();
+        db_->BeginRead();
     }
+    // The file as it is now, held: its identity, and what changes when it is written.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        fileDevice_ = st.st_dev;
+        fileInode_ = st.st_ino;
+        heldSize_ = st.st_size;
+        heldModified_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    heldVersion_ = db_->DataVersion();
+}
+
+bool Project::ReleaseHold()
+{
+    BDD_Connexion* holder = reader_ ? reader_.get() : db_.get();
+    if (!holder || !holder->ReadHeld())
+        return true;
+    bool same = true;
+    try {
+        holder->EndRead();
+        // Read again, now that the read is over: a commit of another program since its
+        // start shows.
+        same = holder->DataVersion() == heldVersion_;
+    } catch (const BDD_MyException::Erreur&) {
+        same = false;
+    }
+    struct stat st {};
+    same = same && ::stat(path_.c_str(), &st) == 0 && st.st_dev == fileDevice_ && st.st_ino == fileInode_ &&
+           st.st_size == heldSize_ &&
+           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec == heldModified_;
+    reader_.reset();
+    return same;
+}
+
+LockWait Project::ProjectLockWait()
+{
+    return LockWait{[this] { return !lockGoingOn_ || lockGoingOn_(); }, [this](bool waiting) { ShowLockWait(waiting); }};
+}
+
+void Project::ShowLockWait(bool waiting)
+{
+    // Said only while the project opens: elsewhere a notice of the window's may be up.
+    if (!opening_ || waiting == lockWaitShown_)
+        return;
+    lockWaitShown_ = waiting;
+    prompter_.Busy(waiting ? prompter_.Translate(kMsgWaitingForLock) : noticeText_);
+}
+
+std::string Project::ReasonOf(const BDD_MyException::Erreur& failure)
+{
+    if (BDD_MyException::LockedElsewhere(failure))
+        return prompter_.Translate(kMsgLockedElsewhere);
+    return BDD_MyException::FailureReason(failure);
+}
+
+bool Project::TellLockFailure(const BDD_MyException::Erreur& failure)
+{
+    if (!BDD_MyException::LockedElsewhere(failure))
+        return false;
+    if (!BDD_MyException::WaitStopped(failure) && !refusalReported_) {
+        refusalReported_ = true;
+        ReportFileProblem(prompter_.Translate(kMsgLockedElsewhere), kMsgNotOpened);
+    }
+    return true;
 }
 
 Project::~Project()
@@ -268,6 +382,7 @@ Project::~Project()
     recovery_.reset();
     tables_.reset();
     db_.reset();
+    reader_.reset();
     check_.reset();
     DropLogMadeByReading();
 }
@@ -278,7 +393,7 @@ bool Project::Connect(const std::string& path, BDD_Connexion::Mode mode)
     tables_.reset();
     db_.reset();
     try {
-        db_ = std::make_unique<BDD_Connexion>(path, mode);
+        db_ = std::make_unique<BDD_Connexion>(path, mode, nullptr, ProjectLockWait());
     } catch (const BDD_MyException::Erreur& e) {
         connectFailure_ = BDD_MyException::FailureReason(e);
         return false;
@@ -326,6 +441,7 @@ void Project::Close()
     recovery_.reset();
     tables_.reset();
     db_.reset();
+    reader_.reset();
     check_.reset();
     DropLogMadeByReading();
 }
@@ -515,6 +631,11 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
         if (kind != CommitKind::Save)
             db_->HoldPagesUntilCommit();
         auto tx = std::make_unique<Transaction>(*db_);
+        // A file still held by the load's reader is held by this transaction from now on.
+        if (reader_ && !ReleaseHold()) {
+            commitFailure_ = CommitFailure{prompter_.Translate(kMsgChangedElsewhere)};
+            return false;
+        }
         // Records the file could not take before go in with the save, or the save fails.
         if (!held_.empty())
             InsertHeldRecords();
@@ -569,8 +690,8 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
-        commitFailure_ = CommitFailure{BDD_MyException::FailureReason(e), BDD_MyException::MayPass(e),
-                                       BDD_MyException::NoSpaceLeft(e)};
+        commitFailure_ = CommitFailure{ReasonOf(e), BDD_MyException::MayPass(e), BDD_MyException::NoSpaceLeft(e),
+                                       BDD_MyException::WaitStopped(e)};
         if (reportFailure)
             ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
         return false;
@@ -651,7 +772,14 @@ bool Project::ApplyLeftJournal(const std::function<bool(int percent)>& goingOn, 
             if (position <= top)
                 cursor = position;
         }
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        // Another program's lock refuses the file: the journal must not be passed over.
+        if (BDD_MyException::LockedElsewhere(e)) {
+            recoveryFailed_ = true;
+            if (AwaitWholeFileCheck(goingOn, 0))
+                TellLockFailure(e);
+            return false;
+        }
         // Unless the file is damaged (which refuses it), the load goes on without the
         // journal.
         if (!AwaitWholeFileCheck(goingOn, 0)) {
@@ -690,7 +818,8 @@ bool Project::FinishRecovery()
     } catch (const BDD_MyException::Erreur& e) {
         recovery_.reset();
         // Everything was applied already: what fails now is the file, not a record.
-        commitFailure_ = CommitFailure{BDD_MyException::FailureReason(e), true, BDD_MyException::NoSpaceLeft(e)};
+        commitFailure_ = CommitFailure{ReasonOf(e), true, BDD_MyException::NoSpaceLeft(e),
+                                       BDD_MyException::WaitStopped(e)};
         return RecoveryFailed(false);
     }
     recovery_.reset();
@@ -711,6 +840,11 @@ bool Project::RecoveryFailed(bool mayDrop)
     lastRowType_ = -1;
     stepPending_ = false;
     recoveryFailed_ = true;
+    // The window was closed while another program's lock was waited for: nothing to say.
+    if (commitFailure_.stopped) {
+        LeaveFileAsItIs();
+        return false;
+    }
     // A failure that may pass (a full disk) never costs the journal: the user is told
     // why and what to do, and the file keeps it for the next opening.
     if (commitFailure_.mayPass || !mayDrop) {
@@ -769,6 +903,7 @@ void Project::LeaveFileAsItIs()
     if (db_)
         db_->CloseAsItIs();
     db_.reset();
+    reader_.reset();
     PutBackFilesAfterFailedCommit();
 }
 

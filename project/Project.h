@@ -217,11 +217,27 @@ private:
     // The file was only read so far and is judged sound: from now on it is written to.
     // False, reported, when it cannot be.
     bool OpenForWriting();
-    // A transaction a stopped program left half written (the engine's own journal beside
-    // the file) keeps a read-only connection from reading the file: a connection that may
-    // write puts it back, as any opening of the file would (nothing else is written).
-    // False when it cannot.
-    bool PutBackLeftTransaction();
+    // Begins the read that holds the file from before its check to the end of the load
+    // (see ReleaseHold), and takes note of the file as it is then. A transaction a stopped
+    // program left half written (the engine's own journal beside the file) keeps a
+    // read-only connection from reading the file: a connection that may write puts it
+    // back first, as any opening of the file would (nothing else is written); should that
+    // fail, ErreurConnexion is thrown. Throws what the read meets.
+    void HoldFile();
+    // Ends that read, once a connection that writes holds the file in its place (or the
+    // load is over). False when the file is not as it was when the hold began: another
+    // program committed to it (in the log's mode readers do not keep writers out), wrote
+    // into it or put another file in its place.
+    bool ReleaseHold();
+    // The connection's way of waiting for another program's lock: stoppable through
+    // lockGoingOn_ and said in the busy notice while the project opens.
+    LockWait ProjectLockWait();
+    void ShowLockWait(bool waiting);
+    // A failure to read or write the file because another program kept it locked: told
+    // (unless the wait was stopped, which says nothing); false for other failures.
+    bool TellLockFailure(const BDD_MyException::Erreur& failure);
+    // The reason of a failure in the user's words where it is another program's lock.
+    std::string ReasonOf(const BDD_MyException::Erreur& failure);
     // What makes the file refused before it is read as a project, or null.
     const char* Recognise(SchemaMismatch& mismatch);
     // Waits for the whole-file check (see WholeFileCheck), `goingOn` being called
@@ -354,6 +370,7 @@ private:
         std::string reason;
         bool mayPass = true;
         bool noSpace = false;
+        bool stopped = false;  // stopped while it waited for another program's lock
     } commitFailure_;
     // Why the last Connect failed, in the system's words.
     std::string connectFailure_;
@@ -406,6 +423,18 @@ private:
     // project lets the file go unopened (see DropEmptyLog).
     bool noLogAtOpening_ = false;
     void DropLogMadeByReading();
+    // The read-only connection whose read holds the file from before its check to the
+    // end of the load, once a connection that writes has taken its place (see HoldFile).
+    std::unique_ptr<BDD_Connexion> reader_;
+    // The file as the hold found it.
+    long long heldVersion_ = -1;
+    long long heldSize_ = -1, heldModified_ = -1;
+    // While the project opens: whether a wait for another program's lock goes on (unset:
+    // until the wait's limit), and what the busy notice says when no wait is under way.
+    std::function<bool()> lockGoingOn_;
+    bool opening_ = false;
+    std::string noticeText_;
+    bool lockWaitShown_ = false;
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;
     unsigned long long fileDevice_ = 0, fileInode_ = 0;

@@ -33,6 +33,9 @@ const char* const kMsgVersion =
 const char* const kMsgLoading = "Loading project...";
 const char* const kMsgNoMemory = "There is not enough memory to open this project";
 const char* const kMsgNotOpened = "The project was not opened; its file was left as it was.";
+const char* const kMsgLockedElsewhere = "Another program is using the project file and kept it locked.";
+const char* const kMsgChangedElsewhere =
+    "Another program changed or replaced the project file while it was being opened.";
 
 // How far the rows read so far stand in the table, from 0 to 99 (100 is the end of the
 // load): rows are read in the order of their ids.
@@ -66,6 +69,19 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
         explicit Notice(Prompter& p) : prompter(p) { prompter.Busy(prompter.Translate(kMsgLoading)); }
         ~Notice() { prompter.Busy(std::string()); }
     } notice(prompter_);
+    // While it loads, a wait for another program's lock is said in the notice.
+    opening_ = true;
+    noticeText_ = prompter_.Translate(kMsgLoading);
+    struct Opening {
+        Project& project;
+        ~Opening()
+        {
+            project.lockGoingOn_ = nullptr;
+            project.opening_ = false;
+            project.noticeText_.clear();
+            project.lockWaitShown_ = false;
+        }
+    } opening{*this};
     int loaded = -1;
     // A journal applied on the way is kept only by a load that ends.
     struct Recovery {
@@ -96,7 +112,8 @@ bool Project::WholeFileRefused() const
     if (!check_)
         return false;
     const WholeFileCheck::Verdict verdict = check_->Peek();
-    return verdict == WholeFileCheck::Verdict::Damaged || verdict == WholeFileCheck::Verdict::Unreadable;
+    return verdict == WholeFileCheck::Verdict::Damaged || verdict == WholeFileCheck::Verdict::Unreadable ||
+           verdict == WholeFileCheck::Verdict::Replaced;
 }
 
 bool Project::AwaitWholeFileCheck(const LoadGoingOnFn& goingOn, int percent)
@@ -104,7 +121,12 @@ bool Project::AwaitWholeFileCheck(const LoadGoingOnFn& goingOn, int percent)
     if (!check_)
         return true;  // made here
     // The check stays until the connection is closed (see WholeFileCheck).
-    const WholeFileCheck::Verdict verdict = check_->Wait([&] { return !goingOn || goingOn(percent); });
+    const WholeFileCheck::Verdict verdict = check_->Wait([&] {
+        // The check may wait for another program's lock: the notice says so meanwhile.
+        ShowLockWait(check_->WaitingForLock());
+        return !goingOn || goingOn(percent);
+    });
+    ShowLockWait(false);
     if (verdict == WholeFileCheck::Verdict::Sound)
         return true;
     ReportWholeFileVerdict();
@@ -118,6 +140,12 @@ void Project::ReportWholeFileVerdict()
     const WholeFileCheck::Verdict verdict = check_->Peek();
     if (verdict == WholeFileCheck::Verdict::Damaged) {
         ReportDamaged();
+    } else if (verdict == WholeFileCheck::Verdict::Replaced) {
+        refusalReported_ = true;
+        ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+    } else if (verdict == WholeFileCheck::Verdict::Unreadable && check_->Locked()) {
+        refusalReported_ = true;
+        ReportFileProblem(prompter_.Translate(kMsgLockedElsewhere), kMsgNotOpened);
     } else if (verdict == WholeFileCheck::Verdict::Unreadable) {
         refusalReported_ = true;
         // A disk without room for the index of the log a stopped program left beside the
@@ -134,12 +162,32 @@ bool Project::OpenForWriting()
 {
     if (db_ && !db_->IsReadOnly())
         return true;
-    // The file that was read, not another put in its place meanwhile.
+    // The file that was read, not another put in its place meanwhile. In the rollback
+    // journal's mode the reader keeps holding it, so that no other program commits, until
+    // the connection that writes holds it in its place (see ReleaseHold). In the log's
+    // mode the reader keeps no writer out: its hold ends here, and a commit of another
+    // program since it began refuses the file.
     const unsigned long long device = fileDevice_, inode = fileInode_;
-    if (!Connect(path_, BDD_Connexion::Mode::Existing) || fileDevice_ != device || fileInode_ != inode) {
+    tables_.reset();
+    if (db_ && db_->ReadHeld()) {
+        if (db_->journalMode() == BDD_Connexion::JournalMode::WriteAheadLog) {
+            if (!ReleaseHold()) {
+                db_.reset();
+                ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+                return false;
+            }
+        } else {
+            reader_ = std::move(db_);
+        }
+    }
+    const bool connected = Connect(path_, BDD_Connexion::Mode::Existing);
+    const int error = errno;
+    if (!connected || fileDevice_ != device || fileInode_ != inode || db_->HasMoved()) {
         tables_.reset();
         db_.reset();
-        ReportFileProblem(std::strerror(errno ? errno : EIO), kMsgNotOpened);
+        reader_.reset();
+        ReportFileProblem(connected ? prompter_.Translate(kMsgChangedElsewhere) : std::strerror(error ? error : EIO),
+                          kMsgNotOpened);
         return false;
     }
     return true;
@@ -158,6 +206,8 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         }
         return (!goingOn || goingOn(percent)) && !WholeFileRefused();
     };
+    // A wait for another program's lock stops with the load.
+    lockGoingOn_ = [&] { return goOn(std::max(shownPercent, 0)); };
     if (!goOn(0))
         return -1;
     // A file refused on the way is refused for its damage when it has any: what the load
@@ -165,6 +215,17 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     const auto refuse = [&](const char* text) {
         if (AwaitWholeFileCheck(goOn, shownPercent))
             Report(text);
+        return -1;
+    };
+    // The same with the reason of a failure; another program's lock is told as such, and
+    // a wait for it that was stopped says nothing.
+    const auto refuseFor = [&](const char* text, const BDD_MyException::Erreur& e) {
+        if (BDD_MyException::WaitStopped(e))
+            return -1;
+        if (AwaitWholeFileCheck(goOn, shownPercent) && !TellLockFailure(e))
+            prompter_.Message(prompter_.Translate(text) + "\n" + BDD_MyException::FailureReason(e) + "\n\n" +
+                                  prompter_.Translate(kMsgNotOpened),
+                              "Message");
         return -1;
     };
 
@@ -175,7 +236,9 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     int journalTop = 0;
     try {
         journalTop = tables_->history.MaxId();
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        if (BDD_MyException::LockedElsewhere(e))
+            return refuseFor(kMsgNoListing, e);
         // RecoverJournal reports it.
     }
     ApplyLeftJournal(goOn, true);
@@ -196,10 +259,14 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
             ReportDamaged();
             return -1;
         }
+        if (BDD_MyException::LockedElsewhere(e))
+            return refuseFor(kMsgNoListing, e);
         withEffects = false;
         try {
             tables_->video.ListLayersWithoutEffects(layers);
-        } catch (const BDD_MyException::Erreur&) {
+        } catch (const BDD_MyException::Erreur& again) {
+            if (BDD_MyException::LockedElsewhere(again))
+                return refuseFor(kMsgNoListing, again);
             return refuse(kMsgNoListing);
         }
     }
@@ -294,7 +361,6 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     std::int64_t visited = 0;
     std::int64_t lastRowId = 0;
     bool stopped = false;
-    bool masksUnreadable = false;
     const auto visit = [&](const MaskRowView& m) {
         if (++visited % kRowsBetweenCalls == 0 && !goOn(RowPercent(m.rowId, lastRowId))) {
             stopped = true;
@@ -320,6 +386,8 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
                 ReportDamaged();
                 return -1;
             }
+            if (BDD_MyException::LockedElsewhere(e))
+                return refuseFor(kMsgNoMasks, e);
             // Only the bar's steps need it; the rows are read all the same.
         }
         try {
@@ -329,21 +397,27 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
                 ReportDamaged();
                 return -1;
             }
-            // A table of the older program has no key-flag columns; any other failure
-            // leaves the masks read so far.
-            bool failed = visited > 0;
-            if (!failed) {
+            // A table of the older program has no key-flag columns: its masks are read
+            // without them. Any other failure refuses the file: a project shown with
+            // masks missing would be taken for the whole, and saved so.
+            bool older = false;
+            if (visited == 0 && !BDD_MyException::LockedElsewhere(e)) {
                 try {
-                    tables_->vop.ForEachMask(false, visit);
-                } catch (const BDD_MyException::Erreur& again) {
-                    if (IsDamage(again)) {
-                        ReportDamaged();
-                        return -1;
-                    }
-                    failed = true;
+                    older = !db_->HasColumn("VOP", "leftKeyFrame") || !db_->HasColumn("VOP", "rightKeyFrame");
+                } catch (const BDD_MyException::Erreur&) {
                 }
             }
-            masksUnreadable = failed;
+            if (!older)
+                return refuseFor(kMsgNoMasks, e);
+            try {
+                tables_->vop.ForEachMask(false, visit);
+            } catch (const BDD_MyException::Erreur& again) {
+                if (IsDamage(again)) {
+                    ReportDamaged();
+                    return -1;
+                }
+                return refuseFor(kMsgNoMasks, again);
+            }
         }
         if (stopped)
             return -1;
@@ -372,7 +446,14 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
 
     // Shown as opened only once the whole file is judged sound, and written to only then,
     // unless the window was closed meanwhile.
-    if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting() || !FinishRecovery())
+    // The reader's hold on the file ends here: what was loaded must be what was checked.
+    if (!AwaitWholeFileCheck(goOn, 99) || !goOn(100) || !OpenForWriting())
+        return -1;
+    if (!ReleaseHold()) {
+        ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+        return -1;
+    }
+    if (!FinishRecovery())
         return -1;
     db_->UseWriteAheadLog();
     if (resetEffects) {
@@ -387,8 +468,6 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
     }
     saved_ = true;
     prompter_.Busy(std::string());
-    if (masksUnreadable)
-        Report(kMsgNoMasks);
     if (skipped)
         Report(kMsgSkippedData);
     return loaded;

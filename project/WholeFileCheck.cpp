@@ -21,7 +21,8 @@ constexpr off_t kReadAheadStep = off_t{2} << 20;
 
 }
 
-WholeFileCheck::WholeFileCheck(std::string path) : path_(std::move(path))
+WholeFileCheck::WholeFileCheck(std::string path, unsigned long long device, unsigned long long inode)
+    : path_(std::move(path)), device_(device), inode_(inode)
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -53,6 +54,12 @@ bool WholeFileCheck::NoSpace() const
     return noSpace_;
 }
 
+bool WholeFileCheck::Locked() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return locked_;
+}
+
 WholeFileCheck::Verdict WholeFileCheck::Wait(const std::function<bool()>& goOn)
 {
     for (;;) {
@@ -82,13 +89,14 @@ WholeFileCheck::Verdict WholeFileCheck::StopAndWait()
     return verdict_;
 }
 
-void WholeFileCheck::Finish(Verdict verdict, std::string reason, bool noSpace)
+void WholeFileCheck::Finish(Verdict verdict, std::string reason, bool noSpace, bool locked)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         verdict_ = verdict;
         reason_ = std::move(reason);
         noSpace_ = verdict == Verdict::Unreadable && noSpace;
+        locked_ = verdict == Verdict::Unreadable && locked;
     }
     done_.notify_all();
 }
@@ -97,10 +105,11 @@ void WholeFileCheck::Run()
 {
     std::string reason;
     bool noSpace = false;
+    bool locked = false;
     Verdict verdict = Verdict::Stopped;
     if (ReadAhead())
-        verdict = Check(reason, noSpace);
-    Finish(verdict, std::move(reason), noSpace);
+        verdict = Check(reason, noSpace, locked);
+    Finish(verdict, std::move(reason), noSpace, locked);
 }
 
 bool WholeFileCheck::ReadAhead()
@@ -126,12 +135,24 @@ bool WholeFileCheck::ReadAhead()
     return !stop_;
 }
 
-WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace)
+bool WholeFileCheck::SameFile(BDD_Connexion& db) const
+{
+    if (device_ == 0 && inode_ == 0)
+        return true;
+    struct stat st {};
+    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_ && !db.HasMoved();
+}
+
+WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace, bool& locked)
 {
     std::unique_ptr<BDD_Connexion> db;
+    // Another program's lock is waited for as long as the connections of the project wait,
+    // unless the check is stopped meanwhile.
+    LockWait wait{[this] { return !stop_; }, [this](bool waiting) { waitingForLock_ = waiting; }};
     try {
         // Read in windows of the file: the check walks it from start to end.
-        db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName());
+        db = std::make_unique<BDD_Connexion>(path_, BDD_Connexion::Mode::ReadOnly, WindowedReadVfsName(),
+                                             std::move(wait));
     } catch (const BDD_MyException::Erreur& e) {
         const int error = errno;
         // A file refused for what lies beside it says so; otherwise the system says why.
@@ -148,6 +169,13 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
     }
     Verdict verdict = Verdict::Sound;
     try {
+        // One read from the look at the file's identity to the verdict.
+        db->BeginRead();
+        if (!SameFile(*db)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = nullptr;
+            return stop_ ? Verdict::Stopped : Verdict::Replaced;
+        }
         // The first fault found is enough to refuse the file.
         Statement st(*db, "PRAGMA integrity_check(1);");
         std::string found = st.Step() ? st.ColumnBytes(0) : std::string();
@@ -165,6 +193,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
             verdict = Verdict::Unreadable;
         reason = e.reason();
         noSpace = BDD_MyException::NoSpaceLeft(e);
+        locked = BDD_MyException::LockedElsewhere(e);
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -12,6 +12,11 @@
 // finds its pages in the system's cache rather than reading them one by one at random
 // places of a cold disk).
 //
+// It judges the very file the project's own connection has open: it is given that file's
+// identity on the disk (device and inode), and a path that names another file by then
+// (one put in its place) is not judged but refused. It holds its read from the identity's
+// check to the verdict, so that what it judges is one state of that file.
+//
 // The file it reads ahead stays open until the check is destroyed: closing any
 // descriptor of a file drops every lock this process holds on it, those the project's
 // own connection holds included. Whoever owns a check destroys it only once its own
@@ -29,6 +34,8 @@ struct sqlite3;
 
 namespace ombrelix {
 
+class BDD_Connexion;
+
 class WholeFileCheck {
 public:
     enum class Verdict {
@@ -37,10 +44,12 @@ public:
         Damaged,     // pages, the free list or an index are not what the engine wrote
         Unreadable,  // the file could not be read to the end (see Reason)
         Stopped,     // stopped before its end (see Wait)
+        Replaced,    // the path names another file than the one to judge
     };
 
-    // Starts checking the file at a UTF-8 path.
-    explicit WholeFileCheck(std::string path);
+    // Starts checking the file at a UTF-8 path; with an identity other than 0, 0, only
+    // the file of that device and inode.
+    explicit WholeFileCheck(std::string path, unsigned long long device = 0, unsigned long long inode = 0);
     // Stops the check and waits for its thread.
     ~WholeFileCheck();
     WholeFileCheck(const WholeFileCheck&) = delete;
@@ -59,6 +68,11 @@ public:
     // left in the log's mode by a program that stopped needs room for the index the engine
     // keeps beside it before it can be read at all.
     bool NoSpace() const;
+    // Whether the file could not be read because another program kept it locked
+    // (Unreadable).
+    bool Locked() const;
+    // Whether the check waits for another program's lock just now.
+    bool WaitingForLock() const { return waitingForLock_; }
 
     static constexpr std::chrono::milliseconds interval{40};
 
@@ -69,11 +83,16 @@ private:
     // Reads the file in order so that its pages are in the system's cache; false when
     // stopped meanwhile.
     bool ReadAhead();
-    Verdict Check(std::string& reason, bool& noSpace);
-    void Finish(Verdict verdict, std::string reason, bool noSpace);
+    Verdict Check(std::string& reason, bool& noSpace, bool& locked);
+    // Whether the path still names the file to judge, which `db` has open.
+    bool SameFile(BDD_Connexion& db) const;
+    void Finish(Verdict verdict, std::string reason, bool noSpace, bool locked);
 
     const std::string path_;
+    const unsigned long long device_, inode_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> waitingForLock_{false};
+    bool locked_ = false;
     mutable std::mutex mutex_;
     std::condition_variable done_;
     Verdict verdict_ = Verdict::Running;

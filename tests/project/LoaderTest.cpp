@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace ombrelix;
@@ -742,6 +747,186 @@ TEST(Loader, ACheckStoppedOnItsWayIsNotTakenForAVerdict)
     ASSERT_TRUE(closed);
     EXPECT_EQ(loaded, -1);
     EXPECT_TRUE(h.prompter.messages.empty());
+    h.project.reset();
+    EXPECT_TRUE(FileBytes(path) == before);
+}
+
+namespace {
+
+const char* const kWaiting = "Waiting for another program to release the project file...";
+const char* const kLocked = "Problem with the project file\nAnother program is using the project file and kept it "
+                            "locked.\n\nThe project was not opened; its file was left as it was.";
+const char* const kChanged = "Problem with the project file\nAnother program changed or replaced the project file "
+                             "while it was being opened.\n\nThe project was not opened; its file was left as it was.";
+
+// A prompter that lets the test act when the notice says the opening waits for another
+// program.
+struct WaitingPrompter : RecordingPrompter {
+    std::function<void()> onWaiting;
+    std::vector<std::string> notices;
+    void Busy(const std::string& text) override
+    {
+        RecordingPrompter::Busy(text);
+        notices.push_back(text);
+        if (text == kWaiting && onWaiting)
+            onWaiting();
+    }
+};
+
+// Opens and loads as the window does, the window's answer given to the opening and the
+// load alike; -1 also when the opening refuses the file.
+int OpenAsTheWindowDoes(ModelHarness& h, Prompter& prompter, const std::string& path,
+                        const std::function<bool()>& keepLoading)
+{
+    ProjectSettings s;
+    try {
+        h.Wire(std::make_unique<Project>(prompter, s, path, [&](int) { return keepLoading(); }));
+    } catch (const BDD_MyException::Erreur&) {
+        return -1;
+    }
+    return h.project->Load(h.model.get(), h.buffers.get(), {}, [&](int) { return keepLoading(); });
+}
+
+}
+
+TEST(Loader, WaitsForAnotherProgramsLockSayingSoThenOpensOrRefusesTheFileUnchanged)
+{
+    // Another program holds the file as the window opens it. The opening waits, says so
+    // in the notice, and opens once the lock is released; held past the wait's limit the
+    // file is refused with the reason; a window closed meanwhile stops the wait, with
+    // nothing said. The file stays as it was whatever the end.
+    enum class End { Released, HeldOn, WindowClosed };
+    const struct Case {
+        const char* label;
+        End end;
+    } cases[] = {
+        {"released while the opening waits", End::Released},
+        {"held past the wait's limit", End::HeldOn},
+        {"the window closed while it waits", End::WindowClosed},
+    };
+    TempDir dir;
+    const std::chrono::milliseconds limit = LockWaitLimit();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("locked" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 3, 10);
+        const std::string before = FileBytes(path);
+        AnotherProgramsLock other(path);
+        ASSERT_TRUE(other.Held());
+        // Held on: the limit is the program's; a short one keeps the test short.
+        if (c.end == End::HeldOn)
+            SetLockWaitLimit(std::chrono::milliseconds(200));
+        bool closed = false;
+        WaitingPrompter prompter;
+        prompter.onWaiting = [&] {
+            if (c.end == End::Released)
+                other.Release();
+            else if (c.end == End::WindowClosed)
+                closed = true;
+        };
+        ModelHarness h;
+        const int loaded = OpenAsTheWindowDoes(h, prompter, path, [&] { return !closed; });
+        SetLockWaitLimit(limit);
+        EXPECT_NE(std::find(prompter.notices.begin(), prompter.notices.end(), kWaiting), prompter.notices.end());
+        EXPECT_EQ(prompter.busy, "");
+        if (c.end == End::Released) {
+            EXPECT_EQ(loaded, 3);
+            EXPECT_TRUE(prompter.messages.empty());
+            EXPECT_EQ(h.model->GetLayers().size(), 3u);
+        } else {
+            EXPECT_EQ(loaded, -1);
+            EXPECT_EQ(prompter.messages,
+                      c.end == End::HeldOn ? std::vector<std::string>{kLocked} : std::vector<std::string>{});
+        }
+        h.project.reset();
+        other.Release();
+        EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+TEST(Loader, WhatWasCheckedIsWhatIsLoaded)
+{
+    // Between the opening (where the check of the whole file starts) and the end of the
+    // load, another program tries to change the file. In the rollback journal's mode the
+    // load holds the file, so the other program cannot commit and the file opens as it
+    // was checked. In the log's mode a reader keeps no writer out: the commit is noticed
+    // and the file refused, left as the other program made it; so is a file written in
+    // place behind the engine's back.
+    enum class Mode { Rollback, Log, WrittenInPlace };
+    const struct Case {
+        const char* label;
+        Mode mode;
+    } cases[] = {
+        {"rollback journal", Mode::Rollback},
+        {"write-ahead log", Mode::Log},
+        {"written in place", Mode::WrittenInPlace},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("held" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 3, 10);
+        if (c.mode == Mode::Log)
+            ASSERT_TRUE(Exec(path, "PRAGMA journal_mode = WAL;"));
+        RecordingPrompter prompter;
+        ModelHarness h;
+        ProjectSettings s;
+        h.Wire(std::make_unique<Project>(prompter, s, path));
+        bool wrote = false;
+        if (c.mode == Mode::WrittenInPlace) {
+            // The same bytes written again: the file's time says it was written.
+            const std::string bytes = FileBytes(path);
+            std::fstream(path, std::ios::binary | std::ios::in | std::ios::out).write(bytes.data(),
+                                                                                      static_cast<std::streamsize>(bytes.size()));
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            wrote = true;
+        } else {
+            wrote = AnotherProcessCanWrite(path, "UPDATE VO SET caption = 'Theirs' WHERE id = 1;");
+        }
+        const std::string file = FileBytes(path);
+        const std::string log = std::filesystem::exists(path + "-wal") ? FileBytes(path + "-wal") : std::string();
+        const int loaded = h.project->Load(h.model.get(), h.buffers.get());
+        if (c.mode == Mode::Rollback) {
+            EXPECT_FALSE(wrote) << "another program committed to the file while it was being loaded";
+            EXPECT_EQ(loaded, 3);
+            EXPECT_TRUE(prompter.messages.empty());
+            EXPECT_NE(h.model->FindLayer(1)->name, "Theirs");
+        } else {
+            EXPECT_TRUE(wrote);
+            EXPECT_EQ(loaded, -1);
+            EXPECT_EQ(prompter.messages, std::vector<std::string>{kChanged});
+            h.project.reset();
+            EXPECT_TRUE(FileBytes(path) == file) << "the refused file changed";
+            if (!log.empty())
+                EXPECT_TRUE(FileBytes(path + "-wal") == log) << "its log changed";
+        }
+    }
+}
+
+TEST(Loader, RefusesAFileWhoseMasksCannotBeReadRatherThanShowPartOfIt)
+{
+    // The mask table of this program's files cannot be read (here: its vertex texts are
+    // longer than the engine will hand over): the project is refused with the reason, not
+    // shown with empty layers that a save would then write as the project. A table of the
+    // older program without key-flag columns is still read without them.
+    TempDir dir;
+    const std::string path = dir.file("unreadable.oms");
+    WriteProjectOfManyPages(path, 2, 600);
+    const std::string before = FileBytes(path);
+    RecordingPrompter prompter;
+    ModelHarness h;
+    ProjectSettings s;
+    h.Wire(std::make_unique<Project>(prompter, s, path));
+    ASSERT_GE(sqlite3_limit(h.project->Connection()->handle(), SQLITE_LIMIT_LENGTH, 1000), 1000);
+    EXPECT_EQ(h.project->Load(h.model.get(), h.buffers.get()), -1);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].rfind("Problem when getting layer masks\n", 0), 0u) << prompter.messages[0];
+    EXPECT_NE(prompter.messages[0].find("\n\nThe project was not opened; its file was left as it was."),
+              std::string::npos);
     h.project.reset();
     EXPECT_TRUE(FileBytes(path) == before);
 }

@@ -234,4 +234,78 @@ inline bool AnotherProcessCanWrite(const std::string& path,
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Another program (SQLite's shell) holding the file in a transaction of its own from
+// construction until Release (or destruction): `begin` takes the lock (an exclusive one
+// by default, which keeps readers out in the rollback journal's mode).
+class AnotherProgramsLock {
+public:
+    explicit AnotherProgramsLock(const std::string& path, const std::string& begin = "BEGIN EXCLUSIVE;")
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        const char* argv[] = {"sqlite3", "-init", "/dev/null", "-batch", path.c_str(), nullptr};
+        posix_spawn_file_actions_t io;
+        posix_spawn_file_actions_init(&io);
+        posix_spawn_file_actions_adddup2(&io, in[0], 0);
+        posix_spawn_file_actions_adddup2(&io, out[1], 1);
+        posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&io, in[1]);
+        posix_spawn_file_actions_addclose(&io, out[0]);
+        const int rc = posix_spawnp(&child_, "sqlite3", &io, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&io);
+        ::close(in[0]);
+        ::close(out[1]);
+        toShell_ = in[1];
+        fromShell_ = out[0];
+        if (rc != 0) {
+            child_ = 0;
+            ADD_FAILURE() << "SQLite's shell (sqlite3) could not be started";
+            return;
+        }
+        // The shell answers once the lock is taken.
+        Say("PRAGMA busy_timeout = 0; " + begin + " SELECT count(*) FROM sqlite_master; SELECT 'held';\n");
+        std::string heard;
+        char c;
+        while (heard.find("held\n") == std::string::npos && ::read(fromShell_, &c, 1) == 1)
+            heard += c;
+        held_ = heard.find("held\n") != std::string::npos && heard.find("Error") == std::string::npos;
+        if (!held_)
+            ADD_FAILURE() << "the shell did not take the lock: " << heard;
+    }
+    ~AnotherProgramsLock() { Release(); }
+    AnotherProgramsLock(const AnotherProgramsLock&) = delete;
+    AnotherProgramsLock& operator=(const AnotherProgramsLock&) = delete;
+
+    bool Held() const { return held_; }
+    // Ends the transaction without writing, and waits until the shell is gone (and with
+    // it every lock it held).
+    void Release()
+    {
+        if (!child_)
+            return;
+        Say("ROLLBACK;\n.quit\n");
+        ::close(toShell_);
+        ::close(fromShell_);
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = 0;
+        held_ = false;
+    }
+
+private:
+    void Say(const std::string& text)
+    {
+        if (::write(toShell_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "the shell did not take its input";
+    }
+    pid_t child_ = 0;
+    int toShell_ = -1;
+    int fromShell_ = -1;
+    bool held_ = false;
+};
+
 }

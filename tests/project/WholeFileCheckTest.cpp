@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 
@@ -91,4 +93,53 @@ TEST(WindowedReads, EachReadSeesTheFileAsItIsThenInTheLogsMode)
               SQLITE_OK);
     EXPECT_EQ(SumThrough(reader), sum + kRows);
     sqlite3_close(writer);
+}
+
+TEST(WholeFileCheck, JudgesOnlyTheFileItWasGiven)
+{
+    // The check is given the file the project's connection has open; the path may name
+    // another file by the time the check opens it (one put in its place), which it then
+    // refuses to judge in the other's stead.
+    TempDir dir;
+    const std::string path = dir.file("given.db");
+    const std::string other = dir.file("other.db");
+    WriteNumbers(path, 10);
+    WriteNumbers(other, 10);
+    struct stat given {}, another {};
+    ASSERT_EQ(::stat(path.c_str(), &given), 0);
+    ASSERT_EQ(::stat(other.c_str(), &another), 0);
+    const struct Case {
+        const char* label;
+        unsigned long long device, inode;
+        WholeFileCheck::Verdict verdict;
+    } cases[] = {
+        {"the file at the path", given.st_dev, given.st_ino, WholeFileCheck::Verdict::Sound},
+        {"another file", another.st_dev, another.st_ino, WholeFileCheck::Verdict::Replaced},
+        {"the same inode on another device", given.st_dev + 1, given.st_ino, WholeFileCheck::Verdict::Replaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WholeFileCheck check(path, c.device, c.inode);
+        EXPECT_EQ(check.Wait({}), c.verdict);
+    }
+}
+
+TEST(WholeFileCheck, WaitsForAnotherProgramsLockUntilStopped)
+{
+    // Another program holds the file: the check waits for it (it says so) rather than
+    // judging the file unreadable at once, and a stop ends the wait.
+    TempDir dir;
+    const std::string path = dir.file("locked.db");
+    ASSERT_TRUE(Exec(path, "CREATE TABLE numbers (n INTEGER); INSERT INTO numbers VALUES (1);"));
+    AnotherProgramsLock other(path);
+    ASSERT_TRUE(other.Held());
+    WholeFileCheck check(path);
+    bool sawWaiting = false;
+    const WholeFileCheck::Verdict verdict = check.Wait([&] {
+        sawWaiting = sawWaiting || check.WaitingForLock();
+        return !sawWaiting;
+    });
+    EXPECT_TRUE(sawWaiting);
+    EXPECT_EQ(verdict, WholeFileCheck::Verdict::Stopped);
+    EXPECT_EQ(check.Peek(), WholeFileCheck::Verdict::Stopped);
 }
