@@ -47,7 +47,10 @@ WholeNumberField* PutBackWrongFields(std::initializer_list<WholeNumberField*> fi
 void AddOkCancel(wxDialog* dialog, wxSizer* sizer)
 {
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(dialog, wxID_OK, _("OK")));
+    auto* ok = new wxButton(dialog, wxID_OK, _("OK"));
+    // Enter in a field is a click on OK, with what OK refuses refused alike.
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL, _("Cancel")));
     buttons->Realize();
     sizer->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);

@@ -24,7 +24,7 @@ wxString FieldNotes(std::initializer_list<const WholeNumberField*> fields);
 // What OK does first: every field whose text it does not take shows the value it kept
 // (its note stays). Returns the first of them, or null when every field takes its text.
 WholeNumberField* PutBackWrongFields(std::initializer_list<WholeNumberField*> fields);
-// The OK and Cancel buttons, centred under the rest.
+// The OK and Cancel buttons, centred under the rest; OK is the default button.
 void AddOkCancel(wxDialog* dialog, wxSizer* sizer);
 // A line of the dialog's messages, under its buttons: the dialog grows and shrinks below
 // them, so nothing moves under the pointer. Hidden while it has nothing to say.

@@ -224,8 +224,54 @@ void Effects::SetLayer(VO* layer_)
     BuildControls(row);
 }
 
+namespace {
+
+// Where the caret goes in a text field whose text `before`, with the caret at `caret`,
+// became `after` (an undo or a redo): at the end of what changed, as if the user had just
+// typed or erased it; where it was when nothing changed.
+long CaretAfterChange(const wxString& before, long caret, const wxString& after)
+{
+    const size_t last = after.length();
+    if (before == after)
+        return std::min(static_cast<long>(last), std::max(caret, 0L));
+    const size_t shorter = std::min(before.length(), last);
+    size_t same = 0;
+    while (same < shorter && before[same] == after[same])
+        ++same;
+    size_t tail = 0;
+    while (tail < shorter - same && before[before.length() - 1 - tail] == after[last - 1 - tail])
+        ++tail;
+    return static_cast<long>(last - tail);
+}
+
+}  // namespace
+
+int Effects::KeyboardControl(long& caret, wxString& text) const
+{
+    caret = -1;
+    for (wxWindow* w = wxWindow::FindFocus(); w && w != parameters; w = w->GetParent()) {
+        if (w->GetId() < ID_SLIDER || w->GetId() >= ID_SIZE + kParams || !parameters->IsDescendant(w))
+            continue;
+        if (auto* field = dynamic_cast<wxTextCtrl*>(w)) {
+            caret = field->GetInsertionPoint();
+            text = field->GetValue();
+        }
+        return w->GetId();
+    }
+    return wxID_NONE;
+}
+
 void Effects::BuildControls(int row)
 {
+    // The controls of the row shown are built again when an undo or a redo gives the layer
+    // its earlier settings: the one that had the keyboard gets it back, its caret where it
+    // was (or at the end of what the undo changed), so what the user types next goes on
+    // where it went before.
+    long caret = -1;
+    wxString text;
+    const int keyboard = layerId == shownLayerId && row == shownRow ? KeyboardControl(caret, text) : wxID_NONE;
+    shownLayerId = layerId;
+    shownRow = row;
     Freeze();
     parameters->DestroyChildren();
     for (auto* list : {&labels, &sizeTexts})
@@ -415,6 +461,12 @@ void Effects::BuildControls(int row)
     parameters->Layout();
     FitListToRows();
     Thaw();
+    wxWindow* again = keyboard == wxID_NONE ? nullptr : parameters->FindWindow(keyboard);
+    if (!again || !again->IsEnabled())
+        return;
+    again->SetFocus();
+    if (auto* field = dynamic_cast<wxTextCtrl*>(again); field && caret >= 0)
+        field->SetInsertionPoint(CaretAfterChange(text, caret, field->GetValue()));
 }
 
 wxSize Effects::DoGetBestSize() const

@@ -117,6 +117,13 @@ private:
     // While the page is scrolled down the list, the selected effect's controls follow the
     // view when they fit in it, so they stay beside the rows a user clicks.
     void KeepParametersInView();
+    // The parameter control that has the keyboard (its id, and its caret and text when it
+    // is a text field), or wxID_NONE with a caret of -1 when none has it.
+    int KeyboardControl(long& caret, wxString& text) const;
+
+    // The layer and the row whose controls are shown.
+    int shownLayerId = -1;
+    int shownRow = -1;
 
     PlayerContainer* owner = nullptr;
     ombrelix::VO* layer = nullptr;

@@ -2,6 +2,10 @@
 // height that follow each other as the user types, and what OK accepts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -10,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "export/ExportDialog.h"
 #include "export/ExportImageDialog.h"
@@ -66,6 +71,28 @@ void Paste(WholeNumberField* field, const char* text)
     sim.Char('a', wxMOD_CONTROL);
     sim.Char('v', wxMOD_CONTROL);
     Pump();
+}
+
+// Pumps until `done` holds (keys come back through the X server as they come), for a few
+// seconds at the most.
+void PumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); ++i) {
+        Pump();
+        wxMilliSleep(10);
+    }
+}
+
+// Shows the dialog modally and lets `during` act on it from inside its modal loop; a
+// dialog still open afterwards is cancelled. Returns how the dialog ended.
+int RunModal(wxDialog& dialog, const std::function<void()>& during)
+{
+    dialog.CallAfter([&dialog, during] {
+        during();
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_CANCEL);
+    });
+    return dialog.ShowModal();
 }
 
 // The dialog's note line as read, empty while it is hidden, its wrapped lines joined.
@@ -420,4 +447,72 @@ TEST(ExportImageDialog, RenderingAndLinkedSize)
     dialog.ReadChoices(read);
     EXPECT_EQ(read.width, 3);
     EXPECT_EQ(read.height, 2);
+}
+
+TEST(ExportDialogs, EnterInAFieldActsAsOk)
+{
+    const ExportSettings video = Settings(2, EXPORTKIND_IMAGES, 1920, 1080, 500);
+    ImageExportSettings image;
+    image.sourceWidth = image.width = 640;
+    image.sourceHeight = image.height = 480;
+    struct Case {
+        const char* name;
+        bool imageDialog;
+        int field;          // in the dialog's order of fields
+        const char* typed;  // typed into the field first; null: the field as it opens
+        bool closes;
+    } cases[] = {
+        {"From frame", false, 0, nullptr, true},
+        {"to frame", false, 1, "12", true},
+        {"Width", false, 2, nullptr, true},
+        {"Height", false, 3, "1080", true},
+        {"image's Width", true, 0, nullptr, true},
+        {"image's Height", true, 1, "96", true},
+        // Refused as OK refuses them: the dialog stays open, the field shows what it kept.
+        {"to frame, not a whole number", false, 1, "4.5", false},
+        {"Width, below half the source's", false, 2, "959", false},
+        {"image's Width, not a whole number", true, 0, "12.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<wxDialog> dialog;
+        std::vector<WholeNumberField*> fields;
+        wxStaticText* problem = nullptr;
+        if (c.imageDialog) {
+            auto* d = new ExportImageDialog(nullptr, "Export image", wxDefaultPosition, image);
+            d->SetChoices(image);
+            fields = {d->widthField, d->heightField};
+            problem = d->problem;
+            dialog.reset(d);
+        } else {
+            auto* d = new ExportDialog(nullptr, "Export", wxDefaultPosition, video);
+            d->SetChoices(video);
+            fields = {d->fromFrame, d->toFrame, d->widthField, d->heightField};
+            problem = d->problem;
+            dialog.reset(d);
+        }
+        WholeNumberField* field = fields[static_cast<std::size_t>(c.field)];
+        wxString typed;
+        bool refused = false;
+        const int result = RunModal(*dialog, [&] {
+            if (c.typed) {
+                Type(field, c.typed);
+            } else {
+                field->SetFocus();
+                Pump();
+            }
+            typed = field->Text()->GetValue();
+            wxUIActionSimulator().Char(WXK_RETURN);
+            PumpUntil([&] { return !dialog->IsModal() || field->Text()->GetValue() != typed; });
+            refused = dialog->IsModal() && field->Text()->GetValue() != typed && !Notes(problem).empty();
+        });
+        if (c.closes) {
+            EXPECT_EQ(result, wxID_OK);
+            EXPECT_EQ(field->GetValue(), c.typed ? std::atoi(c.typed) : field->GetValue());
+        } else {
+            EXPECT_EQ(result, wxID_CANCEL);
+            EXPECT_TRUE(refused) << "the field shows " << field->Text()->GetValue() << ", the note says "
+                                 << Notes(problem);
+        }
+    }
 }

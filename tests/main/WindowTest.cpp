@@ -46,6 +46,7 @@
 #include "resources/Resources.h"
 #include "main/ShellConfig.h"
 #include "player/DrawnControls.h"
+#include "model/EffectCatalogue.h"
 #include "player/EffectsPage.h"
 #include "player/Player.h"
 #include "player/PlayerContainer.h"
@@ -1762,6 +1763,148 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
                 EXPECT_EQ(bar->IsChecked(key.id), before);
             }
         }
+    }
+}
+
+TEST_F(MainRoadWindow, KeysTypedInATextFieldStayWithIt)
+{
+    // Keys reach the focused window only through a window manager.
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    MyFrame* frame = NewFrame();
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    // Masks on two frames: no key typed in a field may select, cut or delete them.
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 1, 10, 10));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 40, 40));
+    std::map<int, int> commands;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        ++commands[event.GetId()];
+        event.Skip();
+    });
+    auto maskCommands = [&] {
+        int n = 0;
+        for (int id : {menu::MaskSelectAll, menu::MaskCut, menu::MaskCopy, menu::MaskPaste, menu::MaskDelete})
+            n += commands[id];
+        return n;
+    };
+    auto masksKept = [&] { return frame->layerModel->HasMask(1, 1) && frame->layerModel->HasMask(1, 2); };
+
+    // The Text effect ticked on the Effects page, its box shown.
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
+    constexpr int kRowText = 22;
+    effects->listBox->Check(kRowText, true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetEventObject(effects->listBox);
+    tick.SetInt(kRowText);
+    effects->listBox->GetEventHandler()->ProcessEvent(tick);
+    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
+                                     [](wxTextCtrl* t) { return t != nullptr; });
+    ASSERT_NE(textAt, effects->textFields.end());
+    const auto at = static_cast<std::size_t>(textAt - effects->textFields.begin());
+    auto box = [&] { return effects->textFields[at]; };
+    auto stored = [&] { return effects->GetLayer()->slots[EFFECT_TEXT].params[at].text; };
+    PumpUntil([&] { return box()->IsShownOnScreen(); });
+    const std::string start = stored();
+    ASSERT_TRUE(FocusOn(box()));
+    box()->SetInsertionPointEnd();
+
+    wxUIActionSimulator typing;
+    auto typed = [&](const std::string& want) {
+        PumpUntil([&] { return stored() == want; });
+        return stored();
+    };
+    typing.Text("xy");
+    ASSERT_EQ(typed(start + "xy"), start + "xy");
+    // Ctrl+Z takes the last letter back and the box keeps the keyboard: what is typed
+    // next goes on where it was.
+    typing.Char('z', wxMOD_CONTROL);
+    ASSERT_EQ(typed(start + "x"), start + "x");
+    typing.Text("qr");
+    EXPECT_EQ(typed(start + "xqr"), start + "xqr");
+    EXPECT_EQ(wxWindow::FindFocus(), box());
+    // The same after Ctrl+Y.
+    typing.Char('z', wxMOD_CONTROL);
+    ASSERT_EQ(typed(start + "xq"), start + "xq");
+    typing.Char('y', wxMOD_CONTROL);
+    ASSERT_EQ(typed(start + "xqr"), start + "xqr");
+    typing.Text("s");
+    EXPECT_EQ(typed(start + "xqrs"), start + "xqrs");
+    // Backspace, Ctrl+A and Delete edit the text, never the masks.
+    typing.Char(WXK_BACK);
+    EXPECT_EQ(typed(start + "xqr"), start + "xqr");
+    typing.Char('a', wxMOD_CONTROL);
+    typing.Char(WXK_DELETE);
+    EXPECT_EQ(typed(""), "");
+    typing.Text("Hi");
+    EXPECT_EQ(typed("Hi"), "Hi");
+    // Taken back in the middle of the text, the caret stays where the letter was.
+    typing.Char(WXK_HOME);
+    typing.Char(WXK_RIGHT);
+    typing.Text("M");
+    ASSERT_EQ(typed("HMi"), "HMi");
+    typing.Char('z', wxMOD_CONTROL);
+    ASSERT_EQ(typed("Hi"), "Hi");
+    typing.Text("N");
+    EXPECT_EQ(typed("HNi"), "HNi");
+    Pump(5);
+    EXPECT_EQ(maskCommands(), 0);
+    EXPECT_TRUE(masksKept());
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+
+    // Every other text field of the window keeps its editing keys too, and the keyboard
+    // after an undo and a redo.
+    LayerManager* layers = frame->GetLayerManager();
+    struct Field {
+        const char* name;
+        wxTextCtrl* field;
+        wxWindow* page;  // the notebook page it sits on, if any
+    } fields[] = {
+        {"the frame number", layers->currentFrameText, nullptr},
+        {"the hours", layers->hoursText, nullptr},
+        {"the layer's name", panel->nameField, panel->layerInfoPage},
+        {"the layer's description", panel->descriptionField, panel->layerInfoPage},
+        {"the layer's URL", panel->urlField, panel->layerInfoPage},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        // A page shown as a user shows it before working in it: GTK delivers keys only
+        // to fields it has realised.
+        if (f.page && panel->notebook->GetCurrentPage() != f.page) {
+            panel->notebook->SetSelection(panel->notebook->GetPageIndex(f.page));
+            PumpUntil([&] { return f.field->IsShownOnScreen(); });
+            Pump(10);
+        }
+        ASSERT_TRUE(FocusOn(f.field));
+        const wxString before = f.field->GetValue();
+        commands.clear();
+        typing.Char('a', wxMOD_CONTROL);
+        typing.Char(WXK_DELETE);
+        typing.Char(WXK_BACK);
+        if (f.field->IsEditable()) {
+            typing.Text("7");
+            PumpUntil([&] { return f.field->GetValue() == "7"; });
+            EXPECT_EQ(f.field->GetValue(), "7");
+            f.field->ChangeValue(before);
+        }
+        // Undone and redone: the field still has the keyboard.
+        typing.Char('z', wxMOD_CONTROL);
+        PumpUntil([&] { return commands[menu::Undo] > 0; });
+        typing.Char('y', wxMOD_CONTROL);
+        PumpUntil([&] { return commands[menu::Redo] > 0; });
+        Pump(5);
+        EXPECT_EQ(commands[menu::Undo], 1);
+        EXPECT_EQ(commands[menu::Redo], 1);
+        EXPECT_EQ(wxWindow::FindFocus(), f.field);
+        EXPECT_EQ(f.field->GetValue(), before);
+        EXPECT_EQ(maskCommands(), 0);
+        EXPECT_TRUE(masksKept());
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
     }
 }
 
