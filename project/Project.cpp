@@ -852,7 +852,12 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         }
     }
     originalTables.reset();
-    original->Close();
+    // A file the system refuses to write is not written by its close either: its log is
+    // not folded in through the descriptor still open.
+    if (originalTrouble == FileTrouble::NotWritable)
+        original->CloseAsItIs();
+    else
+        original->Close();
     original.reset();
     if (!Reconnect(to)) {
         Report(kMsgCannotConnect);

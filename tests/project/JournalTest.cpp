@@ -14,6 +14,9 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 namespace fs = std::filesystem;
@@ -1382,6 +1385,11 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         for (Project* p : {project.get(), reference.get()})
             c.held(*p);
         EXPECT_EQ(project->JournalHeld(), c.then == Then::DiskFull);
+        // Old times on the original and its log, which any write would change.
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        for (const std::string& f : {original, original + "-wal"})
+            ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+        const std::string file = FileBytes(original), log = FileBytes(original + "-wal");
         if (c.then == Then::ReadOnly)
             fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const std::size_t told = prompter.messages.size();
@@ -1394,6 +1402,24 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         ASSERT_TRUE(reference->Commit(ProjectSettings{}));
         EXPECT_EQ(Tables(chosen), Tables(reference->path()));
         EXPECT_EQ(Query(chosen, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        // An original said to keep its changes, or that the system refuses to write, was
+        // not written at all, its log included.
+        if (!c.left.empty() || c.then == Then::ReadOnly) {
+            EXPECT_TRUE(FileBytes(original) == file) << "the original changed";
+            EXPECT_TRUE(FileBytes(original + "-wal") == log) << "the original's log changed";
+            for (const std::string& f : {original, original + "-wal"}) {
+                struct stat st {};
+                EXPECT_TRUE(::stat(f.c_str(), &st) == 0 && st.st_mtim.tv_sec == old[1].tv_sec) << f;
+            }
+        }
+        // The original alone, without its log, is a sound file: its last save, with its
+        // journal or without.
+        const std::string alone = dir.file(std::string("alone ") + c.label);
+        fs::copy_file(original, alone);
+        EXPECT_EQ(Query(alone, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(Tables(alone), lastSave);
+        const std::vector<std::string> journalAlone = Journal(alone);
+        EXPECT_TRUE(journalAlone.empty() || journalAlone == Journal(back->path()));
 
         // The original, read once there is room (even reading may need some): its last
         // save, with no journal or with its journal whole, as it was.
