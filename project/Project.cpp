@@ -552,6 +552,10 @@ bool Project::Committed(bool skipped)
     if (!db_->Checkpoint()) {
         saved_ = false;
         fileTrouble_ = FileTrouble::NotWritable;
+        // The commit is in the log all the same: only room or the disk can be at fault.
+        if (const BDD_MyException::ErreurRequete* why = db_->FoldFailure())
+            commitFailure_ =
+                CommitFailure{BDD_MyException::FailureReason(*why), true, BDD_MyException::NoSpaceLeft(*why)};
         return false;
     }
     saved_ = true;

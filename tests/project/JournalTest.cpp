@@ -643,6 +643,56 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
     EXPECT_EQ(Query(killed, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
 }
 
+TEST_F(JournalFixture, AJournalAppliedInTheLogThatCannotGoIntoTheFileSaysRoomMustBeMade)
+{
+    // A killed program's journal that makes the file longer (a new thumbnail), with a log
+    // longer than what it holds (room an earlier session gave it): on a disk with little
+    // room left (the log's index, a few pages), the changes are applied into the log, and
+    // cannot go on into the file. The user is told why, that the file keeps the changes
+    // and that room must be made; the file alone is as it was.
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordThumbnail(1, nullptr, rgb.data());
+    const std::string killed = dir.file("killed.oms");
+    fs::copy_file(path, killed);
+    fs::copy_file(path + "-wal", killed + "-wal");
+    project.reset();
+    {
+        std::ofstream pad(killed + "-wal", std::ios::binary | std::ios::app);
+        const std::string zeros(8 << 20, '\0');
+        pad.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    const std::string file = FileBytes(killed);
+
+    RecordingPrompter p;
+    {
+        FullDisk disk;
+        disk.LeaveRoom(128 * 1024);
+        ProjectSettings s;
+        Project reopened(p, s, killed);
+        EXPECT_FALSE(reopened.RecoverJournal());
+    }
+    EXPECT_EQ(p.messages, std::vector<std::string>{"The unsaved changes left in this project could not be applied:\n" +
+                                                   std::string(std::strerror(ENOSPC)) +
+                                                   "\nThe project was not opened; its file keeps those changes.\n"
+                                                   "Make room on the disk that holds it, then open the project "
+                                                   "again."});
+    EXPECT_TRUE(FileBytes(killed) == file) << "the file changed";
+    // With its log, the file holds the changes; once there is room they reach the file.
+    EXPECT_EQ(Query(killed, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Query(killed, "SELECT length(thumbnail) > 0 FROM VO;"), std::vector<std::string>{"1"});
+    ProjectSettings s;
+    RecordingPrompter later;
+    Project reopened(later, s, killed);
+    EXPECT_TRUE(reopened.RecoverJournal());
+    EXPECT_TRUE(later.messages.empty());
+}
+
 TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
 {
     project->NewUndoStep();
