@@ -636,14 +636,14 @@ bool BDD_Connexion::MakeRoomForFold()
         const int rc = file->pMethods->xWrite(file, zeros.data(), amount, at);
         if (rc != SQLITE_OK) {
             const int error = (rc & 0xff) == SQLITE_FULL ? ENOSPC : errno;
-            // Back to the length and the times the file had.
+            // Back to the length and the times the file had (a refused write marks the
+            // file changed all the same).
             sqlite3_int64 now = length;
-            if (file->pMethods->xFileSize(file, &now) == SQLITE_OK && now != length) {
+            if (file->pMethods->xFileSize(file, &now) == SQLITE_OK && now != length)
                 file->pMethods->xTruncate(file, length);
-                if (timed) {
-                    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-                    ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
-                }
+            if (timed) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
             }
             return failed(rc, error);
         }

@@ -837,18 +837,16 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
                 if (holdsChanges)
                     journalLeftInOriginal_ = std::strerror(EACCES);
             } else if (holdsChanges || originalTables->misc.Get(kJournalPositionKey, position)) {
-                // On a full disk even the emptying of an empty journal finds no room.
-                try {
-                    EmptyJournal(*original, originalTables->history, originalTables->misc);
-                } catch (const BDD_MyException::Erreur& e) {
-                    // A full disk has no room for a longer log, but the log's own room can
-                    // take the emptying once the log is in the file: that writes the file
-                    // only where it has pages already, unless the journal gave it new
-                    // ones. Where it cannot be done, nothing changed.
-                    if (!BDD_MyException::NoSpaceLeft(e) || !original->CheckpointKeepingLog())
-                        throw;
-                    EmptyJournal(*original, originalTables->history, originalTables->misc);
-                }
+                // A full disk has no room for a longer log, not even for the emptying of an
+                // empty journal; but the log's own room can take the emptying once the log
+                // is in the file, which it goes into only where the room for all of it is
+                // there. Where the disk cannot take that, nothing is tried that would
+                // write the file or its log.
+                if (!original->CheckpointKeepingLog())
+                    if (const BDD_MyException::ErreurRequete* why = original->FoldFailure();
+                        why && BDD_MyException::NoSpaceLeft(*why))
+                        throw BDD_MyException::ErreurRequete(*why);
+                EmptyJournal(*original, originalTables->history, originalTables->misc);
             }
         } catch (const BDD_MyException::Erreur& e) {
             if (holdsChanges)
