@@ -842,10 +842,11 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
                 // is in the file, which it goes into only where the room for all of it is
                 // there. Where the disk cannot take that, nothing is tried that would
                 // write the file or its log.
-                if (!original->CheckpointKeepingLog())
-                    if (const BDD_MyException::ErreurRequete* why = original->FoldFailure();
-                        why && BDD_MyException::NoSpaceLeft(*why))
+                if (!original->CheckpointKeepingLog()) {
+                    const BDD_MyException::ErreurRequete* why = original->FoldFailure();
+                    if (why && BDD_MyException::NoSpaceLeft(*why))
                         throw BDD_MyException::ErreurRequete(*why);
+                }
                 EmptyJournal(*original, originalTables->history, originalTables->misc);
             }
         } catch (const BDD_MyException::Erreur& e) {
