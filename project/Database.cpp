@@ -13,6 +13,7 @@
 #include <vector>
 #include <atomic>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -637,6 +638,8 @@ bool BDD_Connexion::Close()
         folded = Checkpoint();
         if (folded)
             JournalPragma("PRAGMA journal_mode = DELETE;");
+        else  // the engine's own fold at the close would start what Checkpoint held back
+            sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     journalMode_ = JournalMode::Rollback;
     sqlite3_close_v2(handle_);
@@ -843,24 +846,85 @@ bool BDD_Connexion::Checkpoint()
 {
     if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
         return true;
-    if (txDepth_ != 0)
-        return false;
-    int logFrames = -1, copiedFrames = -1;
-    const int rc =
-        sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
-    return rc == SQLITE_OK && logFrames == copiedFrames;
+    return Fold(SQLITE_CHECKPOINT_TRUNCATE);
 }
 
 bool BDD_Connexion::CheckpointKeepingLog()
 {
     if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
         return false;
+    return Fold(SQLITE_CHECKPOINT_RESTART);
+}
+
+bool BDD_Connexion::Fold(int checkpointMode)
+{
+    foldFailure_.reset();
     if (txDepth_ != 0)
         return false;
+    // The engine copies the log's pages in page order and stops at the first write the
+    // disk refuses: the pages past the file's end come last, once the pages inside it
+    // have been overwritten, and the file alone would be neither the old one nor the new.
+    if (!MakeRoomForFold())
+        return false;
     int logFrames = -1, copiedFrames = -1;
-    const int rc =
-        sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_RESTART, &logFrames, &copiedFrames);
+    const int rc = sqlite3_wal_checkpoint_v2(handle_, "main", checkpointMode, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK)
+        foldFailure_ = std::make_unique<BDD_MyException::ErreurRequete>(sqlite3_errmsg(handle_), rc,
+                                                                        SystemReason(handle_, rc),
+                                                                        SystemError(handle_, rc));
     return rc == SQLITE_OK && logFrames == copiedFrames;
+}
+
+bool BDD_Connexion::MakeRoomForFold()
+{
+    const auto failed = [&](int rc, int error) {
+        foldFailure_ = std::make_unique<BDD_MyException::ErreurRequete>(
+            sqlite3_errstr(rc), rc, error ? std::strerror(error) : std::string(), error);
+        return false;
+    };
+    // The database as the log's last commit has it, and the file SQLite has open.
+    const long long pages = PragmaNumber(handle_, "PRAGMA page_count;");
+    const long long pageSize = pages < 0 ? -1 : PragmaNumber(handle_, "PRAGMA page_size;");
+    if (pages < 0 || pageSize <= 0) {
+        const int rc = sqlite3_extended_errcode(handle_);
+        return failed(rc == SQLITE_OK ? SQLITE_ERROR : rc, SystemError(handle_, rc));
+    }
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(handle_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return failed(SQLITE_ERROR, 0);
+    sqlite3_int64 length = 0;
+    if (const int rc = file->pMethods->xFileSize(file, &length); rc != SQLITE_OK)
+        return failed(rc, errno);
+    const long long wanted = pages * pageSize;
+    if (wanted <= length)
+        return true;
+    struct stat before {};
+    const bool timed = ::stat(path_.c_str(), &before) == 0;
+    // Zeros past the database's end, which the file alone does not count as its own: it
+    // stays what it was until the fold writes them over. (The system's files take at most
+    // a little under 128 KiB in one write.)
+    const std::vector<char> zeros(static_cast<std::size_t>(std::min<long long>(wanted - length, 64 << 10)), 0);
+    for (long long at = length; at < wanted;) {
+        const int amount = static_cast<int>(std::min<long long>(wanted - at, static_cast<long long>(zeros.size())));
+        errno = 0;
+        const int rc = file->pMethods->xWrite(file, zeros.data(), amount, at);
+        if (rc != SQLITE_OK) {
+            const int error = (rc & 0xff) == SQLITE_FULL ? ENOSPC : errno;
+            // Back to the length and the times the file had (a refused write marks the
+            // file changed all the same).
+            sqlite3_int64 now = length;
+            if (file->pMethods->xFileSize(file, &now) == SQLITE_OK && now != length)
+                file->pMethods->xTruncate(file, length);
+            if (timed) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ::utimensat(AT_FDCWD, path_.c_str(), times, 0);
+            }
+            return failed(rc, error);
+        }
+        at += amount;
+    }
+    return true;
 }
 
 void BDD_Connexion::CopyTo(BDD_Connexion& target)

@@ -239,11 +239,17 @@ public:
     bool Vacuum();
     // Folds the write-ahead log into the file and empties it. True when the file alone
     // holds every commit (always in the rollback journal's mode); false when the log
-    // keeps some of them (the file cannot be written, or someone else reads it).
+    // keeps some of them (the file cannot be written, or someone else reads it). A fold
+    // starts only once the file has the room for all of it: where the log makes the file
+    // longer and the disk cannot give that room, nothing is folded, and the file and its
+    // log stay as they were (the file stands alone, as of before the log).
     bool Checkpoint();
     // The same, but the log keeps its length: the next commits are written over it from
     // its start, in room the disk gave already (a full disk has none for a longer log).
     bool CheckpointKeepingLog();
+    // Why the last fold did not happen or stopped, in the engine's and the system's words
+    // (null when the last fold went through, or was only held back by another reader).
+    const BDD_MyException::ErreurRequete* FoldFailure() const { return foldFailure_.get(); }
     // Copies the whole database, as this connection sees it (the log's commits
     // included), into `target`, replacing what it holds. Throws ErreurRequete.
     void CopyTo(BDD_Connexion& target);
@@ -312,6 +318,13 @@ private:
     void EndPageHold();
     bool holdPages_ = false;
     bool pagesHeld_ = false;
+    // Folds the log in one of SQLite's checkpoint modes, once the room is there.
+    bool Fold(int checkpointMode);
+    // Makes the file as long as the log's last commit makes the database, before a fold
+    // writes anything into it: the fold then writes only where the file has room. False,
+    // with the file as it was (length and times), when the disk has no room for it.
+    bool MakeRoomForFold();
+    std::unique_ptr<BDD_MyException::ErreurRequete> foldFailure_;
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -716,6 +716,10 @@ bool Project::Committed(bool skipped)
     if (!db_->Checkpoint()) {
         saved_ = false;
         fileTrouble_ = FileTrouble::NotWritable;
+        // The commit is in the log all the same: only room or the disk can be at fault.
+        if (const BDD_MyException::ErreurRequete* why = db_->FoldFailure())
+            commitFailure_ =
+                CommitFailure{BDD_MyException::FailureReason(*why), true, BDD_MyException::NoSpaceLeft(*why)};
         return false;
     }
     saved_ = true;
@@ -1062,18 +1066,17 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
                 if (holdsChanges)
                     journalLeftInOriginal_ = std::strerror(EACCES);
             } else if (holdsChanges || originalTables->misc.Get(kJournalPositionKey, position)) {
-                // On a full disk even the emptying of an empty journal finds no room.
-                try {
-                    EmptyJournal(*original, originalTables->history, originalTables->misc);
-                } catch (const BDD_MyException::Erreur& e) {
-                    // A full disk has no room for a longer log, but the log's own room can
-                    // take the emptying once the log is in the file: that writes the file
-                    // only where it has pages already, unless the journal gave it new
-                    // ones. Where it cannot be done, nothing changed.
-                    if (!BDD_MyException::NoSpaceLeft(e) || !original->CheckpointKeepingLog())
-                        throw;
-                    EmptyJournal(*original, originalTables->history, originalTables->misc);
+                // A full disk has no room for a longer log, not even for the emptying of an
+                // empty journal; but the log's own room can take the emptying once the log
+                // is in the file, which it goes into only where the room for all of it is
+                // there. Where the disk cannot take that, nothing is tried that would
+                // write the file or its log.
+                if (!original->CheckpointKeepingLog()) {
+                    const BDD_MyException::ErreurRequete* why = original->FoldFailure();
+                    if (why && BDD_MyException::NoSpaceLeft(*why))
+                        throw BDD_MyException::ErreurRequete(*why);
                 }
+                EmptyJournal(*original, originalTables->history, originalTables->misc);
             }
         } catch (const BDD_MyException::Erreur& e) {
             if (holdsChanges)
@@ -1081,7 +1084,12 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         }
     }
     originalTables.reset();
-    original->Close();
+    // A file the system refuses to write is not written by its close either: its log is
+    // not folded in through the descriptor still open.
+    if (originalTrouble == FileTrouble::NotWritable)
+        original->CloseAsItIs();
+    else
+        original->Close();
     original.reset();
     if (!Reconnect(to)) {
         Report(kMsgCannotConnect);

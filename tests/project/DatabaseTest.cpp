@@ -1,13 +1,20 @@
 #include "project/Database.h"
 #include "project/Tables.h"
 #include "resources/EmbeddedResource.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 using namespace ombrelix;
 namespace fs = std::filesystem;
@@ -69,6 +76,119 @@ TEST(Connexion, RefusesAttachAndSchemaWrites)
     f.db.ExecuteScript("PRAGMA writable_schema = ON;");
     EXPECT_THROW(f.db.ExecuteScript("UPDATE sqlite_master SET sql = 'x' WHERE name = 'VO';"),
                  BDD_MyException::ErreurRequete);
+}
+
+namespace {
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The first column of the first row a query gives on a file read alone (no log beside it).
+std::string ReadAlone(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value = "(no row)";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            value = sqlite3_errmsg(db);
+        else if (sqlite3_step(st) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        else
+            value = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+}
+
+TEST(Connexion, AFoldIntoTheFileStartsOnlyWithRoomForAllOfIt)
+{
+    // A file standing alone with one row, whose log holds a second row that made the
+    // database 3 MiB longer. Each way of folding the log in, on a disk with room for all
+    // of it, none, or only a part: without the room nothing is folded, the file and its
+    // log keep their bytes and times (also through the close) and the reason is known;
+    // the file alone is sound in every case.
+    using Fold = std::function<bool(BDD_Connexion&)>;
+    const Fold checkpoint = [](BDD_Connexion& c) { return c.Checkpoint(); };
+    const Fold keepingLog = [](BDD_Connexion& c) { return c.CheckpointKeepingLog(); };
+    const Fold close = [](BDD_Connexion& c) { return c.Close(); };
+    constexpr long long kGrowth = 3 << 20;
+    struct Case {
+        const char* label;
+        Fold fold;
+        long long room;   // -1: no limit
+        bool folds;
+    };
+    const Case cases[] = {
+        {"checkpoint with room", checkpoint, -1, true},
+        {"checkpoint on a full disk", checkpoint, 0, false},
+        {"checkpoint with room for half", checkpoint, kGrowth / 2, false},
+        {"keeping the log, with room", keepingLog, -1, true},
+        {"keeping the log, on a full disk", keepingLog, 0, false},
+        {"keeping the log, with room for half", keepingLog, kGrowth / 2, false},
+        {"close with room", close, -1, true},
+        {"close on a full disk", close, 0, false},
+        {"close with room for half", close, kGrowth / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        test::FullDisk disk;
+        const std::string path = dir.file("p.oms");
+        const std::string alone = dir.file("alone.oms");
+        std::string file, log;
+        {
+            BDD_Connexion db(path, BDD_Connexion::Mode::CreateNew);
+            db.UseWriteAheadLog();
+            db.ExecuteScript("CREATE TABLE t (x BLOB);");
+            Statement(db, "INSERT INTO t VALUES ('small');").Run();
+            ASSERT_TRUE(db.Checkpoint());
+            Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, std::string(kGrowth, 'x')).Run();
+            ASSERT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+            // An old time, which any write would change.
+            const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            file = Bytes(path);
+            log = Bytes(path + "-wal");
+            ASSERT_LT(file.size(), static_cast<std::size_t>(kGrowth));
+
+            if (c.room < 0)
+                disk.Free();
+            else
+                disk.LeaveRoom(c.room);
+            EXPECT_EQ(c.fold(db), c.folds);
+            if (!c.folds) {
+                ASSERT_NE(db.FoldFailure(), nullptr);
+                EXPECT_TRUE(BDD_MyException::NoSpaceLeft(*db.FoldFailure()));
+                EXPECT_EQ(BDD_MyException::FailureReason(*db.FoldFailure()), std::strerror(ENOSPC));
+            } else {
+                EXPECT_EQ(db.FoldFailure(), nullptr);
+            }
+        }   // closed: a fold held back is not started by the close
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        if (!c.folds) {
+            EXPECT_TRUE(Bytes(path) == file) << "the file changed";
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+            EXPECT_TRUE(Bytes(path + "-wal") == log) << "the log changed";
+        } else {
+            EXPECT_FALSE(fs::exists(path + "-wal"));
+        }
+        disk.Free();
+        fs::copy_file(path, alone);
+        EXPECT_EQ(ReadAlone(alone, "PRAGMA integrity_check;"), "ok");
+        EXPECT_EQ(ReadAlone(alone, "SELECT count(*) FROM t;"), c.folds ? "2" : "1");
+        // Nothing is lost: the log still holds what the file does not.
+        EXPECT_EQ(ReadAlone(path, "SELECT count(*) FROM t;"), "2");
+    }
 }
 
 TEST(Tables, HostileTextsAreStoredAsData)

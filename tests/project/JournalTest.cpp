@@ -14,6 +14,9 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 namespace fs = std::filesystem;
@@ -638,6 +641,56 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
     }
     EXPECT_EQ(journal(), "0");
     EXPECT_EQ(Query(killed, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
+}
+
+TEST_F(JournalFixture, AJournalAppliedInTheLogThatCannotGoIntoTheFileSaysRoomMustBeMade)
+{
+    // A killed program's journal that makes the file longer (a new thumbnail), with a log
+    // longer than what it holds (room an earlier session gave it): on a disk with little
+    // room left (the log's index, a few pages), the changes are applied into the log, and
+    // cannot go on into the file. The user is told why, that the file keeps the changes
+    // and that room must be made; the file alone is as it was.
+    std::vector<std::uint8_t> rgb(kThumbnailRgbSize);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    ASSERT_TRUE(project->Commit(ProjectSettings{}));
+    project->NewUndoStep();
+    project->RecordThumbnail(1, nullptr, rgb.data());
+    const std::string killed = dir.file("killed.oms");
+    fs::copy_file(path, killed);
+    fs::copy_file(path + "-wal", killed + "-wal");
+    project.reset();
+    {
+        std::ofstream pad(killed + "-wal", std::ios::binary | std::ios::app);
+        const std::string zeros(8 << 20, '\0');
+        pad.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    const std::string file = FileBytes(killed);
+
+    RecordingPrompter p;
+    {
+        FullDisk disk;
+        disk.LeaveRoom(128 * 1024);
+        ProjectSettings s;
+        Project reopened(p, s, killed);
+        EXPECT_FALSE(reopened.RecoverJournal());
+    }
+    EXPECT_EQ(p.messages, std::vector<std::string>{"The unsaved changes left in this project could not be applied:\n" +
+                                                   std::string(std::strerror(ENOSPC)) +
+                                                   "\nThe project was not opened; its file keeps those changes.\n"
+                                                   "Make room on the disk that holds it, then open the project "
+                                                   "again."});
+    EXPECT_TRUE(FileBytes(killed) == file) << "the file changed";
+    // With its log, the file holds the changes; once there is room they reach the file.
+    EXPECT_EQ(Query(killed, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Query(killed, "SELECT length(thumbnail) > 0 FROM VO;"), std::vector<std::string>{"1"});
+    ProjectSettings s;
+    RecordingPrompter later;
+    Project reopened(later, s, killed);
+    EXPECT_TRUE(reopened.RecoverJournal());
+    EXPECT_TRUE(later.messages.empty());
 }
 
 TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
@@ -1382,6 +1435,11 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         for (Project* p : {project.get(), reference.get()})
             c.held(*p);
         EXPECT_EQ(project->JournalHeld(), c.then == Then::DiskFull);
+        // Old times on the original and its log, which any write would change.
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        for (const std::string& f : {original, original + "-wal"})
+            ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+        const std::string file = FileBytes(original), log = FileBytes(original + "-wal");
         if (c.then == Then::ReadOnly)
             fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const std::size_t told = prompter.messages.size();
@@ -1394,6 +1452,24 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         ASSERT_TRUE(reference->Commit(ProjectSettings{}));
         EXPECT_EQ(Tables(chosen), Tables(reference->path()));
         EXPECT_EQ(Query(chosen, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        // An original said to keep its changes, or that the system refuses to write, was
+        // not written at all, its log included.
+        if (!c.left.empty() || c.then == Then::ReadOnly) {
+            EXPECT_TRUE(FileBytes(original) == file) << "the original changed";
+            EXPECT_TRUE(FileBytes(original + "-wal") == log) << "the original's log changed";
+            for (const std::string& f : {original, original + "-wal"}) {
+                struct stat st {};
+                EXPECT_TRUE(::stat(f.c_str(), &st) == 0 && st.st_mtim.tv_sec == old[1].tv_sec) << f;
+            }
+        }
+        // The original alone, without its log, is a sound file: its last save, with its
+        // journal or without.
+        const std::string alone = dir.file(std::string("alone ") + c.label);
+        fs::copy_file(original, alone);
+        EXPECT_EQ(Query(alone, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(Tables(alone), lastSave);
+        const std::vector<std::string> journalAlone = Journal(alone);
+        EXPECT_TRUE(journalAlone.empty() || journalAlone == Journal(back->path()));
 
         // The original, read once there is room (even reading may need some): its last
         // save, with no journal or with its journal whole, as it was.
