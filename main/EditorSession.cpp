@@ -187,7 +187,8 @@ bool EditorSession::JournalHeld(std::string& why) const
 bool EditorSession::ProjectFileGone() const
 {
     const FileTrouble trouble = project ? project->CheckFile() : FileTrouble::None;
-    return trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
+    return trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced ||
+           trouble == FileTrouble::WrittenElsewhere;
 }
 
 std::string EditorSession::Named(std::string named, const std::string& path)
@@ -206,6 +207,10 @@ std::string EditorSession::FileTroubleText(FileTrouble trouble)
                      projectPath);
     if (trouble == FileTrouble::Replaced)
         return Named(T("The project file %s was replaced by another file while it was open: your work is not "
+                       "saved in it.\nDo you want to save your project in another file?"),
+                     projectPath);
+    if (trouble == FileTrouble::WrittenElsewhere)
+        return Named(T("The project file %s was changed by another program while it was open: your work is not "
                        "saved in it.\nDo you want to save your project in another file?"),
                      projectPath);
     return Named(T("The project file %s cannot be written: your work is not saved in it.\nDo you want to save "
@@ -561,6 +566,7 @@ void EditorSession::Wire()
     applier = std::make_unique<ModelCommandApplier>(*model, *buffers);
     project->SetReplayTarget(replayTarget.get());
     project->SetCommandSink(this);
+    project->SetModel(model.get());
 }
 
 // ---- frames ---------------------------------------------------------------------------

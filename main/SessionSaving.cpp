@@ -61,7 +61,8 @@ int EditorSession::AskSaveQuestion()
     std::string text;
     // A named project whose file went away can only be saved in another file.
     const FileTrouble trouble = projectPath != tempProjectPath ? project->CheckFile() : FileTrouble::None;
-    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
+    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced ||
+                          trouble == FileTrouble::WrittenElsewhere;
     if (fileGone)
         text = FileTroubleText(trouble);
     else if (projectPath != tempProjectPath)
