@@ -914,6 +914,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     path_ = to;
     saved_ = true;
     fileTrouble_ = FileTrouble::None;
+    elsewhereTold_ = false;  // a new file: another program writing it is news again
     return true;
 }
 

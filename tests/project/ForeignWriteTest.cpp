@@ -159,11 +159,13 @@ TEST_F(ForeignWrite, NothingIsWrittenOverItTheUserIsToldOnceAndSaveAsKeepsWhatIs
         ASSERT_TRUE(h.project->SaveAs(s, path, target));
         EXPECT_TRUE(h.prompter.messages.empty());
         EXPECT_EQ(h.project->CheckFile(), FileTrouble::None);
+        const std::string savedShown = h.Snapshot();
         h.project->Close();
         ModelHarness reopened;
         ProjectSettings read;
         EXPECT_EQ(reopened.Open(target, &read), 1);
         EXPECT_EQ(reopened.Snapshot(), shown);
+        EXPECT_EQ(savedShown, shown);
         EXPECT_EQ(Masks(target), Shown(h));
         EXPECT_EQ(read.currentFrame, 40);
         EXPECT_TRUE(reopened.prompter.messages.empty());
@@ -220,16 +222,24 @@ TEST_F(ForeignWrite, WhicheverWriteComesFirstSaysItOnceAndNothingElse)
     struct FirstWrite {
         const char* label;
         std::function<void(ModelHarness&)> write;
+        bool tells;  // false: the caller tells (it offers another file)
     };
     const FirstWrite firsts[] = {
-        {"an edit", [](ModelHarness& h) { h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22}); }},
-        {"the settings", [](ModelHarness& h) { EXPECT_FALSE(h.project->StoreSettings(ProjectSettings{})); }},
+        {"an edit", [](ModelHarness& h) { h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22}); }, true},
+        {"the settings", [](ModelHarness& h) { EXPECT_FALSE(h.project->StoreSettings(ProjectSettings{})); }, true},
         {"a batch of records",
          [](ModelHarness& h) {
              h.project->BeginBatch();
              h.model->SetLayerName(1, true, "batch");
              h.project->EndBatch();
-         }},
+         },
+         true},
+        {"a save",
+         [](ModelHarness& h) {
+             EXPECT_FALSE(h.project->Commit(ProjectSettings{}));
+             EXPECT_EQ(h.project->LastFileTrouble(), FileTrouble::WrittenElsewhere);
+         },
+         false},
     };
     int n = 0;
     for (const FirstWrite& first : firsts) {
@@ -240,9 +250,35 @@ TEST_F(ForeignWrite, WhicheverWriteComesFirstSaysItOnceAndNothingElse)
             o.write(path, other);
             const std::string left = Disk();
             first.write(h);
+            EXPECT_EQ(h.prompter.messages, first.tells ? std::vector<std::string>{kNotice} : std::vector<std::string>{})
+                << "not said at once, or said more";
             h.model->SetLayerDescription(1, true, "later");
             EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
             EXPECT_TRUE(Disk() == left);
         }
+    }
+}
+
+TEST_F(ForeignWrite, TheFileSavedAsIsWatchedAfresh)
+{
+    for (const OtherProgram& o : kOthers) {
+        SCOPED_TRACE(o.label);
+        Prepare(std::string("afresh") + std::to_string(&o - kOthers));
+        ModelHarness& h = *harness;
+        o.write(path, other);
+        h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22});
+        const std::string target = path + ".kept.qvo";
+        ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, target));
+        h.DrawMask(1, 41, {2, 2, 22, 2, 22, 22});
+        EXPECT_FALSE(h.project->JournalHeld());
+        h.prompter.messages.clear();
+
+        // The same happens to the new file: it is said again, and nothing goes over it.
+        o.write(target, other);
+        const std::string left = FileBytes(target) + "|" + FileBytes(target + "-wal");
+        h.DrawMask(1, 42, {2, 2, 22, 2, 22, 22});
+        EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
+        EXPECT_TRUE(h.project->JournalHeld());
+        EXPECT_TRUE(FileBytes(target) + "|" + FileBytes(target + "-wal") == left);
     }
 }
