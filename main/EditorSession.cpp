@@ -187,8 +187,7 @@ bool EditorSession::JournalHeld(std::string& why) const
 bool EditorSession::ProjectFileGone() const
 {
     const FileTrouble trouble = project ? project->CheckFile() : FileTrouble::None;
-    return trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced ||
-           trouble == FileTrouble::WrittenElsewhere;
+    return trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
 }
 
 std::string EditorSession::Named(std::string named, const std::string& path)

@@ -61,8 +61,7 @@ int EditorSession::AskSaveQuestion()
     std::string text;
     // A named project whose file went away can only be saved in another file.
     const FileTrouble trouble = projectPath != tempProjectPath ? project->CheckFile() : FileTrouble::None;
-    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced ||
-                          trouble == FileTrouble::WrittenElsewhere;
+    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
     if (fileGone)
         text = FileTroubleText(trouble);
     else if (projectPath != tempProjectPath)
