@@ -208,6 +208,10 @@ std::string EditorSession::FileTroubleText(FileTrouble trouble)
         return Named(T("The project file %s was replaced by another file while it was open: your work is not "
                        "saved in it.\nDo you want to save your project in another file?"),
                      projectPath);
+    if (trouble == FileTrouble::WrittenElsewhere)
+        return Named(T("The project file %s was changed by another program while it was open: your work is not "
+                       "saved in it.\nDo you want to save your project in another file?"),
+                     projectPath);
     return Named(T("The project file %s cannot be written: your work is not saved in it.\nDo you want to save "
                    "your project in another file?"),
                  projectPath);
@@ -561,6 +565,7 @@ void EditorSession::Wire()
     applier = std::make_unique<ModelCommandApplier>(*model, *buffers);
     project->SetReplayTarget(replayTarget.get());
     project->SetCommandSink(this);
+    project->SetModel(model.get());
 }
 
 // ---- frames ---------------------------------------------------------------------------

@@ -116,14 +116,21 @@ Statement& Statement::BindNull(int index)
 
 bool Statement::Step()
 {
-    if (!sqlite3_stmt_readonly(stmt_))
+    const bool writes = !sqlite3_stmt_readonly(stmt_);
+    const bool alone = writes && sqlite3_get_autocommit(db_->handle_) != 0;
+    if (writes)
         db_->BeforeWrite();
+    if (alone)
+        db_->RefuseWriteElsewhere();
     const int rc = sqlite3_step(stmt_);
     db_->WaitOver();
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (alone)
+            db_->Settle();
         return false;
+    }
     sqlite3_reset(stmt_);
     db_->Fail(rc);
 }
@@ -468,6 +475,34 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
     // a long tracking run is not held up by the disk.
     sqlite3_exec(h, "PRAGMA wal_autocheckpoint = 65536;", nullptr, nullptr, nullptr);
     journalMode_ = JournalPragma("PRAGMA journal_mode;");   // a file left in the log's mode by a stopped program
+    // From here on, what changes the file is either this connection or another program.
+    if (mode != Mode::ReadOnly) {
+        watching_ = true;
+        Settle();
+    }
+}
+
+bool BDD_Connexion::NoticeWriteElsewhere()
+{
+    if (!watching_ || !handle_)
+        return false;
+    if (!writtenElsewhere_) {
+        elsewhere_ = watch_.Compare(handle_, path_);
+        writtenElsewhere_ = elsewhere_.Any();
+    }
+    return writtenElsewhere_;
+}
+
+void BDD_Connexion::RefuseWriteElsewhere()
+{
+    if (NoticeWriteElsewhere())
+        throw BDD_MyException::ErreurEcritAilleurs();
+}
+
+void BDD_Connexion::Settle()
+{
+    if (watching_ && !writtenElsewhere_ && handle_)
+        watch_.Settle(handle_, path_);
 }
 
 int BDD_Connexion::WaitForLock(void* self, int tries)
@@ -594,9 +629,15 @@ void BDD_Connexion::BeforeWrite()
 {
     if (!logWanted_ || !handle_ || sqlite3_get_autocommit(handle_) == 0)
         return;
+    // The switch writes the file's header: not over another program's writes.
+    RefuseWriteElsewhere();
     logWanted_ = false;   // one try: the fallback stays for the connection's life
     if (!FolderTakesFiles(path_))
         return;
+    struct Settled {
+        BDD_Connexion& db;
+        ~Settled() { db.Settle(); }
+    } settled{*this};
     // SQLite answers with the mode it keeps: it refuses the log where the file system
     // has no shared memory.
     journalMode_ = JournalPragma("PRAGMA journal_mode = WAL;");
@@ -628,6 +669,19 @@ bool BDD_Connexion::Close()
 {
     FinalizeCache();
     bool folded = true;
+    // Another program wrote the file itself (not only through the log): folding the log
+    // in would write this connection's pages over what it wrote. A log that belonged to
+    // the file before something else was copied over it, without any commit of another
+    // connection, is of no use to the file now there and would mix with it at the next
+    // opening: it goes.
+    bool dropLog = false;
+    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly() && NoticeWriteElsewhere() &&
+        elsewhere_.fileWritten) {
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        journalMode_ = JournalMode::Rollback;
+        folded = false;
+        dropLog = elsewhere_.Rewritten();
+    }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         // Everything into the file, then back to the classic journal; should another
         // connection hold the file, or the file refuse writes, the log stays and the next
@@ -635,7 +689,9 @@ bool BDD_Connexion::Close()
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         txDepth_ = 0;
-        folded = Checkpoint();
+        // Commits of another connection are whole in the log: folding them in is what
+        // the engine's own close does, and leaves the file standing alone.
+        folded = WrittenElsewhere() ? FoldLog() : Checkpoint();
         if (folded)
             JournalPragma("PRAGMA journal_mode = DELETE;");
         else  // the engine's own fold at the close would start what Checkpoint held back
@@ -648,6 +704,10 @@ bool BDD_Connexion::Close()
     waiting_ = false;
     txDepth_ = 0;
     txFailed_ = false;
+    if (dropLog) {
+        ::unlink((path_ + "-wal").c_str());
+        ::unlink((path_ + "-shm").c_str());
+    }
     return folded;
 }
 
@@ -833,12 +893,15 @@ bool BDD_Connexion::Vacuum()
         return false;
     if (unused * 4 < pages)
         return true;
+    if (NoticeWriteElsewhere())
+        return false;
     BeforeWrite();
     // The engine compacts through a database it attaches for the time of the statement;
     // the file itself may attach none.
     sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 1);
     const int rc = sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
     sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 0);
+    Settle();
     return rc == SQLITE_OK;
 }
 
@@ -846,12 +909,21 @@ bool BDD_Connexion::Checkpoint()
 {
     if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
         return true;
+    if (txDepth_ != 0 || NoticeWriteElsewhere())
+        return false;
+    return FoldLog();
+}
+
+bool BDD_Connexion::FoldLog()
+{
     return Fold(SQLITE_CHECKPOINT_TRUNCATE);
 }
 
 bool BDD_Connexion::CheckpointKeepingLog()
 {
     if (!handle_ || journalMode_ != JournalMode::WriteAheadLog)
+        return false;
+    if (txDepth_ != 0 || NoticeWriteElsewhere())
         return false;
     return Fold(SQLITE_CHECKPOINT_RESTART);
 }
@@ -872,6 +944,7 @@ bool BDD_Connexion::Fold(int checkpointMode)
         foldFailure_ = std::make_unique<BDD_MyException::ErreurRequete>(sqlite3_errmsg(handle_), rc,
                                                                         SystemReason(handle_, rc),
                                                                         SystemError(handle_, rc));
+    Settle();
     return rc == SQLITE_OK && logFrames == copiedFrames;
 }
 
@@ -935,8 +1008,10 @@ void BDD_Connexion::CopyTo(BDD_Connexion& target)
     sqlite3_backup* copy = sqlite3_backup_init(target.handle_, "main", handle_, "main");
     if (!copy)
         target.Fail(sqlite3_errcode(target.handle_));
+    target.RefuseWriteElsewhere();
     const int stepped = sqlite3_backup_step(copy, -1);
     const int rc = sqlite3_backup_finish(copy);
+    target.Settle();
     if (stepped != SQLITE_DONE)
         target.Fail(stepped);
     if (rc != SQLITE_OK)
@@ -968,6 +1043,8 @@ void BDD_Connexion::ExecuteScript(const std::string& script)
         }
         p = tail;
     }
+    if (sqlite3_get_autocommit(handle_) != 0)
+        Settle();
 }
 
 bool BDD_Connexion::HasTable(const std::string& name)
@@ -1000,6 +1077,13 @@ void BDD_Connexion::Begin()
             EndPageHold();
             Fail(rc);
         }
+        // Holding the write lock, no other connection commits until this one is done:
+        // the comparison is exact for them.
+        if (NoticeWriteElsewhere()) {
+            sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+            EndPageHold();
+            throw BDD_MyException::ErreurEcritAilleurs();
+        }
         txFailed_ = false;
     }
     ++txDepth_;
@@ -1031,6 +1115,7 @@ void BDD_Connexion::Commit()
         throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error, stopped);
     }
     EndPageHold();
+    Settle();
 }
 
 void BDD_Connexion::EndPageHold()

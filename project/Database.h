@@ -2,6 +2,8 @@
 // Access to one project file: a connection opened with SQLite's defensive settings,
 // statements that always bind their values, and transactions.
 
+#include "project/ForeignWriteWatch.h"
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -52,6 +54,13 @@ private:
     std::string reason_;
     int systemError_;
     bool stopped_;
+};
+
+// A write refused because another program wrote the file since this program last did:
+// nothing is written over what it did.
+class ErreurEcritAilleurs : public ErreurRequete {
+public:
+    ErreurEcritAilleurs() : ErreurRequete("another program changed the file") {}
 };
 
 // Why a failure of the project file happened, in the system's words where it has some.
@@ -290,6 +299,17 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int Changes() const;
 
+    // --- Another program's writes -------------------------------------------------------
+    // A connection that may write notes, after each of its own writes, how the file and
+    // its log stand (see ForeignWriteWatch). Every write first compares: once another
+    // program is found to have written the file, no write of this connection goes
+    // through any more (each throws ErreurEcritAilleurs, a checkpoint folds nothing), and
+    // closing leaves the file as the other program left it.
+    // Compares now; true when another program wrote the file (then, and from then on).
+    bool NoticeWriteElsewhere();
+    // Whether that was found already (no comparison is made).
+    bool WrittenElsewhere() const { return writtenElsewhere_; }
+
     // Largest page count the file may reach (0 = no limit); used to refuse growth.
     void SetMaxPageCount(long long pages);
 
@@ -311,7 +331,8 @@ private:
 
     // Runs a journal-mode pragma and returns the mode SQLite reports after it.
     JournalMode JournalPragma(const char* sql);
-    // Called before anything is written: makes the switch to the log asked for.
+    // Called before anything is written: refuses the write when another program wrote
+    // the file, then makes the switch to the log asked for.
     void BeforeWrite();
     bool logWanted_ = false;
     // Ends the hold of HoldPagesUntilCommit with the outermost transaction.
@@ -325,6 +346,16 @@ private:
     // with the file as it was (length and times), when the disk has no room for it.
     bool MakeRoomForFold();
     std::unique_ptr<BDD_MyException::ErreurRequete> foldFailure_;
+    // Checkpoint without looking for another program's writes.
+    bool FoldLog();
+    // Throws ErreurEcritAilleurs when another program wrote the file.
+    void RefuseWriteElsewhere();
+    // This connection's own write went through: what the file looks like now is ours.
+    void Settle();
+    bool watching_ = false;
+    bool writtenElsewhere_ = false;
+    ForeignWriteWatch::Change elsewhere_;
+    ForeignWriteWatch watch_;
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -13,6 +13,13 @@ const char* const kMsgChangesKept =
 const char* const kMsgNothingUndone =
     "Nothing was undone: undoing needs your last changes in the project file, which cannot take them now. They "
     "stay in the window and go into the file as soon as it can be written again.";
+const char* const kMsgNothingUndoneElsewhere =
+    "Nothing was undone: another program changed the project file while it was open, and nothing more is written "
+    "into it. Your work stays in the window: save it to keep it, in another file.";
+const char* const kMsgNothingRedoneElsewhere =
+    "Nothing was redone: another program changed the project file while it was open, and nothing more is written "
+    "into it. Your work stays in the window: save it to keep it, in another file.";
+const char* const kMsgElsewhereReason = "another program changed the project file while it was open";
 const char* const kMsgNothingRedone =
     "Nothing was redone: redoing needs your last changes in the project file, which cannot take them now. They "
     "stay in the window and go into the file as soon as it can be written again.";
@@ -21,14 +28,23 @@ const char* const kMsgNothingRedone =
 
 void Project::ReportHeldRecords(const std::string& reason)
 {
-    writeFailure_ = reason;
+    const bool elsewhere = db_ && db_->WrittenElsewhere();
+    writeFailure_ = elsewhere ? prompter_.Translate(kMsgElsewhereReason) : reason;
     if (reportWriteFailures_ && !writeFailing_) {
         if (gestureUnderWay_)
             failureToTell_ = true;
         else
-            ReportFileProblem(reason, kMsgChangesKept);
+            TellHeldRecords();
     }
     writeFailing_ = true;
+}
+
+void Project::TellHeldRecords()
+{
+    if (db_ && db_->WrittenElsewhere())
+        TellWrittenElsewhere();
+    else
+        ReportFileProblem(writeFailure_, kMsgChangesKept);
 }
 
 void Project::BeginGesture()
@@ -50,7 +66,7 @@ void Project::EndGesture()
         writeFailing_ = false;
         return;
     }
-    ReportFileProblem(writeFailure_, kMsgChangesKept);
+    TellHeldRecords();
 }
 
 bool Project::JournalHeld() const
@@ -103,7 +119,13 @@ bool Project::WriteHeldRecords()
 bool Project::CanWalkJournal(bool undo)
 {
     // Undo and redo read the journal from the file: records waiting in memory go in
-    // first. While the file cannot take them, the window keeps what it shows.
+    // first. While the file cannot take them, the window keeps what it shows. A file
+    // another program wrote holds no journal of ours to walk any more.
+    if (db_ && db_->NoticeWriteElsewhere()) {
+        elsewhereTold_ = true;  // this says it
+        Report(undo ? kMsgNothingUndoneElsewhere : kMsgNothingRedoneElsewhere);
+        return false;
+    }
     if (WriteHeldRecords())
         return true;
     ReportFileProblem(writeFailure_, undo ? kMsgNothingUndone : kMsgNothingRedone);

@@ -175,8 +175,12 @@ void Project::BeginBatch()
         db_->Begin();
         if (batchDepth_++ == 0)
             batchRows_.clear();
-    } catch (const BDD_MyException::Erreur&) {
-        ReportFileProblem();
+    } catch (const BDD_MyException::Erreur& e) {
+        // The batch's records are then refused one by one and wait in memory.
+        if (WrittenElsewhere(e))
+            TellWrittenElsewhere();
+        else
+            ReportFileProblem();
     }
 }
 
@@ -363,6 +367,15 @@ bool Project::DropUnsavedChanges()
     DropMark();
     if (!tables_)
         return false;
+    // A file another program wrote is left as it is: the edits go from memory alone.
+    if (db_->NoticeWriteElsewhere()) {
+        held_.clear();
+        writeFailing_ = false;
+        historyTop_ = historyCursor_ = 0;
+        lastRowType_ = -1;
+        stepPending_ = false;
+        return true;
+    }
     try {
         // A file whose journal is empty already is left alone: on a full disk even the
         // emptying of an empty table finds no room.

@@ -45,6 +45,10 @@ const char* const kMsgWorkInLogBeside =
     "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe project cannot be "
     "opened; both files were left as they are. Keep them together";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
+const char* const kMsgWrittenElsewhere =
+    "Another program changed the project file while it was open.\nNothing more is written into it, so that what "
+    "the other program did is not overwritten. Your work stays in the window: save it to keep it, in another "
+    "file.";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
 const char* const kMsgUnstorable =
     "Some changes cannot be stored in the project file, so the project was not saved.\nUndo the last changes, "
@@ -114,6 +118,7 @@ Project::Project(Prompter& prompter, int frames, int w, int h, int kind, float r
         row.fileType = kind;
         row.frameRate = rate;
         tables_->video.Insert(row);
+        videoRow_ = row;
         tables_->misc.Insert(kVersionKey, kProjectFileVersion);
         for (const SettingKey& k : SettingKeys())
             tables_->misc.Insert(k.key, SettingValue(settings, k));
@@ -268,6 +273,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
     storedSettings_ = settings;
     versionAtLeast180_ = isVersionAtLeast(storedVersion_, "1.8.0");
     const VideoRow& v = video.front();
+    videoRow_ = v;
     videoPath_ = v.fullName;
     nbFrames = v.nbFrames;
     width = v.width;
@@ -416,6 +422,8 @@ FileTrouble Project::CheckFile() const
         return FileTrouble::Missing;
     if (st.st_dev != fileDevice_ || st.st_ino != fileInode_)
         return FileTrouble::Replaced;
+    if (db_ && db_->WrittenElsewhere())
+        return FileTrouble::WrittenElsewhere;
     if (!IsWritableFile(filePath_))
         return FileTrouble::NotWritable;
     return FileTrouble::None;
@@ -460,6 +468,12 @@ void Project::SetMediaGeometry(int frames, int frameWidth, int frameHeight)
     height = frameHeight;
 }
 
+void Project::SetModel(const VOManager* model)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    shownModel_ = model;
+}
+
 void Project::SetCommandSink(FrameCommandSink* sink)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -480,6 +494,19 @@ void Project::Report(const std::string& text)
 void Project::ReportFileProblem()
 {
     Report(kMsgFileProblem);
+}
+
+bool Project::WrittenElsewhere(const BDD_MyException::Erreur& failure)
+{
+    return dynamic_cast<const BDD_MyException::ErreurEcritAilleurs*>(&failure) != nullptr;
+}
+
+void Project::TellWrittenElsewhere()
+{
+    if (elsewhereTold_)
+        return;
+    elsewhereTold_ = true;
+    Report(kMsgWrittenElsewhere);
 }
 
 void Project::ReportDamaged()
@@ -539,6 +566,7 @@ void Project::SetVideoPath(const std::string& path)
         throw BDD_MyException::ErreurRequete("no connection");
     tables_->video.SetFullName(path);
     videoPath_ = path;
+    videoRow_.fullName = path;
 }
 
 std::string Project::GetVideoPath() const
@@ -618,7 +646,9 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     // somewhere the user no longer finds it, or not at all.
     fileTrouble_ = CheckFile();
     if (fileTrouble_ != FileTrouble::None) {
-        commitFailure_ = CommitFailure{std::strerror(fileTrouble_ == FileTrouble::NotWritable ? EACCES : ENOENT)};
+        commitFailure_ = CommitFailure{fileTrouble_ == FileTrouble::WrittenElsewhere
+                                           ? prompter_.Translate(kMsgWrittenElsewhere)
+                                           : std::strerror(fileTrouble_ == FileTrouble::NotWritable ? EACCES : ENOENT)};
         return false;
     }
     const std::string versionBefore = storedVersion_;
@@ -690,6 +720,13 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     } catch (const BDD_MyException::Erreur& e) {
         storedVersion_ = versionBefore;
         versionAtLeast180_ = at180Before;
+        if (WrittenElsewhere(e)) {
+            // Another program wrote the file (found as the transaction began): nothing
+            // goes over it, and the caller offers another file, as for a file gone.
+            fileTrouble_ = FileTrouble::WrittenElsewhere;
+            commitFailure_ = CommitFailure{prompter_.Translate(kMsgWrittenElsewhere)};
+            return false;
+        }
         commitFailure_ = CommitFailure{ReasonOf(e), BDD_MyException::MayPass(e), BDD_MyException::NoSpaceLeft(e),
                                        BDD_MyException::WaitStopped(e)};
         if (reportFailure)
@@ -742,7 +779,9 @@ bool Project::StoreSettings(const ProjectSettings& settings)
         for (const SettingKey& k : SettingKeys())
             tables_->misc.Set(k.key, SettingValue(settings, k));
         tx.Commit();
-    } catch (const BDD_MyException::Erreur&) {
+    } catch (const BDD_MyException::Erreur& e) {
+        if (WrittenElsewhere(e))
+            TellWrittenElsewhere();
         return false;
     }
     storedSettings_ = settings;
@@ -1018,9 +1057,16 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     };
 
     removePart();
+    // What another program wrote is in the tables the copy would come from (and a file
+    // copied over the open one is another project): the new file is made from what the
+    // window shows instead, which the journal no longer has to bring.
+    const bool fromModel = shownModel_ && original->NoticeWriteElsewhere();
     try {
         BDD_Connexion copy(part, BDD_Connexion::Mode::CreateNew);
-        original->CopyTo(copy);
+        if (fromModel)
+            WriteShownModel(copy, settings);
+        else
+            original->CopyTo(copy);
         if (!copy.Close())
             throw BDD_MyException::ErreurRequete("the copy keeps a log");
     } catch (const BDD_MyException::Erreur& e) {
@@ -1033,6 +1079,12 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         ReportSaveAsFailed(connectFailure_);
         backToOriginal();
         return false;
+    }
+    if (fromModel) {
+        held_.clear();
+        historyTop_ = historyCursor_ = 0;
+        lastRowType_ = -1;
+        stepPending_ = false;
     }
     if (!CommitLocked(settings)) {  // a failing statement is reported by the commit
         if (fileTrouble_ != FileTrouble::None)
@@ -1057,7 +1109,8 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     // the next time it is opened: where it cannot be emptied (a full disk, a file made
     // read-only) it stays as it is, whole, and the caller is to say so.
     journalLeftInOriginal_.clear();
-    if (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable) {
+    if (!original->WrittenElsewhere() &&
+        (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable)) {
         bool holdsChanges = true;
         try {
             holdsChanges = originalTables->history.MaxId() > 0;
@@ -1098,6 +1151,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     path_ = to;
     saved_ = true;
     fileTrouble_ = FileTrouble::None;
+    elsewhereTold_ = false;  // a new file: another program writing it is news again
     return true;
 }
 

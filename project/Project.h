@@ -35,6 +35,7 @@ enum class FileTrouble {
     Missing,      // no file at the project's path any more: deleted or moved away
     Replaced,     // the path names another file than the one open
     NotWritable,  // the file refuses writes (read-only, immutable), so what is saved stays out of it
+    WrittenElsewhere,  // another program wrote the file while it was open: nothing more goes into it
 };
 
 class Project : public ModelJournal {
@@ -61,6 +62,8 @@ public:
     Project& operator=(const Project&) = delete;
 
     // --- Links --------------------------------------------------------------------------
+    // The layer model the window shows (see SaveAs); not owned.
+    void SetModel(const VOManager* model);
     void SetCommandSink(FrameCommandSink* sink);
     void SetReplayTarget(ReplayModelTarget* target);
 
@@ -75,6 +78,9 @@ public:
     // Copies the project to `to` and saves there; the project then works on `to`. The
     // copy is taken from the open connection, so it holds everything also when the file
     // at `from` (the open project's path) was deleted, replaced or cannot be written.
+    // When another program wrote the file meanwhile, the connection would carry what it
+    // did: the new file is then made from the layer model (SetModel), what the window
+    // shows, and the file at `from` is left as the other program left it.
     // When the copy or the save fails, `to` is left as it was, the project stays on its
     // file, and false is returned (reported). After success the original file, when it
     // is still there, no longer holds the unsaved journal, unless it could not be
@@ -275,6 +281,15 @@ private:
     bool CanWalkJournal(bool undo);
     // Says the file is damaged, once.
     void ReportDamaged();
+    // Whether the failure is a write refused because another program wrote the file.
+    static bool WrittenElsewhere(const BDD_MyException::Erreur& failure);
+    // Says, once, that another program changed the file and nothing more goes into it.
+    void TellWrittenElsewhere();
+    // Tells why records wait in memory (the last write failure).
+    void TellHeldRecords();
+    // Writes what the layer model shows, as a project file of its own, into `target`
+    // (an empty database): schema, media row, settings, layers and key masks.
+    void WriteShownModel(BDD_Connexion& target, const ProjectSettings& settings);
     // Tells the user that rows of the file could not be used and were left out.
     void ReportSkippedRecords();
     // Writes one record pair (undo row, redo row) after cutting the redo tail, in one
@@ -439,6 +454,10 @@ private:
     std::string filePath_;
     unsigned long long fileDevice_ = 0, fileInode_ = 0;
     FileTrouble fileTrouble_ = FileTrouble::None;
+    // The media row as the file gave it (or as it was created), with the path set since.
+    VideoRow videoRow_;
+    const VOManager* shownModel_ = nullptr;
+    bool elsewhereTold_ = false;  // the user was told that another program changed the file
 };
 
 }

@@ -545,11 +545,9 @@ TEST_F(SessionTest, AFailedSaveIsReportedAndStaysUnsaved)
     ASSERT_EQ(S().projectPath, saved);
     for (int f = 0; f < SessionMedia::kFrames; ++f)
         h.DrawMask(1, f, 5.0f + f, 5.0f, 60.0f);
-    // The file is damaged behind the program's back: the masks have nowhere to go.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(saved.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE VOP;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    // The file loses a table under the program's own connection (another program's
+    // write is refused before any save): the masks have nowhere to go.
+    ASSERT_NO_THROW(S().GetProject()->Connection()->ExecuteScript("DROP TABLE VOP;"));
     h.prompter.shown.clear();
     EXPECT_FALSE(S().Save());
     EXPECT_FALSE(h.prompter.Messages().empty());
@@ -1078,6 +1076,12 @@ TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoe
          },
          "was replaced by another file"},
         {"made read-only", [](const std::string& p) { ::chmod(p.c_str(), 0444); }, "cannot be written"},
+        {"written by another program (same file, longer)",
+         [](const std::string& p) {
+             const std::string bytes = ReadBytes(p);
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes << std::string(4096, '\0');
+         },
+         "was changed by another program"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -191,7 +191,7 @@ TEST_F(JournalFixture, UnknownRecordKindsEndAStepWithoutACommand)
     project->RecordName(1, "b", "c");
     project->RecordName(1, "c", "d");
     // Kinds this program never writes (11, 14) in the middle of the action.
-    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET type = 14 WHERE id IN (5, 6);"));
+    ASSERT_TRUE(ExecOwn(*project, "UPDATE HISTORY SET type = 14 WHERE id IN (5, 6);"));
     project->Undo();
     EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
     EXPECT_EQ(project->historyCursor(), 5);
@@ -200,7 +200,7 @@ TEST_F(JournalFixture, UnknownRecordKindsEndAStepWithoutACommand)
     EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
     EXPECT_EQ(sink.sent[0].data.name, "a");
     EXPECT_EQ(project->historyCursor(), 0);
-    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET type = 11 WHERE id IN (5, 6);"));
+    ASSERT_TRUE(ExecOwn(*project, "UPDATE HISTORY SET type = 11 WHERE id IN (5, 6);"));
     sink.sent.clear();
     project->Redo();
     EXPECT_EQ(sink.Codes(), std::vector<int>{FRAMECMD_REPLAY_NAME});
@@ -766,7 +766,7 @@ TEST_F(JournalFixture, ReplayedMaskRecordsOutsideTheMediaAreSkippedWithOneMessag
     project->RecordMaskChanged(1, 5, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
     project->RecordMaskChanged(1, 6, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
     project->RecordMaskChanged(1, 7, 3, "1,2,3,4,5,6", 3, "2,3,4,5,6,7", false, false);
-    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET frame = 5000 WHERE id IN (3, 4);"
+    ASSERT_TRUE(ExecOwn(*project, "UPDATE HISTORY SET frame = 5000 WHERE id IN (3, 4);"
                            "UPDATE HISTORY SET integerField = 40 WHERE id = 5;"));
     project->Undo();
     // Frame 7 replays; frame 6's old side has fewer numbers than its count; frame 5000

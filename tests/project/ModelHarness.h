@@ -60,6 +60,7 @@ struct ModelHarness {
         applier = std::make_unique<ModelCommandApplier>(*model, *buffers);
         project->SetReplayTarget(target.get());
         project->SetCommandSink(applier.get());
+        project->SetModel(model.get());
     }
 
     VertexList* Polygon(int id, std::initializer_list<float> xy)

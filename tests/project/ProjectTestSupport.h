@@ -207,6 +207,18 @@ inline bool Exec(const std::string& path, const std::string& sql, bool leaveTheL
     return ok;
 }
 
+// Runs a script through the project's own connection: rows crafted this way are the
+// program's own writes, not another program's (which the project stops writing after).
+inline bool ExecOwn(Project& project, const std::string& sql)
+{
+    try {
+        project.Connection()->ExecuteScript(sql);
+        return true;
+    } catch (const BDD_MyException::Erreur&) {
+        return false;
+    }
+}
+
 // Whether another process can change the file now, without waiting for its locks:
 // SQLite's own shell runs `sql` on it (by default, a settings row written back as it is).
 // Connections of this process share their locks, so only another process sees what this

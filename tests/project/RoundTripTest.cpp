@@ -254,7 +254,7 @@ TEST_F(RoundTrip, UndoSkipsJournalRowsALoadedFileWouldRefuse)
         const std::string empty = m.Snapshot();
         m.DrawMask(1, 10, {10, 10, 30, 10, 30, 30, 10, 30});
         ASSERT_EQ(m.project->historyTop(), 6);
-        ASSERT_TRUE(Exec(file, std::string("UPDATE HISTORY SET ") + c.update + " WHERE id = 5;"));
+        ASSERT_TRUE(ExecOwn(*m.project, std::string("UPDATE HISTORY SET ") + c.update + " WHERE id = 5;"));
         ASSERT_TRUE(m.project->Undo());
         EXPECT_EQ(m.prompter.messages,
                   std::vector<std::string>{"Some records of the project file were not valid and were skipped"});
@@ -276,7 +276,7 @@ TEST_F(RoundTrip, MaskRowsHoldNoAddressAndRowsThatDoReplayAlike)
               (std::vector<std::string>{"3:0:0", "3:0:0", "4:4:0", "4:0:0"}));
 
     // The older program put part of a memory address in those fields.
-    ASSERT_TRUE(Exec(path, "UPDATE HISTORY SET integerField = 1515870810 WHERE type = 3;"
+    ASSERT_TRUE(ExecOwn(*h.project, "UPDATE HISTORY SET integerField = 1515870810 WHERE type = 3;"
                            "UPDATE HISTORY SET integerField2 = 2147483647 WHERE type = 4;"));
     ASSERT_TRUE(h.project->Undo());
     EXPECT_EQ(h.Snapshot(), drawn);
