@@ -132,6 +132,10 @@ bool Statement::Step()
         return false;
     }
     sqlite3_reset(stmt_);
+    // A write that failed half way (a full disk) changed the files all the same: that
+    // change is ours, not another program's.
+    if (alone)
+        db_->Settle();
     db_->Fail(rc);
 }
 
@@ -1099,6 +1103,7 @@ void BDD_Connexion::Commit()
         sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         txFailed_ = false;
         EndPageHold();
+        Settle();
         throw BDD_MyException::ErreurRequete("an inner step failed; nothing was written");
     }
     const int rc = sqlite3_exec(handle_, "COMMIT;", nullptr, nullptr, nullptr);
@@ -1112,6 +1117,7 @@ void BDD_Connexion::Commit()
         if (sqlite3_get_autocommit(handle_) == 0)
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
         EndPageHold();
+        Settle();   // what the failed commit left in the files is ours
         throw BDD_MyException::ErreurRequete(msg, rc, std::move(reason), error, stopped);
     }
     EndPageHold();
@@ -1138,6 +1144,7 @@ void BDD_Connexion::Rollback()
     if (handle_ && sqlite3_get_autocommit(handle_) == 0)
         sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
     EndPageHold();
+    Settle();   // pages a failed step wrote out and the rollback took back were ours
 }
 
 void BDD_Connexion::SetMaxPageCount(long long pages)

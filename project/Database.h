@@ -312,6 +312,10 @@ public:
 
     // Largest page count the file may reach (0 = no limit); used to refuse growth.
     void SetMaxPageCount(long long pages);
+    // Takes the file and its log as they are now as this connection left them, as after a
+    // write of its own: for tests that give the files old times to see whether anything
+    // writes them afterwards (another program's change is noticed from the next write on).
+    void TakeFilesAsTheyAre() { Settle(); }
 
 private:
     friend class Statement;

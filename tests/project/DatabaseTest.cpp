@@ -5,6 +5,7 @@
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 using namespace ombrelix;
@@ -146,16 +148,20 @@ TEST(Connexion, AFoldIntoTheFileStartsOnlyWithRoomForAllOfIt)
         const std::string alone = dir.file("alone.oms");
         std::string file, log;
         {
-            BDD_Connexion db(path, BDD_Connexion::Mode::CreateNew);
-            db.UseWriteAheadLog();
-            db.ExecuteScript("CREATE TABLE t (x BLOB);");
-            Statement(db, "INSERT INTO t VALUES ('small');").Run();
-            ASSERT_TRUE(db.Checkpoint());
-            Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, std::string(kGrowth, 'x')).Run();
-            ASSERT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
-            // An old time, which any write would change.
+            auto made = std::make_unique<BDD_Connexion>(path, BDD_Connexion::Mode::CreateNew);
+            made->UseWriteAheadLog();
+            made->ExecuteScript("CREATE TABLE t (x BLOB);");
+            Statement(*made, "INSERT INTO t VALUES ('small');").Run();
+            ASSERT_TRUE(made->Checkpoint());
+            Statement(*made, "INSERT INTO t VALUES (?1);").Bind(1, std::string(kGrowth, 'x')).Run();
+            ASSERT_EQ(made->journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+            made->CloseAsItIs();
+            // An old time, which any write would change. Given before the connection is
+            // opened, it is no other program's doing for that connection.
             const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            BDD_Connexion db(path, BDD_Connexion::Mode::Existing);
+            ASSERT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
             file = Bytes(path);
             log = Bytes(path + "-wal");
             ASSERT_LT(file.size(), static_cast<std::size_t>(kGrowth));
@@ -187,6 +193,62 @@ TEST(Connexion, AFoldIntoTheFileStartsOnlyWithRoomForAllOfIt)
         EXPECT_EQ(ReadAlone(alone, "PRAGMA integrity_check;"), "ok");
         EXPECT_EQ(ReadAlone(alone, "SELECT count(*) FROM t;"), c.folds ? "2" : "1");
         // Nothing is lost: the log still holds what the file does not.
+        EXPECT_EQ(ReadAlone(path, "SELECT count(*) FROM t;"), "2");
+    }
+}
+
+TEST(Connexion, AWriteOfOursThatFailsOnAFullDiskIsNoOtherProgramsWrite)
+{
+    // A write the disk refuses half way changes the files (what fits is written, the times
+    // move): that is this connection's doing, and once there is room again its writes go
+    // through as before.
+    using Write = std::function<void(BDD_Connexion&)>;
+    const std::string large(2 << 20, 'x');   // more pages than the cache holds
+    const Write alone = [&](BDD_Connexion& db) { Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, large).Run(); };
+    const Write inTransaction = [&](BDD_Connexion& db) {
+        Transaction tx(db);
+        Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, large).Run();
+        tx.Commit();
+    };
+    const Write innerFailure = [&](BDD_Connexion& db) {
+        Transaction outer(db);
+        try {
+            Transaction inner(db);
+            Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, large).Run();
+            inner.Commit();
+        } catch (const BDD_MyException::ErreurRequete&) {
+        }
+        outer.Commit();
+    };
+    struct Case {
+        const char* label;
+        Write write;
+        int cachePages;
+    };
+    const Case cases[] = {
+        {"a statement of its own, its commit refused", alone, 2000},
+        {"a transaction, its commit refused", inTransaction, 2000},
+        {"a transaction whose pages spill into a full disk, rolled back", inTransaction, 10},
+        {"an inner step refused, the outer transaction rolled back", innerFailure, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        test::FullDisk disk;
+        const std::string path = dir.file("p.oms");
+        BDD_Connexion db(path, BDD_Connexion::Mode::CreateNew);
+        db.UseWriteAheadLog();
+        db.ExecuteScript("CREATE TABLE t (x BLOB);");
+        Statement(db, ("PRAGMA cache_size = " + std::to_string(c.cachePages) + ";").c_str()).Run();
+        Statement(db, "INSERT INTO t VALUES ('small');").Run();
+        ASSERT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+        disk.LeaveRoom(64 << 10);
+        EXPECT_THROW(c.write(db), BDD_MyException::ErreurRequete);
+        EXPECT_FALSE(db.WrittenElsewhere());
+        disk.Free();
+        EXPECT_NO_THROW(c.write(db));
+        EXPECT_FALSE(db.WrittenElsewhere());
+        EXPECT_TRUE(db.Checkpoint());
         EXPECT_EQ(ReadAlone(path, "SELECT count(*) FROM t;"), "2");
     }
 }

@@ -1439,6 +1439,7 @@ TEST_F(FullDiskJournal, ASaveAsElsewhereLeavesTheOriginalAsLastSavedOrSaysWhyNot
         const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         for (const std::string& f : {original, original + "-wal"})
             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+        project->Connection()->TakeFilesAsTheyAre();   // the test's doing, not another program's
         const std::string file = FileBytes(original), log = FileBytes(original + "-wal");
         if (c.then == Then::ReadOnly)
             fs::permissions(original, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
