@@ -176,11 +176,12 @@ void EditorSession::ReportJournalFailures(bool on)
         project->ReportWriteFailures(on);
 }
 
-bool EditorSession::JournalHeld(std::string& why) const
+bool EditorSession::JournalHeld(std::string& why, bool& changedElsewhere) const
 {
     if (!project || !project->JournalHeld())
         return false;
     why = project->WriteFailure();
+    changedElsewhere = project->ChangedElsewhere();
     return true;
 }
 

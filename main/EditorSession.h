@@ -226,7 +226,7 @@ public:
     void SetLastTrackedFrame(int frame) override { lastTrackedFrame = frame; }
     void NextTrackingStep() override;
     void ReportJournalFailures(bool on) override;
-    bool JournalHeld(std::string& why) const override;
+    bool JournalHeld(std::string& why, bool& changedElsewhere) const override;
 
     // --- State the window reads ---------------------------------------------------------
     bool IsMediaOpen() const { return imageOpen || videoOpen; }

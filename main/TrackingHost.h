@@ -61,8 +61,9 @@ public:
     // project: the run tells of it itself, once, when it ends.
     virtual void ReportJournalFailures(bool on) = 0;
     // Whether journal records wait in memory because the project file could not take
-    // them; `why` is then the system's reason.
-    virtual bool JournalHeld(std::string& why) const = 0;
+    // them; `why` is then the system's reason, and `changedElsewhere` whether it is
+    // because another program changed the file (nothing more goes into it then).
+    virtual bool JournalHeld(std::string& why, bool& changedElsewhere) const = 0;
 
     // --- The window side -------------------------------------------------------------------
     virtual SessionView& View() = 0;

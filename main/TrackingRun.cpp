@@ -243,7 +243,7 @@ bool TrackingRun::StoreMask(int layerId, int frame, std::unique_ptr<VertexList> 
         ~Quiet() { host.ReportJournalFailures(true); }
     } quiet(session);
     canvas->StoreTrackedMask(layerId, frame, std::move(polygon));
-    return !session.JournalHeld(endFailure);
+    return !session.JournalHeld(endFailure, endChangedElsewhere);
 }
 
 TrackingEnd TrackingRun::EndOfStep(StepStatus status)
@@ -291,10 +291,16 @@ void TrackingRun::Finished()
         session.View().ShowTrackingEnd(endReason, endFrame);
     if (endReason == TrackingEnd::NotStored) {
         Prompter& prompter = session.GetPrompter();
-        std::string text = prompter.Translate(
-            "Tracking stopped at frame %d: the project file could not be written (%s).\nThe tracked masks are kept "
-            "in the window: they go into the project file when it can be written again, at the latest when you "
-            "save.");
+        // A file another program changed takes nothing more: the masks are kept by a save
+        // into another file only.
+        std::string text =
+            endChangedElsewhere
+                ? prompter.Translate("Tracking stopped at frame %d: another program changed the project file while it "
+                                     "was open, and nothing more is written into it.\nThe tracked masks are kept in "
+                                     "the window: save them to keep them, in another file.")
+                : prompter.Translate("Tracking stopped at frame %d: the project file could not be written (%s).\nThe "
+                                     "tracked masks are kept in the window: they go into the project file when it can "
+                                     "be written again, at the latest when you save.");
         // Counted from 1, as the frame field counts.
         for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%d", std::to_string(endFrame + 1)},
                                           std::pair<std::string, std::string>{"%s", endFailure}}) {

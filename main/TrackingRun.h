@@ -88,6 +88,7 @@ private:
     TrackingEnd endReason = TrackingEnd::None;
     int endFrame = 0;
     std::string endFailure;   // the system's reason when the file could not take a mask
+    bool endChangedElsewhere = false;   // because another program changed the file
 };
 
 }

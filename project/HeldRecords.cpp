@@ -69,6 +69,12 @@ void Project::EndGesture()
     TellHeldRecords();
 }
 
+bool Project::ChangedElsewhere() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db_ && db_->WrittenElsewhere();
+}
+
 bool Project::JournalHeld() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -176,10 +176,14 @@ void Project::BeginBatch()
         if (batchDepth_++ == 0)
             batchRows_.clear();
     } catch (const BDD_MyException::Erreur& e) {
-        // The batch's records are then refused one by one and wait in memory.
-        if (WrittenElsewhere(e))
-            TellWrittenElsewhere();
-        else
+        // The batch's records are then refused one by one and wait in memory. A caller
+        // that took the telling over (a tracking run) says it itself.
+        if (WrittenElsewhere(e)) {
+            if (reportWriteFailures_)
+                TellWrittenElsewhere();
+            else
+                elsewhereTold_ = true;
+        } else
             ReportFileProblem();
     }
 }

@@ -168,6 +168,9 @@ public:
     // shows is always what the next save writes. The first refusal is reported, unless
     // the caller took that over (ReportWriteFailures(false)) and asks JournalHeld.
     bool JournalHeld() const;
+    // Whether another program changed the file while it was open: nothing more is written
+    // into it (the records wait in memory until a Save As into another file).
+    bool ChangedElsewhere() const;
     // The system's reason of the last journal write that failed (empty when none did).
     std::string WriteFailure() const;
     void ReportWriteFailures(bool on);

@@ -3,6 +3,8 @@
 // layer, closing during a run, and which thread does what.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -565,4 +567,42 @@ TEST_F(TrackingRunTest, AFileThatCannotTakeATrackedMaskEndsTheRunWithOneMessageA
         ASSERT_TRUE(h.session->OpenProject(saved));
         EXPECT_EQ(h.Snapshot(), shown);
     }
+}
+
+TEST_F(TrackingRunTest, AnotherProgramsWriteEndsTheRunSayingTheMasksAreKeptForAnotherFile)
+{
+    // Once another program changed the file, nothing more goes into it: the message of the
+    // run's end must not promise that the masks go into it later.
+    TrackingHarness h;
+    ASSERT_TRUE(h.Open(2, media.video));
+    const int id = h.Layer();
+    h.Outline(id, 0, 0);
+    const std::string saved = h.dir.file("run.qvo");
+    h.prompter.files = {saved};
+    ASSERT_TRUE(h.session->SaveAs());
+    h.session->GoToFrame(0);
+    h.prompter.shown.clear();
+
+    h.view.onFrameFetched = [&](int frame) {
+        if (frame != 2)
+            return;
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(saved.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "UPDATE VO SET description = 'theirs';", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    };
+    h.Send(FRAMECMD_TRACK_RUN_DEFORMABLE);
+    h.RunWorker();
+    h.view.onFrameFetched = nullptr;
+
+    EXPECT_FALSE(h.session->IsWorkerRunning());
+    const std::vector<std::string> messages = h.prompter.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("frame 4: another program changed the project file"), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find("in another file"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("when it can be written again"), std::string::npos) << messages[0];
+    ASSERT_FALSE(h.view.ends.empty());
+    EXPECT_EQ(h.view.ends.back(), std::make_pair(TrackingEnd::NotStored, 3));
+    EXPECT_TRUE(h.session->ProjectUnsaved());
 }
