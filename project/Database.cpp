@@ -1,5 +1,6 @@
 #include "project/Database.h"
 
+#include "project/RegularFile.h"
 #include "project/TextCodec.h"
 
 #include <sqlite3.h>
@@ -13,7 +14,6 @@
 #include <vector>
 #include <atomic>
 #include <thread>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,20 +235,10 @@ void LogChecksum(const unsigned char* p, std::size_t n, bool bigEndian, std::uin
 constexpr std::uint32_t kLogVersion = 3007000;
 constexpr std::size_t kLogHeaderBytes = 32;
 
-// Opens a file for reading only when it is a regular file, without ever waiting: a pipe
-// would have a plain open wait for a writer. Judged on the opened descriptor, so that
-// what is read is what was judged. -1 otherwise.
-int OpenRegularFile(const std::string& path)
+// Side files and the file's head are only read.
+int OpenToRead(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenRegularFile(path, O_RDONLY);
 }
 
 class FileDescriptor {
@@ -318,7 +308,7 @@ LogHeader ReadLogHeader(int fd, unsigned char (&header)[kLogHeaderBytes])
 // that names no page.
 bool LogCommitsADatabaseHeader(const std::string& logPath)
 {
-    const FileDescriptor log(OpenRegularFile(logPath));
+    const FileDescriptor log(OpenToRead(logPath));
     if (log.get() < 0)
         return false;
     unsigned char header[kLogHeaderBytes];
@@ -360,7 +350,7 @@ bool StartsLikeADatabase(const std::string& utf8Path)
 {
     char head[sizeof kDatabaseHeader] = {};
     {
-        const FileDescriptor file(OpenRegularFile(utf8Path));
+        const FileDescriptor file(OpenToRead(utf8Path));
         if (file.get() >= 0 && ReadAt(file.get(), head, sizeof head, 0) &&
             std::equal(head, head + sizeof head, kDatabaseHeader))
             return true;
@@ -397,7 +387,7 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
             continue;
         if (sideFile)
             *sideFile = side;
-        const FileDescriptor opened(OpenRegularFile(side));
+        const FileDescriptor opened(OpenToRead(side));
         if (opened.get() < 0)
             return SideFileTrouble::NotAFile;
         if (tooShort)

@@ -371,15 +371,18 @@ bool Project::DropUnsavedChanges()
     DropMark();
     if (!tables_)
         return false;
-    // A file another program wrote is left as it is: the edits go from memory alone.
-    if (db_->NoticeWriteElsewhere()) {
+    // Nothing of the unsaved edits is left, in the file or waiting in memory.
+    const auto dropped = [this] {
         held_.clear();
         writeFailing_ = false;
         historyTop_ = historyCursor_ = 0;
         lastRowType_ = -1;
         stepPending_ = false;
         return true;
-    }
+    };
+    // A file another program wrote is left as it is: the edits go from memory alone.
+    if (db_->NoticeWriteElsewhere())
+        return dropped();
     try {
         // A file whose journal is empty already is left alone: on a full disk even the
         // emptying of an empty table finds no room.
@@ -391,12 +394,7 @@ bool Project::DropUnsavedChanges()
         return false;
     }
     // What waited for the file goes too: it follows the journal just emptied.
-    held_.clear();
-    writeFailing_ = false;
-    historyTop_ = historyCursor_ = 0;
-    lastRowType_ = -1;
-    stepPending_ = false;
-    return true;
+    return dropped();
 }
 
 }

@@ -1,5 +1,7 @@
 #include "project/ProjectLock.h"
 
+#include "project/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,25 +26,12 @@ struct flock LockRecord(short type)
     return record;
 }
 
-int OpenRegular(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }
 
 ProjectLock::Result ProjectLock::Take(const std::string& path, std::unique_ptr<ProjectLock>& lock)
 {
     lock.reset();
-    const int fd = OpenRegular(path, O_RDWR);
+    const int fd = OpenRegularFile(path, O_RDWR);
     if (fd < 0)
         return HeldElsewhere(path) ? Result::HeldElsewhere : Result::NotTaken;
     struct flock record = LockRecord(F_WRLCK);
@@ -56,7 +45,7 @@ ProjectLock::Result ProjectLock::Take(const std::string& path, std::unique_ptr<P
 
 bool ProjectLock::HeldElsewhere(const std::string& path)
 {
-    const int fd = OpenRegular(path, O_RDONLY);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     struct flock record = LockRecord(F_WRLCK);
