@@ -6,14 +6,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <vector>
-#include <atomic>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@ namespace ombrelix {
 namespace {
 
 std::atomic<long long> lockWaitLimitMs{10000};
+
+// One text, so that every reading of the data version shares one cached statement.
+const char* const kDataVersionSql = "PRAGMA data_version;";
 
 // How long a waiting statement pauses between two tries.
 constexpr std::chrono::milliseconds kLockRetry{20};
@@ -481,7 +485,7 @@ bool BDD_Connexion::NoticeWriteElsewhere()
     if (!watching_ || !handle_)
         return false;
     if (!writtenElsewhere_) {
-        elsewhere_ = watch_.Compare(handle_, path_);
+        elsewhere_ = watch_.Compare(DataVersionNow(), path_);
         writtenElsewhere_ = elsewhere_.Any();
     }
     return writtenElsewhere_;
@@ -496,7 +500,7 @@ void BDD_Connexion::RefuseWriteElsewhere()
 void BDD_Connexion::Settle()
 {
     if (watching_ && !writtenElsewhere_ && handle_)
-        watch_.Settle(handle_, path_);
+        watch_.Settle(DataVersionNow(), path_);
 }
 
 int BDD_Connexion::WaitForLock(void* self, int tries)
@@ -577,8 +581,27 @@ void BDD_Connexion::EndRead()
 
 long long BDD_Connexion::DataVersion()
 {
-    Statement st(*this, "PRAGMA data_version;");
+    Statement st(*this, kDataVersionSql);
     return st.Step() ? st.ColumnInt64(0) : -1;
+}
+
+long long BDD_Connexion::DataVersionNow() noexcept
+{
+    if (!handle_)
+        return -1;
+    bool cached = false;
+    sqlite3_stmt* st = nullptr;
+    try {
+        st = Borrow(kDataVersionSql, cached);
+    } catch (const BDD_MyException::Erreur&) {
+        return -1;
+    }
+    const long long value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    if (cached)
+        GiveBack(st);
+    else
+        sqlite3_finalize(st);
+    return value;
 }
 
 bool BDD_Connexion::HasMoved()
@@ -692,6 +715,7 @@ bool BDD_Connexion::Close()
             sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     journalMode_ = JournalMode::Rollback;
+    FinalizeCache();   // what the fold and the watch borrowed meanwhile
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
     readHeld_ = false;
@@ -758,10 +782,12 @@ std::string FailureReason(const Erreur& failure)
 {
     if (const auto* statement = dynamic_cast<const ErreurRequete*>(&failure))
         return statement->reason();
-    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && !opening->reason().empty())
-        return opening->reason();
-    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure); opening && opening->systemError())
-        return std::strerror(opening->systemError());
+    if (const auto* opening = dynamic_cast<const ErreurConnexion*>(&failure)) {
+        if (!opening->reason().empty())
+            return opening->reason();
+        if (opening->systemError())
+            return std::strerror(opening->systemError());
+    }
     return failure.what();
 }
 

@@ -354,6 +354,9 @@ private:
     bool FoldLog();
     // Throws ErreurEcritAilleurs when another program wrote the file.
     void RefuseWriteElsewhere();
+    // DataVersion for the watch, which also runs on the way out of a failure: -1 rather
+    // than a throw when it cannot be read.
+    long long DataVersionNow() noexcept;
     // This connection's own write went through: what the file looks like now is ours.
     void Settle();
     bool watching_ = false;

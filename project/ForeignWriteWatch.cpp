@@ -1,7 +1,5 @@
 #include "project/ForeignWriteWatch.h"
 
-#include <sqlite3.h>
-
 #include <sys/stat.h>
 
 namespace ombrelix {
@@ -27,30 +25,20 @@ ForeignWriteWatch::FileMark ForeignWriteWatch::FileMark::Of(const std::string& p
     return mark;
 }
 
-long long ForeignWriteWatch::DataVersion(sqlite3* db)
+void ForeignWriteWatch::Settle(long long dataVersion, const std::string& path)
 {
-    sqlite3_stmt* st = nullptr;
-    long long value = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return value;
-}
-
-void ForeignWriteWatch::Settle(sqlite3* db, const std::string& path)
-{
-    dataVersion_ = DataVersion(db);
+    dataVersion_ = dataVersion;
     file_ = FileMark::Of(path);
     log_ = FileMark::Of(path + "-wal");
     settled_ = true;
 }
 
-ForeignWriteWatch::Change ForeignWriteWatch::Compare(sqlite3* db, const std::string& path) const
+ForeignWriteWatch::Change ForeignWriteWatch::Compare(long long dataVersion, const std::string& path) const
 {
     Change change;
     if (!settled_)
         return change;
-    change.committed = DataVersion(db) != dataVersion_;
+    change.committed = dataVersion != dataVersion_;
     change.fileWritten = FileMark::Of(path) != file_;
     change.logWritten = FileMark::Of(path + "-wal") != log_;
     return change;

@@ -11,8 +11,6 @@
 
 #include <string>
 
-struct sqlite3;
-
 namespace ombrelix {
 
 class ForeignWriteWatch {
@@ -28,8 +26,9 @@ public:
         static FileMark Of(const std::string& path);
     };
 
-    // Takes what the file at `path` (and its log) look like now, through `db`, as ours.
-    void Settle(sqlite3* db, const std::string& path);
+    // Takes what the file at `path` (and its log) look like now, with the engine's data
+    // version read through the connection that wrote, as ours.
+    void Settle(long long dataVersion, const std::string& path);
     // What another program did since the last Settle.
     struct Change {
         bool committed = false;    // another connection committed through the engine
@@ -40,11 +39,10 @@ public:
         // over it, say): the log beside it no longer belongs to what it holds.
         bool Rewritten() const { return fileWritten && !committed; }
     };
-    Change Compare(sqlite3* db, const std::string& path) const;
+    Change Compare(long long dataVersion, const std::string& path) const;
     bool Settled() const { return settled_; }
 
 private:
-    static long long DataVersion(sqlite3* db);
     bool settled_ = false;
     long long dataVersion_ = -1;
     FileMark file_, log_;

@@ -178,13 +178,12 @@ void Project::BeginBatch()
     } catch (const BDD_MyException::Erreur& e) {
         // The batch's records are then refused one by one and wait in memory. A caller
         // that took the telling over (a tracking run) says it itself.
-        if (WrittenElsewhere(e)) {
-            if (reportWriteFailures_)
-                TellWrittenElsewhere();
-            else
-                elsewhereTold_ = true;
-        } else
+        if (!WrittenElsewhere(e))
             ReportFileProblem();
+        else if (reportWriteFailures_)
+            TellWrittenElsewhere();
+        else
+            elsewhereTold_ = true;
     }
 }
 
@@ -371,18 +370,11 @@ bool Project::DropUnsavedChanges()
     DropMark();
     if (!tables_)
         return false;
-    // Nothing of the unsaved edits is left, in the file or waiting in memory.
-    const auto dropped = [this] {
-        held_.clear();
-        writeFailing_ = false;
-        historyTop_ = historyCursor_ = 0;
-        lastRowType_ = -1;
-        stepPending_ = false;
-        return true;
-    };
     // A file another program wrote is left as it is: the edits go from memory alone.
-    if (db_->NoticeWriteElsewhere())
-        return dropped();
+    if (db_->NoticeWriteElsewhere()) {
+        ForgetJournal();
+        return true;
+    }
     try {
         // A file whose journal is empty already is left alone: on a full disk even the
         // emptying of an empty table finds no room.
@@ -394,7 +386,17 @@ bool Project::DropUnsavedChanges()
         return false;
     }
     // What waited for the file goes too: it follows the journal just emptied.
-    return dropped();
+    ForgetJournal();
+    return true;
+}
+
+void Project::ForgetJournal()
+{
+    held_.clear();
+    writeFailing_ = false;
+    historyTop_ = historyCursor_ = 0;
+    lastRowType_ = -1;
+    stepPending_ = false;
 }
 
 }

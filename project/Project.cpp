@@ -3,6 +3,7 @@
 #include "model/Version.h"
 #include "project/JournalRecordTable.h"
 #include "project/ProjectSchema.h"
+#include "project/ProjectTexts.h"
 #include "project/WholeFileCheck.h"
 #include "resources/EmbeddedResource.h"
 
@@ -65,11 +66,7 @@ const char* const kMsgRecoveryChoice =
 const char* const kMsgRecoveryNoSpace =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nMake room on the disk that holds it, then open the project again.";
-const char* const kMsgNotOpened = "The project was not opened; its file was left as it was.";
 const char* const kMsgWaitingForLock = "Waiting for another program to release the project file...";
-const char* const kMsgLockedElsewhere = "Another program is using the project file and kept it locked.";
-const char* const kMsgChangedElsewhere =
-    "Another program changed or replaced the project file while it was being opened.";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nOpen the project again once this is put right.";
@@ -182,9 +179,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
     } opening{*this};
     // Only read until it is judged sound as a whole (see Load).
     if (!Connect(projectPath, BDD_Connexion::Mode::ReadOnly)) {
-        tables_.reset();
-        db_.reset();
-        DropLogMadeByReading();
+        LetGoUnopened();
         Report(kMsgCorrupted);
         throw BDD_MyException::Erreur();
     }
@@ -195,24 +190,18 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         held = true;
     } catch (const BDD_MyException::ErreurConnexion&) {
         Report(kMsgCorrupted);
-        tables_.reset();
-        db_.reset();
-        DropLogMadeByReading();
+        LetGoUnopened();
         throw BDD_MyException::Erreur();
     } catch (const BDD_MyException::Erreur& e) {
         if (TellLockFailure(e)) {
-            tables_.reset();
-            db_.reset();
-            DropLogMadeByReading();
+            LetGoUnopened();
             throw BDD_MyException::Erreur();
         }
         // Anything else is told by the recognition that follows.
     }
     if (held && db_->HasMoved()) {
         ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
-        tables_.reset();
-        db_.reset();
-        DropLogMadeByReading();
+        LetGoUnopened();
         throw BDD_MyException::Erreur();
     }
     // Judged as a whole beside the rest of the opening, the very file read here; nothing
@@ -255,11 +244,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
             }
             prompter_.Message(text, "Message");
         }
-        // The check's descriptor of the file goes after the connection (see WholeFileCheck).
-        tables_.reset();
-        db_.reset();
-        check_.reset();
-        DropLogMadeByReading();
+        LetGoUnopened();
         throw BDD_MyException::Erreur();
     }
 
@@ -319,12 +304,10 @@ void Project::HoldFile()
         db_->BeginRead();
     }
     // The file as it is now, held: its identity, and what changes when it is written.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        fileDevice_ = st.st_dev;
-        fileInode_ = st.st_ino;
-        heldSize_ = st.st_size;
-        heldModified_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    heldFile_ = ForeignWriteWatch::FileMark::Of(path_);
+    if (heldFile_.exists) {
+        fileDevice_ = heldFile_.device;
+        fileInode_ = heldFile_.inode;
     }
     heldVersion_ = db_->DataVersion();
 }
@@ -343,10 +326,7 @@ bool Project::ReleaseHold()
     } catch (const BDD_MyException::Erreur&) {
         same = false;
     }
-    struct stat st {};
-    same = same && ::stat(path_.c_str(), &st) == 0 && st.st_dev == fileDevice_ && st.st_ino == fileInode_ &&
-           st.st_size == heldSize_ &&
-           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec == heldModified_;
+    same = same && heldFile_.exists && ForeignWriteWatch::FileMark::Of(path_) == heldFile_;
     reader_.reset();
     return same;
 }
@@ -738,11 +718,7 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
 
 bool Project::Committed(bool skipped)
 {
-    held_.clear();
-    writeFailing_ = false;
-    historyTop_ = historyCursor_ = 0;
-    lastRowType_ = -1;
-    stepPending_ = false;
+    ForgetJournal();
     if (skipped)
         ReportSkippedRecords();
     // A compaction that fails leaves the file as it was: nothing is lost, it is tried
@@ -992,6 +968,16 @@ void Project::PutBackFilesAfterFailedCommit()
     }
 }
 
+void Project::LetGoUnopened()
+{
+    // The check's descriptor of the file goes after the connections (see WholeFileCheck).
+    tables_.reset();
+    db_.reset();
+    reader_.reset();
+    check_.reset();
+    DropLogMadeByReading();
+}
+
 void Project::DropLogMadeByReading()
 {
     if (noLogAtOpening_)
@@ -1036,7 +1022,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     const std::string originalPath = filePath_;
     const unsigned long long originalDevice = fileDevice_, originalInode = fileInode_;
     const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
-    const bool wasSaved = saved_, wasPending = stepPending_;
+    const bool wasSaved = saved_, wasPending = stepPending_, wasFailing = writeFailing_;
     const std::vector<HistoryRow> held = held_;
     const FileTrouble originalTrouble = CheckFile();
     auto backToOriginal = [&]() {
@@ -1054,6 +1040,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         lastRowType_ = lastType;
         saved_ = wasSaved;
         held_ = held;
+        writeFailing_ = wasFailing;
     };
 
     removePart();
@@ -1080,12 +1067,8 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         backToOriginal();
         return false;
     }
-    if (fromModel) {
-        held_.clear();
-        historyTop_ = historyCursor_ = 0;
-        lastRowType_ = -1;
-        stepPending_ = false;
-    }
+    if (fromModel)
+        ForgetJournal();
     if (!CommitLocked(settings)) {  // a failing statement is reported by the commit
         if (fileTrouble_ != FileTrouble::None)
             ReportSaveAsFailed(commitFailure_.reason);

@@ -274,6 +274,9 @@ private:
     // A journal write failed for `reason`: the records from then on wait in memory.
     // Said once, when the first record starts waiting.
     void ReportHeldRecords(const std::string& reason);
+    // The journal is empty and nothing waits in memory: what the window shows is what
+    // the file holds (after a save), or the unsaved edits are given up.
+    void ForgetJournal();
     // Writes the waiting records (after cutting an undone tail the file may still hold),
     // in one transaction; true when none waits any more.
     bool WriteHeldRecords();
@@ -441,12 +444,14 @@ private:
     // project lets the file go unopened (see DropEmptyLog).
     bool noLogAtOpening_ = false;
     void DropLogMadeByReading();
+    // A project refused as it opens lets its file go as it found it.
+    void LetGoUnopened();
     // The read-only connection whose read holds the file from before its check to the
     // end of the load, once a connection that writes has taken its place (see HoldFile).
     std::unique_ptr<BDD_Connexion> reader_;
     // The file as the hold found it.
     long long heldVersion_ = -1;
-    long long heldSize_ = -1, heldModified_ = -1;
+    ForeignWriteWatch::FileMark heldFile_;
     // While the project opens: whether a wait for another program's lock goes on (unset:
     // until the wait's limit), and what the busy notice says when no wait is under way.
     std::function<bool()> lockGoingOn_;

@@ -4,6 +4,7 @@
 
 #include "model/VOManager.h"
 #include "project/MaskBatchParser.h"
+#include "project/ProjectTexts.h"
 #include "project/WholeFileCheck.h"
 #include "geometry/LayerBuffer.h"
 
@@ -32,10 +33,6 @@ const char* const kMsgVersion =
     "them).\nChoose Abort to abort loading the project (the project file will not be modified)";
 const char* const kMsgLoading = "Loading project...";
 const char* const kMsgNoMemory = "There is not enough memory to open this project";
-const char* const kMsgNotOpened = "The project was not opened; its file was left as it was.";
-const char* const kMsgLockedElsewhere = "Another program is using the project file and kept it locked.";
-const char* const kMsgChangedElsewhere =
-    "Another program changed or replaced the project file while it was being opened.";
 
 // How far the rows read so far stand in the table, from 0 to 99 (100 is the end of the
 // load): rows are read in the order of their ids.
