@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -124,23 +125,40 @@ bool Statement::Step()
     const bool alone = writes && sqlite3_get_autocommit(db_->handle_) != 0;
     if (writes)
         db_->BeforeWrite();
+    // A write on its own gets a transaction of its own: the comparison with what another
+    // program may have written is made once the write lock is ours, so that no commit of
+    // another program can come between it and the write.
     if (alone)
-        db_->RefuseWriteElsewhere();
+        db_->Begin();
     const int rc = sqlite3_step(stmt_);
     db_->WaitOver();
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW && !alone)
         return true;
-    if (rc == SQLITE_DONE) {
-        if (alone)
-            db_->Settle();
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        if (alone) {
+            // Our writes return no rows: one that did is run to its end here.
+            if (rc == SQLITE_ROW)
+                while (sqlite3_step(stmt_) == SQLITE_ROW) {
+                }
+            sqlite3_reset(stmt_);
+            db_->Commit();
+        }
         return false;
     }
-    sqlite3_reset(stmt_);
-    // A write that failed half way (a full disk) changed the files all the same: that
-    // change is ours, not another program's.
-    if (alone)
-        db_->Settle();
-    db_->Fail(rc);
+    if (!alone) {
+        sqlite3_reset(stmt_);
+        db_->Fail(rc);
+    }
+    // The failure as the engine tells it, before the rollback says something else; a
+    // write that failed half way (a full disk) changed the files all the same, which the
+    // rollback takes as ours.
+    try {
+        db_->Fail(rc);
+    } catch (...) {
+        sqlite3_reset(stmt_);
+        db_->Rollback();
+        throw;
+    }
 }
 
 void Statement::Run()
@@ -491,10 +509,41 @@ bool BDD_Connexion::NoticeWriteElsewhere()
     return writtenElsewhere_;
 }
 
+bool BDD_Connexion::OnlyCommitsElsewhere()
+{
+    if (!elsewhere_.committed || elsewhere_.Rewritten() || HasMoved())
+        return false;
+    const ForeignWriteWatch::Change now = watch_.Compare(DataVersionNow(), path_);
+    return now.committed && !now.Rewritten();
+}
+
 void BDD_Connexion::RefuseWriteElsewhere()
 {
     if (NoticeWriteElsewhere())
         throw BDD_MyException::ErreurEcritAilleurs();
+}
+
+void BDD_Connexion::SettleUnlessCommittedBetween()
+{
+    // Our own compaction and folding leave the data version as it was: a version moved
+    // since the comparison before them is another program's commit, which came before
+    // the engine took the lock for them.
+    if (watching_ && !writtenElsewhere_ && handle_ && watch_.Settled() &&
+        DataVersionNow() != watch_.DataVersion()) {
+        elsewhere_.committed = true;
+        writtenElsewhere_ = true;
+        return;
+    }
+    Settle();
+}
+
+long long BDD_Connexion::FileChangeCounter() const
+{
+    unsigned char counter[4];
+    const FileDescriptor file(OpenToRead(path_));
+    if (file.get() < 0 || !ReadAt(file.get(), counter, sizeof counter, 24))
+        return -1;
+    return BigEndian32(counter);
 }
 
 void BDD_Connexion::Settle()
@@ -507,6 +556,10 @@ int BDD_Connexion::WaitForLock(void* self, int tries)
 {
     auto* db = static_cast<BDD_Connexion*>(self);
     const auto now = std::chrono::steady_clock::now();
+    if (tries == 0 || !db->waiting_)
+        db->waitLimit_ = db->wait_.limit ? db->wait_.limit() : LockWaitLimit();
+    if (db->waitLimit_.count() <= 0)
+        return 0;
     if (tries == 0 || !db->waiting_) {
         db->waitStart_ = now;
         db->waitStopped_ = false;
@@ -516,7 +569,7 @@ int BDD_Connexion::WaitForLock(void* self, int tries)
                 db->wait_.shown(true);
         }
     }
-    if (now - db->waitStart_ >= LockWaitLimit())
+    if (now - db->waitStart_ >= db->waitLimit_)
         return 0;
     if (db->wait_.goingOn && !db->wait_.goingOn()) {
         db->waitStopped_ = true;
@@ -637,6 +690,15 @@ bool FolderTakesFiles(const std::string& path)
 
 }
 
+bool FileTakesWrites(const std::string& utf8Path)
+{
+    struct stat st {};
+    if (::stat(utf8Path.c_str(), &st) != 0)
+        return false;
+    // A file nobody may write counts as read-only, also for a privileged user.
+    return (st.st_mode & 0222) != 0 && ::access(utf8Path.c_str(), W_OK) == 0;
+}
+
 void BDD_Connexion::UseWriteAheadLog()
 {
     logWanted_ = journalMode_ != JournalMode::WriteAheadLog;
@@ -646,15 +708,29 @@ void BDD_Connexion::BeforeWrite()
 {
     if (!logWanted_ || !handle_ || sqlite3_get_autocommit(handle_) == 0)
         return;
-    // The switch writes the file's header: not over another program's writes.
+    // The switch writes the file's header: not over another program's writes. It is a
+    // commit of its own in the rollback journal's mode, which counts one in the file's
+    // header: any other count is another program's commit, made between the comparison
+    // and the switch.
+    const long long countBefore = FileChangeCounter();
     RefuseWriteElsewhere();
     logWanted_ = false;   // one try: the fallback stays for the connection's life
     if (!FolderTakesFiles(path_))
         return;
     struct Settled {
         BDD_Connexion& db;
-        ~Settled() { db.Settle(); }
-    } settled{*this};
+        long long countBefore;
+        ~Settled()
+        {
+            const long long countAfter = db.FileChangeCounter();
+            if (countBefore >= 0 && countAfter != countBefore && countAfter != countBefore + 1) {
+                db.elsewhere_.committed = true;
+                db.writtenElsewhere_ = true;
+            } else {
+                db.Settle();
+            }
+        }
+    } settled{*this, countBefore};
     // SQLite answers with the mode it keeps: it refuses the log where the file system
     // has no shared memory.
     journalMode_ = JournalPragma("PRAGMA journal_mode = WAL;");
@@ -698,6 +774,13 @@ bool BDD_Connexion::Close()
         journalMode_ = JournalMode::Rollback;
         folded = false;
         dropLog = elsewhere_.Rewritten();
+    }
+    // A file made read-only while it was open is not written through the descriptor the
+    // engine still holds: its log stays beside it and keeps what it holds.
+    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly() && !FileTakesWrites(path_)) {
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        journalMode_ = JournalMode::Rollback;
+        folded = false;
     }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         // Everything into the file, then back to the classic journal; should another
@@ -920,8 +1003,9 @@ bool BDD_Connexion::Vacuum()
     // the file itself may attach none.
     sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 1);
     const int rc = sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
+    WaitOver();
     sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 0);
-    Settle();
+    SettleUnlessCommittedBetween();
     return rc == SQLITE_OK;
 }
 
@@ -960,11 +1044,12 @@ bool BDD_Connexion::Fold(int checkpointMode)
         return false;
     int logFrames = -1, copiedFrames = -1;
     const int rc = sqlite3_wal_checkpoint_v2(handle_, "main", checkpointMode, &logFrames, &copiedFrames);
+    WaitOver();
     if (rc != SQLITE_OK)
         foldFailure_ = std::make_unique<BDD_MyException::ErreurRequete>(sqlite3_errmsg(handle_), rc,
                                                                         SystemReason(handle_, rc),
                                                                         SystemError(handle_, rc));
-    Settle();
+    SettleUnlessCommittedBetween();
     return rc == SQLITE_OK && logFrames == copiedFrames;
 }
 
@@ -1086,6 +1171,7 @@ void BDD_Connexion::Begin()
     if (!handle_)
         throw BDD_MyException::ErreurRequete("no connection");
     if (txDepth_ == 0) {
+        const bool ownRows = std::exchange(ownRowsRemoval_, false);
         BeforeWrite();
         if (holdPages_ && !pagesHeld_)
             pagesHeld_ = sqlite3_exec(handle_, "PRAGMA cache_spill = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -1099,7 +1185,7 @@ void BDD_Connexion::Begin()
         }
         // Holding the write lock, no other connection commits until this one is done:
         // the comparison is exact for them.
-        if (NoticeWriteElsewhere()) {
+        if (NoticeWriteElsewhere() && !(ownRows && OnlyCommitsElsewhere())) {
             sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
             EndPageHold();
             throw BDD_MyException::ErreurEcritAilleurs();

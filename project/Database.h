@@ -118,6 +118,9 @@ void DropEmptyLog(const std::string& utf8Path);
 struct LockWait {
     std::function<bool()> goingOn;
     std::function<void(bool waiting)> shown;
+    // How long a wait may last, asked as each wait begins (unset: LockWaitLimit). A
+    // statement given no time at all fails at once, without `shown` hearing of it.
+    std::function<std::chrono::milliseconds()> limit;
 };
 // How long a statement waits for another program's lock before it fails (ten seconds
 // unless set otherwise). Process-wide.
@@ -129,6 +132,11 @@ void SetLockWaitLimit(std::chrono::milliseconds limit);
 // as it is now only in its log (the page in the file itself written halfway, say, when
 // the program stopped): the last copy of that page the log commits counts then.
 bool StartsLikeADatabase(const std::string& utf8Path);
+
+// Whether the file at a UTF-8 path may be written: it exists and the system lets this
+// program write it. A file nobody may write counts as read-only, also for a privileged
+// user.
+bool FileTakesWrites(const std::string& utf8Path);
 
 // What lies beside a database file that the engine must not be given the file with.
 enum class SideFileTrouble {
@@ -309,6 +317,13 @@ public:
     bool NoticeWriteElsewhere();
     // Whether that was found already (no comparison is made).
     bool WrittenElsewhere() const { return writtenElsewhere_; }
+    // Lets the next outermost transaction through after another program's writes, for
+    // removing rows this program wrote itself (the caller makes sure, inside it, that the
+    // rows are its own): only while every such write went through the engine's locks into
+    // this very file. A file copied over the open one, or written past the engine, holds
+    // nothing this connection can still read for sure, and is never written (the
+    // transaction then throws ErreurEcritAilleurs as any other).
+    void AllowOwnRowsRemoval() { ownRowsRemoval_ = true; }
 
     // Largest page count the file may reach (0 = no limit); used to refuse growth.
     void SetMaxPageCount(long long pages);
@@ -329,6 +344,7 @@ private:
     void WaitOver();
     LockWait wait_;
     std::chrono::steady_clock::time_point waitStart_;
+    std::chrono::milliseconds waitLimit_{0};
     bool waiting_ = false;
     bool waitStopped_ = false;
     bool readHeld_ = false;
@@ -359,8 +375,17 @@ private:
     long long DataVersionNow() noexcept;
     // This connection's own write went through: what the file looks like now is ours.
     void Settle();
+    // The same after a write the engine locks the file for by itself (a compaction, a
+    // fold), checked first to hold no commit of another program.
+    void SettleUnlessCommittedBetween();
+    // The commit count the file's header holds (-1 when it cannot be read).
+    long long FileChangeCounter() const;
     bool watching_ = false;
     bool writtenElsewhere_ = false;
+    bool ownRowsRemoval_ = false;
+    // Whether every write of another program since our last one was a commit through
+    // the engine into the file this connection has open.
+    bool OnlyCommitsElsewhere();
     ForeignWriteWatch::Change elsewhere_;
     ForeignWriteWatch watch_;
 

@@ -41,6 +41,7 @@ public:
     };
     Change Compare(long long dataVersion, const std::string& path) const;
     bool Settled() const { return settled_; }
+    long long DataVersion() const { return dataVersion_; }
 
 private:
     bool settled_ = false;

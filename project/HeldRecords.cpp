@@ -26,10 +26,17 @@ const char* const kMsgNothingRedone =
 
 }
 
-void Project::ReportHeldRecords(const std::string& reason)
+void Project::ReportHeldRecords(const BDD_MyException::Erreur& failure)
 {
     const bool elsewhere = db_ && db_->WrittenElsewhere();
-    writeFailure_ = elsewhere ? prompter_.Translate(kMsgElsewhereReason) : reason;
+    writeFailure_ = elsewhere ? prompter_.Translate(kMsgElsewhereReason) : ReasonOf(failure);
+    if (!elsewhere && BDD_MyException::LockedElsewhere(failure) && !writeFailing_) {
+        // The window waits for the lock once the gesture is over; what follows is said
+        // then, if anything is.
+        lockWaitPending_ = true;
+        writeFailing_ = true;
+        return;
+    }
     if (reportWriteFailures_ && !writeFailing_) {
         if (gestureUnderWay_)
             failureToTell_ = true;
@@ -81,6 +88,29 @@ bool Project::JournalHeld() const
     return !held_.empty();
 }
 
+bool Project::LockWaitPending() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return lockWaitPending_ && !gestureUnderWay_ && batchDepth_ == 0;
+}
+
+bool Project::AwaitHeldRecords()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!lockWaitPending_ || gestureUnderWay_ || batchDepth_ > 0)
+        return false;
+    lockWaitPending_ = false;
+    if (held_.empty()) {
+        writeFailing_ = false;   // taken back meanwhile, or written with a later edit
+        return true;
+    }
+    if (WriteHeldRecords())
+        return true;
+    if (reportWriteFailures_)
+        TellHeldRecords();
+    return false;
+}
+
 std::string Project::WriteFailure() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -114,9 +144,10 @@ bool Project::WriteHeldRecords()
         InsertHeldRecords();
         tx.Commit();
     } catch (const BDD_MyException::Erreur& e) {
-        writeFailure_ = BDD_MyException::FailureReason(e);
+        writeFailure_ = db_->WrittenElsewhere() ? prompter_.Translate(kMsgElsewhereReason) : ReasonOf(e);
         return false;
     }
+    NoteJournalTop(held_.back());
     held_.clear();
     writeFailing_ = false;
     return true;

@@ -9,7 +9,31 @@
 #include "project/LayerRecords.h"
 #include "project/MaskRecords.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace ombrelix {
+
+namespace {
+
+bool SameRow(const HistoryRow& a, const HistoryRow& b)
+{
+    return a.id == b.id && a.type == b.type && a.vo == b.vo && a.frame == b.frame && a.textField == b.textField &&
+           a.integerField == b.integerField && a.integerField2 == b.integerField2 && a.blobField == b.blobField &&
+           a.charField == b.charField && a.linkedRecord == b.linkedRecord;
+}
+
+// The last row of the journal in the file (id 0 when it has none).
+HistoryRow JournalTop(BDD_HISTORY& history)
+{
+    HistoryRow row;
+    const int top = history.MaxId();
+    if (top <= 0 || !history.Read(top, row))
+        return HistoryRow{};
+    return row;
+}
+
+}
 
 // Empties the journal of a file, with the undo position it kept, in one transaction.
 void Project::EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc)
@@ -18,6 +42,42 @@ void Project::EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& mi
     history.Clear();
     misc.Delete(kJournalPositionKey);
     tx.Commit();
+}
+
+void Project::NoteJournalTopFromFile()
+{
+    fileJournalTop_ = JournalTop(tables_->history);
+}
+
+bool Project::RemoveOwnJournal(BDD_Connexion& db, Tables& tables, const HistoryRow& top)
+{
+    if (top.id <= 0)
+        return false;
+    db.AllowOwnRowsRemoval();
+    Transaction tx(db);
+    // Read with the write lock held: what is compared is what is removed.
+    if (!SameRow(JournalTop(tables.history), top))
+        return false;
+    tables.history.Clear();
+    tables.misc.Delete(kJournalPositionKey);
+    tx.Commit();
+    return true;
+}
+
+bool Project::GiveUpJournalWrittenOver()
+{
+    try {
+        RemoveOwnJournal(*db_, *tables_, fileJournalTop_);
+    } catch (const BDD_MyException::Erreur& e) {
+        // A file written past the engine, or one it finds damaged now, holds nothing it
+        // can tell as ours; a lock or a full disk may pass, and the edits stay until then.
+        if (!WrittenElsewhere(e) && BDD_MyException::MayPass(e)) {
+            writeFailure_ = ReasonOf(e);
+            return false;
+        }
+    }
+    fileJournalTop_ = HistoryRow{};
+    return true;
 }
 
 int Project::CutPosition() const
@@ -70,13 +130,16 @@ bool Project::CutUndoneTail()
     const int keep = CutPosition();
     if (keep >= historyTop_)
         return true;
+    HistoryRow fileTop;
     try {
         Transaction tx(*db_);
         CutTail();
+        fileTop = JournalTop(tables_->history);
         tx.Commit();
     } catch (const BDD_MyException::Erreur&) {
         return false;
     }
+    NoteJournalTop(fileTop);
     historyTop_ = historyCursor_ = keep;
     lastRowType_ = -1;
     return true;
@@ -87,6 +150,9 @@ void Project::WritePair(RecordPair rows)
     HistoryRow& undo = rows.undo;
     HistoryRow& redo = rows.redo;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // An edit is shown at once: another program's lock keeps its records in memory
+    // rather than the window waiting (see AwaitHeldRecords).
+    PatienceScope noWait(*this, Patience::None);
     if (!tables_) {
         ReportFileProblem();
         return;
@@ -129,10 +195,12 @@ void Project::WritePair(RecordPair rows)
             for (const HistoryRow& row : added)
                 tables_->history.Insert(row);
             tx.Commit();
-            if (batchDepth_ > 0)
+            if (batchDepth_ > 0) {
                 batchRows_.insert(batchRows_.end(), added.begin(), added.end());
-            else
+            } else {
                 writeFailing_ = false;
+                NoteJournalTop(added.back());
+            }
             added.clear();
         } catch (const BDD_MyException::Erreur& e) {
             // The file cannot take the record: it waits in memory with what the open batch
@@ -141,7 +209,7 @@ void Project::WritePair(RecordPair rows)
             batchRows_.clear();
             held_.insert(held_.end(), added.begin(), added.end());
             added.clear();
-            ReportHeldRecords(BDD_MyException::FailureReason(e));
+            ReportHeldRecords(e);
         }
     } else {
         // Records already wait: this one joins them, and all go in once the file takes
@@ -168,6 +236,7 @@ void Project::BeginBatch()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_)
         return;
+    PatienceScope noWait(*this, Patience::None);
     // Records that wait go in first, on their own, so the batch is written as one.
     if (batchDepth_ == 0)
         WriteHeldRecords();
@@ -192,11 +261,14 @@ void Project::EndBatch()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (batchDepth_ == 0 || !tables_)
         return;
+    PatienceScope noWait(*this, Patience::None);
     --batchDepth_;
     try {
         db_->Commit();
-        if (batchDepth_ == 0 && !batchRows_.empty())
+        if (batchDepth_ == 0 && !batchRows_.empty()) {
             writeFailing_ = false;
+            NoteJournalTop(batchRows_.back());
+        }
     } catch (const BDD_MyException::Erreur& e) {
         // Nothing of the batch reached the file: its records wait in memory (a record the
         // batch could not write has put them there already and was reported).
@@ -205,7 +277,7 @@ void Project::EndBatch()
             held_.insert(held_.begin(), batchRows_.begin(), batchRows_.end());
             batchRows_.clear();
             if (first)
-                ReportHeldRecords(BDD_MyException::FailureReason(e));
+                ReportHeldRecords(e);
         }
     }
     if (batchDepth_ == 0)
@@ -236,6 +308,7 @@ void Project::TakeBackToMark()
     // Only records written since the mark, with no undo or redo between, can go.
     if (!mark.set || !mark.written || !tables_ || batchDepth_ != 0 || historyCursor_ != historyTop_)
         return;
+    PatienceScope noWait(*this, Patience::None);
     if (mark.tailKept && !held_.empty() && held_.front().id == mark.cut + 1) {
         // Nothing of the action reached the file, which still holds the undone actions
         // and the undo position as they were: only what waits in memory goes.
@@ -255,6 +328,7 @@ void Project::TakeBackToMark()
                     tables_->misc.Delete(kJournalPositionKey);
                 else
                     tables_->misc.Set(kJournalPositionKey, std::to_string(mark.cursor));
+                NoteJournalTopFromFile();
                 tx.Commit();
             } catch (const BDD_MyException::Erreur&) {
                 ReportFileProblem();
@@ -370,10 +444,19 @@ bool Project::DropUnsavedChanges()
     DropMark();
     if (!tables_)
         return false;
-    // A file another program wrote is left as it is: the edits go from memory alone.
+    // A file another program wrote keeps what it did; only our journal rows leave it, so
+    // that the edits given up do not come back at its next opening.
     if (db_->NoticeWriteElsewhere()) {
+        if (!GiveUpJournalWrittenOver())
+            return false;
         ForgetJournal();
         return true;
+    }
+    // A file made read-only while open is not written: in the log's mode the journal is
+    // emptied in the log alone (see BDD_Connexion::Close); otherwise it stays as it is.
+    if (!FileTakesWrites(filePath_) && db_->journalMode() != BDD_Connexion::JournalMode::WriteAheadLog) {
+        writeFailure_ = std::strerror(EACCES);
+        return false;
     }
     try {
         // A file whose journal is empty already is left alone: on a full disk even the
@@ -381,6 +464,7 @@ bool Project::DropUnsavedChanges()
         std::string position;
         if (tables_->history.MaxId() > 0 || tables_->misc.Get(kJournalPositionKey, position))
             EmptyJournal(*db_, tables_->history, tables_->misc);
+        fileJournalTop_ = HistoryRow{};
     } catch (const BDD_MyException::Erreur& e) {
         writeFailure_ = BDD_MyException::FailureReason(e);
         return false;

@@ -75,17 +75,6 @@ const char* const kMsgRecoveryLater =
 constexpr int kMaxFrames = 100000000;
 constexpr int kMaxSide = 65536;
 
-bool IsWritableFile(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    // A file nobody may write counts as read-only, also for a privileged user.
-    if ((st.st_mode & 0222) == 0)
-        return false;
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
 }
 
 // ---------------------------------------------------------------- construction
@@ -159,7 +148,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
         Report(notAProject);
         throw BDD_MyException::Erreur();
     }
-    if (!IsWritableFile(projectPath)) {
+    if (!FileTakesWrites(projectPath)) {
         Report(kMsgReadOnly);
         throw BDD_MyException::Erreur();
     }
@@ -333,16 +322,43 @@ bool Project::ReleaseHold()
 
 LockWait Project::ProjectLockWait()
 {
-    return LockWait{[this] { return !lockGoingOn_ || lockGoingOn_(); }, [this](bool waiting) { ShowLockWait(waiting); }};
+    return LockWait{
+        [this] {
+            if (opening_)
+                return !lockGoingOn_ || lockGoingOn_();
+            return patience_ != Patience::Shown || prompter_.KeepWaiting();
+        },
+        [this](bool waiting) { ShowLockWait(waiting); },
+        [this] {
+            if (opening_)
+                return LockWaitLimit();
+            if (patience_ == Patience::None)
+                return std::chrono::milliseconds(0);
+            // A wait the user can stop lasts until the lock goes or the user stops it.
+            return prompter_.WaitsCanBeStopped() ? std::chrono::milliseconds(std::chrono::hours(24 * 366))
+                                                 : LockWaitLimit();
+        }};
 }
 
 void Project::ShowLockWait(bool waiting)
 {
-    // Said only while the project opens: elsewhere a notice of the window's may be up.
-    if (!opening_ || waiting == lockWaitShown_)
-        return;
-    lockWaitShown_ = waiting;
-    prompter_.Busy(waiting ? prompter_.Translate(kMsgWaitingForLock) : noticeText_);
+    if (waiting && lockNotice_ == WaitNotice::None) {
+        // While the project opens, the opening's notice says it (and closing the window
+        // stops it); once open, a notice of its own with a button that stops it.
+        if (opening_) {
+            lockNotice_ = WaitNotice::Busy;
+            prompter_.Busy(prompter_.Translate(kMsgWaitingForLock));
+        } else if (patience_ == Patience::Shown) {
+            lockNotice_ = WaitNotice::Stoppable;
+            prompter_.Waiting(prompter_.Translate(kMsgWaitingForLock));
+        }
+    } else if (!waiting && lockNotice_ != WaitNotice::None) {
+        if (lockNotice_ == WaitNotice::Busy)
+            prompter_.Busy(noticeText_);
+        else
+            prompter_.Waiting(std::string());
+        lockNotice_ = WaitNotice::None;
+    }
 }
 
 std::string Project::ReasonOf(const BDD_MyException::Erreur& failure)
@@ -404,7 +420,7 @@ FileTrouble Project::CheckFile() const
         return FileTrouble::Replaced;
     if (db_ && db_->WrittenElsewhere())
         return FileTrouble::WrittenElsewhere;
-    if (!IsWritableFile(filePath_))
+    if (!FileTakesWrites(filePath_))
         return FileTrouble::NotWritable;
     return FileTrouble::None;
 }
@@ -710,7 +726,7 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
         commitFailure_ = CommitFailure{ReasonOf(e), BDD_MyException::MayPass(e), BDD_MyException::NoSpaceLeft(e),
                                        BDD_MyException::WaitStopped(e)};
         if (reportFailure)
-            ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
+            ReportFileProblem(ReasonOf(e), kMsgNotSaved);
         return false;
     }
     return Committed(skipped);
@@ -719,6 +735,7 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
 bool Project::Committed(bool skipped)
 {
     ForgetJournal();
+    fileJournalTop_ = HistoryRow{};
     if (skipped)
         ReportSkippedRecords();
     // A compaction that fails leaves the file as it was: nothing is lost, it is tried
@@ -750,6 +767,8 @@ bool Project::StoreSettings(const ProjectSettings& settings)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tables_)
         return false;
+    // Stored as the window idles: another program's lock makes it wait for the next try.
+    PatienceScope noWait(*this, Patience::None);
     try {
         Transaction tx(*db_);
         for (const SettingKey& k : SettingKeys())
@@ -1024,6 +1043,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     const int top = historyTop_, cursor = historyCursor_, lastType = lastRowType_;
     const bool wasSaved = saved_, wasPending = stepPending_, wasFailing = writeFailing_;
     const std::vector<HistoryRow> held = held_;
+    const HistoryRow originalJournalTop = fileJournalTop_;
     const FileTrouble originalTrouble = CheckFile();
     auto backToOriginal = [&]() {
         tables_.reset();
@@ -1041,6 +1061,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         saved_ = wasSaved;
         held_ = held;
         writeFailing_ = wasFailing;
+        fileJournalTop_ = originalJournalTop;
     };
 
     removePart();
@@ -1118,14 +1139,21 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
             if (holdsChanges)
                 journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
         }
+    } else if (original->WrittenElsewhere() &&
+               (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable)) {
+        // What another program did stays; the journal rows of ours that would be applied
+        // over it at the next opening go.
+        try {
+            RemoveOwnJournal(*original, *originalTables, originalJournalTop);
+        } catch (const BDD_MyException::Erreur& e) {
+            if (!WrittenElsewhere(e) && BDD_MyException::MayPass(e))
+                journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
+        }
     }
     originalTables.reset();
-    // A file the system refuses to write is not written by its close either: its log is
-    // not folded in through the descriptor still open.
-    if (originalTrouble == FileTrouble::NotWritable)
-        original->CloseAsItIs();
-    else
-        original->Close();
+    // A file the system refuses to write is not written by its close either (see
+    // BDD_Connexion::Close).
+    original->Close();
     original.reset();
     if (!Reconnect(to)) {
         Report(kMsgCannotConnect);

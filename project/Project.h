@@ -171,6 +171,14 @@ public:
     // Whether another program changed the file while it was open: nothing more is written
     // into it (the records wait in memory until a Save As into another file).
     bool ChangedElsewhere() const;
+    // Another program's lock kept an edit's records out of the file: edits never wait for
+    // it (they stay shown, their records wait in memory). Once no gesture is under way,
+    // the window waits for the lock instead, saying so in a notice that the user may stop
+    // (AwaitHeldRecords): true when the records then went into the file; otherwise the
+    // user is told where the edits are kept. LockWaitPending says whether such a wait is
+    // due; it is due once per time records start waiting.
+    bool LockWaitPending() const;
+    bool AwaitHeldRecords();
     // The system's reason of the last journal write that failed (empty when none did).
     std::string WriteFailure() const;
     void ReportWriteFailures(bool on);
@@ -271,9 +279,33 @@ private:
     void ReportRecoveryNoSpace(const std::string& reason);
     // Whether a program that stopped left commits in the log beside the file at `path`.
     static bool LeftLogBeside(const std::string& path);
-    // A journal write failed for `reason`: the records from then on wait in memory.
-    // Said once, when the first record starts waiting.
-    void ReportHeldRecords(const std::string& reason);
+    // A journal write failed: the records from then on wait in memory. Said once, when
+    // the first record starts waiting; for another program's lock, the window waits for
+    // it first (see AwaitHeldRecords).
+    void ReportHeldRecords(const BDD_MyException::Erreur& failure);
+    // How long a write waits for another program's lock once the project is open.
+    enum class Patience {
+        None,   // not at all: an edit's records wait in memory instead
+        Shown,  // as long as the user lets it, said in a notice that can stop it
+    };
+    Patience patience_ = Patience::Shown;
+    // Sets the patience for a scope and puts the one before back at its end.
+    class PatienceScope {
+    public:
+        PatienceScope(Project& project, Patience patience) : project_(project), before_(project.patience_)
+        {
+            project_.patience_ = patience;
+        }
+        ~PatienceScope() { project_.patience_ = before_; }
+        PatienceScope(const PatienceScope&) = delete;
+        PatienceScope& operator=(const PatienceScope&) = delete;
+
+    private:
+        Project& project_;
+        Patience before_;
+    };
+    bool lockWaitPending_ = false;
+    enum class WaitNotice { None, Busy, Stoppable } lockNotice_ = WaitNotice::None;
     // The journal is empty and nothing waits in memory: what the window shows is what
     // the file holds (after a save), or the unsaved edits are given up.
     void ForgetJournal();
@@ -386,6 +418,22 @@ private:
     void DropMark();
     // Empties the journal of a file, with the undo position it kept, in one transaction.
     static void EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& misc);
+    // The last journal row of ours the file holds (id 0 when it holds none): what tells
+    // our journal from another's in a file another program wrote.
+    HistoryRow fileJournalTop_;
+    // Takes note of it after a write of the journal, from the rows written or (inside the
+    // writing transaction) from the file.
+    void NoteJournalTop(const HistoryRow& row) { fileJournalTop_ = row; }
+    void NoteJournalTopFromFile();
+    // In a file another program committed to, the journal rows of ours would be applied
+    // over its work at the next opening: they go, with the undo position, once the
+    // journal there is found to end with `top`, our last row. True when they went; false
+    // when the file holds no journal of ours (nothing is written then). Throws what the
+    // write meets.
+    static bool RemoveOwnJournal(BDD_Connexion& db, Tables& tables, const HistoryRow& top);
+    // The same for the open file, as the unsaved edits are given up; false, with the
+    // reason in writeFailure_, when the file could not take it.
+    bool GiveUpJournalWrittenOver();
     // Why the last commit failed (set when it failed).
     struct CommitFailure {
         std::string reason;
@@ -457,7 +505,6 @@ private:
     std::function<bool()> lockGoingOn_;
     bool opening_ = false;
     std::string noticeText_;
-    bool lockWaitShown_ = false;
     // The file connected to: its path and its identity on the disk when it was opened.
     std::string filePath_;
     unsigned long long fileDevice_ = 0, fileInode_ = 0;

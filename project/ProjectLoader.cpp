@@ -76,7 +76,7 @@ int Project::Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn
             project.lockGoingOn_ = nullptr;
             project.opening_ = false;
             project.noticeText_.clear();
-            project.lockWaitShown_ = false;
+            project.lockNotice_ = WaitNotice::None;
         }
     } opening{*this};
     int loaded = -1;

@@ -26,6 +26,15 @@ public:
     virtual void Busy(const std::string& text) {}
     // How far the step under the notice has come, from 0 to 100; optional.
     virtual void Progress(int percent) {}
+    // A wait for another program that the user may stop: `text` is shown in a notice with
+    // a button that stops the wait; an empty text takes the notice down. Optional.
+    virtual void Waiting(const std::string& text) {}
+    // Called again and again while that wait goes on (every few hundredths of a second):
+    // the window answers meanwhile (it is drawn, the button works, nothing else the user
+    // does reaches the program), and false is returned once the user stopped the wait.
+    virtual bool KeepWaiting() { return true; }
+    // Whether a wait can be stopped that way; one that cannot ends after a limit of its own.
+    virtual bool WaitsCanBeStopped() const { return false; }
     // Translation of a user-visible text; the window layer looks it up in its catalog.
     virtual std::string Translate(const std::string& text) { return text; }
 };

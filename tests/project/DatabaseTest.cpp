@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace ombrelix;
 namespace fs = std::filesystem;
@@ -398,4 +401,93 @@ TEST(Transactions, AFailureInsideRollsBackEverything)
     ASSERT_TRUE(misc.Get("alpha", v));
     EXPECT_EQ(v, "1");
     EXPECT_EQ(f.db.TransactionDepth(), 0);
+}
+
+TEST(Connexion, AWriteThatWaitsForAnotherProgramsCommitDoesNotTakeItForOurs)
+{
+    // Another program holds the write lock and commits while our write waits for it: the
+    // comparison that decides whether another program wrote is made once the lock is
+    // ours, whatever the kind of write, so its commit is never taken for ours.
+    struct Case {
+        const char* label;
+        bool logFirst;  // the file is in the log's mode before the write
+        std::function<void(BDD_Connexion&)> write;
+    };
+    const auto refused = [](BDD_Connexion& db, const std::function<void()>& write) {
+        EXPECT_THROW(write(), BDD_MyException::ErreurEcritAilleurs);
+        (void)db;
+    };
+    const Case cases[] = {
+        {"a statement of its own", true,
+         [&](BDD_Connexion& db) { refused(db, [&] { Statement(db, "UPDATE t SET x = 'ours';").Run(); }); }},
+        {"a transaction", true,
+         [&](BDD_Connexion& db) {
+             refused(db, [&] {
+                 Transaction tx(db);
+                 Statement(db, "UPDATE t SET x = 'ours';").Run();
+                 tx.Commit();
+             });
+         }},
+        {"a compaction", true, [](BDD_Connexion& db) { db.Vacuum(); }},
+        {"a fold of the log", true, [](BDD_Connexion& db) { db.Checkpoint(); }},
+        {"the switch to the log's mode", false,
+         [&](BDD_Connexion& db) {
+             db.UseWriteAheadLog();
+             refused(db, [&] { Statement(db, "UPDATE t SET x = 'ours';").Run(); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        const std::string path = dir.file("p.oms");
+        {
+            BDD_Connexion db(path, BDD_Connexion::Mode::CreateNew);
+            db.ExecuteScript("CREATE TABLE t (x TEXT);");
+            // Enough pages, most of them free, for a compaction to be worth it.
+            Transaction tx(db);
+            for (int i = 0; i < 400; ++i)
+                Statement(db, "INSERT INTO t VALUES (?1);").Bind(1, std::string(900, 'a' + i % 26)).Run();
+            tx.Commit();
+            Statement(db, "DELETE FROM t WHERE rowid > 3;").Run();
+            db.Close();
+        }
+        std::mutex m;
+        std::condition_variable changed;
+        bool otherHolds = false, oursWaits = false;
+        LockWait wait{[] { return true; }, [&](bool waiting) {
+                          if (!waiting)
+                              return;
+                          std::lock_guard<std::mutex> lock(m);
+                          oursWaits = true;
+                          changed.notify_all();
+                      }};
+        BDD_Connexion db(path, BDD_Connexion::Mode::Existing, nullptr, wait);
+        if (c.logFirst) {
+            db.UseWriteAheadLog();
+            Statement(db, "UPDATE t SET x = 'first' WHERE rowid = 1;").Run();
+            ASSERT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+        }
+        // The other program: takes the lock, deletes a row, and commits once our write waits.
+        std::thread other([&] {
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(h, "BEGIN IMMEDIATE; DELETE FROM t WHERE rowid = 2;", nullptr, nullptr, nullptr);
+            std::unique_lock<std::mutex> lock(m);
+            otherHolds = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return oursWaits; });
+            lock.unlock();
+            EXPECT_EQ(sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(h);
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return otherHolds; });
+        }
+        c.write(db);
+        other.join();
+        EXPECT_TRUE(oursWaits) << "the write did not wait for the other program";
+        EXPECT_TRUE(db.WrittenElsewhere());
+        EXPECT_TRUE(db.NoticeWriteElsewhere());
+    }
 }

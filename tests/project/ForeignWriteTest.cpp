@@ -9,7 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,21 +187,74 @@ TEST_F(ForeignWrite, NothingIsWrittenOverItTheUserIsToldOnceAndSaveAsKeepsWhatIs
     }
 }
 
-TEST_F(ForeignWrite, DroppingTheUnsavedWorkWritesNothingEither)
+TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgramsWork)
 {
-    for (const OtherProgram& o : kOthers) {
-        SCOPED_TRACE(o.label);
-        Prepare(std::string("case") + std::to_string(&o - kOthers));
-        ModelHarness& h = *harness;
-        o.write(path, other);
-        const std::string left = Disk();
-        EXPECT_TRUE(h.project->DropUnsavedChanges());
-        EXPECT_FALSE(h.project->JournalHeld());
-        EXPECT_TRUE(Disk() == left);
-        h.project->Close();
-        if (o.copiesOver)
-            EXPECT_TRUE(FileBytes(path) == FileBytes(other));
-        EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP WHERE timeCode = 5;"), std::vector<std::string>{"0"});
+    // The journal rows of ours that a file another program committed to still holds would
+    // be applied over its work at the next opening: giving the edits up, or taking them
+    // into another file, takes them out. Only ours: a journal the other program changed,
+    // or a file copied over the open one, is left exactly as it was.
+    enum class Then { GiveUp, SaveElsewhere };
+    struct Other {
+        const char* label;
+        std::function<void(const std::string& path, const std::string& otherProject)> write;
+        bool ourJournalGoes;
+        const char* kept;   // what the other program did, as a query's answer in the file
+        const char* keptAnswer;
+    };
+    const Other others[] = {
+        {kOthers[0].label, kOthers[0].write, true, "SELECT count(*) FROM VOP WHERE timeCode = 5;", "0"},
+        {"a caption changed",
+         [](const std::string& path, const std::string&) {
+             RunSql(path, "UPDATE VO SET caption = 'Outside' WHERE id = 1;");
+         },
+         true, "SELECT caption FROM VO WHERE id = 1;", "Outside"},
+        {"the journal's last row changed by the other program",
+         [](const std::string& path, const std::string&) {
+             RunSql(path, "UPDATE HISTORY SET textField = 'theirs' WHERE id = (SELECT max(id) FROM HISTORY);");
+         },
+         false, "SELECT count(*) FROM HISTORY WHERE textField = 'theirs';", "1"},
+        {kOthers[1].label, kOthers[1].write, false, "SELECT id_VO || ':' || timeCode FROM VOP;", "7:3"},
+    };
+    int n = 0;
+    for (const Then then : {Then::GiveUp, Then::SaveElsewhere}) {
+        for (const Other& o : others) {
+            SCOPED_TRACE(std::string(then == Then::GiveUp ? "given up after " : "saved elsewhere after ") + o.label);
+            Prepare("given" + std::to_string(n++));
+            ModelHarness& h = *harness;
+            o.write(path, other);
+            // (A file copied over the open one is read alone: the log beside it is ours.)
+            const std::vector<std::string> journalLeft =
+                Query(&o == &others[3] ? other : path, "SELECT id, textField FROM HISTORY ORDER BY id;");
+            const std::string copiedOver = FileBytes(path);
+            // The edit that meets the other program's work, told.
+            h.AddLayer(2, 1);
+            ASSERT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
+            if (then == Then::GiveUp)
+                ASSERT_TRUE(h.project->DropUnsavedChanges());
+            else
+                ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, path + ".kept.qvo"));
+            EXPECT_EQ(h.project->JournalLeftInOriginal(), "");
+            h.project->Close();
+
+            EXPECT_EQ(Query(path, o.kept), std::vector<std::string>{o.keptAnswer}) << "the other program's work";
+            if (o.ourJournalGoes)
+                EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+            else
+                EXPECT_EQ(Query(path, "SELECT id, textField FROM HISTORY ORDER BY id;"), journalLeft);
+            if (&o == &others[3]) {
+                EXPECT_TRUE(FileBytes(path) == copiedOver);
+                EXPECT_FALSE(fs::exists(path + "-wal"));
+            }
+            if (!o.ourJournalGoes)
+                continue;
+            // Opened again: what the other program left, none of the edits of ours.
+            ModelHarness reopened;
+            EXPECT_EQ(reopened.Open(path), 1);
+            EXPECT_TRUE(reopened.prompter.messages.empty());
+            reopened.project->Close();
+            EXPECT_EQ(Query(path, o.kept), std::vector<std::string>{o.keptAnswer});
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP WHERE timeCode = 30;"), std::vector<std::string>{"0"});
+        }
     }
 }
 
@@ -280,5 +337,224 @@ TEST_F(ForeignWrite, TheFileSavedAsIsWatchedAfresh)
         EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
         EXPECT_TRUE(h.project->JournalHeld());
         EXPECT_TRUE(FileBytes(target) + "|" + FileBytes(target + "-wal") == left);
+    }
+}
+
+namespace {
+
+// The sqlite3 shell, as another program that only reads the file.
+void ReadWithTheShell(const std::string& path)
+{
+    const std::string command = "sqlite3 -readonly '" + path + "' 'SELECT count(*) FROM VOP;' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+}
+
+TEST_F(ForeignWrite, AProgramThatOnlyReadsAfterAnyWriteOfOursIsNoWriter)
+{
+    struct OurWrite {
+        const char* label;
+        std::function<void(ForeignWrite&)> write;
+    };
+    const OurWrite writes[] = {
+        {"an edit", [](ForeignWrite& t) { t.harness->DrawMask(1, 41, {2, 2, 22, 2, 22, 22}); }},
+        {"a save", [](ForeignWrite& t) { ASSERT_TRUE(t.harness->project->Commit(ProjectSettings{})); }},
+        {"an undo", [](ForeignWrite& t) { ASSERT_TRUE(t.harness->project->Undo()); }},
+        {"an undo then a save",
+         [](ForeignWrite& t) {
+             ASSERT_TRUE(t.harness->project->Undo());
+             ASSERT_TRUE(t.harness->project->Commit(ProjectSettings{}));
+         }},
+        {"a redo",
+         [](ForeignWrite& t) {
+             ASSERT_TRUE(t.harness->project->Undo());
+             ASSERT_TRUE(t.harness->project->Redo());
+         }},
+        {"a settings change", [](ForeignWrite& t) { ASSERT_TRUE(t.harness->project->StoreSettings(ProjectSettings{})); }},
+        {"a batch of records, as a tracking run writes",
+         [](ForeignWrite& t) {
+             t.harness->project->BeginBatch();
+             t.harness->DrawMask(1, 42, {2, 2, 22, 2, 22, 22});
+             t.harness->DrawMask(1, 43, {2, 2, 22, 2, 22, 22});
+             t.harness->project->EndBatch();
+         }},
+        {"the media's path", [](ForeignWrite& t) { t.harness->project->SetVideoPath("/m/elsewhere.avi"); }},
+        {"a Save As",
+         [](ForeignWrite& t) {
+             const std::string to = t.path + ".as.qvo";
+             ASSERT_TRUE(t.harness->project->SaveAs(ProjectSettings{}, t.path, to));
+             t.path = to;
+         }},
+        {"dropping the unsaved edits", [](ForeignWrite& t) { ASSERT_TRUE(t.harness->project->DropUnsavedChanges()); }},
+    };
+    int n = 0;
+    for (const OurWrite& write : writes) {
+        SCOPED_TRACE(write.label);
+        Prepare("reader" + std::to_string(n++));
+        ModelHarness& h = *harness;
+        // Saved and edited again, as a user goes on after a save.
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+        h.model->SetLayerName(1, true, "edited");
+        write.write(*this);
+        ReadWithTheShell(path);
+        h.model->SetLayerDescription(1, true, "after the read");
+        ReadWithTheShell(path);
+        h.DrawMask(1, 44, {3, 3, 23, 3, 23, 23});
+        EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
+        EXPECT_FALSE(h.project->JournalHeld());
+        EXPECT_FALSE(h.project->ChangedElsewhere());
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+        h.project->Close();
+        EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP WHERE timeCode = 44;"), std::vector<std::string>{"1"});
+    }
+}
+
+TEST_F(ForeignWrite, AWriteBeforeOurFirstAfterOpeningIsFound)
+{
+    // Opened and loaded, nothing written yet (not even the switch to the log's mode): the
+    // other program's change is found by the first write of ours all the same.
+    for (const OtherProgram& o : kOthers) {
+        SCOPED_TRACE(o.label);
+        Prepare(std::string("firstwrite") + std::to_string(&o - kOthers));
+        ASSERT_TRUE(harness->project->Commit(ProjectSettings{}));
+        harness->project->Close();
+        ModelHarness h;
+        ASSERT_EQ(h.Open(path), 1);
+        o.write(path, other);
+        const std::string left = Disk();
+        h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22});
+        EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
+        EXPECT_TRUE(h.project->JournalHeld());
+        EXPECT_TRUE(Disk() == left);
+    }
+}
+
+TEST_F(ForeignWrite, AFileMadeReadOnlyWhileOpenIsNotWrittenWhenItsEditsAreGivenUp)
+{
+    // The edits given up do not come back, and the file the system refuses to write keeps
+    // its bytes and its time: the journal is emptied in the log beside it alone.
+    ModelHarness& h = *harness;
+    ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    const std::string saved = h.Snapshot();
+    h.DrawMask(1, 31, {5, 5, 25, 5, 25, 25});
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    h.project->Connection()->TakeFilesAsTheyAre();
+    const std::string file = FileBytes(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(h.project->DropUnsavedChanges());
+    h.project->Close();
+    EXPECT_TRUE(FileBytes(path) == file) << "the read-only file was written";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    ModelHarness reopened;
+    ASSERT_EQ(reopened.Open(path), 1);
+    EXPECT_EQ(reopened.Snapshot(), saved) << "edits given up came back";
+}
+
+namespace {
+
+const char* const kWaitingNotice = "Waiting for another program to release the project file...";
+
+// Another program that holds the project file's write lock until released.
+struct LockHolder {
+    sqlite3* db = nullptr;
+    explicit LockHolder(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void Release()
+    {
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    ~LockHolder()
+    {
+        Release();
+        sqlite3_close(db);
+    }
+};
+
+}
+
+TEST_F(ForeignWrite, AnEditUnderAnotherProgramsLockIsShownAtOnceAndKeptWhateverTheWaitsEnd)
+{
+    // Edits never wait for the lock: they are shown and their records wait in memory.
+    // The window then waits, saying so in a notice the user may stop; a save waits the
+    // same way. Whatever ends the waits, nothing of the edits is lost.
+    struct Case {
+        const char* label;
+        bool releasedDuringWait;  // else the user stops the wait
+        bool saveFirst;           // Ctrl+S comes before the window's own wait
+    };
+    const Case cases[] = {
+        {"the lock goes while the window waits", true, false},
+        {"the user stops the window's wait", false, false},
+        {"the lock goes while a save waits", true, true},
+        {"the user stops a save's wait", false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Prepare("locked" + std::to_string(n++));
+        ModelHarness& h = *harness;
+        LockHolder other(path);
+        int asked = 0;
+        h.prompter.keepWaiting = [&] {
+            ++asked;
+            if (c.releasedDuringWait)
+                other.Release();
+            return c.releasedDuringWait;
+        };
+        h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22});
+        h.model->SetLayerName(1, true, "renamed");
+        EXPECT_EQ(asked, 0) << "an edit waited for the lock";
+        EXPECT_TRUE(h.prompter.waits.empty());
+        EXPECT_TRUE(h.prompter.messages.empty());
+        EXPECT_TRUE(h.project->JournalHeld());
+        const std::string shown = h.Snapshot();
+        EXPECT_NE(shown.find("renamed"), std::string::npos);
+        EXPECT_TRUE(h.project->LockWaitPending());
+
+        if (c.saveFirst) {
+            EXPECT_EQ(h.project->Commit(ProjectSettings{}), c.releasedDuringWait);
+            EXPECT_EQ(h.prompter.waits, (std::vector<std::string>{kWaitingNotice, ""}));
+            if (!c.releasedDuringWait) {
+                ASSERT_EQ(h.prompter.messages.size(), 1u);
+                EXPECT_NE(h.prompter.messages[0].find("Another program is using the project file"),
+                          std::string::npos);
+                EXPECT_NE(h.prompter.messages[0].find("The project was not saved."), std::string::npos);
+            }
+        } else {
+            EXPECT_EQ(h.project->AwaitHeldRecords(), c.releasedDuringWait);
+            EXPECT_EQ(h.prompter.waits, (std::vector<std::string>{kWaitingNotice, ""}));
+            EXPECT_FALSE(h.project->LockWaitPending());
+            if (c.releasedDuringWait) {
+                EXPECT_TRUE(h.prompter.messages.empty());
+                EXPECT_FALSE(h.project->JournalHeld());
+            } else {
+                // Told once where the edits are; later edits wait in memory quietly.
+                ASSERT_EQ(h.prompter.messages.size(), 1u);
+                EXPECT_NE(h.prompter.messages[0].find("Your changes are kept in the window"), std::string::npos);
+                h.model->SetLayerDescription(1, true, "later");
+                EXPECT_EQ(h.prompter.messages.size(), 1u);
+                EXPECT_FALSE(h.project->LockWaitPending());
+            }
+        }
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(h.Snapshot().find("renamed") != std::string::npos, true);
+        // Once the lock has gone, everything shown goes into the file with the save.
+        other.Release();
+        h.prompter.keepWaiting = nullptr;
+        const std::string last = h.Snapshot();
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+        h.project->Close();
+        ModelHarness reopened;
+        ASSERT_EQ(reopened.Open(path), 1);
+        EXPECT_EQ(reopened.Snapshot(), last);
     }
 }

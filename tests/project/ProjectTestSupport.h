@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     bool EnterText(const std::string&, const std::string&, std::string&) override { return false; }
     void Busy(const std::string& text) override { busy = text; }
     void Progress(int percent) override { progress.push_back({busy, percent}); }
+    // A wait the user may stop: each notice shown (and taken down, as an empty text) is
+    // noted; `keepWaiting`, when set, answers for the user as the wait goes on.
+    void Waiting(const std::string& text) override { waits.push_back(text); }
+    bool KeepWaiting() override { return keepWaiting ? keepWaiting() : true; }
+    bool WaitsCanBeStopped() const override { return static_cast<bool>(keepWaiting); }
+    std::vector<std::string> waits;
+    std::function<bool()> keepWaiting;
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;

@@ -333,7 +333,9 @@ TEST(BulkActions, UndoAndRedoOfABulkActionReadItsJournalAStretchAtATime)
         walk(true, 1);
         walk(true, 2);
         walk(false, 1);
-        EXPECT_LE(most, 12);
+        // (The undo position a walk leaves is written in a transaction of its own, whose
+        // beginning and commit count too.)
+        EXPECT_LE(most, 14);
         EXPECT_TRUE(m.prompter.messages.empty());
         EXPECT_EQ(m.applier->refused, 0);
 
