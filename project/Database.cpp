@@ -503,8 +503,12 @@ bool BDD_Connexion::NoticeWriteElsewhere()
     if (!watching_ || !handle_)
         return false;
     if (!writtenElsewhere_) {
-        elsewhere_ = watch_.Compare(DataVersionNow(), path_);
+        const long long version = DataVersionNow();
+        elsewhere_ = watch_.Compare(version, path_);
         writtenElsewhere_ = elsewhere_.Any();
+        // A version that moved alone was moved by a program that only read.
+        if (!writtenElsewhere_ && version != watch_.DataVersion())
+            watch_.TakeVersion(version);
     }
     return writtenElsewhere_;
 }

@@ -3,12 +3,16 @@
 // program's commit goes through SQLite's own locks at any time while the file is open
 // (nothing of ours holds it between two writes), and a file copied over the open one by
 // a program that is no database at all passes no lock either. So, after each write of
-// ours, the watch notes how the file and its log stand: the engine's data version (which
-// moves with every commit made by another connection) and, for each of the two files,
-// its identity, size and modification time. Before the next write it compares. One
-// comparison is a pragma and two stat calls: cheap enough for every write, never done per
-// frame.
+// ours, the watch notes how the file and its log stand: the engine's data version and, for
+// each of the two files, its identity, size, modification time and first bytes (the
+// file's header with its commit count, the log's header with its salts). Before the next
+// write it compares. The data version also moves when a program that only reads leaves
+// the log's shared index otherwise than it found it (a read, a fold of an empty log): a
+// commit is confirmed by what it changes in the file or its log, which every commit does.
+// One comparison is a pragma, two stat calls and two short reads: cheap enough for every
+// write, never done per frame.
 
+#include <cstddef>
 #include <string>
 
 namespace ombrelix {
@@ -21,10 +25,15 @@ public:
         unsigned long long device = 0, inode = 0;
         long long size = 0;
         long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+        std::string head;  // the file's first bytes
         bool operator==(const FileMark& other) const;
         bool operator!=(const FileMark& other) const { return !(*this == other); }
-        static FileMark Of(const std::string& path);
+        // The same file with the same bytes where they tell: an empty file whose time
+        // alone moved (truncated again to nothing) holds nothing new.
+        bool SameContent(const FileMark& other) const;
+        static FileMark Of(const std::string& path, std::size_t headBytes = kDatabaseHead);
     };
+    static constexpr std::size_t kDatabaseHead = 100, kLogHead = 32;
 
     // Takes what the file at `path` (and its log) look like now, with the engine's data
     // version read through the connection that wrote, as ours.
@@ -41,6 +50,9 @@ public:
     };
     Change Compare(long long dataVersion, const std::string& path) const;
     bool Settled() const { return settled_; }
+    // Takes a data version that moved with nothing changed in the file or its log (see
+    // above) as the one to compare with from now on.
+    void TakeVersion(long long dataVersion) { dataVersion_ = dataVersion; }
     long long DataVersion() const { return dataVersion_; }
 
 private:

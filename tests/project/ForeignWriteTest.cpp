@@ -342,11 +342,14 @@ TEST_F(ForeignWrite, TheFileSavedAsIsWatchedAfresh)
 
 namespace {
 
-// The sqlite3 shell, as another program that only reads the file.
-void ReadWithTheShell(const std::string& path)
+// The sqlite3 shell, as another program that only reads the file: `sql` is what it runs.
+void ReadWithTheShell(const std::string& path, const char* sql)
 {
-    const std::string command = "sqlite3 -readonly '" + path + "' 'SELECT count(*) FROM VOP;' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string command = "sqlite3 -readonly '" + path + "' '" + sql + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    // A fold a read-only program asks for is refused where the log holds anything.
+    if (std::string(sql).find("SELECT") == 0)
+        ASSERT_EQ(status, 0);
 }
 
 }
@@ -388,18 +391,22 @@ TEST_F(ForeignWrite, AProgramThatOnlyReadsAfterAnyWriteOfOursIsNoWriter)
          }},
         {"dropping the unsaved edits", [](ForeignWrite& t) { ASSERT_TRUE(t.harness->project->DropUnsavedChanges()); }},
     };
+    // What the readers run: a query, and a fold asked for in the read-only mode (which
+    // moves the engine's data version, and the time of an empty log, and writes nothing).
+    const char* const reads[] = {"SELECT count(*) FROM VOP;", "PRAGMA wal_checkpoint(TRUNCATE);"};
     int n = 0;
+    for (const char* read : reads)
     for (const OurWrite& write : writes) {
-        SCOPED_TRACE(write.label);
+        SCOPED_TRACE(std::string(write.label) + ", then " + read);
         Prepare("reader" + std::to_string(n++));
         ModelHarness& h = *harness;
         // Saved and edited again, as a user goes on after a save.
         ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
         h.model->SetLayerName(1, true, "edited");
         write.write(*this);
-        ReadWithTheShell(path);
+        ReadWithTheShell(path, read);
         h.model->SetLayerDescription(1, true, "after the read");
-        ReadWithTheShell(path);
+        ReadWithTheShell(path, read);
         h.DrawMask(1, 44, {3, 3, 23, 3, 23, 23});
         EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
         EXPECT_FALSE(h.project->JournalHeld());
