@@ -453,7 +453,7 @@ TEST(Connexion, AWriteThatWaitsForAnotherProgramsCommitDoesNotTakeItForOurs)
         }
         std::mutex m;
         std::condition_variable changed;
-        bool otherHolds = false, oursWaits = false;
+        bool otherHolds = false, oursWaits = false, oursDone = false;
         LockWait wait{[] { return true; }, [&](bool waiting) {
                           if (!waiting)
                               return;
@@ -475,7 +475,7 @@ TEST(Connexion, AWriteThatWaitsForAnotherProgramsCommitDoesNotTakeItForOurs)
             std::unique_lock<std::mutex> lock(m);
             otherHolds = true;
             changed.notify_all();
-            changed.wait(lock, [&] { return oursWaits; });
+            changed.wait(lock, [&] { return oursWaits || oursDone; });
             lock.unlock();
             EXPECT_EQ(sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(h);
@@ -485,6 +485,11 @@ TEST(Connexion, AWriteThatWaitsForAnotherProgramsCommitDoesNotTakeItForOurs)
             changed.wait(lock, [&] { return otherHolds; });
         }
         c.write(db);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            oursDone = true;   // a write that did not wait lets the other program go on
+            changed.notify_all();
+        }
         other.join();
         EXPECT_TRUE(oursWaits) << "the write did not wait for the other program";
         EXPECT_TRUE(db.WrittenElsewhere());
