@@ -541,15 +541,6 @@ void BDD_Connexion::SettleUnlessCommittedBetween()
     Settle();
 }
 
-long long BDD_Connexion::FileChangeCounter() const
-{
-    unsigned char counter[4];
-    const FileDescriptor file(OpenToRead(path_));
-    if (file.get() < 0 || !ReadAt(file.get(), counter, sizeof counter, 24))
-        return -1;
-    return BigEndian32(counter);
-}
-
 void BDD_Connexion::Settle()
 {
     if (watching_ && !writtenElsewhere_ && handle_)
@@ -669,14 +660,18 @@ bool BDD_Connexion::HasMoved()
     return moved != 0;
 }
 
-BDD_Connexion::JournalMode BDD_Connexion::JournalPragma(const char* sql)
+BDD_Connexion::JournalMode BDD_Connexion::JournalPragma(const char* sql, bool* locked)
 {
     std::string mode;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(handle_, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    int rc = sqlite3_prepare_v2(handle_, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (const unsigned char* t = sqlite3_column_text(st, 0))
             mode = reinterpret_cast<const char*>(t);
     }
+    WaitOver();
+    if (locked)
+        *locked = (rc & 0xff) == SQLITE_BUSY;
     sqlite3_finalize(st);
     return mode == "wal" ? JournalMode::WriteAheadLog : JournalMode::Rollback;
 }
@@ -712,32 +707,23 @@ void BDD_Connexion::BeforeWrite()
 {
     if (!logWanted_ || !handle_ || sqlite3_get_autocommit(handle_) == 0)
         return;
-    // The switch writes the file's header: not over another program's writes. It is a
-    // commit of its own in the rollback journal's mode, which counts one in the file's
-    // header: any other count is another program's commit, made between the comparison
-    // and the switch.
-    const long long countBefore = FileChangeCounter();
+    // The switch writes the file's header: not over another program's writes. The engine
+    // never waits for a lock to switch (another program's lock refuses it at once), so
+    // nothing comes between this comparison and the switch.
     RefuseWriteElsewhere();
     logWanted_ = false;   // one try: the fallback stays for the connection's life
     if (!FolderTakesFiles(path_))
         return;
     struct Settled {
         BDD_Connexion& db;
-        long long countBefore;
-        ~Settled()
-        {
-            const long long countAfter = db.FileChangeCounter();
-            if (countBefore >= 0 && countAfter != countBefore && countAfter != countBefore + 1) {
-                db.elsewhere_.committed = true;
-                db.writtenElsewhere_ = true;
-            } else {
-                db.Settle();
-            }
-        }
-    } settled{*this, countBefore};
+        ~Settled() { db.Settle(); }
+    } settled{*this};
     // SQLite answers with the mode it keeps: it refuses the log where the file system
-    // has no shared memory.
-    journalMode_ = JournalPragma("PRAGMA journal_mode = WAL;");
+    // has no shared memory. Another program's lock refuses it for now only: the next
+    // write tries again.
+    bool locked = false;
+    journalMode_ = JournalPragma("PRAGMA journal_mode = WAL;", &locked);
+    logWanted_ = locked;
     if (journalMode_ != JournalMode::WriteAheadLog)
         return;
     // Shared memory that cannot be mapped after all shows at the first read: back to the

@@ -349,8 +349,9 @@ private:
     bool waitStopped_ = false;
     bool readHeld_ = false;
 
-    // Runs a journal-mode pragma and returns the mode SQLite reports after it.
-    JournalMode JournalPragma(const char* sql);
+    // Runs a journal-mode pragma and returns the mode SQLite reports after it; `locked`,
+    // when given, tells whether another program's lock refused it.
+    JournalMode JournalPragma(const char* sql, bool* locked = nullptr);
     // Called before anything is written: refuses the write when another program wrote
     // the file, then makes the switch to the log asked for.
     void BeforeWrite();
@@ -378,8 +379,7 @@ private:
     // The same after a write the engine locks the file for by itself (a compaction, a
     // fold), checked first to hold no commit of another program.
     void SettleUnlessCommittedBetween();
-    // The commit count the file's header holds (-1 when it cannot be read).
-    long long FileChangeCounter() const;
+
     bool watching_ = false;
     bool writtenElsewhere_ = false;
     bool ownRowsRemoval_ = false;

@@ -496,3 +496,32 @@ TEST(Connexion, AWriteThatWaitsForAnotherProgramsCommitDoesNotTakeItForOurs)
         EXPECT_TRUE(db.NoticeWriteElsewhere());
     }
 }
+
+TEST(Connexion, ALockAtTheFirstWriteKeepsTheFileOffTheLogForThatWriteOnly)
+{
+    // The switch to the log's mode comes with the first write; another program's lock
+    // refuses it then (the engine does not wait to switch): the next write switches.
+    test::TempDir dir;
+    const std::string path = dir.file("p.oms");
+    {
+        BDD_Connexion db(path, BDD_Connexion::Mode::CreateNew);
+        db.ExecuteScript("CREATE TABLE t (x TEXT);");
+        db.Close();
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The other program lets go as soon as our write waits.
+    LockWait wait{[] { return true; }, [&](bool waiting) {
+                      if (waiting)
+                          sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+                  }};
+    BDD_Connexion db(path, BDD_Connexion::Mode::Existing, nullptr, wait);
+    db.UseWriteAheadLog();
+    Statement(db, "INSERT INTO t VALUES ('first');").Run();
+    EXPECT_EQ(db.journalMode(), BDD_Connexion::JournalMode::Rollback);
+    sqlite3_close(other);
+    Statement(db, "INSERT INTO t VALUES ('second');").Run();
+    EXPECT_EQ(db.journalMode(), BDD_Connexion::JournalMode::WriteAheadLog);
+    EXPECT_FALSE(db.WrittenElsewhere());
+}
