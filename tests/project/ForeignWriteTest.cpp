@@ -226,6 +226,7 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             const std::vector<std::string> journalLeft =
                 Query(&o == &others[3] ? other : path, "SELECT id, textField FROM HISTORY ORDER BY id;");
             const std::string copiedOver = FileBytes(path);
+            const std::string logBeside = FileBytes(path + "-wal");
             // The edit that meets the other program's work, told.
             h.AddLayer(2, 1);
             ASSERT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
@@ -234,6 +235,11 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             else
                 ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, path + ".kept.qvo"));
             EXPECT_EQ(h.project->JournalLeftInOriginal(), "");
+            // A file copied over the open one is no longer what the engine's view of it
+            // shows (our log still beside it): nothing at all is written through it. (Save
+            // As lets that log go with the file.)
+            if (&o == &others[3] && then == Then::GiveUp)
+                EXPECT_TRUE(FileBytes(path + "-wal") == logBeside) << "written through a view of another file";
             h.project->Close();
 
             EXPECT_EQ(Query(path, o.kept), std::vector<std::string>{o.keptAnswer}) << "the other program's work";
