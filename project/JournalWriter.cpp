@@ -9,8 +9,6 @@
 #include "project/LayerRecords.h"
 #include "project/MaskRecords.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace ombrelix {
 
@@ -452,12 +450,8 @@ bool Project::DropUnsavedChanges()
         ForgetJournal();
         return true;
     }
-    // A file made read-only while open is not written: in the log's mode the journal is
-    // emptied in the log alone (see BDD_Connexion::Close); otherwise it stays as it is.
-    if (!FileTakesWrites(filePath_) && db_->journalMode() != BDD_Connexion::JournalMode::WriteAheadLog) {
-        writeFailure_ = std::strerror(EACCES);
-        return false;
-    }
+    // A file made read-only while open keeps its bytes: the journal is emptied in the log
+    // beside it, which its close does not fold in (see BDD_Connexion::Close).
     try {
         // A file whose journal is empty already is left alone: on a full disk even the
         // emptying of an empty table finds no room.
