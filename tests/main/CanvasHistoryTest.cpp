@@ -426,7 +426,7 @@ TEST_F(CanvasHistoryTest, AGestureAfterAnotherProgramsChangeIsKeptAndToldOnceItE
                        SQLITE_OK);
              sqlite3_close(db);
          }},
-        {"another project copied over the file",
+        {"an earlier copy of the project put over the file",
          [](const std::string& path, const std::string& otherProject) {
              std::filesystem::copy_file(otherProject, path, std::filesystem::copy_options::overwrite_existing);
          }},
@@ -447,7 +447,8 @@ TEST_F(CanvasHistoryTest, AGestureAfterAnotherProgramsChangeIsKeptAndToldOnceItE
     for (const Other& o : others)
         for (const Drawing& d : drawings)
             for (const bool midDrag : {false, true}) {
-                const std::string label = std::string(o.name) + ", " + d.name + (midDrag ? ", idle mid-drag" : ", idle before the press");
+                const std::string label =
+                    std::string(o.name) + ", " + d.name + (midDrag ? ", idle mid-drag" : ", idle before the press");
                 SCOPED_TRACE(label);
                 Open();
                 ProjectSettings panels;
