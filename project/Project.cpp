@@ -774,9 +774,11 @@ bool Project::StoreSettings(const ProjectSettings& settings)
         for (const SettingKey& k : SettingKeys())
             tables_->misc.Set(k.key, SettingValue(settings, k));
         tx.Commit();
-    } catch (const BDD_MyException::Erreur& e) {
-        if (WrittenElsewhere(e))
-            TellWrittenElsewhere();
+    } catch (const BDD_MyException::Erreur&) {
+        // Another program's change found here is not said here: this store runs whenever
+        // the window is idle, the moment a drawing starts among them, and a message box
+        // then would take the mouse from the drawing. The user's next edit, undo or save
+        // finds the change again and says it, once its gesture has ended.
         return false;
     }
     storedSettings_ = settings;

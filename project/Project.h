@@ -98,7 +98,7 @@ public:
     FileTrouble LastFileTrouble() const;
     // Rewrites the settings rows alone (the journal and the tables stay as they are), so
     // that a project recovered after a crash comes back as it was shown. False when the
-    // file cannot be written; nothing is reported.
+    // file cannot be written; nothing is reported, not even another program's change.
     bool StoreSettings(const ProjectSettings& settings);
     // Applies a journal that a stopped program left in the file, up to the undo position
     // it had; true when there was nothing to do or it was applied. The file is judged

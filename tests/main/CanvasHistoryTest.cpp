@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 
+#include <sqlite3.h>
+
 #include "player/tools/MouseProtocol.h"
 #include "project/Project.h"
 #include "resources/MenuIds.h"
@@ -401,6 +403,95 @@ TEST_F(CanvasHistoryTest, AGestureTheFileRefusesIsToldOnceItEnds)
         EXPECT_EQ(h->Snapshot(), moved);
         EXPECT_EQ(h->prompter.Messages().size(), 1u);
     }
+}
+
+TEST_F(CanvasHistoryTest, AGestureAfterAnotherProgramsChangeIsKeptAndToldOnceItEnds)
+{
+    // Another program changes the saved project; then the user picks a tool and draws, as
+    // the window sees it: the window, idle between the events, stores what its panels show
+    // (the tool just picked), before the press or in the middle of the drag. Whichever
+    // write finds the change, nothing is said before the release (a message box would take
+    // the mouse, and the drawing with it); then it is said once. The drawing stays shown
+    // and a Save As keeps it.
+    struct Other {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& otherProject)> write;
+    };
+    const Other others[] = {
+        {"a caption changed through the engine",
+         [](const std::string& path, const std::string&) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "UPDATE VO SET caption = 'Outside' WHERE id = 1;", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
+        {"an earlier copy of the project put over the file",
+         [](const std::string& path, const std::string& otherProject) {
+             std::filesystem::copy_file(otherProject, path, std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    struct Drawing {
+        const char* name;
+        int tool;
+        int frame;   // frame 1 holds a mask of layer 1 (20..50, 20..50) before the drawing
+        float x0, y0, x1, y1;
+        float insideX, insideY;   // drawn over only by this drawing
+    };
+    const Drawing drawings[] = {
+        {"a rectangle where no mask is (recorded at the press)", TOOL_RECTANGLE, 2, 60, 60, 90, 80, 80, 75},
+        {"a brush stroke out of a mask (recorded at the release)", TOOL_BRUSH, 1, 40, 40, 80, 44, 75, 42},
+    };
+    const char* const kNotice = "Another program changed the project file while it was open.";
+    TempDir files{"ombrelix-elsewhere-files"};
+    for (const Other& o : others)
+        for (const Drawing& d : drawings)
+            for (const bool midDrag : {false, true}) {
+                const std::string label =
+                    std::string(o.name) + ", " + d.name + (midDrag ? ", idle mid-drag" : ", idle before the press");
+                SCOPED_TRACE(label);
+                Open();
+                ProjectSettings panels;
+                panels.currentTool = TOOL_VERTEX;
+                h->view.settingsToSave = &panels;
+                const std::string otherProject = h->dir.file("other.qvo");
+                h->prompter.files = {otherProject};
+                ASSERT_TRUE(S().SaveAs());
+                const std::string saved = h->dir.file("p.qvo");
+                h->prompter.files = {saved};
+                ASSERT_TRUE(S().SaveAs());
+                Show(1);
+                Tool(TOOL_RECTANGLE);
+                DragFrom(20, 20, 50, 50);
+                S().KeepSettings();
+                ASSERT_TRUE(h->prompter.Messages().empty());
+
+                o.write(saved, otherProject);
+                panels.currentTool = d.tool;
+                Show(d.frame);
+                Tool(d.tool);
+                canvas->settings.brushRadius = 4;
+                if (!midDrag)
+                    S().KeepSettings();
+                Press(d.x0, d.y0);
+                Move((d.x0 + d.x1) / 2, (d.y0 + d.y1) / 2, true);
+                if (midDrag)
+                    S().KeepSettings();
+                Move(d.x1, d.y1, true);
+                EXPECT_TRUE(h->prompter.Messages().empty()) << "told before the release";
+                Release(d.x1, d.y1);
+                S().KeepSettings();
+                const std::vector<std::string> told = h->prompter.Messages();
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0].rfind(kNotice, 0), 0u) << told[0];
+                const VertexList* drawn = S().GetModel()->GetMaskPolygon(1, d.frame);
+                ASSERT_NE(drawn, nullptr);
+                const BoundingBox box = drawn->GetBoundingBox();
+                EXPECT_TRUE(box.xMin <= d.insideX && d.insideX <= box.xMax && box.yMin <= d.insideY &&
+                            d.insideY <= box.yMax)
+                    << "the drawing is not shown";
+                ExpectTheFileHoldsWhatIsShown(files.file("kept.qvo"), label);
+            }
 }
 
 TEST_F(CanvasHistoryTest, UndoingEveryActionShowsThePositionOfAProjectJustOpened)

@@ -285,11 +285,11 @@ TEST_F(ForeignWrite, WhicheverWriteComesFirstSaysItOnceAndNothingElse)
     struct FirstWrite {
         const char* label;
         std::function<void(ModelHarness&)> write;
-        bool tells;  // false: the caller tells (it offers another file)
+        bool tells;  // false: said later, by the caller (a save offers another file) or by the next edit
     };
     const FirstWrite firsts[] = {
         {"an edit", [](ModelHarness& h) { h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22}); }, true},
-        {"the settings", [](ModelHarness& h) { EXPECT_FALSE(h.project->StoreSettings(ProjectSettings{})); }, true},
+        {"the settings", [](ModelHarness& h) { EXPECT_FALSE(h.project->StoreSettings(ProjectSettings{})); }, false},
         {"a batch of records",
          [](ModelHarness& h) {
              h.project->BeginBatch();
