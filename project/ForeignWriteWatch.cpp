@@ -34,7 +34,7 @@ ForeignWriteWatch::FileMark ForeignWriteWatch::FileMark::Of(const std::string& p
     mark.size = st.st_size;
     mark.modifiedSeconds = st.st_mtim.tv_sec;
     mark.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    const int fd = OpenRegularFile(path, O_RDONLY);
+    const int fd = headBytes > 0 ? OpenRegularFile(path, O_RDONLY) : -1;
     if (fd >= 0) {
         mark.head.resize(headBytes);
         const ssize_t got = ::pread(fd, mark.head.data(), headBytes, 0);

@@ -4,12 +4,11 @@
 // (nothing of ours holds it between two writes), and a file copied over the open one by
 // a program that is no database at all passes no lock either. So, after each write of
 // ours, the watch notes how the file and its log stand: the engine's data version and, for
-// each of the two files, its identity, size, modification time and first bytes (the
-// file's header with its commit count, the log's header with its salts). Before the next
-// write it compares. The data version also moves when a program that only reads leaves
+// each of the two files, its identity, size and modification time, with the log's header
+// (its salts change whenever it starts anew). Before the next write it compares. The data version also moves when a program that only reads leaves
 // the log's shared index otherwise than it found it (a read, a fold of an empty log): a
 // commit is confirmed by what it changes in the file or its log, which every commit does.
-// One comparison is a pragma, two stat calls and two short reads: cheap enough for every
+// One comparison is a pragma, two stat calls and a short read: cheap enough for every
 // write, never done per frame.
 
 #include <cstddef>
@@ -31,9 +30,13 @@ public:
         // The same file with the same bytes where they tell: an empty file whose time
         // alone moved (truncated again to nothing) holds nothing new.
         bool SameContent(const FileMark& other) const;
-        static FileMark Of(const std::string& path, std::size_t headBytes = kDatabaseHead);
+        // `headBytes` of the file's first bytes are read, none by default: the database
+        // file itself is never opened here, since closing any descriptor of it would let go
+        // of the locks the engine holds on it for this process (another program could then
+        // fold the log and delete it under the open connection).
+        static FileMark Of(const std::string& path, std::size_t headBytes = 0);
     };
-    static constexpr std::size_t kDatabaseHead = 100, kLogHead = 32;
+    static constexpr std::size_t kLogHead = 32;
 
     // Takes what the file at `path` (and its log) look like now, with the engine's data
     // version read through the connection that wrote, as ours.

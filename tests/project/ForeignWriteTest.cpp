@@ -208,6 +208,13 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
              RunSql(path, "UPDATE VO SET caption = 'Outside' WHERE id = 1;");
          },
          true, "SELECT caption FROM VO WHERE id = 1;", "Outside"},
+        {"a caption changed by the sqlite3 shell",
+         [](const std::string& path, const std::string&) {
+             const std::string command =
+                 "sqlite3 '" + path + "' \"UPDATE VO SET caption = 'Shell' WHERE id = 1;\"";
+             ASSERT_EQ(std::system(command.c_str()), 0);
+         },
+         true, "SELECT caption FROM VO WHERE id = 1;", "Shell"},
         {"the journal's last row changed by the other program",
          [](const std::string& path, const std::string&) {
              RunSql(path, "UPDATE HISTORY SET textField = 'theirs' WHERE id = (SELECT max(id) FROM HISTORY);");
@@ -224,7 +231,7 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             o.write(path, other);
             // (A file copied over the open one is read alone: the log beside it is ours.)
             const std::vector<std::string> journalLeft =
-                Query(&o == &others[3] ? other : path, "SELECT id, textField FROM HISTORY ORDER BY id;");
+                Query(&o == &others[4] ? other : path, "SELECT id, textField FROM HISTORY ORDER BY id;");
             const std::string copiedOver = FileBytes(path);
             const std::string logBeside = FileBytes(path + "-wal");
             // The edit that meets the other program's work, told.
@@ -238,7 +245,7 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             // A file copied over the open one is no longer what the engine's view of it
             // shows (our log still beside it): nothing at all is written through it. (Save
             // As lets that log go with the file.)
-            if (&o == &others[3] && then == Then::GiveUp)
+            if (&o == &others[4] && then == Then::GiveUp)
                 EXPECT_TRUE(FileBytes(path + "-wal") == logBeside) << "written through a view of another file";
             h.project->Close();
 
@@ -247,7 +254,7 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
                 EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
             else
                 EXPECT_EQ(Query(path, "SELECT id, textField FROM HISTORY ORDER BY id;"), journalLeft);
-            if (&o == &others[3]) {
+            if (&o == &others[4]) {
                 EXPECT_TRUE(FileBytes(path) == copiedOver);
                 EXPECT_FALSE(fs::exists(path + "-wal"));
             }
