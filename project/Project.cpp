@@ -38,7 +38,7 @@ const char* const kMsgEmptyFile = "This file is empty: it is not an Ombrelix pro
 const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt cannot be opened";
 // The file beside the project (%s) that keeps it from being opened.
 const char* const kMsgSideNotAFile =
-    "Beside this project file, %s is not a regular file (a pipe or a folder, say).\nThe project cannot be opened";
+    "Beside this project file, %s is not a regular file (a pipe, a folder or a symbolic link, say).\nThe project cannot be opened";
 const char* const kMsgLogOfAnotherVersion =
     "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
     "opened; both files were left as they are";
@@ -494,6 +494,17 @@ void Project::ReportDamaged()
     if (refusalReported_)
         return;
     refusalReported_ = true;
+    // What was read is no longer the file that was held (another file copied over it, say):
+    // the reads met two files, not a damaged one.
+    if (heldFile_.exists && ForeignWriteWatch::FileMark::Of(path_) != heldFile_) {
+        ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+        return;
+    }
+    // A file cut short is missing what its log does not hold; the log holds the work.
+    if (CutShortBesideItsLog(path_)) {
+        prompter_.Message(WithReason(kMsgWorkInLogBeside, path_ + "-wal"), "Message");
+        return;
+    }
     Report(kMsgDamaged);
 }
 

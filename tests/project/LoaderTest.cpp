@@ -930,3 +930,52 @@ TEST(Loader, RefusesAFileWhoseMasksCannotBeReadRatherThanShowPartOfIt)
     h.project.reset();
     EXPECT_TRUE(FileBytes(path) == before);
 }
+
+TEST(Loader, ASoundProjectCopiedOverTheFileWhileItIsReadIsToldAsAChangeNotAsDamage)
+{
+    // Another sound project is copied over the file (in place, as a copy command does)
+    // while the whole-file check reads it, or while the load reads its masks. The reads
+    // then meet pages of two files, which may look like damage; the file is not damaged
+    // but changed, and the user is told so. The file is left as the copy made it.
+    enum class Moment { DuringTheCheck, DuringTheMaskReads };
+    const struct Case {
+        const char* label;
+        Moment moment;
+    } cases[] = {
+        {"while the whole file is checked", Moment::DuringTheCheck},
+        {"while the masks are read", Moment::DuringTheMaskReads},
+    };
+    TempDir dir;
+    const std::string other = dir.file("other.oms");
+    WriteProjectOfManyPages(other, 2, 400);
+    const std::string otherBytes = FileBytes(other);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("copied-over" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);
+        const auto copyOver = [&] {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(otherBytes.data(), static_cast<std::streamsize>(otherBytes.size()));
+        };
+        CountingVfs disk;
+        if (c.moment == Moment::DuringTheCheck)
+            disk.HoldOtherThreads();  // the check waits for the copy
+        bool copied = false;
+        ModelHarness h;
+        const int loaded = h.Open(path, nullptr, [&](int percent) {
+            if (!copied && (c.moment == Moment::DuringTheCheck || (percent > 0 && percent < 99))) {
+                copied = true;
+                copyOver();
+                disk.ReleaseOtherThreads();
+            }
+            return true;
+        });
+        disk.ReleaseOtherThreads();
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(loaded, -1);
+        EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kChanged});
+        h.project.reset();
+        EXPECT_TRUE(FileBytes(path) == otherBytes) << "the file is not as the copy left it";
+    }
+}
