@@ -66,6 +66,13 @@ const char* const kMsgRecoveryChoice =
 const char* const kMsgRecoveryNoSpace =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nMake room on the disk that holds it, then open the project again.";
+// Where the changes a recovery applied are kept (%s: the log beside the file) when the
+// disk has no room for them in the file itself.
+const char* const kMsgRecoveryKeptInLog =
+    "The unsaved changes left in this project were applied, but the disk that holds it has no room to put them "
+    "into the project file.\nThey are kept in the log beside the file, %s, and come back whenever the project is "
+    "opened; keep the two files together.\nMake room on that disk, then save the project: the save puts the "
+    "changes into its file.";
 const char* const kMsgWaitingForLock = "Waiting for another program to release the project file...";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
@@ -724,7 +731,12 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
             ReportFileProblem(BDD_MyException::FailureReason(e), kMsgNotSaved);
         return false;
     }
-    return Committed(skipped);
+    if (Committed(skipped))
+        return true;
+    if (kind != CommitKind::Recovery)
+        return false;
+    RecoveredIntoTheLogOnly();
+    return true;
 }
 
 bool Project::Committed(bool skipped)
@@ -744,6 +756,8 @@ bool Project::Committed(bool skipped)
         if (const BDD_MyException::ErreurRequete* why = db_->FoldFailure())
             commitFailure_ =
                 CommitFailure{BDD_MyException::FailureReason(*why), true, BDD_MyException::NoSpaceLeft(*why)};
+        else
+            commitFailure_ = CommitFailure{};
         return false;
     }
     saved_ = true;
@@ -854,9 +868,19 @@ bool Project::FinishRecovery()
     }
     recovery_.reset();
     if (!Committed(recoverySkipped_))
-        return RecoveryFailed(false);
+        RecoveredIntoTheLogOnly();
     db_->UseWriteAheadLog();
     return true;
+}
+
+void Project::RecoveredIntoTheLogOnly()
+{
+    // Committed all the same: the next opening reads the changes from the log, and a save
+    // that finds room folds them into the file. Another reason for the fold to stop (a
+    // reader of another program) passes by itself; the project is not saved meanwhile.
+    saved_ = false;
+    if (commitFailure_.noSpace)
+        prompter_.Message(WithReason(kMsgRecoveryKeptInLog, path_ + "-wal"), "Message");
 }
 
 void Project::DropRecovery()
