@@ -897,7 +897,7 @@ TEST(Loader, WaitsForAnotherProgramsLockSayingSoThenOpensOrRefusesTheFileUnchang
         EXPECT_NE(std::find(prompter.notices.begin(), prompter.notices.end(), kWaiting), prompter.notices.end());
         EXPECT_EQ(prompter.busy, "");
         if (c.end == End::Released) {
-            EXPECT_EQ(loaded, 3);
+            ASSERT_EQ(loaded, 3);  // the model is read below
             EXPECT_TRUE(prompter.messages.empty());
             EXPECT_EQ(h.model->GetLayers().size(), 3u);
         } else {
