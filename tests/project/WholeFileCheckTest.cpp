@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include <vector>
 
 using namespace ombrelix;
@@ -152,4 +154,11 @@ TEST(WholeFileCheck, WaitsForAnotherProgramsLockUntilStopped)
                                                                      WholeFileCheck::Verdict::Running));
     EXPECT_EQ(verdict, WholeFileCheck::Verdict::Stopped);
     EXPECT_EQ(check.Peek(), WholeFileCheck::Verdict::Stopped);
+
+    // The stop itself ends the wait: with no limit to the wait, nothing else could.
+    EXPECT_TRUE(FinishesInAChild([&] {
+        SetLockWaitLimit(std::chrono::hours(24));
+        WholeFileCheck stopped(path);
+        return stopped.Wait([&] { return !stopped.WaitingForLock(); }) == WholeFileCheck::Verdict::Stopped;
+    }));
 }
