@@ -38,7 +38,8 @@ const char* const kMsgEmptyFile = "This file is empty: it is not an Ombrelix pro
 const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt cannot be opened";
 // The file beside the project (%s) that keeps it from being opened.
 const char* const kMsgSideNotAFile =
-    "Beside this project file, %s is not a regular file (a pipe, a folder or a symbolic link, say).\nThe project cannot be opened";
+    "Beside this project file, %s is not a regular file (a pipe, a folder or a symbolic link, say).\nThe project "
+    "cannot be opened";
 const char* const kMsgLogOfAnotherVersion =
     "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
     "opened; both files were left as they are";
