@@ -324,25 +324,30 @@ LogHeader ReadLogHeader(int fd, unsigned char (&header)[kLogHeaderBytes])
     return BigEndian32(header + 4) == kLogVersion ? LogHeader::Read : LogHeader::OtherVersion;
 }
 
-// Whether the log at a path commits a copy of the first page of its database that begins
-// as a database does (the last committed copy counts). Frames are taken as the engine
-// takes them: with the log's salts and an unbroken checksum from its start, up to a frame
-// that names no page.
-bool LogCommitsADatabaseHeader(const std::string& logPath)
+// What the engine reads of the log at a path: whether it commits anything, and whether
+// the last committed copy of the first page of its database begins as a database does.
+// Frames are taken as the engine takes them: with the log's salts and an unbroken
+// checksum from its start, up to a frame that names no page.
+struct LogCommits {
+    bool any = false;
+    bool databaseHeader = false;
+};
+
+LogCommits ReadLogCommits(const std::string& logPath)
 {
+    LogCommits found;
     const FileDescriptor log(OpenToRead(logPath));
     if (log.get() < 0)
-        return false;
+        return found;
     unsigned char header[kLogHeaderBytes];
     if (ReadLogHeader(log.get(), header) != LogHeader::Read)
-        return false;
+        return found;
     const bool bigEndian = (BigEndian32(header) & 1) != 0;
     const std::uint32_t pageSize = BigEndian32(header + 8);
     std::uint32_t s0 = BigEndian32(header + 24), s1 = BigEndian32(header + 28);
     std::vector<unsigned char> frame(24 + std::size_t{pageSize});
     bool firstPageSeen = false;  // a copy of the first page since the last commit
     bool firstPageStarts = false;
-    bool committed = false;
     for (off_t at = kLogHeaderBytes; ReadAt(log.get(), frame.data(), frame.size(), at);
          at += static_cast<off_t>(frame.size())) {
         if (std::memcmp(frame.data() + 8, header + 16, 8) != 0)
@@ -358,12 +363,14 @@ bool LogCommitsADatabaseHeader(const std::string& logPath)
             firstPageSeen = true;
             firstPageStarts = std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, frame.data() + 24);
         }
-        if (BigEndian32(frame.data() + 4) != 0 && firstPageSeen) {  // a commit
-            committed = firstPageStarts;
+        if (BigEndian32(frame.data() + 4) != 0) {  // a commit
+            found.any = true;
+            if (firstPageSeen)
+                found.databaseHeader = firstPageStarts;
             firstPageSeen = false;
         }
     }
-    return committed;
+    return found;
 }
 
 }
@@ -377,7 +384,30 @@ bool StartsLikeADatabase(const std::string& utf8Path)
             std::equal(head, head + sizeof head, kDatabaseHeader))
             return true;
     }
-    return LogCommitsADatabaseHeader(utf8Path + "-wal");
+    return ReadLogCommits(utf8Path + "-wal").databaseHeader;
+}
+
+bool CutShortBesideItsLog(const std::string& utf8Path)
+{
+    if (!ReadLogCommits(utf8Path + "-wal").any)
+        return false;
+    const FileDescriptor file(OpenToRead(utf8Path));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+        return false;
+    // The file's own header: its page size (1 stands for 65536) and, where the header
+    // vouches for it (the change counter it was written with is its own), its length in
+    // pages.
+    unsigned char head[100];
+    if (!ReadAt(file.get(), head, sizeof head, 0) ||
+        !std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, head))
+        return true;
+    const std::uint32_t stored = (std::uint32_t{head[16]} << 8) | head[17];
+    const long long pageSize = stored == 1 ? 65536 : stored;
+    if (st.st_size < pageSize)
+        return true;
+    const std::uint32_t pages = BigEndian32(head + 28);
+    return BigEndian32(head + 92) == BigEndian32(head + 24) && static_cast<long long>(pages) * pageSize > st.st_size;
 }
 
 void DropEmptyLog(const std::string& utf8Path)
@@ -409,6 +439,9 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
             continue;
         if (sideFile)
             *sideFile = side;
+        // The engine opens its side files without following a link, and fails on one.
+        if (S_ISLNK(st.st_mode))
+            return SideFileTrouble::NotAFile;
         const FileDescriptor opened(OpenToRead(side));
         if (opened.get() < 0)
             return SideFileTrouble::NotAFile;

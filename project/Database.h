@@ -138,11 +138,18 @@ bool StartsLikeADatabase(const std::string& utf8Path);
 // user.
 bool FileTakesWrites(const std::string& utf8Path);
 
+// Whether the file at a UTF-8 path is cut short (shorter than its first page or than its
+// own header says, or no longer beginning as a database does) while the log beside it
+// commits changes the engine reads: the work of the last session is in that log, which
+// must stay with the file.
+bool CutShortBesideItsLog(const std::string& utf8Path);
+
 // What lies beside a database file that the engine must not be given the file with.
 enum class SideFileTrouble {
     None,
-    // A log or a rollback journal beside it that is no regular file (a pipe, a folder):
-    // reading it could wait forever or read what no program wrote.
+    // A log or a rollback journal beside it that is no regular file (a pipe, a folder, a
+    // symbolic link): reading it could wait forever or read what no program wrote, and
+    // the engine refuses a link.
     NotAFile,
     // A log whose header names a format of the log the engine does not read: it refuses
     // every file with such a log.

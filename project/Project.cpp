@@ -38,7 +38,8 @@ const char* const kMsgEmptyFile = "This file is empty: it is not an Ombrelix pro
 const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt cannot be opened";
 // The file beside the project (%s) that keeps it from being opened.
 const char* const kMsgSideNotAFile =
-    "Beside this project file, %s is not a regular file (a pipe or a folder, say).\nThe project cannot be opened";
+    "Beside this project file, %s is not a regular file (a pipe, a folder or a symbolic link, say).\nThe project "
+    "cannot be opened";
 const char* const kMsgLogOfAnotherVersion =
     "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
     "opened; both files were left as they are";
@@ -66,6 +67,13 @@ const char* const kMsgRecoveryChoice =
 const char* const kMsgRecoveryNoSpace =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nMake room on the disk that holds it, then open the project again.";
+// Where the changes a recovery applied are kept (%s: the log beside the file) when the
+// disk has no room for them in the file itself.
+const char* const kMsgRecoveryKeptInLog =
+    "The unsaved changes left in this project were applied, but the disk that holds it has no room to put them "
+    "into the project file.\nThey are kept in the log beside the file, %s, and come back whenever the project is "
+    "opened; keep the two files together.\nMake room on that disk, then save the project: the save puts the "
+    "changes into its file.";
 const char* const kMsgWaitingForLock = "Waiting for another program to release the project file...";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
@@ -510,6 +518,17 @@ void Project::ReportDamaged()
     if (refusalReported_)
         return;
     refusalReported_ = true;
+    // What was read is no longer the file that was held (another file copied over it, say):
+    // the reads met two files, not a damaged one.
+    if (heldFile_.exists && ForeignWriteWatch::FileMark::Of(path_) != heldFile_) {
+        ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
+        return;
+    }
+    // A file cut short is missing what its log does not hold; the log holds the work.
+    if (CutShortBesideItsLog(path_)) {
+        prompter_.Message(WithReason(kMsgWorkInLogBeside, path_ + "-wal"), "Message");
+        return;
+    }
     Report(kMsgDamaged);
 }
 
@@ -729,7 +748,12 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
             ReportFileProblem(ReasonOf(e), kMsgNotSaved);
         return false;
     }
-    return Committed(skipped);
+    if (Committed(skipped))
+        return true;
+    if (kind != CommitKind::Recovery)
+        return false;
+    RecoveredIntoTheLogOnly();
+    return true;
 }
 
 bool Project::Committed(bool skipped)
@@ -750,6 +774,8 @@ bool Project::Committed(bool skipped)
         if (const BDD_MyException::ErreurRequete* why = db_->FoldFailure())
             commitFailure_ =
                 CommitFailure{BDD_MyException::FailureReason(*why), true, BDD_MyException::NoSpaceLeft(*why)};
+        else
+            commitFailure_ = CommitFailure{};
         return false;
     }
     saved_ = true;
@@ -864,9 +890,19 @@ bool Project::FinishRecovery()
     }
     recovery_.reset();
     if (!Committed(recoverySkipped_))
-        return RecoveryFailed(false);
+        RecoveredIntoTheLogOnly();
     db_->UseWriteAheadLog();
     return true;
+}
+
+void Project::RecoveredIntoTheLogOnly()
+{
+    // Committed all the same: the next opening reads the changes from the log, and a save
+    // that finds room folds them into the file. Another reason for the fold to stop (a
+    // reader of another program) passes by itself; the project is not saved meanwhile.
+    saved_ = false;
+    if (commitFailure_.noSpace)
+        prompter_.Message(WithReason(kMsgRecoveryKeptInLog, path_ + "-wal"), "Message");
 }
 
 void Project::DropRecovery()

@@ -351,11 +351,16 @@ private:
     // After the commit of a save or a recovery: the journal state goes back to empty,
     // the skipped records are told, the file is compacted and its log folded in.
     bool Committed(bool skipped);
+    // A recovery committed into the log whose changes could not go on into the file:
+    // the project is sound with its log and is opened; the user is told where the changes
+    // are when room is what they lack.
+    void RecoveredIntoTheLogOnly();
     // RecoverJournal's work; with `leaveOpen` the transaction that applies the journal
     // stays open (RecoveryLeftOpen) for the load to read the tables through it.
     bool ApplyLeftJournal(const std::function<bool(int percent)>& goingOn, bool leaveOpen);
-    // Commits a recovery left open; true when there was none. A failure is told as for
-    // RecoverJournal (the file keeps its journal) and false returned.
+    // Commits a recovery left open; true when there was none, or when its commit went
+    // into the log. A failure of the commit is told as for RecoverJournal (the file keeps
+    // its journal) and false returned.
     bool FinishRecovery();
     // Rolls a recovery left open back.
     void DropRecovery();

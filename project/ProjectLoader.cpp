@@ -450,6 +450,8 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
         return -1;
     }
+    // Saved unless the changes of a recovery stay in the log (see FinishRecovery).
+    saved_ = true;
     if (!FinishRecovery())
         return -1;
     db_->UseWriteAheadLog();
@@ -463,7 +465,6 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
             Report(kMsgResetFailed);
         }
     }
-    saved_ = true;
     prompter_.Busy(std::string());
     if (skipped)
         Report(kMsgSkippedData);

@@ -643,13 +643,14 @@ TEST_F(JournalFixture, AJournalThatCannotBeAppliedSaysWhyAndIsOnlyDroppedWhereNo
     EXPECT_EQ(Query(killed, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
 }
 
-TEST_F(JournalFixture, AJournalAppliedInTheLogThatCannotGoIntoTheFileSaysRoomMustBeMade)
+TEST_F(JournalFixture, AJournalAppliedInTheLogThatCannotGoIntoTheFileIsKeptThereAndSaysRoomMustBeMade)
 {
     // A killed program's journal that makes the file longer (a new thumbnail), with a log
     // longer than what it holds (room an earlier session gave it): on a disk with little
     // room left (the log's index, a few pages), the changes are applied into the log, and
-    // cannot go on into the file. The user is told why, that the file keeps the changes
-    // and that room must be made; the file alone is as it was.
+    // cannot go on into the file. The project opens with them; the user is told that the
+    // log beside the file keeps them and that room must be made for a save to put them
+    // into the file; the file alone is as it was.
     std::vector<std::uint8_t> rgb(kThumbnailRgbSize);
     for (std::size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
@@ -675,13 +676,15 @@ TEST_F(JournalFixture, AJournalAppliedInTheLogThatCannotGoIntoTheFileSaysRoomMus
         disk.LeaveRoom(128 * 1024);
         ProjectSettings s;
         Project reopened(p, s, killed);
-        EXPECT_FALSE(reopened.RecoverJournal());
+        EXPECT_TRUE(reopened.RecoverJournal());
+        EXPECT_FALSE(reopened.saved());
     }
-    EXPECT_EQ(p.messages, std::vector<std::string>{"The unsaved changes left in this project could not be applied:\n" +
-                                                   std::string(std::strerror(ENOSPC)) +
-                                                   "\nThe project was not opened; its file keeps those changes.\n"
-                                                   "Make room on the disk that holds it, then open the project "
-                                                   "again."});
+    EXPECT_EQ(p.messages, std::vector<std::string>{"The unsaved changes left in this project were applied, but the "
+                                                   "disk that holds it has no room to put them into the project "
+                                                   "file.\nThey are kept in the log beside the file, " + killed +
+                                                   "-wal, and come back whenever the project is opened; keep the two "
+                                                   "files together.\nMake room on that disk, then save the project: "
+                                                   "the save puts the changes into its file."});
     EXPECT_TRUE(FileBytes(killed) == file) << "the file changed";
     // With its log, the file holds the changes; once there is room they reach the file.
     EXPECT_EQ(Query(killed, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});

@@ -654,6 +654,72 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
     }
 }
 
+TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTheChangesAre)
+{
+    // A run that ended uncleanly left changes to five layers' descriptions in the journal,
+    // in the log. The disk has room for the commit that applies them (into the log), not
+    // for their fold into the file. The changes are in the project all the same: it opens
+    // with them, unsaved, and the user is told that the log beside the file keeps them and
+    // that room must be made for a save to put them into the file. Closed on the full
+    // disk, the file alone is as it was; the next opening has the changes, and a save with
+    // room puts them into the file.
+    TempDir dir;
+    const long long rooms[] = {1'100'000, 1'600'000, 2'100'000};
+    std::string journal = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
+                          "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
+                          "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
+                          "INSERT INTO HISTORY VALUES ('4','7','2','0','Renamed','0','0','',' ','0');";
+    for (int id = 1; id <= 5; ++id)
+        journal += "INSERT INTO HISTORY VALUES ('" + std::to_string(3 + 2 * id) + "','8','" + std::to_string(id) +
+                   "','0','','0','0','',' ','0');INSERT INTO HISTORY VALUES ('" + std::to_string(4 + 2 * id) +
+                   "','8','" + std::to_string(id) + "','0',printf('%.100000c', 'd'),'0','0','',' ','0');";
+    const auto fileAlone = [&](const std::string& path, const std::string& sql) {
+        const std::string alone = path + ".alone";
+        std::filesystem::copy_file(path, alone, std::filesystem::copy_options::overwrite_existing);
+        return Query(alone, sql);
+    };
+    const std::string renamed = "SELECT caption FROM VO WHERE id = 2;";
+    int n = 0;
+    for (const long long room : rooms) {
+        SCOPED_TRACE(room);
+        const std::string path = dir.file("kept" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);
+        ASSERT_TRUE(Exec(path, journal, true));
+        const std::string file = FileBytes(path);
+        const std::string kept = "The unsaved changes left in this project were applied, but the disk that holds it "
+                                 "has no room to put them into the project file.\nThey are kept in the log beside the "
+                                 "file, " + path + "-wal, and come back whenever the project is opened; keep the two "
+                                 "files together.\nMake room on that disk, then save the project: the save puts the "
+                                 "changes into its file.";
+        {
+            FullDisk disk;
+            ModelHarness h;
+            ASSERT_EQ(h.Open(path, nullptr, [&](int percent) {
+                if (percent == 100)
+                    disk.LeaveRoom(room);
+                return true;
+            }),
+                      5);
+            EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kept});
+            EXPECT_EQ(h.model->FindLayer(2)->name, "Renamed");
+            EXPECT_EQ(h.model->FindLayer(4)->description, std::string(100000, 'd'));
+            EXPECT_FALSE(h.project->saved());
+            h.project.reset();  // on the disk still full
+        }
+        EXPECT_TRUE(FileBytes(path) == file) << "the file changed, though the changes could not go into it";
+        // The commit is in the log: read with it, the journal is applied and empty.
+        ASSERT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        EXPECT_EQ(Query(path, renamed), std::vector<std::string>{"Renamed"});
+
+        ModelHarness again;
+        ASSERT_EQ(again.Open(path), 5);
+        EXPECT_TRUE(again.prompter.messages.empty());
+        EXPECT_EQ(again.model->FindLayer(2)->name, "Renamed");
+        ASSERT_TRUE(again.project->Commit(ProjectSettings{}));
+        EXPECT_EQ(fileAlone(path, renamed), std::vector<std::string>{"Renamed"});
+    }
+}
+
 TEST(Loader, AFileInTheLogsModeRefusedWithoutALogIsLeftWithoutOne)
 {
     // A file a program left in the write-ahead log's mode, with no log beside it: the
@@ -831,7 +897,7 @@ TEST(Loader, WaitsForAnotherProgramsLockSayingSoThenOpensOrRefusesTheFileUnchang
         EXPECT_NE(std::find(prompter.notices.begin(), prompter.notices.end(), kWaiting), prompter.notices.end());
         EXPECT_EQ(prompter.busy, "");
         if (c.end == End::Released) {
-            EXPECT_EQ(loaded, 3);
+            ASSERT_EQ(loaded, 3);  // the model is read below
             EXPECT_TRUE(prompter.messages.empty());
             EXPECT_EQ(h.model->GetLayers().size(), 3u);
         } else {
@@ -929,4 +995,53 @@ TEST(Loader, RefusesAFileWhoseMasksCannotBeReadRatherThanShowPartOfIt)
               std::string::npos);
     h.project.reset();
     EXPECT_TRUE(FileBytes(path) == before);
+}
+
+TEST(Loader, ASoundProjectCopiedOverTheFileWhileItIsReadIsToldAsAChangeNotAsDamage)
+{
+    // Another sound project is copied over the file (in place, as a copy command does)
+    // while the whole-file check reads it, or while the load reads its masks. The reads
+    // then meet pages of two files, which may look like damage; the file is not damaged
+    // but changed, and the user is told so. The file is left as the copy made it.
+    enum class Moment { DuringTheCheck, DuringTheMaskReads };
+    const struct Case {
+        const char* label;
+        Moment moment;
+    } cases[] = {
+        {"while the whole file is checked", Moment::DuringTheCheck},
+        {"while the masks are read", Moment::DuringTheMaskReads},
+    };
+    TempDir dir;
+    const std::string other = dir.file("other.oms");
+    WriteProjectOfManyPages(other, 2, 400);
+    const std::string otherBytes = FileBytes(other);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("copied-over" + std::to_string(n++) + ".oms");
+        WriteProjectOfManyPages(path, 5, 10);
+        const auto copyOver = [&] {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(otherBytes.data(), static_cast<std::streamsize>(otherBytes.size()));
+        };
+        CountingVfs disk;
+        if (c.moment == Moment::DuringTheCheck)
+            disk.HoldOtherThreads();  // the check waits for the copy
+        bool copied = false;
+        ModelHarness h;
+        const int loaded = h.Open(path, nullptr, [&](int percent) {
+            if (!copied && (c.moment == Moment::DuringTheCheck || (percent > 0 && percent < 99))) {
+                copied = true;
+                copyOver();
+                disk.ReleaseOtherThreads();
+            }
+            return true;
+        });
+        disk.ReleaseOtherThreads();
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(loaded, -1);
+        EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kChanged});
+        h.project.reset();
+        EXPECT_TRUE(FileBytes(path) == otherBytes) << "the file is not as the copy left it";
+    }
 }

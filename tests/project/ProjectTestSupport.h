@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -251,6 +252,26 @@ inline bool AnotherProcessCanWrite(const std::string& path,
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `work` in a child process and tells whether it finished and answered true. A
+// child that waits for good (an open of a pipe no program writes to, a wait for a lock
+// that a stop does not end) is ended by an alarm, so that such a wait fails the test
+// instead of stopping the suite.
+inline bool FinishesInAChild(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        ::_exit(work() ? 0 : 1);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the child waited for good";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

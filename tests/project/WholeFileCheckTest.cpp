@@ -13,6 +13,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
+#include <vector>
+
 using namespace ombrelix;
 using namespace ombrelix::test;
 
@@ -127,19 +131,34 @@ TEST(WholeFileCheck, JudgesOnlyTheFileItWasGiven)
 TEST(WholeFileCheck, WaitsForAnotherProgramsLockUntilStopped)
 {
     // Another program holds the file: the check waits for it (it says so) rather than
-    // judging the file unreadable at once, and a stop ends the wait.
+    // judging the file unreadable at once, and a stop ends the wait. While it says it
+    // waits, it has no verdict yet, through several looks of the window: the Stopped that
+    // the wait returns is the stop's, not one that a verdict of its own came before.
     TempDir dir;
     const std::string path = dir.file("locked.db");
     ASSERT_TRUE(Exec(path, "CREATE TABLE numbers (n INTEGER); INSERT INTO numbers VALUES (1);"));
     AnotherProgramsLock other(path);
     ASSERT_TRUE(other.Held());
     WholeFileCheck check(path);
-    bool sawWaiting = false;
+    constexpr int kLooksWhileWaiting = 3;
+    int looksWhileWaiting = 0;
+    std::vector<WholeFileCheck::Verdict> seenWhileWaiting;
     const WholeFileCheck::Verdict verdict = check.Wait([&] {
-        sawWaiting = sawWaiting || check.WaitingForLock();
-        return !sawWaiting;
+        if (check.WaitingForLock()) {
+            ++looksWhileWaiting;
+            seenWhileWaiting.push_back(check.Peek());
+        }
+        return looksWhileWaiting < kLooksWhileWaiting;
     });
-    EXPECT_TRUE(sawWaiting);
+    EXPECT_EQ(seenWhileWaiting, std::vector<WholeFileCheck::Verdict>(kLooksWhileWaiting,
+                                                                     WholeFileCheck::Verdict::Running));
     EXPECT_EQ(verdict, WholeFileCheck::Verdict::Stopped);
     EXPECT_EQ(check.Peek(), WholeFileCheck::Verdict::Stopped);
+
+    // The stop itself ends the wait: with no limit to the wait, nothing else could.
+    EXPECT_TRUE(FinishesInAChild([&] {
+        SetLockWaitLimit(std::chrono::hours(24));
+        WholeFileCheck stopped(path);
+        return stopped.Wait([&] { return !stopped.WaitingForLock(); }) == WholeFileCheck::Verdict::Stopped;
+    }));
 }
