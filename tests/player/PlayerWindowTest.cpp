@@ -199,6 +199,36 @@ TEST_F(DrawnControls, HoverTakesAndReturnsTheFocus)
     EXPECT_EQ(wxWindow::FindFocus(), text);
 }
 
+TEST_F(DrawnControls, HoverGivesTheFocusBackOnlyToAWindowStillThere)
+{
+    // The window that had the keyboard goes while the slider holds it (an undo builds the
+    // Effects page's fields again): leaving the slider then gives the keyboard to nothing
+    // that is gone.
+    test::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    auto* text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
+    auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
+    frame->Raise();
+    text->SetFocus();
+    for (int i = 0; i < 500 && wxWindow::FindFocus() != text; ++i) {
+        Pump();
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), text);
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.m_y = 15;
+    slider->GetEventHandler()->ProcessEvent(enter);
+    Pump();
+    ASSERT_EQ(wxWindow::FindFocus(), slider);
+    delete text;
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.m_y = 40;
+    slider->GetEventHandler()->ProcessEvent(leave);
+    Pump();
+    EXPECT_FALSE(slider->IsHovered());
+    EXPECT_EQ(wxWindow::FindFocus(), slider);
+}
+
 TEST_F(DrawnControls, ChoiceSliderAndButtons)
 {
     const wxString labels[4] = {"Target", "Deformable", "Rigid", "Affine"};
