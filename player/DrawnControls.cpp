@@ -76,7 +76,7 @@ bool DrawnSliderBase::CreateSlider(wxWindow* parent, wxWindowID id, int value, i
     SetInitialSize(actual);
     SetBackgroundColour(wxNullColour);
     previousFocus = wxWindow::FindFocus();
-    ombrelix::WatchMenusClosing();
+    ombrelix::WatchStillPointer();
     return true;
 }
 

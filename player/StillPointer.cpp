@@ -17,12 +17,15 @@ bool noted = false;
 wxPoint notedAt;
 
 // Sees every event of the program before it is handled; lets each go on.
-class MenuCloseWatch : public wxEventFilter {
+class StillPointerWatch : public wxEventFilter {
 public:
     int FilterEvent(wxEvent& event) override
     {
-        if (event.GetEventType() == wxEVT_MENU_CLOSE)
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_MENU_CLOSE)
             NoteStillPointer(wxGetMousePosition());
+        else if (type == wxEVT_MOTION && noted && !PointerStillWhereNoted(wxGetMousePosition()))
+            noted = false;
         return Event_Skip;
     }
 };
@@ -44,11 +47,11 @@ bool PointerStillWhereNoted(const wxPoint& pointer)
     return std::abs(pointer.x - notedAt.x) <= slackX && std::abs(pointer.y - notedAt.y) <= slackY;
 }
 
-void WatchMenusClosing()
+void WatchStillPointer()
 {
     // Kept for the whole run: the toolkit holds it in its list of filters to the end.
-    static MenuCloseWatch* const watch = [] {
-        auto* w = new MenuCloseWatch;
+    static StillPointerWatch* const watch = [] {
+        auto* w = new StillPointerWatch;
         wxEvtHandler::AddFilter(w);
         return w;
     }();

@@ -17,7 +17,8 @@ void NoteStillPointer(const wxPoint& pointer);
 // by itself.
 bool PointerStillWhereNoted(const wxPoint& pointer);
 
-// From now on, every menu of the program that closes notes the pointer. Once is enough.
-void WatchMenusClosing();
+// From now on, every menu of the program that closes notes the pointer, and a pointer
+// moved away from where it was noted lets the note go. Once is enough.
+void WatchStillPointer();
 
 }
