@@ -7,7 +7,6 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/thread.h>
@@ -17,6 +16,7 @@
 #include "layers/TimeScale.h"
 #include "layers/TimeLine.h"
 #include "layers/VopDisplay.h"
+#include "platform/MessageBox.h"
 #include "resources/Resources.h"
 #include "project/Prompter.h"
 
@@ -83,13 +83,14 @@ public:
     explicit DialogPrompter(wxWindow* parent) : parent(parent) {}
     void Message(const std::string& text, const std::string& caption) override
     {
-        wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK, parent);
+        MessageBox dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK);
+        dialog.ShowModal();
     }
     Answer Question(const std::string& text, const std::string& caption, bool allowCancel, const std::string&,
                     const std::string&) override
     {
-        wxMessageDialog dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                               allowCancel ? wxYES_NO | wxCANCEL : wxYES_NO);
+        MessageBox dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                          allowCancel ? wxYES_NO | wxCANCEL : wxYES_NO);
         dialog.SetEscapeId(allowCancel ? wxID_CANCEL : wxID_NO);
         const int r = dialog.ShowModal();
         // Closed without a button: the safe answer.

@@ -1,10 +1,10 @@
 #include "main/UpdateRunner.h"
 
 #include "platform/DesktopLauncher.h"
+#include "platform/MessageBox.h"
 #include "model/Version.h"
 
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 #include <wx/window.h>
 
 namespace ombrelix {
@@ -48,7 +48,8 @@ void UpdateRunner::Conclude(const update::FetchOutcome& outcome, const UpdateHoo
             const wxString question = UpdateQuestion(version);
             if (hooks.askYesNo)
                 return hooks.askYesNo(question);
-            return wxMessageBox(question, wxEmptyString, wxYES_NO | wxICON_WARNING | wxCENTRE, parent_) == wxYES;
+            MessageBox dialog(parent_, question, wxEmptyString, wxYES_NO | wxICON_WARNING | wxCENTRE);
+            return dialog.ShowModal() == wxID_YES;
         },
         [] { OpenWebAddress(update::kDownloadPage); });
     if (hooks.finished)

@@ -3,11 +3,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 
 #include "platform/AsciiCase.h"
+#include "platform/MessageBox.h"
 
 namespace {
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
@@ -26,7 +26,7 @@ wxString WxPrompter::Title(const std::string& caption)
 void WxPrompter::Message(const std::string& text, const std::string& caption)
 {
     HideBusy();
-    wxGenericMessageDialog dialog(parent_, W(text), Title(caption), wxOK | wxCENTRE);
+    ombrelix::MessageBox dialog(parent_, W(text), Title(caption), wxOK | wxCENTRE);
     dialog.ShowModal();
 }
 
@@ -37,7 +37,7 @@ ombrelix::Prompter::Answer WxPrompter::Question(const std::string& text, const s
     long style = wxYES_NO | wxCENTRE | wxICON_WARNING;
     if (allowCancel)
         style |= wxCANCEL;
-    wxGenericMessageDialog dialog(parent_, W(text), Title(caption), style);
+    ombrelix::MessageBox dialog(parent_, W(text), Title(caption), style);
     // Escape and the window's close button answer the safe way, never Yes (left to
     // itself the dialog takes its affirmative button when there is no Cancel).
     dialog.SetEscapeId(allowCancel ? wxID_CANCEL : wxID_NO);

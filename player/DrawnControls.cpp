@@ -7,6 +7,7 @@
 
 #include "player/ControlGeometry.h"
 #include "player/PageWheel.h"
+#include "player/StillPointer.h"
 #include "player/PlayerArt.h"
 #include "resources/PanelIds.h"
 
@@ -75,6 +76,7 @@ bool DrawnSliderBase::CreateSlider(wxWindow* parent, wxWindowID id, int value, i
     SetInitialSize(actual);
     SetBackgroundColour(wxNullColour);
     previousFocus = wxWindow::FindFocus();
+    ombrelix::WatchStillPointer();
     return true;
 }
 
@@ -194,7 +196,7 @@ void DrawnSliderBase::OnEnterWindow(wxMouseEvent& event)
     wxWindow* focus = wxWindow::FindFocus();
     if (focus != this)
         previousFocus = focus;
-    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::WheelHeldByPage(wxGetMousePosition())) {
+    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::PointerStillWhereNoted(wxGetMousePosition())) {
         TakeFocus();
         hover = true;
         RepaintIfChanged(true);
@@ -250,8 +252,9 @@ void DrawnSliderBase::OnMotion(wxMouseEvent& event)
 {
     if (dragging && event.LeftIsDown())
         UserMove(ValueAt(event.GetX()), wxEVT_SCROLL_THUMBTRACK);
-    // A slider the page brought under a still pointer is not hovered until the pointer moves.
-    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::WheelHeldByPage(wxGetMousePosition())) {
+    // A slider that came under a still pointer (the page moved it there, a menu over it
+    // closed) is not hovered until the pointer moves.
+    if (InSliderBand(event.GetY(), trackTop) && !ombrelix::PointerStillWhereNoted(wxGetMousePosition())) {
         hover = true;
         TakeFocus();
     } else if (!event.LeftIsDown()) {

@@ -9,6 +9,7 @@
 #include <wx/control.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
+#include <wx/weakref.h>
 
 #include <array>
 
@@ -79,7 +80,8 @@ protected:
     bool hover = false;
     int paintedValue = -1;
     bool paintedHover = false;
-    wxWindow* previousFocus = nullptr;
+    // Null once that window is gone (an undo builds the Effects page's fields again).
+    wxWeakRef<wxWindow> previousFocus;
     bool dragging = false;
 
 private:

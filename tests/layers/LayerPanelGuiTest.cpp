@@ -3,7 +3,6 @@
 // frame moves from the worker thread.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <memory>
 #include <thread>
@@ -252,17 +251,16 @@ public:
     void Notify() override
     {
         wxDialog* d = watch.dialog;
-        if (!d || !d->GetHandle())
+        if (!d || !d->IsShown())
             return;
         if (++presses <= 100) {
+            // Brought to the front, the dialog has the keyboard, also without a window
+            // manager.
+            d->Raise();
             wxUIActionSimulator().Char(WXK_ESCAPE);
             return;
         }
-        // The toolkit's own dialog runs its own loop: only its library can end it.
-        using Respond = void (*)(void*, int);
-        constexpr int kYes = -8;
-        if (auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
-            respond(d->GetHandle(), kYes);
+        d->EndModal(wxID_YES);
     }
     QuestionWatch& watch;
     int presses = 0;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -45,6 +46,7 @@
 #include "main/MyFrame.h"
 #include "resources/Resources.h"
 #include "main/ShellConfig.h"
+#include "player/ControlGeometry.h"
 #include "player/DrawnControls.h"
 #include "model/EffectCatalogue.h"
 #include "player/EffectsPage.h"
@@ -1906,6 +1908,138 @@ TEST_F(MainRoadWindow, KeysTypedInATextFieldStayWithIt)
         EXPECT_TRUE(masksKept());
         EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
     }
+}
+
+namespace {
+
+// Where GTK shows a widget of a menu, on the screen; empty while it is not shown. The
+// menus are GTK's own widgets, not windows of the toolkit: GTK's functions are looked up
+// in the running program.
+wxRect MenuWidgetRect(void* widget)
+{
+    struct Allocation {
+        int x, y, width, height;
+    };
+    static const auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    static const auto window = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto allocation =
+        reinterpret_cast<void (*)(void*, Allocation*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto origin = reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    if (!mapped || !window || !allocation || !origin || !widget || !mapped(widget) || !window(widget))
+        return wxRect();
+    Allocation a{};
+    allocation(widget, &a);
+    int x = 0, y = 0;
+    origin(window(widget), &x, &y);
+    return wxRect(x + a.x, y + a.y, a.width, a.height);
+}
+
+// The drawn sliders of a window and its children that are on the screen.
+void ShownSliders(wxWindow* window, std::vector<DrawnSliderBase*>& sliders)
+{
+    if (auto* slider = dynamic_cast<DrawnSliderBase*>(window); slider && slider->IsShownOnScreen())
+        sliders.push_back(slider);
+    for (wxWindow* child : window->GetChildren())
+        ShownSliders(child, sliders);
+}
+
+}  // namespace
+
+TEST_F(MainRoadWindow, UndoAndRedoChosenFromTheMenuLeaveTheKeyboardInTheTextBox)
+{
+    // Keys reach the focused window only through a window manager.
+    WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    MyFrame* frame = NewFrame();
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 0, 10, 10));
+    auto polygon = [&] {
+        std::vector<std::pair<float, float>> points;
+        if (const VertexList* mask = frame->layerModel->GetMaskPolygon(1, 0))
+            for (const Vertex& v : *mask)
+                points.emplace_back(v.x, v.y);
+        return points;
+    };
+    const auto drawn = polygon();
+    ASSERT_FALSE(drawn.empty());
+
+    // The Text effect ticked on the Effects page, its box holding the keyboard.
+    PlayerContainer* panel = frame->GetPlayerContainer();
+    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
+    constexpr int kRowText = 22;
+    effects->listBox->Check(kRowText, true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetEventObject(effects->listBox);
+    tick.SetInt(kRowText);
+    effects->listBox->GetEventHandler()->ProcessEvent(tick);
+    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
+                                     [](wxTextCtrl* t) { return t != nullptr; });
+    ASSERT_NE(textAt, effects->textFields.end());
+    const auto at = static_cast<std::size_t>(textAt - effects->textFields.begin());
+    auto box = [&] { return effects->textFields[at]; };
+    auto stored = [&] { return effects->GetLayer()->slots[EFFECT_TEXT].params[at].text; };
+    PumpUntil([&] { return box()->IsShownOnScreen(); });
+    const std::string start = stored();
+    ASSERT_TRUE(FocusOn(box()));
+    box()->SetInsertionPointEnd();
+    wxUIActionSimulator user;
+    user.Text("1");
+    PumpUntil([&] { return stored() == start + "1"; });
+    ASSERT_EQ(stored(), start + "1");
+
+    // Each item chosen with the mouse, as a user does: the Edit menu opened by a click on
+    // its title, then a click on the item. The Redo item lies over a slider of the layer
+    // panel, which must not take the keyboard from the box when the menu closes.
+    wxMenu* edit = frame->GetMenuBar()->GetMenu(frame->GetMenuBar()->FindMenu("Edit"));
+    ASSERT_NE(edit, nullptr);
+    struct Choice {
+        int id;
+        std::string text;  // the box's text after it
+    } choices[] = {{menu::Undo, start}, {menu::Redo, start + "1"}};
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.id == menu::Undo ? "Undo" : "Redo");
+        const wxRect title = MenuWidgetRect(edit->m_owner);
+        ASSERT_FALSE(title.IsEmpty());
+        user.MouseMove(title.GetPosition() + wxPoint(title.width / 2, title.height / 2));
+        user.MouseClick();
+        void* item = edit->FindItem(choice.id)->GetMenuItem();
+        PumpUntil([&] { return !MenuWidgetRect(item).IsEmpty(); });
+        const wxRect shown = MenuWidgetRect(item);
+        ASSERT_FALSE(shown.IsEmpty());
+        // Where the item lies over a slider's track, if it does; else its middle.
+        wxPoint click = shown.GetPosition() + wxPoint(shown.width / 2, shown.height / 2);
+        std::vector<DrawnSliderBase*> sliders;
+        ShownSliders(frame, sliders);
+        bool overSlider = false;
+        for (DrawnSliderBase* slider : sliders) {
+            const wxRect both = shown.Intersect(slider->GetScreenRect());
+            for (int y = both.GetTop(); !overSlider && !both.IsEmpty() && y <= both.GetBottom(); ++y)
+                if (InSliderBand(y - slider->GetScreenRect().y)) {
+                    click = wxPoint(both.x + both.width / 2, y);
+                    overSlider = true;
+                }
+        }
+        if (choice.id == menu::Redo) {
+            ASSERT_TRUE(overSlider) << "the layout changed: the Redo item lies over no slider";
+        }
+        user.MouseMove(click);
+        user.MouseClick();
+        PumpUntil([&] { return stored() == choice.text && MenuWidgetRect(item).IsEmpty(); });
+        ASSERT_EQ(stored(), choice.text);
+        Pump(10);
+        EXPECT_EQ(wxWindow::FindFocus(), box());
+    }
+    // What is typed next goes on in the box; the mask stays as it was drawn.
+    user.Text("d");
+    PumpUntil([&] { return stored() == start + "1d"; });
+    EXPECT_EQ(stored(), start + "1d");
+    EXPECT_EQ(polygon(), drawn);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
 }
 
 TEST_F(MainRoadWindow, AFileThatCannotBeOpenedLeavesTheOpenProjectAsItWas)

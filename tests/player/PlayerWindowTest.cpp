@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -197,6 +198,75 @@ TEST_F(DrawnControls, HoverTakesAndReturnsTheFocus)
     Pump();
     EXPECT_FALSE(slider->IsHovered());
     EXPECT_EQ(wxWindow::FindFocus(), text);
+}
+
+TEST_F(DrawnControls, HoverGivesTheFocusBackOnlyToAWindowStillThere)
+{
+    // The window that had the keyboard goes while the slider holds it (an undo builds the
+    // Effects page's fields again): leaving the slider then gives the keyboard to nothing
+    // that is gone.
+    test::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    auto* text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
+    auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
+    frame->Raise();
+    text->SetFocus();
+    for (int i = 0; i < 500 && wxWindow::FindFocus() != text; ++i) {
+        Pump();
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), text);
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.m_y = 15;
+    slider->GetEventHandler()->ProcessEvent(enter);
+    Pump();
+    ASSERT_EQ(wxWindow::FindFocus(), slider);
+    delete text;
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.m_y = 40;
+    slider->GetEventHandler()->ProcessEvent(leave);
+    Pump();
+    EXPECT_FALSE(slider->IsHovered());
+    EXPECT_EQ(wxWindow::FindFocus(), slider);
+}
+
+TEST_F(DrawnControls, AStillPointerHoversNoSliderUntilItHasMoved)
+{
+    // A menu closed over the slider with the pointer on its track (the user chose an
+    // item there): the slider is not hovered. Once the pointer has been elsewhere, it is
+    // again where the menu closed.
+    auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
+    Pump();
+    const wxPoint track = slider->ClientToScreen(wxPoint(75, 15));
+    wxUIActionSimulator pointer;
+    auto moveTo = [&](const wxPoint& to) {
+        pointer.MouseMove(to);
+        for (int i = 0; i < 500 && wxGetMousePosition() != to; ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+        ASSERT_EQ(wxGetMousePosition(), to);
+        Pump();
+    };
+    auto entered = [&] {
+        wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+        enter.m_y = 15;
+        slider->GetEventHandler()->ProcessEvent(enter);
+        const bool hovered = slider->IsHovered();
+        wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+        leave.m_y = 15;
+        slider->GetEventHandler()->ProcessEvent(leave);
+        return hovered;
+    };
+    ASSERT_NO_FATAL_FAILURE(moveTo(track));
+    EXPECT_TRUE(entered());
+    wxMenuEvent closed(wxEVT_MENU_CLOSE);
+    frame->GetEventHandler()->ProcessEvent(closed);
+    EXPECT_FALSE(entered());
+    // Away over the window (its motion is seen), then back.
+    ASSERT_NO_FATAL_FAILURE(moveTo(track + wxPoint(0, 150)));
+    ASSERT_NO_FATAL_FAILURE(moveTo(track));
+    EXPECT_TRUE(entered());
 }
 
 TEST_F(DrawnControls, ChoiceSliderAndButtons)
