@@ -539,9 +539,12 @@ void BDD_Connexion::SettleUnlessCommittedBetween()
 
 long long BDD_Connexion::FileChangeCounter() const
 {
+    // Read through the engine's own descriptor: closing another descriptor of the file
+    // would drop every lock this process holds on it.
     unsigned char counter[4];
-    const FileDescriptor file(OpenToRead(path_));
-    if (file.get() < 0 || !ReadAt(file.get(), counter, sizeof counter, 24))
+    sqlite3_file* file = nullptr;
+    if (!handle_ || sqlite3_file_control(handle_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, counter, sizeof counter, 24) != SQLITE_OK)
         return -1;
     return BigEndian32(counter);
 }
