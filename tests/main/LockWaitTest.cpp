@@ -111,20 +111,33 @@ protected:
     }
 
     // The test video as a project saved at `path`, with one edit in it, so that the file
-    // is in the mode it keeps while open.
-    MyFrame* ProjectWithOneEdit(const std::string& path)
+    // is in the mode it keeps while open. `reopened`: the window that edits it opened it
+    // from its file.
+    MyFrame* ProjectWithOneEdit(const std::string& path, bool reopened)
     {
-        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &notices);
-        notices.SetParent(frame);
-        frame->StartUp(wxString());
+        MyFrame* frame = NewFrame();
         EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
         notices.file = path;
         EXPECT_TRUE(frame->SaveProjectAs());
+        if (reopened) {
+            EXPECT_TRUE(frame->Close());
+            Pump(3);
+            frame = NewFrame();
+            EXPECT_TRUE(frame->OpenProject(path));
+        }
         DrawMask(frame, 1, 2);
         Pump();
         // The start-up's offer of the last project, answered No.
         notices.messages.clear();
         notices.questions.clear();
+        return frame;
+    }
+
+    MyFrame* NewFrame()
+    {
+        auto* frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &notices);
+        notices.SetParent(frame);
+        frame->StartUp(wxString());
         return frame;
     }
 
@@ -156,11 +169,13 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
     struct Case {
         const char* label;
         Ending ending;
+        bool reopened;  // the project was opened from its file
     };
     const Case cases[] = {
-        {"the user stops the wait", Ending::Button},
-        {"the lock goes during the wait", Ending::Released},
-        {"the window's close is asked for during the wait", Ending::Close},
+        {"the user stops the wait", Ending::Button, false},
+        {"the lock goes during the wait", Ending::Released, false},
+        {"the window's close is asked for during the wait", Ending::Close, false},
+        {"the user stops the wait of a project opened from its file", Ending::Button, true},
     };
     // Made first: it lets the window idle as it starts.
     wxUIActionSimulator mouse;
@@ -168,7 +183,7 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = config.file("locked" + std::to_string(n++) + ".qvo");
-        MyFrame* frame = ProjectWithOneEdit(path);
+        MyFrame* frame = ProjectWithOneEdit(path, c.reopened);
         ASSERT_NE(frame->project, nullptr);
         const long long rowsBefore = JournalRows(path);
         ASSERT_GT(rowsBefore, 0);
