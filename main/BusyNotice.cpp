@@ -5,7 +5,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-BusyNotice::BusyNotice(wxWindow* parent, const wxString& text)
+BusyNotice::BusyNotice(wxWindow* parent, const wxString& text, const wxString& stopLabel)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
               wxSIMPLE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP |
                   (parent ? wxFRAME_FLOAT_ON_PARENT : 0)),
@@ -13,16 +13,23 @@ BusyNotice::BusyNotice(wxWindow* parent, const wxString& text)
 {
     auto* panel = new wxPanel(this);
     text_ = new wxStaticText(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-    gauge_ = new wxGauge(panel, wxID_ANY, 100);
-    // The bar is as wide as the text, and never narrower than a line of some thirty
-    // characters of the notice's font.
-    gauge_->SetMinSize(wxSize(std::max(text_->GetBestSize().x, 30 * panel->GetCharWidth()), -1));
-    gauge_->Hide();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(text_, wxSizerFlags().Centre().DoubleBorder(wxLEFT | wxRIGHT | wxTOP | wxBOTTOM));
-    // Hidden until the step tells how far it has come, its room kept: a notice that grew
-    // then would show its text where it was and where it goes at once.
-    column->Add(gauge_, wxSizerFlags().Expand().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM).ReserveSpaceEvenIfHidden());
+    if (!stopLabel.empty()) {
+        stop_ = new wxButton(panel, wxID_ANY, stopLabel);
+        stop_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { stopPressed_ = true; });
+        column->Add(stop_, wxSizerFlags().Centre().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM));
+    } else {
+        gauge_ = new wxGauge(panel, wxID_ANY, 100);
+        // The bar is as wide as the text, and never narrower than a line of some thirty
+        // characters of the notice's font.
+        gauge_->SetMinSize(wxSize(std::max(text_->GetBestSize().x, 30 * panel->GetCharWidth()), -1));
+        gauge_->Hide();
+        // Hidden until the step tells how far it has come, its room kept: a notice that
+        // grew then would show its text where it was and where it goes at once.
+        column->Add(gauge_,
+                    wxSizerFlags().Expand().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM).ReserveSpaceEvenIfHidden());
+    }
     panel->SetSizer(column);
     auto* whole = new wxBoxSizer(wxVERTICAL);
     whole->Add(panel, wxSizerFlags(1).Expand());
@@ -60,6 +67,8 @@ void BusyNotice::OnParentMovedOrSized(wxEvent& event)
 
 void BusyNotice::SetProgress(int percent)
 {
+    if (!gauge_)
+        return;
     gauge_->SetValue(std::clamp(percent, 0, 100));
     if (!gauge_->IsShown())
         gauge_->Show();
@@ -67,5 +76,5 @@ void BusyNotice::SetProgress(int percent)
 
 int BusyNotice::Progress() const
 {
-    return gauge_->IsShown() ? gauge_->GetValue() : -1;
+    return gauge_ && gauge_->IsShown() ? gauge_->GetValue() : -1;
 }

@@ -251,6 +251,12 @@ void EditorSession::KeepSettings()
         keptSettings = shown;
 }
 
+void EditorSession::AwaitHeldRecords()
+{
+    if (project && !IsWorkerRunning() && project->LockWaitPending())
+        project->AwaitHeldRecords();
+}
+
 // ---- media --------------------------------------------------------------------------
 
 EditorSession::OpenedMedia::~OpenedMedia()

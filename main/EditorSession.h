@@ -142,6 +142,11 @@ public:
     // Stores the settings the panels show in the project file when they changed, so a
     // crash brings the project back as it was shown (GUI thread; not while playing).
     void KeepSettings();
+    // Edits whose records another program's lock kept out of the file: once no gesture
+    // is under way and no worker runs, the project waits for the lock (in a notice the
+    // user may stop) and writes them, or tells the user where they are kept. Once per
+    // time records start waiting; for the window's idle time, when no dialog is up.
+    void AwaitHeldRecords();
 
     // --- Frames -------------------------------------------------------------------------
     // Clamps, fetches the frame under the media lock and tells the view.

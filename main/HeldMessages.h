@@ -49,6 +49,9 @@ public:
     }
     void Busy(const std::string& text) override { to_.Busy(text); }
     void Progress(int percent) override { to_.Progress(percent); }
+    void Waiting(const std::string& text) override { to_.Waiting(text); }
+    bool KeepWaiting() override { return to_.KeepWaiting(); }
+    bool WaitsCanBeStopped() const override { return to_.WaitsCanBeStopped(); }
     std::string Translate(const std::string& text) override { return to_.Translate(text); }
 
 private:

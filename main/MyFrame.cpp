@@ -603,8 +603,13 @@ void MyFrame::OnExit(wxCommandEvent&)
 
 void MyFrame::OnIdle(wxIdleEvent& event)
 {
-    if (session)
+    if (session) {
         session->KeepSettings();
+        // Not under a dialog, nor while a panel holds the mouse (a drag under way): the
+        // wait lets only its own notice take clicks.
+        if (!loadingProject && !wxWindow::GetCapture() && !WxPrompter::ModalDialogUp())
+            session->AwaitHeldRecords();
+    }
     event.Skip();
 }
 

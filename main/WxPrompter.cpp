@@ -1,5 +1,6 @@
 #include "main/WxPrompter.h"
 
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -12,6 +13,22 @@
 namespace {
 wxString W(const std::string& s) { return wxString::FromUTF8(s); }
 std::string U(const wxString& s) { return s.utf8_string(); }
+}
+
+bool WxPrompter::ModalDialogUp()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal())
+            return true;
+    return false;
+}
+
+WxPrompter::~WxPrompter()
+{
+    HideWaitNotice();
+    HideBusy();
+    if (wxWindow* window = closeAfterWait_.get())
+        window->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
 }
 
 wxString WxPrompter::Title(const std::string& caption)
@@ -114,4 +131,67 @@ void WxPrompter::Progress(int percent)
 std::string WxPrompter::Translate(const std::string& text)
 {
     return U(wxGetTranslation(W(text)));
+}
+
+void WxPrompter::Waiting(const std::string& text)
+{
+    if (!text.empty()) {
+        waitText_ = text;
+        waitStart_ = std::chrono::steady_clock::now();
+        waitStopped_ = false;
+        return;
+    }
+    HideWaitNotice();
+    waitText_.clear();
+    // A close asked for during the wait is carried out now that it is over, once the
+    // step that waited has said what it has to say.
+    if (wxWindow* window = waitPump_.CloseAsked()) {
+        waitPump_.ForgetCloseAsked();
+        if (!closeAfterWait_) {
+            closeAfterWait_ = window;
+            window->Bind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
+        }
+    }
+}
+
+bool WxPrompter::KeepWaiting()
+{
+    if (!waitNotice_ && !waitText_.empty() && std::chrono::steady_clock::now() - waitStart_ >= WaitNoticeDelay) {
+        // Over the busy notice of the step that waits, if there is one: it comes back
+        // once the wait is over.
+        if (busy_)
+            busy_->Hide();
+        waitNotice_ = new BusyNotice(parent_, W(waitText_), _("Stop waiting"));
+        waitPump_.SetNotice(waitNotice_);
+        waitNotice_->Show();
+    }
+    waitPump_.Pump();
+    if ((waitNotice_ && waitNotice_->StopPressed()) || waitPump_.CloseAsked())
+        waitStopped_ = true;
+    return !waitStopped_;
+}
+
+void WxPrompter::HideWaitNotice()
+{
+    if (!waitNotice_)
+        return;
+    waitPump_.SetNotice(nullptr);
+    waitNotice_->Hide();
+    waitNotice_->Destroy();
+    waitNotice_ = nullptr;
+    if (busy_)
+        busy_->Show();
+}
+
+void WxPrompter::OnIdleAfterWait(wxIdleEvent& event)
+{
+    event.Skip();
+    if (ModalDialogUp())
+        return;
+    wxWindow* window = closeAfterWait_.get();
+    closeAfterWait_ = nullptr;
+    if (!window)
+        return;
+    window->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
+    window->Close();
 }

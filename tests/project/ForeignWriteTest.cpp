@@ -430,6 +430,22 @@ TEST_F(ForeignWrite, AProgramThatOnlyReadsAfterAnyWriteOfOursIsNoWriter)
     }
 }
 
+TEST_F(ForeignWrite, TheLogsModeKeepsTheFileHeldAgainstAnotherProgramsClose)
+{
+    // Once our first write has put the file in the log's mode, this program holds it as
+    // every connection in that mode does: another program that reads and closes its own
+    // connection does not take the log away (folding it in and deleting it, as the last
+    // connection to a file does), and cannot take the file out of that mode.
+    ModelHarness& h = *harness;
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    ASSERT_TRUE(AnotherProcessCanWrite(path, "SELECT count(*) FROM VOP;"));
+    EXPECT_TRUE(fs::exists(path + "-wal")) << "another program's close took the log away";
+    EXPECT_FALSE(AnotherProcessCanWrite(path, "PRAGMA journal_mode = DELETE;"));
+    h.DrawMask(1, 41, {2, 2, 22, 2, 22, 22});
+    EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
+    EXPECT_FALSE(h.project->JournalHeld());
+}
+
 TEST_F(ForeignWrite, AWriteBeforeOurFirstAfterOpeningIsFound)
 {
     // Opened and loaded, nothing written yet (not even the switch to the log's mode): the
