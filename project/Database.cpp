@@ -1028,7 +1028,12 @@ bool BDD_Connexion::Vacuum()
     const int rc = sqlite3_exec(handle_, "VACUUM;", nullptr, nullptr, nullptr);
     WaitOver();
     sqlite3_limit(handle_, SQLITE_LIMIT_ATTACHED, 0);
-    SettleUnlessCommittedBetween();
+    // A compaction that failed (a full disk) resets the engine's view, which moves the
+    // data version of its own: what it left in the files is ours.
+    if (rc == SQLITE_OK)
+        SettleUnlessCommittedBetween();
+    else
+        Settle();
     return rc == SQLITE_OK;
 }
 
@@ -1072,7 +1077,10 @@ bool BDD_Connexion::Fold(int checkpointMode)
         foldFailure_ = std::make_unique<BDD_MyException::ErreurRequete>(sqlite3_errmsg(handle_), rc,
                                                                         SystemReason(handle_, rc),
                                                                         SystemError(handle_, rc));
-    SettleUnlessCommittedBetween();
+    if (rc == SQLITE_OK)
+        SettleUnlessCommittedBetween();
+    else
+        Settle();
     return rc == SQLITE_OK && logFrames == copiedFrames;
 }
 

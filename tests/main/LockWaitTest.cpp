@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 
 #include "SessionSupport.h"
+#include "tests/fixtures/LockHolder.h"
 #include "tests/main/WindowTestSupport.h"
 #include "main/MyFrame.h"
 #include "main/WxPrompter.h"
@@ -58,25 +59,6 @@ public:
     int looks = 0;
 };
 
-// Another program's connection holding the file's write lock until Release.
-struct OtherProgram {
-    sqlite3* db = nullptr;
-    explicit OtherProgram(const std::string& path)
-    {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    void Release()
-    {
-        if (db && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
-    }
-    ~OtherProgram()
-    {
-        Release();
-        sqlite3_close(db);
-    }
-};
 
 // Asks a window to close from a timer, as the window manager would, once started.
 class CloseLater : public wxTimer {
@@ -188,7 +170,7 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
         const long long rowsBefore = JournalRows(path);
         ASSERT_GT(rowsBefore, 0);
 
-        OtherProgram other(path);
+        LockHolder other(path);
         notices.looks = 0;
         DrawMask(frame, 1, 7);
         // Shown at once, without a wait: the records wait in memory.

@@ -1768,6 +1768,31 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
     }
 }
 
+namespace {
+
+// Ticks the Text effect on the Effects page and waits for its text box: `at` is the box's
+// place among the page's text fields.
+void ShowTextEffectBox(MyFrame& frame, Effects*& effects, std::size_t& at)
+{
+    PlayerContainer* panel = frame.GetPlayerContainer();
+    effects = wxDynamicCast(panel->effectsPage, Effects);
+    ASSERT_NE(effects, nullptr);
+    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
+    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
+    constexpr int kRowText = 22;
+    effects->listBox->Check(kRowText, true);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
+    tick.SetEventObject(effects->listBox);
+    tick.SetInt(kRowText);
+    effects->listBox->GetEventHandler()->ProcessEvent(tick);
+    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
+                                     [](wxTextCtrl* t) { return t != nullptr; });
+    ASSERT_NE(textAt, effects->textFields.end());
+    at = static_cast<std::size_t>(textAt - effects->textFields.begin());
+}
+
+}
+
 TEST_F(MainRoadWindow, KeysTypedInATextFieldStayWithIt)
 {
     // Keys reach the focused window only through a window manager.
@@ -1795,20 +1820,9 @@ TEST_F(MainRoadWindow, KeysTypedInATextFieldStayWithIt)
 
     // The Text effect ticked on the Effects page, its box shown.
     PlayerContainer* panel = frame->GetPlayerContainer();
-    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
-    ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
-    constexpr int kRowText = 22;
-    effects->listBox->Check(kRowText, true);
-    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
-    tick.SetEventObject(effects->listBox);
-    tick.SetInt(kRowText);
-    effects->listBox->GetEventHandler()->ProcessEvent(tick);
-    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
-                                     [](wxTextCtrl* t) { return t != nullptr; });
-    ASSERT_NE(textAt, effects->textFields.end());
-    const auto at = static_cast<std::size_t>(textAt - effects->textFields.begin());
+    Effects* effects = nullptr;
+    std::size_t at = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowTextEffectBox(*frame, effects, at));
     auto box = [&] { return effects->textFields[at]; };
     auto stored = [&] { return effects->GetLayer()->slots[EFFECT_TEXT].params[at].text; };
     PumpUntil([&] { return box()->IsShownOnScreen(); });
@@ -1966,21 +1980,9 @@ TEST_F(MainRoadWindow, UndoAndRedoChosenFromTheMenuLeaveTheKeyboardInTheTextBox)
     ASSERT_FALSE(drawn.empty());
 
     // The Text effect ticked on the Effects page, its box holding the keyboard.
-    PlayerContainer* panel = frame->GetPlayerContainer();
-    auto* effects = wxDynamicCast(panel->effectsPage, Effects);
-    ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
-    constexpr int kRowText = 22;
-    effects->listBox->Check(kRowText, true);
-    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
-    tick.SetEventObject(effects->listBox);
-    tick.SetInt(kRowText);
-    effects->listBox->GetEventHandler()->ProcessEvent(tick);
-    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
-                                     [](wxTextCtrl* t) { return t != nullptr; });
-    ASSERT_NE(textAt, effects->textFields.end());
-    const auto at = static_cast<std::size_t>(textAt - effects->textFields.begin());
+    Effects* effects = nullptr;
+    std::size_t at = 0;
+    ASSERT_NO_FATAL_FAILURE(ShowTextEffectBox(*frame, effects, at));
     auto box = [&] { return effects->textFields[at]; };
     auto stored = [&] { return effects->GetLayer()->slots[EFFECT_TEXT].params[at].text; };
     PumpUntil([&] { return box()->IsShownOnScreen(); });

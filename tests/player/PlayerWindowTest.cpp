@@ -172,21 +172,33 @@ TEST_F(DrawnControls, SliderKeysWheelRangeAndEvents)
     EXPECT_EQ(slider->GetValue(), 3);
 }
 
-TEST_F(DrawnControls, HoverTakesAndReturnsTheFocus)
+namespace {
+
+// A text box holding the keyboard, with a drawn slider above it. The window manager
+// answers through the X server: its events are pumped as they come.
+void TextWithTheKeyboardUnderASlider(wxFrame* frame, wxTextCtrl*& text, MySlider*& slider)
 {
-    // Keyboard focus on X needs a window manager to make the window active.
-    test::WindowManager wm;
-    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
-    auto* text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
-    auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
+    text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
+    slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
     frame->Raise();
     text->SetFocus();
-    // The window manager answers through the X server: its events are pumped as they come.
     for (int i = 0; i < 500 && wxWindow::FindFocus() != text; ++i) {
         Pump();
         wxMilliSleep(10);
     }
     ASSERT_EQ(wxWindow::FindFocus(), text);
+}
+
+}
+
+TEST_F(DrawnControls, HoverTakesAndReturnsTheFocus)
+{
+    // Keyboard focus on X needs a window manager to make the window active.
+    test::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+    wxTextCtrl* text = nullptr;
+    MySlider* slider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TextWithTheKeyboardUnderASlider(frame, text, slider));
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
     enter.m_y = 15;
     slider->GetEventHandler()->ProcessEvent(enter);
@@ -207,15 +219,9 @@ TEST_F(DrawnControls, HoverGivesTheFocusBackOnlyToAWindowStillThere)
     // that is gone.
     test::WindowManager wm;
     ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
-    auto* text = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 100));
-    auto* slider = new MySlider(frame, 165, 50, 0, 100, wxPoint(10, 10), wxSize(150, 25));
-    frame->Raise();
-    text->SetFocus();
-    for (int i = 0; i < 500 && wxWindow::FindFocus() != text; ++i) {
-        Pump();
-        wxMilliSleep(10);
-    }
-    ASSERT_EQ(wxWindow::FindFocus(), text);
+    wxTextCtrl* text = nullptr;
+    MySlider* slider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TextWithTheKeyboardUnderASlider(frame, text, slider));
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
     enter.m_y = 15;
     slider->GetEventHandler()->ProcessEvent(enter);

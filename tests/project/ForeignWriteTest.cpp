@@ -3,6 +3,7 @@
 // window shows.
 
 #include "ModelHarness.h"
+#include "tests/fixtures/LockHolder.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -494,26 +495,6 @@ TEST_F(ForeignWrite, AFileMadeReadOnlyWhileOpenIsNotWrittenWhenItsEditsAreGivenU
 namespace {
 
 const char* const kWaitingNotice = "Waiting for another program to release the project file...";
-
-// Another program that holds the project file's write lock until released.
-struct LockHolder {
-    sqlite3* db = nullptr;
-    explicit LockHolder(const std::string& path)
-    {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    void Release()
-    {
-        if (db && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
-    }
-    ~LockHolder()
-    {
-        Release();
-        sqlite3_close(db);
-    }
-};
 
 }
 

@@ -664,7 +664,13 @@ TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTh
     // disk, the file alone is as it was; the next opening has the changes, and a save with
     // room puts them into the file.
     TempDir dir;
-    const long long rooms[] = {1'100'000, 1'600'000, 2'100'000};
+    // The room at which the commit fits and the fold does not depends on how the engine
+    // lays the pages out: the rooms tried step through a range that holds such rooms,
+    // each telling one of three stories, and some must tell this one.
+    std::vector<long long> rooms;
+    for (long long room = 700'000; room <= 2'600'000; room += 100'000)
+        rooms.push_back(room);
+    int keptInLog = 0;
     std::string journal = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
                           "INSERT INTO HISTORY VALUES ('2','0','0','0','','0','0','',' ','0');"
                           "INSERT INTO HISTORY VALUES ('3','7','2','0','Layer 2','0','0','',' ','0');"
@@ -694,12 +700,22 @@ TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTh
         {
             FullDisk disk;
             ModelHarness h;
-            ASSERT_EQ(h.Open(path, nullptr, [&](int percent) {
+            const int loaded = h.Open(path, nullptr, [&](int percent) {
                 if (percent == 100)
                     disk.LeaveRoom(room);
                 return true;
-            }),
-                      5);
+            });
+            // Too little room for the commit: refused, told, the file as it was (seen
+            // elsewhere); room for all of it: opened and nothing to say.
+            if (loaded == -1) {
+                EXPECT_EQ(h.prompter.messages.size(), 1u);
+                EXPECT_TRUE(FileBytes(path) == file);
+                continue;
+            }
+            ASSERT_EQ(loaded, 5);
+            if (h.prompter.messages.empty() && h.project->saved())
+                continue;
+            ++keptInLog;
             EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kept});
             EXPECT_EQ(h.model->FindLayer(2)->name, "Renamed");
             EXPECT_EQ(h.model->FindLayer(4)->description, std::string(100000, 'd'));
@@ -718,6 +734,7 @@ TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTh
         ASSERT_TRUE(again.project->Commit(ProjectSettings{}));
         EXPECT_EQ(fileAlone(path, renamed), std::vector<std::string>{"Renamed"});
     }
+    EXPECT_GT(keptInLog, 0) << "no room tried lets the commit in and keeps the fold out";
 }
 
 TEST(Loader, AFileInTheLogsModeRefusedWithoutALogIsLeftWithoutOne)
