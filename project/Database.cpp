@@ -790,20 +790,17 @@ bool BDD_Connexion::Close()
     // the file before something else was copied over it, without any commit of another
     // connection, is of no use to the file now there and would mix with it at the next
     // opening: it goes.
-    bool dropLog = false;
-    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly() && NoticeWriteElsewhere() &&
-        elsewhere_.fileWritten) {
-        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        journalMode_ = JournalMode::Rollback;
-        folded = false;
-        dropLog = elsewhere_.Rewritten();
-    }
     // A file made read-only while it was open is not written through the descriptor the
-    // engine still holds: its log stays beside it and keeps what it holds.
-    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly() && !FileTakesWrites(path_)) {
-        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        journalMode_ = JournalMode::Rollback;
-        folded = false;
+    // engine still holds either: its log stays beside it and keeps what it holds.
+    bool dropLog = false;
+    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
+        const bool writtenOver = NoticeWriteElsewhere() && elsewhere_.fileWritten;
+        if (writtenOver || !FileTakesWrites(path_)) {
+            sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            journalMode_ = JournalMode::Rollback;
+            folded = false;
+            dropLog = writtenOver && elsewhere_.Rewritten();
+        }
     }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         // Everything into the file, then back to the classic journal; should another

@@ -42,11 +42,6 @@ void Project::EmptyJournal(BDD_Connexion& db, BDD_HISTORY& history, BDD_MISC& mi
     tx.Commit();
 }
 
-void Project::NoteJournalTopFromFile()
-{
-    fileJournalTop_ = JournalTop(tables_->history);
-}
-
 bool Project::RemoveOwnJournal(BDD_Connexion& db, Tables& tables, const HistoryRow& top)
 {
     if (top.id <= 0)
@@ -317,6 +312,7 @@ void Project::TakeBackToMark()
         const int keep = mark.tailKept ? mark.cut : mark.top;
         const int fileTop = held_.empty() ? historyTop_ : held_.front().id - 1;
         if (fileTop > keep || mark.tailKept) {
+            HistoryRow journalTop;
             try {
                 Transaction tx(*db_);
                 tables_->history.DeleteAbove(keep);
@@ -326,12 +322,13 @@ void Project::TakeBackToMark()
                     tables_->misc.Delete(kJournalPositionKey);
                 else
                     tables_->misc.Set(kJournalPositionKey, std::to_string(mark.cursor));
-                NoteJournalTopFromFile();
+                journalTop = JournalTop(tables_->history);
                 tx.Commit();
             } catch (const BDD_MyException::Erreur&) {
                 ReportFileProblem();
                 return;
             }
+            NoteJournalTop(journalTop);
         }
         while (!held_.empty() && held_.back().id > keep)
             held_.pop_back();

@@ -426,10 +426,9 @@ private:
     // The last journal row of ours the file holds (id 0 when it holds none): what tells
     // our journal from another's in a file another program wrote.
     HistoryRow fileJournalTop_;
-    // Takes note of it after a write of the journal, from the rows written or (inside the
-    // writing transaction) from the file.
+    // Takes note of it once a write of the journal went through, from the rows written or
+    // (read inside the writing transaction) from the file.
     void NoteJournalTop(const HistoryRow& row) { fileJournalTop_ = row; }
-    void NoteJournalTopFromFile();
     // In a file another program committed to, the journal rows of ours would be applied
     // over its work at the next opening: they go, with the undo position, once the
     // journal there is found to end with `top`, our last row. True when they went; false
