@@ -324,15 +324,10 @@ LogHeader ReadLogHeader(int fd, unsigned char (&header)[kLogHeaderBytes])
     return BigEndian32(header + 4) == kLogVersion ? LogHeader::Read : LogHeader::OtherVersion;
 }
 
-// What the engine reads of the log at a path: whether it commits anything, and whether
-// the last committed copy of the first page of its database begins as a database does.
+}
+
 // Frames are taken as the engine takes them: with the log's salts and an unbroken
 // checksum from its start, up to a frame that names no page.
-struct LogCommits {
-    bool any = false;
-    bool databaseHeader = false;
-};
-
 LogCommits ReadLogCommits(const std::string& logPath)
 {
     LogCommits found;
@@ -346,8 +341,12 @@ LogCommits ReadLogCommits(const std::string& logPath)
     const std::uint32_t pageSize = BigEndian32(header + 8);
     std::uint32_t s0 = BigEndian32(header + 24), s1 = BigEndian32(header + 28);
     std::vector<unsigned char> frame(24 + std::size_t{pageSize});
-    bool firstPageSeen = false;  // a copy of the first page since the last commit
+    // Since the last commit: whether a copy of the first page came, how it begins and the
+    // size it gives the database, and the pages written.
+    bool firstPageSeen = false;
     bool firstPageStarts = false;
+    std::uint32_t firstPageDeclares = 0;
+    std::vector<std::uint32_t> written;
     for (off_t at = kLogHeaderBytes; ReadAt(log.get(), frame.data(), frame.size(), at);
          at += static_cast<off_t>(frame.size())) {
         if (std::memcmp(frame.data() + 8, header + 16, 8) != 0)
@@ -359,20 +358,30 @@ LogCommits ReadLogCommits(const std::string& logPath)
         LogChecksum(frame.data() + 24, pageSize, bigEndian, s0, s1);
         if (s0 != BigEndian32(frame.data() + 16) || s1 != BigEndian32(frame.data() + 20))
             break;  // written halfway: the log ends here
+        written.push_back(page);
         if (page == 1) {
+            const unsigned char* copy = frame.data() + 24;
             firstPageSeen = true;
-            firstPageStarts = std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, frame.data() + 24);
+            firstPageStarts = std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, copy);
+            // The size in the header counts only where the change counter it was written
+            // with is the header's own.
+            firstPageDeclares = BigEndian32(copy + 92) == BigEndian32(copy + 24) ? BigEndian32(copy + 28) : 0;
         }
-        if (BigEndian32(frame.data() + 4) != 0) {  // a commit
+        const std::uint32_t pagesAfter = BigEndian32(frame.data() + 4);
+        if (pagesAfter != 0) {  // a commit
             found.any = true;
-            if (firstPageSeen)
+            found.pageSize = pageSize;
+            found.pages = pagesAfter;
+            if (firstPageSeen) {
                 found.databaseHeader = firstPageStarts;
+                found.firstPageDeclares = firstPageDeclares;
+            }
+            found.pagesHeld.insert(written.begin(), written.end());
+            written.clear();
             firstPageSeen = false;
         }
     }
     return found;
-}
-
 }
 
 bool StartsLikeADatabase(const std::string& utf8Path)
@@ -385,29 +394,6 @@ bool StartsLikeADatabase(const std::string& utf8Path)
             return true;
     }
     return ReadLogCommits(utf8Path + "-wal").databaseHeader;
-}
-
-bool CutShortBesideItsLog(const std::string& utf8Path)
-{
-    if (!ReadLogCommits(utf8Path + "-wal").any)
-        return false;
-    const FileDescriptor file(OpenToRead(utf8Path));
-    struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
-        return false;
-    // The file's own header: its page size (1 stands for 65536) and, where the header
-    // vouches for it (the change counter it was written with is its own), its length in
-    // pages.
-    unsigned char head[100];
-    if (!ReadAt(file.get(), head, sizeof head, 0) ||
-        !std::equal(kDatabaseHeader, kDatabaseHeader + sizeof kDatabaseHeader, head))
-        return true;
-    const std::uint32_t stored = (std::uint32_t{head[16]} << 8) | head[17];
-    const long long pageSize = stored == 1 ? 65536 : stored;
-    if (st.st_size < pageSize)
-        return true;
-    const std::uint32_t pages = BigEndian32(head + 28);
-    return BigEndian32(head + 92) == BigEndian32(head + 24) && static_cast<long long>(pages) * pageSize > st.st_size;
 }
 
 void DropEmptyLog(const std::string& utf8Path)

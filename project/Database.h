@@ -5,12 +5,14 @@
 #include "project/ForeignWriteWatch.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -138,11 +140,25 @@ bool StartsLikeADatabase(const std::string& utf8Path);
 // user.
 bool FileTakesWrites(const std::string& utf8Path);
 
-// Whether the file at a UTF-8 path is cut short (shorter than its first page or than its
-// own header says, or no longer beginning as a database does) while the log beside it
-// commits changes the engine reads: the work of the last session is in that log, which
-// must stay with the file.
+// Whether the file at a UTF-8 path is cut short while the log beside it commits changes
+// the engine reads: the database the log completes needs pages past the file's end that
+// the log does not hold. Its size is the one the log's newest committed copy of the first
+// page gives (or, where the log holds no such copy, the size its last commit gives), so a
+// file of full length damaged elsewhere is not cut short. The work of the last session is
+// then in that log, which must stay with the file. The file itself is never opened (see
+// WholeFileCheck on closing a descriptor of a file the engine has open).
 bool CutShortBesideItsLog(const std::string& utf8Path);
+
+// What the engine reads of the log at a path (the path of the log itself).
+struct LogCommits {
+    bool any = false;                 // it commits at least one change
+    bool databaseHeader = false;      // its newest committed copy of the first page begins as a database
+    std::uint32_t pageSize = 0;       // the size of a page
+    std::uint32_t pages = 0;          // the database's size in pages after the last commit
+    std::uint32_t firstPageDeclares = 0;  // the size in the newest committed copy of the first page (0: none)
+    std::unordered_set<std::uint32_t> pagesHeld;  // the pages that committed frames hold
+};
+LogCommits ReadLogCommits(const std::string& logPath);
 
 // What lies beside a database file that the engine must not be given the file with.
 enum class SideFileTrouble {

@@ -1,0 +1,183 @@
+// Files refused as damaged: which of them are told that they are cut short with their work
+// in the log beside them, and that the refusal leaves that log in place.
+
+#include "ModelHarness.h"
+#include "ProjectTestSupport.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDamaged = "This project file is damaged.\nIt cannot be opened";
+
+std::string WorkInLogBeside(const std::string& log)
+{
+    std::string said = "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe "
+                       "project cannot be opened; both files were left as they are. Keep them together";
+    said.replace(said.find("%s"), 2, log);
+    return said;
+}
+
+// Two layers and masks enough to fill several leaves, saved.
+void ProjectOfManyMasks(const std::string& path)
+{
+    {
+        ModelHarness h;
+        h.Create(path);
+        h.AddLayer(1, 0);
+        h.AddLayer(2, 1);
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+    ASSERT_TRUE(Exec(path, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
+                           "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) "
+                           "SELECT i % 60, 1 + i / 60, 3, '1,1,9,1,9,9' || replace(printf('%.150c', 'x'), 'x', ',0'), "
+                           "'0', '0' FROM n;"));
+}
+
+// The pages the frames of the log beside a file hold.
+std::set<unsigned> PagesInLog(const std::string& path)
+{
+    const std::string log = FileBytes(path + "-wal");
+    std::set<unsigned> pages;
+    if (log.size() < 32)
+        return pages;
+    const std::size_t frame = 24 + BigEndian(log, 8, 4);
+    for (std::size_t at = 32; at + frame <= log.size(); at += frame)
+        pages.insert(BigEndian(log, at, 4));
+    return pages;
+}
+
+// A page of the masks' table that the log does not hold.
+int LeafOutsideTheLog(const std::string& path)
+{
+    const std::set<unsigned> inLog = PagesInLog(path);
+    for (int n = 0;; ++n) {
+        const int leaf = LeafOf(path, "VOP", n);
+        if (leaf == 0 || inLog.count(static_cast<unsigned>(leaf)) == 0)
+            return leaf;
+    }
+}
+
+// A project opened and loaded as the window does, refused at the one or the other.
+std::vector<std::string> RefusalOf(const std::string& path)
+{
+    ModelHarness h;
+    int loaded = -1;
+    try {
+        loaded = h.Open(path);
+    } catch (const BDD_MyException::Erreur&) {
+    }
+    EXPECT_EQ(loaded, -1);
+    return h.prompter.messages;
+}
+
+}
+
+TEST(DamagedProject, IsToldItIsCutShortOnlyWhenItLacksPagesItsLogDoesNotHold)
+{
+    // A project as a program that stopped leaves it in the log's mode: the log holds its
+    // last changes. Then the file alone is damaged: a page zeroed where the log does not
+    // reach, or its end cut off. Only a file whose missing end the log does not make up
+    // for is cut short; a file the log completes, or one of full length, is damaged
+    // elsewhere, and the log does not hold the work that was lost.
+    TempDir dir;
+    const char* const inPlace = "UPDATE VOP SET depth = 2 WHERE rowid = 1;";
+    const char* const withItsHeader = "PRAGMA user_version = 3; UPDATE VOP SET depth = 2 WHERE timeCode < 3;";
+    const char* const grown = "UPDATE VO SET description = printf('%.20000c', 'd') WHERE id = 1;";
+    enum class Damage { LeafZeroed, FirstPageAndLeafZeroed, CutToTwoPages, CutByAThird };
+    const struct Case {
+        const char* label;
+        const char* lastChanges;
+        bool firstPageInLog;
+        Damage damage;
+        bool cutShort;
+    } cases[] = {
+        {"full length, its first page only in its log, a leaf zeroed", withItsHeader, true,
+         Damage::FirstPageAndLeafZeroed, false},
+        {"full length, no first page in its log, a leaf zeroed", inPlace, false, Damage::LeafZeroed, false},
+        {"grown in its log, a leaf zeroed", grown, true, Damage::LeafZeroed, false},
+        {"grown in its log, cut to two pages", grown, true, Damage::CutToTwoPages, true},
+        {"no first page in its log, cut by a third", inPlace, false, Damage::CutByAThird, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("damaged" + std::to_string(n++) + ".qvo");
+        ProjectOfManyMasks(path);
+        ASSERT_TRUE(Exec(path, c.lastChanges, true));
+        ASSERT_EQ(PagesInLog(path).count(1) == 1, c.firstPageInLog);
+        const auto pageSize = static_cast<std::uintmax_t>(PageSize(path));
+        const std::uintmax_t pages = fs::file_size(path) / pageSize;
+        switch (c.damage) {
+        case Damage::FirstPageAndLeafZeroed:
+            WritePage(path, 1, std::string(pageSize, '\0'));
+            [[fallthrough]];
+        case Damage::LeafZeroed: {
+            const int leaf = LeafOutsideTheLog(path);
+            ASSERT_GT(leaf, 1);
+            WritePage(path, leaf, std::string(pageSize, '\0'));
+            break;
+        }
+        case Damage::CutToTwoPages:
+            fs::resize_file(path, 2 * pageSize);
+            break;
+        case Damage::CutByAThird:
+            fs::resize_file(path, pages * 2 / 3 * pageSize);
+            break;
+        }
+        const std::string before = FileBytes(path), log = FileBytes(path + "-wal");
+        EXPECT_EQ(RefusalOf(path),
+                  std::vector<std::string>{c.cutShort ? WorkInLogBeside(path + "-wal") : std::string(kDamaged)});
+        EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
+        ASSERT_TRUE(fs::exists(path + "-wal"));
+        EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log changed";
+    }
+}
+
+TEST(DamagedProject, ItsLogStaysWhileTheCutShortRefusalIsUp)
+{
+    // While the user reads that the log holds the work, another program (SQLite's shell)
+    // opens the file and closes it. A program that closes a file last folds its log into
+    // it and deletes the log unless another one keeps it open: this one must, until its
+    // own connection is closed.
+    TempDir dir;
+    const std::string path = dir.file("cut.qvo");
+    ProjectOfManyMasks(path);
+    ASSERT_TRUE(Exec(path, "UPDATE VO SET description = printf('%.20000c', 'd') WHERE id = 1;", true));
+    // Cut by a third: the engine folds a log into a file no shorter than that.
+    const auto pageSize = static_cast<std::uintmax_t>(PageSize(path));
+    fs::resize_file(path, fs::file_size(path) / pageSize * 2 / 3 * pageSize);
+    const std::string before = FileBytes(path), log = FileBytes(path + "-wal");
+
+    struct ShellAtTheMessage : RecordingPrompter {
+        std::string path;
+        void Message(const std::string& text, const std::string& title) override
+        {
+            RecordingPrompter::Message(text, title);
+            AnotherProcessCanWrite(path, "SELECT count(*) FROM sqlite_master;");
+        }
+    } prompter;
+    prompter.path = path;
+    LayerBufferSet buffers(kWidth, kHeight);
+    VOManager model(25.0f, kFrames, kWidth, kHeight, &buffers);
+    int loaded = -1;
+    try {
+        ProjectSettings settings;
+        Project project(prompter, settings, path);
+        loaded = project.Load(&model, &buffers, {}, {});
+    } catch (const BDD_MyException::Erreur&) {
+    }
+    EXPECT_EQ(loaded, -1);
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{WorkInLogBeside(path + "-wal")});
+    ASSERT_TRUE(fs::exists(path + "-wal")) << "the other program deleted the log";
+    EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log changed";
+    EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
+}
