@@ -19,6 +19,27 @@ namespace {
 // The file is read into the system's cache this much at a time.
 constexpr off_t kReadAheadStep = off_t{2} << 20;
 
+// Whether the engine refused what the file holds, not what lies around it (the disk, the
+// memory, another program's lock). The check only reads, with statements of its own, so
+// any such refusal is the file's: a schema that does not parse, a text encoding given
+// one way and read another, a format number it does not know, a record out of range.
+bool RefusedForWhatItHolds(const BDD_MyException::ErreurRequete& e)
+{
+    switch (e.code() & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA:
+    case SQLITE_FORMAT:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }
 
 WholeFileCheck::WholeFileCheck(std::string path, unsigned long long device, unsigned long long inode)
@@ -187,7 +208,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
         const int code = e.code() & 0xFF;
         if (code == SQLITE_INTERRUPT || stop_)
             verdict = Verdict::Stopped;
-        else if (e.Damaged())
+        else if (RefusedForWhatItHolds(e))
             verdict = Verdict::Damaged;
         else
             verdict = Verdict::Unreadable;

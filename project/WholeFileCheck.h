@@ -41,7 +41,7 @@ public:
     enum class Verdict {
         Running,     // no verdict yet
         Sound,       // the file is whole
-        Damaged,     // pages, the free list or an index are not what the engine wrote
+        Damaged,     // pages, the free list, an index, the header or the schema are not what the engine wrote
         Unreadable,  // the file could not be read to the end (see Reason)
         Stopped,     // stopped before its end (see Wait)
         Replaced,    // the path names another file than the one to judge

@@ -181,3 +181,41 @@ TEST(DamagedProject, ItsLogStaysWhileTheCutShortRefusalIsUp)
     EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log changed";
     EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
 }
+
+TEST(DamagedProject, IsToldSoWhateverTheEngineFoundAgainstItsHeaderAndSchema)
+{
+    // Fields of the file's header changed, with or without a damaged schema (a table's
+    // statement that no longer parses). The engine refuses such files in words of its own
+    // that depend on the order of its readings (the first one fails on the schema, the
+    // next on the text encoding the first one fixed): each is told it is damaged.
+    TempDir dir;
+    const struct Case {
+        const char* label;
+        std::size_t field;  // in the header, 4 bytes
+        unsigned value;
+        bool schemaDamaged;
+    } cases[] = {
+        {"a text encoding of no kind, a damaged schema", 56, 0x0700, true},
+        {"a schema format of a later engine", 44, 5, false},
+        {"a schema format of a later engine, a damaged schema", 44, 5, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("header" + std::to_string(n++) + ".qvo");
+        ProjectOfManyMasks(path);
+        ASSERT_FALSE(fs::exists(path + "-wal"));
+        std::string first = ReadPage(path, 1);
+        PutBigEndian(first, c.field, 4, c.value);
+        if (c.schemaDamaged) {
+            const std::size_t at = first.find("CREATE TABLE I_Frame");
+            ASSERT_NE(at, std::string::npos);
+            first[at + 5] = 'X';
+        }
+        WritePage(path, 1, first);
+        const std::string before = FileBytes(path);
+        EXPECT_EQ(RefusalOf(path), std::vector<std::string>{kDamaged});
+        EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
+        EXPECT_FALSE(fs::exists(path + "-wal"));
+    }
+}
