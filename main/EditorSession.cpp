@@ -224,6 +224,8 @@ void EditorSession::TellProjectRefused(const std::string& path, const std::vecto
     for (std::size_t i = 0; i < reasons.size(); ++i)
         text += (i == 0 ? "\n\n" : "\n") + reasons[i];
     prompter.Message(text, "Message");
+    // A file cut short was held while the user read that its log keeps the work.
+    LetGoOfFileCutShort();
 }
 
 bool EditorSession::OfferSaveAs(FileTrouble trouble)

@@ -148,6 +148,16 @@ bool FileTakesWrites(const std::string& utf8Path);
 // then in that log, which must stay with the file. The file itself is never opened (see
 // WholeFileCheck on closing a descriptor of a file the engine has open).
 bool CutShortBesideItsLog(const std::string& utf8Path);
+// The same, and a file cut short stays held by a read of the engine's until
+// LetGoOfFileCutShort (or the next such file): while the user is told to keep the log,
+// another program that opens and closes the file does not fold the log into what is left
+// of it and delete it, even once the connection that refused it is closed. Called while
+// that connection is still open.
+bool HoldIfCutShortBesideItsLog(const std::string& utf8Path);
+void LetGoOfFileCutShort();
+// Closes a descriptor of a database file that this program opened itself; while a file cut
+// short is held (above), only once it is let go of, so that the hold keeps its locks.
+void CloseDatabaseDescriptor(int fd);
 
 // What the engine reads of the log at a path (the path of the log itself).
 struct LogCommits {

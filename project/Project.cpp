@@ -525,7 +525,7 @@ void Project::ReportDamaged()
         return;
     }
     // A file cut short is missing what its log does not hold; the log holds the work.
-    if (CutShortBesideItsLog(path_)) {
+    if (HoldIfCutShortBesideItsLog(path_)) {
         prompter_.Message(WithReason(kMsgWorkInLogBeside, path_ + "-wal"), "Message");
         return;
     }

@@ -53,8 +53,7 @@ WholeFileCheck::~WholeFileCheck()
     StopAndWait();
     if (thread_.joinable())
         thread_.join();
-    if (readAhead_ >= 0)
-        ::close(readAhead_);
+    CloseDatabaseDescriptor(readAhead_);
 }
 
 WholeFileCheck::Verdict WholeFileCheck::Peek() const

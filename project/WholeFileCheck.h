@@ -20,7 +20,8 @@
 // The file it reads ahead stays open until the check is destroyed: closing any
 // descriptor of a file drops every lock this process holds on it, those the project's
 // own connection holds included. Whoever owns a check destroys it only once its own
-// connection to the file is closed.
+// connection to the file is closed (and while a file told to be cut short is held, the
+// descriptor waits for that hold to end: see CloseDatabaseDescriptor).
 
 #include <atomic>
 #include <condition_variable>

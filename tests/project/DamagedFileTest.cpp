@@ -76,6 +76,8 @@ std::vector<std::string> RefusalOf(const std::string& path)
     } catch (const BDD_MyException::Erreur&) {
     }
     EXPECT_EQ(loaded, -1);
+    h.project.reset();
+    LetGoOfFileCutShort();  // as the window does once it has told the refusal
     return h.prompter.messages;
 }
 
@@ -146,8 +148,9 @@ TEST(DamagedProject, ItsLogStaysWhileTheCutShortRefusalIsUp)
 {
     // While the user reads that the log holds the work, another program (SQLite's shell)
     // opens the file and closes it. A program that closes a file last folds its log into
-    // it and deletes the log unless another one keeps it open: this one must, until its
-    // own connection is closed.
+    // it and deletes the log unless another one keeps it open: this one does, while the
+    // refusal is told by the project and then by the window, which tells it once the
+    // refused project is gone.
     TempDir dir;
     const std::string path = dir.file("cut.qvo");
     ProjectOfManyMasks(path);
@@ -156,16 +159,23 @@ TEST(DamagedProject, ItsLogStaysWhileTheCutShortRefusalIsUp)
     const auto pageSize = static_cast<std::uintmax_t>(PageSize(path));
     fs::resize_file(path, fs::file_size(path) / pageSize * 2 / 3 * pageSize);
     const std::string before = FileBytes(path), log = FileBytes(path + "-wal");
+    // The file itself is read only at the end: closing a descriptor of it would let go
+    // of this process's locks on it, as the program never does.
+    const auto logStays = [&](const char* when) {
+        AnotherProcessCanWrite(path, "SELECT count(*) FROM sqlite_master;");
+        ASSERT_TRUE(fs::exists(path + "-wal")) << "the other program deleted the log " << when;
+        EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log changed " << when;
+    };
 
     struct ShellAtTheMessage : RecordingPrompter {
-        std::string path;
+        std::function<void()> shell;
         void Message(const std::string& text, const std::string& title) override
         {
             RecordingPrompter::Message(text, title);
-            AnotherProcessCanWrite(path, "SELECT count(*) FROM sqlite_master;");
+            shell();
         }
     } prompter;
-    prompter.path = path;
+    prompter.shell = [&] { logStays("while the project tells it"); };
     LayerBufferSet buffers(kWidth, kHeight);
     VOManager model(25.0f, kFrames, kWidth, kHeight, &buffers);
     int loaded = -1;
@@ -177,8 +187,8 @@ TEST(DamagedProject, ItsLogStaysWhileTheCutShortRefusalIsUp)
     }
     EXPECT_EQ(loaded, -1);
     EXPECT_EQ(prompter.messages, std::vector<std::string>{WorkInLogBeside(path + "-wal")});
-    ASSERT_TRUE(fs::exists(path + "-wal")) << "the other program deleted the log";
-    EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log changed";
+    logStays("while the window tells it");
+    LetGoOfFileCutShort();
     EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
 }
 
