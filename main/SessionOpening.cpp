@@ -37,7 +37,9 @@ bool EditorSession::OpenProject(const std::string& path)
 
 bool EditorSession::OpenProjectFile(const std::string& path)
 {
-    // Callers have asked to save already; whatever is still open goes first.
+    // Callers have asked to save already; whatever is still open goes first, with a file
+    // cut short still held from a refusal whose telling never came (a window closed).
+    LetGoOfFileCutShort();
     if (IsMediaOpen())
         CloseProject();
     else if (project)
