@@ -259,6 +259,8 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
                  }),
         deleteOf("a DELETE after an undo, then the undone action dropped",
                  [](ModelHarness& h) {
+                     // (The drawn mask stays in the journal below the cut.)
+                     h.DrawMask(1, 45, {2, 2, 22, 2, 22, 22});
                      ASSERT_TRUE(h.project->Undo());
                      h.project->DropRedoTail();
                      ASSERT_FALSE(h.project->CanRedo());
