@@ -16,6 +16,7 @@
 #include "main/Utf8Text.h"
 #include "platform/AsciiCase.h"
 #include "project/Database.h"
+#include "project/UnsavedWork.h"
 #include "resources/MenuIds.h"
 #include "videoio/PictureSize.h"
 
@@ -53,7 +54,12 @@ void MyFrame::StartUp(const wxString& file)
     Update();
     const std::string last = U(projectPath);
     const bool lastExists = wxFileExists(projectPath);
-    switch (decideStartup(U(file), previousRunClean, last, U(tempProjectPath), lastExists)) {
+    // A run that did not end properly left nothing to take back when its named project's
+    // file holds no journal (edits kept out of it by another program's lock, say): the
+    // file is its last save, offered as after a proper end. The temporary project is never
+    // saved, so whatever it holds is work to take back.
+    const bool closedOk = previousRunClean || (lastExists && last != U(tempProjectPath) && !MayHoldUnsavedWork(last));
+    switch (decideStartup(U(file), closedOk, last, U(tempProjectPath), lastExists)) {
     case StartupAction::OpenNamedProject: {
         // A media file becomes a new project in the temporary project file, which may
         // still hold the work of a run that did not end properly: that work is offered
@@ -61,14 +67,14 @@ void MyFrame::StartUp(const wxString& file)
         wxFileName named(file);
         named.MakeAbsolute();
         const bool workLeft = last == U(tempProjectPath) &&
-                              decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
+                              decideStartup(std::string(), closedOk, last, U(tempProjectPath), lastExists) ==
                                   StartupAction::OfferRecovery;
         if (LooksLikeProjectFile(named.GetFullPath())) {
             // A project named at start-up is opened without a question; the work left in
             // the temporary file is set aside, so that no later new project replaces it.
             if (workLeft && session)
                 session->SetLeftWorkAside();
-        } else if (decideStartup(std::string(), previousRunClean, last, U(tempProjectPath), lastExists) ==
+        } else if (decideStartup(std::string(), closedOk, last, U(tempProjectPath), lastExists) ==
                    StartupAction::OfferRecovery) {
             OfferRecovery();
             if (AskToSave() == SAVE_ANSWER_CANCEL)

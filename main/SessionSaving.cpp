@@ -59,10 +59,16 @@ int EditorSession::AskSaveQuestion()
     if (!ProjectUnsaved())
         return SAVE_NOTHING_ASKED;
     std::string text;
-    // A named project whose file went away can only be saved in another file.
-    const FileTrouble trouble = projectPath != tempProjectPath ? project->CheckFile() : FileTrouble::None;
-    const bool fileGone = trouble == FileTrouble::Missing || trouble == FileTrouble::Replaced;
-    if (fileGone)
+    // A named project whose file went away, or that no longer takes a save (another
+    // program wrote it, it was made read-only), can only be saved in another file: the
+    // one question says so, and Yes goes straight to the choice of that file.
+    FileTrouble trouble = FileTrouble::None;
+    if (projectPath != tempProjectPath) {
+        project->NoticeChangedElsewhere();
+        trouble = project->CheckFile();
+    }
+    const bool otherFileOnly = trouble != FileTrouble::None;
+    if (otherFileOnly)
         text = FileTroubleText(trouble);
     else if (projectPath != tempProjectPath)
         text = Named(T("Do you want to save the project : %s ?"), projectPath);
@@ -73,7 +79,7 @@ int EditorSession::AskSaveQuestion()
         return SAVE_ANSWER_CANCEL;
     if (answer == Prompter::Answer::Yes) {
         // Nothing is dropped unless the work is safely in a file.
-        if (!(fileGone ? SaveAs() : Save()))
+        if (!(otherFileOnly ? SaveAs() : Save()))
             return SAVE_ANSWER_CANCEL;
         return SAVE_ANSWER_YES;
     }

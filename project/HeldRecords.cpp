@@ -82,6 +82,12 @@ bool Project::ChangedElsewhere() const
     return db_ && db_->WrittenElsewhere();
 }
 
+bool Project::NoticeChangedElsewhere()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db_ && db_->NoticeWriteElsewhere();
+}
+
 bool Project::JournalHeld() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -171,6 +171,9 @@ public:
     // Whether another program changed the file while it was open: nothing more is written
     // into it (the records wait in memory until a Save As into another file).
     bool ChangedElsewhere() const;
+    // The same, looking at the file now for a write of another program not yet met by a
+    // write of ours (nothing is said to the user).
+    bool NoticeChangedElsewhere();
     // Another program's lock kept an edit's records out of the file: edits never wait for
     // it (they stay shown, their records wait in memory). Once no gesture is under way,
     // the window waits for the lock instead, saying so in a notice that the user may stop

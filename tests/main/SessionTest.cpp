@@ -1109,13 +1109,14 @@ TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoe
         EXPECT_TRUE(S().ProjectUnsaved());
         EXPECT_TRUE((Exists(named) ? ReadBytes(named) : std::string()) == left) << "what is at the old path changed";
 
-        // Closing asks again; Yes then a cancelled chooser keeps the program on the work.
+        // Closing asks again, once, naming another file; Yes then a cancelled chooser keeps
+        // the program on the work.
         h.prompter.shown.clear();
         h.prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
         EXPECT_EQ(S().AskToSaveKeepingOpen(), SAVE_ANSWER_CANCEL);
-        EXPECT_TRUE(std::any_of(h.prompter.shown.begin(), h.prompter.shown.end(), [&](const TestPrompter::Shown& q) {
-            return q.kind == "question" && q.text.rfind(expected, 0) == 0;
-        }));
+        ASSERT_EQ(h.prompter.shown.size(), 2u);
+        EXPECT_EQ(h.prompter.shown[0].kind, "question");
+        EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
         EXPECT_EQ(h.prompter.shown.back().kind, "file");
         EXPECT_TRUE(S().IsMediaOpen());
 
@@ -1151,6 +1152,69 @@ TEST_F(SessionTest, AProjectFileGoneOrShutWhileOpenIsNeverSavedIntoAndTheWorkGoe
     EXPECT_EQ(S().AskToSave(), SAVE_ANSWER_NO);
     EXPECT_FALSE(S().IsMediaOpen());
     EXPECT_FALSE(Exists(named));
+}
+
+TEST_F(SessionTest, ClosingAfterAnotherProgramsWriteAsksOnceWhereTheEditsGo)
+{
+    // Another program commits to the project file, and the close's question is the first
+    // to meet it: it says the work can only go into another file. Yes goes to the choice
+    // of that file; No gives the edits up, leaving the other program's work alone.
+    const struct Case {
+        const char* label;
+        bool reopened;  // else the file was just written by Save As
+        Prompter::Answer answer;
+    } cases[] = {
+        {"just written by Save As, Yes", false, Prompter::Answer::Yes},
+        {"reopened (the log's mode), Yes", true, Prompter::Answer::Yes},
+        {"reopened (the log's mode), No", true, Prompter::Answer::No},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string named = h.dir.file("written" + std::to_string(n) + ".qvo");
+        const std::string elsewhere = h.dir.file("written-elsewhere" + std::to_string(n++) + ".qvo");
+        ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+        h.DrawMask(1, 3, 10, 10);
+        h.prompter.files = {named};
+        ASSERT_TRUE(S().SaveAs());
+        if (c.reopened) {
+            S().CloseProject();
+            ASSERT_TRUE(S().OpenProject(named));
+        }
+        h.DrawMask(1, 5, 30, 30);
+        const std::string shown = h.Snapshot();
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(named.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "DELETE FROM VOP WHERE timeCode = 3;", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+
+        h.prompter.shown.clear();
+        h.prompter.answers = {c.answer};
+        h.prompter.files = {elsewhere};
+        EXPECT_EQ(S().AskToSave(), c.answer == Prompter::Answer::Yes ? SAVE_ANSWER_YES : SAVE_ANSWER_NO);
+        const std::string expected = "The project file " + named + " was changed by another program";
+        ASSERT_GE(h.prompter.shown.size(), 1u);
+        EXPECT_EQ(h.prompter.shown[0].kind, "question");
+        EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
+        EXPECT_NE(h.prompter.shown[0].text.find("another file"), std::string::npos);
+        EXPECT_EQ(h.prompter.shown.size(), c.answer == Prompter::Answer::Yes ? 2u : 1u);
+        if (c.answer == Prompter::Answer::Yes)
+            EXPECT_EQ(h.prompter.shown.back().kind, "file");
+        EXPECT_TRUE(h.prompter.Messages().empty());
+        EXPECT_FALSE(S().IsMediaOpen());
+        // The other program's work stays; ours is in the file chosen, or nowhere.
+        EXPECT_EQ(Query(named, "SELECT count(*) FROM VOP WHERE timeCode = 3;"), std::vector<std::string>{"0"});
+        EXPECT_EQ(Query(named, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        if (c.answer == Prompter::Answer::Yes) {
+            ASSERT_TRUE(S().OpenProject(elsewhere));
+            EXPECT_EQ(h.Snapshot(), shown);
+            S().CloseProject();
+        } else {
+            EXPECT_FALSE(Exists(elsewhere));
+        }
+    }
 }
 
 TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)

@@ -34,6 +34,7 @@
 
 #include "SessionSupport.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/LockHolder.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/Header.h"
@@ -1370,6 +1371,68 @@ TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
     prompter.answers = {Prompter::Answer::No};
     EXPECT_TRUE(frame->Close());
     Pump(3);
+}
+
+TEST_F(MainRoadWindow, AnUncleanEndWhoseEditsNeverReachedTheFileOffersNoRecovery)
+{
+    // The program dies while an edit's records wait in memory for another program's lock:
+    // the file is its last save, and the next start says nothing else.
+    namespace fs = std::filesystem;
+    const struct Case {
+        const char* label;
+        bool reopened;  // else the file was just written by Save As (the rollback journal's mode)
+    } cases[] = {{"a file just written by Save As", false}, {"a file reopened, in the log's mode", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string named = config.file("held" + std::to_string(n++) + ".qvo");
+        MyFrame* frame = NewFrame();
+        ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
+        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+        ASSERT_TRUE(frame->SaveProject());
+        if (c.reopened) {
+            ASSERT_TRUE(frame->Close());
+            Pump(3);
+            frame = NewFrame();
+            ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+            // An edit goes into the log, then a save.
+            ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 20, 20));
+            ASSERT_TRUE(Exists(named + "-wal"));
+            ASSERT_TRUE(frame->SaveProject());
+        }
+        const std::string saved = ModelSnapshot(frame->layerModel);
+        {
+            LockHolder other(named);
+            ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 4, 30, 30));
+            ASSERT_TRUE(frame->project->JournalHeld());
+        }
+        // Killed: the window goes without its close handler, and the files stay as the
+        // edit left them (the closing connection may still write).
+        std::map<std::string, std::string> left;
+        for (const char* suffix : {"", "-wal", "-journal"})
+            if (Exists(named + suffix))
+                left[suffix] = ReadText(named + suffix);
+        frame->Destroy();
+        Pump(3);
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            fs::remove(named + suffix);
+            if (left.count(suffix))
+                std::ofstream(named + suffix, std::ios::binary) << left[suffix];
+        }
+
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::Yes};
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString());
+        EXPECT_FALSE(frame->PreviousRunEndedCleanly());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, "Do you want to open the last saved project?");
+        ASSERT_TRUE(frame->videoOpen);
+        EXPECT_EQ(frame->projectPath, named);
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), saved);
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+    }
 }
 
 TEST_F(MainRoadWindow, AProjectSavedUnderAnotherLanguageShowsThisOnesCaptions)

@@ -201,6 +201,13 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
         bool ourJournalGoes;
         const char* kept;   // what the other program did, as a query's answer in the file
         const char* keptAnswer;
+        // What our journal went through just before the other program came (nothing more
+        // than the drawn mask when unset): each way of changing its last row.
+        std::function<void(ModelHarness&)> before = {};
+    };
+    const auto deleteOf = [](const char* label, std::function<void(ModelHarness&)> before) {
+        return Other{label, kOthers[0].write, true, "SELECT count(*) FROM VOP WHERE timeCode = 5;", "0",
+                     std::move(before)};
     };
     const Other others[] = {
         {kOthers[0].label, kOthers[0].write, true, "SELECT count(*) FROM VOP WHERE timeCode = 5;", "0"},
@@ -222,6 +229,42 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
          },
          false, "SELECT count(*) FROM HISTORY WHERE textField = 'theirs';", "1"},
         {kOthers[1].label, kOthers[1].write, false, "SELECT id_VO || ':' || timeCode FROM VOP;", "7:3"},
+        deleteOf("a DELETE after a take-back",
+                 [](ModelHarness& h) {
+                     h.project->NewUndoStep();
+                     h.project->MarkPosition();
+                     h.project->RecordName(1, "", "pressed");
+                     h.project->TakeBackToMark();
+                 }),
+        deleteOf("a DELETE after a batch",
+                 [](ModelHarness& h) {
+                     h.project->BeginBatch();
+                     h.DrawMask(1, 41, {2, 2, 22, 2, 22, 22});
+                     h.DrawMask(1, 42, {3, 3, 23, 3, 23, 23});
+                     h.project->EndBatch();
+                 }),
+        deleteOf("a DELETE after records held under a lock, then written",
+                 [](ModelHarness& h) {
+                     LockHolder locker(h.project->path());
+                     h.DrawMask(1, 43, {2, 2, 22, 2, 22, 22});
+                     ASSERT_TRUE(h.project->JournalHeld());
+                     locker.Release();
+                     ASSERT_TRUE(h.project->AwaitHeldRecords());
+                     ASSERT_FALSE(h.project->JournalHeld());
+                 }),
+        deleteOf("a DELETE after an undo, then a new edit",
+                 [](ModelHarness& h) {
+                     ASSERT_TRUE(h.project->Undo());
+                     h.DrawMask(1, 44, {2, 2, 22, 2, 22, 22});
+                 }),
+        deleteOf("a DELETE after an undo, then the undone action dropped",
+                 [](ModelHarness& h) {
+                     // (The drawn mask stays in the journal below the cut.)
+                     h.DrawMask(1, 45, {2, 2, 22, 2, 22, 22});
+                     ASSERT_TRUE(h.project->Undo());
+                     h.project->DropRedoTail();
+                     ASSERT_FALSE(h.project->CanRedo());
+                 }),
     };
     int n = 0;
     for (const Then then : {Then::GiveUp, Then::SaveElsewhere}) {
@@ -229,6 +272,10 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             SCOPED_TRACE(std::string(then == Then::GiveUp ? "given up after " : "saved elsewhere after ") + o.label);
             Prepare("given" + std::to_string(n++));
             ModelHarness& h = *harness;
+            if (o.before) {
+                ASSERT_NO_FATAL_FAILURE(o.before(h));
+                ASSERT_TRUE(h.prompter.messages.empty());
+            }
             o.write(path, other);
             // (A file copied over the open one is read alone: the log beside it is ours.)
             const std::vector<std::string> journalLeft =
@@ -267,7 +314,7 @@ TEST_F(ForeignWrite, EditsGivenUpOrSavedElsewhereNeverComeBackOverTheOtherProgra
             EXPECT_TRUE(reopened.prompter.messages.empty());
             reopened.project->Close();
             EXPECT_EQ(Query(path, o.kept), std::vector<std::string>{o.keptAnswer});
-            EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP WHERE timeCode = 30;"), std::vector<std::string>{"0"});
+            EXPECT_EQ(Query(path, "SELECT count(*) FROM VOP WHERE timeCode >= 30;"), std::vector<std::string>{"0"});
         }
     }
 }
