@@ -1,5 +1,59 @@
 #include "main/WaitPump.h"
 
+#include <algorithm>
+#include <memory>
+
+#include <wx/accel.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/stockitem.h>
+
+#include "resources/MenuIds.h"
+
+namespace {
+
+bool Kept(int id)
+{
+    return id == ombrelix::menu::Save || id == ombrelix::menu::Exit;
+}
+
+// The shortcut of a menu item: the one its label names, or the toolkit's own for a stock
+// item. GTK gives its quit item Ctrl+Q, which the toolkit's list of stock shortcuts lacks.
+std::unique_ptr<wxAcceleratorEntry> ShortcutOf(const wxMenuItem* item)
+{
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    if (accel)
+        return accel;
+    if (item->GetId() == wxID_EXIT)
+        return std::make_unique<wxAcceleratorEntry>(wxACCEL_CTRL, 'Q', wxID_EXIT);
+    if (wxIsStockID(item->GetId())) {
+        const wxAcceleratorEntry stock = wxGetStockAccelerator(item->GetId());
+        if (stock.IsOk())
+            accel = std::make_unique<wxAcceleratorEntry>(stock);
+    }
+    return accel;
+}
+
+// The kept item of the menu (or its submenus) whose shortcut is that key, or 0.
+int KeptItemOfKey(const wxMenu* menu, int flags, int code)
+{
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (const wxMenu* sub = item->GetSubMenu()) {
+            if (const int id = KeptItemOfKey(sub, flags, code))
+                return id;
+            continue;
+        }
+        if (!Kept(item->GetId()))
+            continue;
+        const std::unique_ptr<wxAcceleratorEntry> accel = ShortcutOf(item);
+        if (accel && accel->GetKeyCode() == code && accel->GetFlags() == flags)
+            return item->GetId();
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool WaitPump::AimedAtNotice(const wxEvent& event) const
 {
     if (!notice_)
@@ -13,6 +67,41 @@ bool WaitPump::AimedAtNotice(const wxEvent& event) const
     return false;
 }
 
+bool WaitPump::QuitAsked() const
+{
+    return std::find(commandsAsked_.begin(), commandsAsked_.end(), int(ombrelix::menu::Exit)) !=
+           commandsAsked_.end();
+}
+
+int WaitPump::KeptCommand(wxEvent& event) const
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU)
+        return Kept(event.GetId()) ? event.GetId() : 0;
+    if (type != wxEVT_CHAR_HOOK && type != wxEVT_KEY_DOWN)
+        return 0;
+    // The keys are the main window's, wherever the focus is (on the notice, say).
+    const auto* frame = wxDynamicCast(menuWindow_.get() ? wxGetTopLevelParent(menuWindow_.get()) : nullptr, wxFrame);
+    const wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar)
+        return 0;
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    int flags = wxACCEL_NORMAL;
+    if (key.ControlDown())
+        flags |= wxACCEL_CTRL;
+    if (key.AltDown())
+        flags |= wxACCEL_ALT;
+    if (key.ShiftDown())
+        flags |= wxACCEL_SHIFT;
+    int code = key.GetKeyCode();
+    if (code >= 'a' && code <= 'z')
+        code = code - 'a' + 'A';
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (const int id = KeptItemOfKey(bar->GetMenu(i), flags, code))
+            return id;
+    return 0;
+}
+
 int WaitPump::FilterEvent(wxEvent& event)
 {
     if (event.GetEventType() == wxEVT_CLOSE_WINDOW) {
@@ -20,6 +109,12 @@ int WaitPump::FilterEvent(wxEvent& event)
         if (window && window != notice_ && !closeAsked_)
             closeAsked_ = window;
         // The notice takes no close; another window closes once the wait is over.
+        return Event_Processed;
+    }
+    // A save or a quit waits for the end of the wait, and is carried out then.
+    if (const int id = KeptCommand(event)) {
+        if (std::find(commandsAsked_.begin(), commandsAsked_.end(), id) == commandsAsked_.end())
+            commandsAsked_.push_back(id);
         return Event_Processed;
     }
     if (AimedAtNotice(event))
