@@ -257,6 +257,7 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
             PumpUntil([&] { return frame->project && frame->project->saved(); });
             notices.onWait = nullptr;
             EXPECT_TRUE(noticeSeen);
+            EXPECT_LE(notices.looks, 1500) << "the save was not kept during the wait";
             EXPECT_TRUE(frame->project->saved()) << "the save asked for during the wait was dropped";
             EXPECT_TRUE(notices.messages.empty());
             EXPECT_FALSE(frame->project->JournalHeld());
