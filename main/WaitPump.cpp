@@ -52,13 +52,20 @@ int KeptItemOfKey(const wxMenu* menu, int flags, int code)
     return 0;
 }
 
+// The window an event comes from, null when it comes from something else (a menu).
+wxWindow* WindowOf(const wxEvent& event)
+{
+    wxObject* object = event.GetEventObject();
+    return object && object->IsKindOf(wxCLASSINFO(wxWindow)) ? static_cast<wxWindow*>(object) : nullptr;
+}
+
 }  // namespace
 
 bool WaitPump::AimedAtNotice(const wxEvent& event) const
 {
     if (!notice_)
         return false;
-    for (auto* w = wxDynamicCast(event.GetEventObject(), wxWindow); w; w = w->GetParent()) {
+    for (wxWindow* w = WindowOf(event); w; w = w->GetParent()) {
         if (w == notice_)
             return true;
         if (w->IsTopLevel())
@@ -81,7 +88,8 @@ int WaitPump::KeptCommand(wxEvent& event) const
     if (type != wxEVT_CHAR_HOOK && type != wxEVT_KEY_DOWN)
         return 0;
     // The keys are the main window's, wherever the focus is (on the notice, say).
-    const auto* frame = wxDynamicCast(menuWindow_.get() ? wxGetTopLevelParent(menuWindow_.get()) : nullptr, wxFrame);
+    wxWindow* top = menuWindow_.get() ? wxGetTopLevelParent(menuWindow_.get()) : nullptr;
+    const auto* frame = top && top->IsKindOf(wxCLASSINFO(wxFrame)) ? static_cast<const wxFrame*>(top) : nullptr;
     const wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     if (!bar)
         return 0;
@@ -105,7 +113,7 @@ int WaitPump::KeptCommand(wxEvent& event) const
 int WaitPump::FilterEvent(wxEvent& event)
 {
     if (event.GetEventType() == wxEVT_CLOSE_WINDOW) {
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        wxWindow* window = WindowOf(event);
         if (window && window != notice_ && !closeAsked_)
             closeAsked_ = window;
         // The notice takes no close; another window closes once the wait is over.
