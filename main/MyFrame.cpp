@@ -601,18 +601,6 @@ void MyFrame::OnExit(wxCommandEvent&)
         Close(false);
 }
 
-void MyFrame::OnIdle(wxIdleEvent& event)
-{
-    if (session) {
-        session->KeepSettings();
-        // Not under a dialog, nor while a panel holds the mouse (a drag under way): the
-        // wait lets only its own notice take clicks.
-        if (!loadingProject && !wxWindow::GetCapture() && !WxPrompter::ModalDialogUp())
-            session->AwaitHeldRecords();
-    }
-    event.Skip();
-}
-
 void MyFrame::OnSize(wxSizeEvent& event)
 {
     if (outerSizeToKeep != wxDefaultSize && IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen()) {

@@ -1,5 +1,8 @@
 #include "main/WxPrompter.h"
 
+#include <algorithm>
+
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -27,8 +30,8 @@ WxPrompter::~WxPrompter()
 {
     HideWaitNotice();
     HideBusy();
-    if (wxWindow* window = closeAfterWait_.get())
-        window->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
+    if (afterWaitBound_ && wxTheApp)
+        wxTheApp->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
 }
 
 wxString WxPrompter::Title(const std::string& caption)
@@ -143,14 +146,22 @@ void WxPrompter::Waiting(const std::string& text)
     }
     HideWaitNotice();
     waitText_.clear();
-    // A close asked for during the wait is carried out now that it is over, once the
+    // What was asked for during the wait is carried out now that it is over, once the
     // step that waited has said what it has to say.
+    for (const int id : waitPump_.CommandsAsked())
+        if (std::find(commandsAfterWait_.begin(), commandsAfterWait_.end(), id) == commandsAfterWait_.end())
+            commandsAfterWait_.push_back(id);
+    waitPump_.ForgetCommandsAsked();
+    if (!commandsAfterWait_.empty() && parent_)
+        commandWindow_ = wxGetTopLevelParent(parent_);
     if (wxWindow* window = waitPump_.CloseAsked()) {
         waitPump_.ForgetCloseAsked();
-        if (!closeAfterWait_) {
+        if (!closeAfterWait_)
             closeAfterWait_ = window;
-            window->Bind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
-        }
+    }
+    if ((!commandsAfterWait_.empty() || closeAfterWait_) && !afterWaitBound_ && wxTheApp) {
+        afterWaitBound_ = true;
+        wxTheApp->Bind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
     }
 }
 
@@ -165,8 +176,9 @@ bool WxPrompter::KeepWaiting()
         waitPump_.SetNotice(waitNotice_);
         waitNotice_->Show();
     }
+    waitPump_.SetMenuWindow(parent_);
     waitPump_.Pump();
-    if ((waitNotice_ && waitNotice_->StopPressed()) || waitPump_.CloseAsked())
+    if ((waitNotice_ && waitNotice_->StopPressed()) || waitPump_.CloseAsked() || waitPump_.QuitAsked())
         waitStopped_ = true;
     return !waitStopped_;
 }
@@ -186,12 +198,24 @@ void WxPrompter::HideWaitNotice()
 void WxPrompter::OnIdleAfterWait(wxIdleEvent& event)
 {
     event.Skip();
-    if (ModalDialogUp())
+    // Not during a wait (a command carried out may wait again), nor under a dialog.
+    if (!waitText_.empty() || ModalDialogUp())
         return;
+    if (!commandsAfterWait_.empty()) {
+        const int id = commandsAfterWait_.front();
+        commandsAfterWait_.erase(commandsAfterWait_.begin());
+        if (wxWindow* window = commandWindow_.get()) {
+            wxCommandEvent command(wxEVT_MENU, id);
+            command.SetEventObject(window);
+            window->GetEventHandler()->ProcessEvent(command);
+        }
+        event.RequestMore();
+        return;
+    }
     wxWindow* window = closeAfterWait_.get();
     closeAfterWait_ = nullptr;
-    if (!window)
-        return;
-    window->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
-    window->Close();
+    afterWaitBound_ = false;
+    wxTheApp->Unbind(wxEVT_IDLE, &WxPrompter::OnIdleAfterWait, this);
+    if (window)
+        window->Close();
 }

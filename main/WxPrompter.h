@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <wx/window.h>
 #include <wx/weakref.h>
@@ -35,8 +36,8 @@ public:
     // The wait's notice comes up only once the wait has lasted `WaitNoticeDelay`: a lock
     // held for a moment shows nothing. Until the wait ends, the window is drawn and the
     // notice's button works, nothing else the user does reaches the program; a request to
-    // close a window stops the wait too, and is carried out once the wait is over (and no
-    // dialog is up).
+    // close a window, or to quit, stops the wait too, and is carried out once the wait is
+    // over (and no dialog is up), as is a save asked for meanwhile (see WaitPump).
     void Waiting(const std::string& text) override;
     bool KeepWaiting() override;
     bool WaitsCanBeStopped() const override { return true; }
@@ -52,14 +53,20 @@ public:
     BusyNotice* Notice() const { return busy_; }
     // The notice of the wait under way, null while there is none on the screen.
     BusyNotice* WaitNotice() const { return waitNotice_; }
+    // What the wait under way let through and kept for its end.
+    const WaitPump& WaitingPump() const { return waitPump_; }
     static constexpr std::chrono::milliseconds WaitNoticeDelay{300};
 
 private:
     void HideBusy();
     void HideWaitNotice();
-    // A window whose close was asked for during a wait closes at the first idle time
-    // when no dialog is up.
+    // What was asked for during a wait is carried out at the first idle times when no
+    // dialog is up, one at a time: the menu commands in the order asked (to the main
+    // window), then a window's close.
     void OnIdleAfterWait(wxIdleEvent& event);
+    bool afterWaitBound_ = false;
+    std::vector<int> commandsAfterWait_;
+    wxWeakRef<wxWindow> commandWindow_;
     wxWeakRef<wxWindow> closeAfterWait_;
     wxWindow* parent_;
     BusyNotice* busy_ = nullptr;

@@ -6,12 +6,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,24 +21,9 @@ namespace ombrelix {
 
 namespace {
 
-std::atomic<long long> lockWaitLimitMs{10000};
-
 // One text, so that every reading of the data version shares one cached statement.
 const char* const kDataVersionSql = "PRAGMA data_version;";
 
-// How long a waiting statement pauses between two tries.
-constexpr std::chrono::milliseconds kLockRetry{20};
-
-}
-
-std::chrono::milliseconds LockWaitLimit()
-{
-    return std::chrono::milliseconds(lockWaitLimitMs.load());
-}
-
-void SetLockWaitLimit(std::chrono::milliseconds limit)
-{
-    lockWaitLimitMs = limit.count();
 }
 
 namespace BDD_MyException {
@@ -566,42 +549,6 @@ void BDD_Connexion::Settle()
         watch_.Settle(DataVersionNow(), path_);
 }
 
-int BDD_Connexion::WaitForLock(void* self, int tries)
-{
-    auto* db = static_cast<BDD_Connexion*>(self);
-    const auto now = std::chrono::steady_clock::now();
-    if (tries == 0 || !db->waiting_)
-        db->waitLimit_ = db->wait_.limit ? db->wait_.limit() : LockWaitLimit();
-    if (db->waitLimit_.count() <= 0)
-        return 0;
-    if (tries == 0 || !db->waiting_) {
-        db->waitStart_ = now;
-        db->waitStopped_ = false;
-        if (!db->waiting_) {
-            db->waiting_ = true;
-            if (db->wait_.shown)
-                db->wait_.shown(true);
-        }
-    }
-    if (now - db->waitStart_ >= db->waitLimit_)
-        return 0;
-    if (db->wait_.goingOn && !db->wait_.goingOn()) {
-        db->waitStopped_ = true;
-        return 0;
-    }
-    std::this_thread::sleep_for(kLockRetry);
-    return 1;
-}
-
-void BDD_Connexion::WaitOver()
-{
-    if (!waiting_)
-        return;
-    waiting_ = false;
-    if (wait_.shown)
-        wait_.shown(false);
-}
-
 void BDD_Connexion::BeginRead()
 {
     if (!handle_)
@@ -664,6 +611,11 @@ long long BDD_Connexion::DataVersionNow() noexcept
         return -1;
     }
     const long long value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    // In the rollback journal's mode another program's lock can keep even this read
+    // waiting: its wait ends here like any statement's, and a stop says nothing here (the
+    // write that follows fails as stopped).
+    WaitOver();
+    waitStopped_ = false;
     if (cached)
         GiveBack(st);
     else
@@ -902,18 +854,6 @@ bool MayPass(const Erreur& failure)
     default:
         return true;
     }
-}
-
-bool LockedElsewhere(const Erreur& failure)
-{
-    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
-    return statement && ((statement->code() & 0xff) == SQLITE_BUSY || statement->Stopped());
-}
-
-bool WaitStopped(const Erreur& failure)
-{
-    const auto* statement = dynamic_cast<const ErreurRequete*>(&failure);
-    return statement && statement->Stopped();
 }
 
 bool NoSpaceLeft(const Erreur& failure)

@@ -106,6 +106,7 @@ bool Project::AwaitHeldRecords()
     if (!lockWaitPending_ || gestureUnderWay_ || batchDepth_ > 0)
         return false;
     lockWaitPending_ = false;
+    AskedAnew();
     if (held_.empty()) {
         writeFailing_ = false;   // taken back meanwhile, or written with a later edit
         return true;

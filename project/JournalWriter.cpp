@@ -239,13 +239,16 @@ void Project::BeginBatch()
             batchRows_.clear();
     } catch (const BDD_MyException::Erreur& e) {
         // The batch's records are then refused one by one and wait in memory. A caller
-        // that took the telling over (a tracking run) says it itself.
-        if (!WrittenElsewhere(e))
+        // that took the telling over (a tracking run) says it itself. Another program's
+        // lock is told as for any edit: the window waits for it once the batch is over.
+        if (WrittenElsewhere(e)) {
+            if (reportWriteFailures_)
+                TellWrittenElsewhere();
+            else
+                elsewhereTold_ = true;
+        } else if (!BDD_MyException::LockedElsewhere(e)) {
             ReportFileProblem();
-        else if (reportWriteFailures_)
-            TellWrittenElsewhere();
-        else
-            elsewhereTold_ = true;
+        }
     }
 }
 
@@ -436,6 +439,7 @@ void Project::ClearHistory()
 bool Project::DropUnsavedChanges()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     DropMark();
     if (!tables_)
         return false;
@@ -457,7 +461,7 @@ bool Project::DropUnsavedChanges()
             EmptyJournal(*db_, tables_->history, tables_->misc);
         fileJournalTop_ = HistoryRow{};
     } catch (const BDD_MyException::Erreur& e) {
-        writeFailure_ = BDD_MyException::FailureReason(e);
+        writeFailure_ = ReasonOf(e);
         return false;
     }
     // What waited for the file goes too: it follows the journal just emptied.

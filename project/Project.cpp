@@ -74,7 +74,6 @@ const char* const kMsgRecoveryKeptInLog =
     "into the project file.\nThey are kept in the log beside the file, %s, and come back whenever the project is "
     "opened; keep the two files together.\nMake room on that disk, then save the project: the save puts the "
     "changes into its file.";
-const char* const kMsgWaitingForLock = "Waiting for another program to release the project file...";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nOpen the project again once this is put right.";
@@ -326,65 +325,6 @@ bool Project::ReleaseHold()
     same = same && heldFile_.exists && ForeignWriteWatch::FileMark::Of(path_) == heldFile_;
     reader_.reset();
     return same;
-}
-
-LockWait Project::ProjectLockWait()
-{
-    return LockWait{
-        [this] {
-            if (opening_)
-                return !lockGoingOn_ || lockGoingOn_();
-            return patience_ != Patience::Shown || prompter_.KeepWaiting();
-        },
-        [this](bool waiting) { ShowLockWait(waiting); },
-        [this] {
-            if (opening_)
-                return LockWaitLimit();
-            if (patience_ == Patience::None)
-                return std::chrono::milliseconds(0);
-            // A wait the user can stop lasts until the lock goes or the user stops it.
-            return prompter_.WaitsCanBeStopped() ? std::chrono::milliseconds(std::chrono::hours(24 * 366))
-                                                 : LockWaitLimit();
-        }};
-}
-
-void Project::ShowLockWait(bool waiting)
-{
-    if (waiting && lockNotice_ == WaitNotice::None) {
-        // While the project opens, the opening's notice says it (and closing the window
-        // stops it); once open, a notice of its own with a button that stops it.
-        if (opening_) {
-            lockNotice_ = WaitNotice::Busy;
-            prompter_.Busy(prompter_.Translate(kMsgWaitingForLock));
-        } else if (patience_ == Patience::Shown) {
-            lockNotice_ = WaitNotice::Stoppable;
-            prompter_.Waiting(prompter_.Translate(kMsgWaitingForLock));
-        }
-    } else if (!waiting && lockNotice_ != WaitNotice::None) {
-        if (lockNotice_ == WaitNotice::Busy)
-            prompter_.Busy(noticeText_);
-        else
-            prompter_.Waiting(std::string());
-        lockNotice_ = WaitNotice::None;
-    }
-}
-
-std::string Project::ReasonOf(const BDD_MyException::Erreur& failure)
-{
-    if (BDD_MyException::LockedElsewhere(failure))
-        return prompter_.Translate(kMsgLockedElsewhere);
-    return BDD_MyException::FailureReason(failure);
-}
-
-bool Project::TellLockFailure(const BDD_MyException::Erreur& failure)
-{
-    if (!BDD_MyException::LockedElsewhere(failure))
-        return false;
-    if (!BDD_MyException::WaitStopped(failure) && !refusalReported_) {
-        refusalReported_ = true;
-        ReportFileProblem(prompter_.Translate(kMsgLockedElsewhere), kMsgNotOpened);
-    }
-    return true;
 }
 
 Project::~Project()
@@ -785,6 +725,7 @@ bool Project::Committed(bool skipped)
 bool Project::Commit(const ProjectSettings& settings)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     return CommitLocked(settings);
 }
 
@@ -1051,6 +992,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
                      const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     journalLeftInOriginal_.clear();
     if (!tables_) {
         ReportSaveAsFailed(std::string());

@@ -179,7 +179,8 @@ public:
     // the window waits for the lock instead, saying so in a notice that the user may stop
     // (AwaitHeldRecords): true when the records then went into the file; otherwise the
     // user is told where the edits are kept. LockWaitPending says whether such a wait is
-    // due; it is due once per time records start waiting.
+    // due; it is due once per time records start waiting, and no longer once the user
+    // stopped a wait for the lock (of a save, say).
     bool LockWaitPending() const;
     bool AwaitHeldRecords();
     // The system's reason of the last journal write that failed (empty when none did).
@@ -308,6 +309,12 @@ private:
         Patience before_;
     };
     bool lockWaitPending_ = false;
+    // The user stopped a wait of the write under way (or asked for the window's close
+    // meanwhile): none of its statements waits again or shows the notice again, whatever
+    // phase meets the lock next. Until the user asks for a write anew (AskedAnew: a save,
+    // an undo or redo, giving up the edits, the window's wait for held records).
+    bool lockWaitStopped_ = false;
+    void AskedAnew();
     enum class WaitNotice { None, Busy, Stoppable } lockNotice_ = WaitNotice::None;
     // The journal is empty and nothing waits in memory: what the window shows is what
     // the file holds (after a save), or the unsaved edits are given up.
@@ -320,6 +327,12 @@ private:
     // Before undo or redo: false, reported (nothing was undone, or redone, and why),
     // while waiting records cannot be written.
     bool CanWalkJournal(bool undo);
+    // Begins the transaction an undo or redo walks the journal in (none without a
+    // connection); false when the file cannot be held (another program's lock, the wait
+    // stopped), the user told that nothing was undone, or redone.
+    bool HoldJournalForWalk(bool undo, std::unique_ptr<Transaction>& held);
+    // Commits it (the undo position stored); a failure is told.
+    void EndWalk(std::unique_ptr<Transaction> held);
     // Says the file is damaged, once.
     void ReportDamaged();
     // Whether the failure is a write refused because another program wrote the file.

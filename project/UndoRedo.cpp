@@ -6,6 +6,7 @@
 #include "project/JournalRecordTable.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace ombrelix {
 
@@ -15,6 +16,33 @@ namespace {
 constexpr int kFirstStretch = 16;
 constexpr int kLongestStretch = 4096;
 
+const char* const kMsgNothingUndoneNow = "Nothing was undone.";
+const char* const kMsgNothingRedoneNow = "Nothing was redone.";
+
+}
+
+bool Project::HoldJournalForWalk(bool undo, std::unique_ptr<Transaction>& held)
+{
+    if (!db_)
+        return true;
+    try {
+        held = std::make_unique<Transaction>(*db_);
+    } catch (const BDD_MyException::Erreur& e) {
+        ReportFileProblem(ReasonOf(e), undo ? kMsgNothingUndoneNow : kMsgNothingRedoneNow);
+        return false;
+    }
+    return true;
+}
+
+void Project::EndWalk(std::unique_ptr<Transaction> held)
+{
+    if (!held)
+        return;
+    try {
+        held->Commit();
+    } catch (const BDD_MyException::Erreur& e) {
+        ReportFileProblem(ReasonOf(e));
+    }
 }
 
 // The rows read ahead live as long as one undo or redo.
@@ -92,7 +120,13 @@ void Project::StorePosition()
 bool Project::Undo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     if (!CanWalkJournal(true))
+        return false;
+    // Read and stored under the file's write lock, taken first: a lock of another program
+    // met on the way leaves everything as it was.
+    std::unique_ptr<Transaction> held;
+    if (!HoldJournalForWalk(true, held))
         return false;
     DropMark();
     replaySkipped_ = false;
@@ -119,6 +153,7 @@ bool Project::Undo()
         }
     }
     StorePosition();
+    EndWalk(std::move(held));
     if (replaySkipped_)
         ReportSkippedRecords();
     return true;
@@ -127,7 +162,13 @@ bool Project::Undo()
 bool Project::Redo()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     if (!CanWalkJournal(false))
+        return false;
+    // Read and stored under the file's write lock, taken first: a lock of another program
+    // met on the way leaves everything as it was.
+    std::unique_ptr<Transaction> held;
+    if (!HoldJournalForWalk(false, held))
         return false;
     DropMark();
     replaySkipped_ = false;
@@ -159,6 +200,7 @@ bool Project::Redo()
     if (historyCursor_ % 2 != 0 && historyCursor_ > 3)
         historyCursor_ -= 3;
     StorePosition();
+    EndWalk(std::move(held));
     if (replaySkipped_)
         ReportSkippedRecords();
     return true;

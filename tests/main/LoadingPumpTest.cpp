@@ -1,6 +1,7 @@
 // What the window does while a project loads on the GUI thread: it paints, and draws the
 // busy notice with its bar (in the room it had from the start, on the window it belongs
-// to), but what the user does meanwhile reaches no handler.
+// to), but what the user does meanwhile reaches no handler. So during a wait for another
+// program's lock, but for a save or a quit, kept for the wait's end.
 
 #include "tests/main/WindowTestSupport.h"
 
@@ -8,11 +9,15 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include "main/LoadingPump.h"
+#include "main/WaitPump.h"
 #include "main/WxPrompter.h"
+#include "resources/MenuIds.h"
 
 using namespace ombrelix::test;
 
@@ -115,4 +120,53 @@ TEST(LoadingPump, TheBusyNoticeKeepsItsSizeAndStaysOnItsWindow)
     prompter.Busy(std::string());
     owner->Destroy();
     Pump();
+}
+
+TEST(WaitPump, KeepsASaveOrAQuitAskedForFromTheMenuOrWithItsKeyForTheEndOfTheWait)
+{
+    // The main window's menu bar names the keys: the save's own, and the quit's, which
+    // GTK gives its stock item.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menus");
+    auto* file = new wxMenu;
+    file->Append(ombrelix::menu::Save, "&Save project\tCtrl-S");
+    file->Append(ombrelix::menu::Exit, "&Exit");
+    auto* edit = new wxMenu;
+    edit->Append(ombrelix::menu::Undo, "&Undo\tCtrl-Z");
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    frame->SetMenuBar(bar);
+    auto menu = [](int id) { return std::make_unique<wxCommandEvent>(wxEVT_MENU, id); };
+    auto key = [](int code, bool ctrl) {
+        auto event = std::make_unique<wxKeyEvent>(wxEVT_CHAR_HOOK);
+        event->m_keyCode = code;
+        event->SetControlDown(ctrl);
+        return event;
+    };
+    struct Case {
+        const char* label;
+        std::unique_ptr<wxEvent> event;
+        std::vector<int> asked;  // what the pump keeps, in order
+        bool quit;
+    };
+    Case cases[] = {
+        {"File > Save", menu(ombrelix::menu::Save), {ombrelix::menu::Save}, false},
+        {"File > Exit", menu(ombrelix::menu::Exit), {ombrelix::menu::Exit}, true},
+        {"Ctrl+S", key('S', true), {ombrelix::menu::Save}, false},
+        {"Ctrl+Q", key('Q', true), {ombrelix::menu::Exit}, true},
+        {"Edit > Undo", menu(ombrelix::menu::Undo), {}, false},
+        {"Ctrl+Z", key('Z', true), {}, false},
+        {"S alone", key('S', false), {}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WaitPump pump;
+        pump.SetMenuWindow(frame);
+        // Kept or dropped, nothing reaches a handler during the wait.
+        EXPECT_EQ(pump.FilterEvent(*c.event), wxEventFilter::Event_Processed);
+        EXPECT_EQ(pump.FilterEvent(*c.event), wxEventFilter::Event_Processed);
+        EXPECT_EQ(pump.CommandsAsked(), c.asked) << "asked twice, kept once";
+        EXPECT_EQ(pump.QuitAsked(), c.quit);
+    }
+    frame->Destroy();
 }

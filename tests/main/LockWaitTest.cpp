@@ -4,7 +4,9 @@
 // and writes the edit's records when the lock goes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "main/MyFrame.h"
 #include "main/WxPrompter.h"
 #include "player/Player.h"
+#include "tests/fixtures/WindowManager.h"
 
 using namespace ombrelix;
 using namespace ombrelix::test;
@@ -92,22 +95,29 @@ protected:
         App().SetPrompter(&notices);
     }
 
-    // The test video as a project saved at `path`, with one edit in it, so that the file
-    // is in the mode it keeps while open. `reopened`: the window that edits it opened it
-    // from its file.
-    MyFrame* ProjectWithOneEdit(const std::string& path, bool reopened)
+    // How the file stands when the other program takes its lock.
+    enum class Made {
+        SavedAs,    // just written by Save As: the rollback journal's mode, until a write
+        Edited,     // then edited once: the log's mode
+        Reopened,   // opened from its file by another window, then edited once
+    };
+    // The test video as a project saved at `path`, with one edit in it.
+    MyFrame* ProjectWithOneEdit(const std::string& path, Made made)
     {
         MyFrame* frame = NewFrame();
         EXPECT_TRUE(frame->CreateProjectFromMedia(2, media.video));
+        if (made == Made::SavedAs)
+            DrawMask(frame, 1, 2);
         notices.file = path;
         EXPECT_TRUE(frame->SaveProjectAs());
-        if (reopened) {
+        if (made == Made::Reopened) {
             EXPECT_TRUE(frame->Close());
             Pump(3);
             frame = NewFrame();
             EXPECT_TRUE(frame->OpenProject(path));
         }
-        DrawMask(frame, 1, 2);
+        if (made != Made::SavedAs)
+            DrawMask(frame, 1, 2);
         Pump();
         // The start-up's offer of the last project, answered No.
         notices.messages.clear();
@@ -147,17 +157,27 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
         Button,    // the user presses the notice's button
         Released,  // the other program lets the lock go
         Close,     // the user asks to close the window
+        Quit,      // the user presses the quit's key
+        SaveKey,   // the user presses the save's key, then the lock goes
     };
     struct Case {
         const char* label;
         Ending ending;
-        bool reopened;  // the project was opened from its file
+        Made made;
     };
     const Case cases[] = {
-        {"the user stops the wait", Ending::Button, false},
-        {"the lock goes during the wait", Ending::Released, false},
-        {"the window's close is asked for during the wait", Ending::Close, false},
-        {"the user stops the wait of a project opened from its file", Ending::Button, true},
+        {"the user stops the wait", Ending::Button, Made::Edited},
+        {"the lock goes during the wait", Ending::Released, Made::Edited},
+        {"the window's close is asked for during the wait", Ending::Close, Made::Edited},
+        {"the user stops the wait of a project opened from its file", Ending::Button, Made::Reopened},
+        // The other program locks the whole file, which the rollback journal's mode lets
+        // it do: even the look at what it wrote waits.
+        {"the user stops the wait of a file just saved as", Ending::Button, Made::SavedAs},
+        {"the window's close is asked for during the wait of a file just saved as", Ending::Close, Made::SavedAs},
+        {"the lock goes during the wait of a file just saved as", Ending::Released, Made::SavedAs},
+        {"the quit's key during the wait", Ending::Quit, Made::SavedAs},
+        {"the save's key during the wait", Ending::SaveKey, Made::SavedAs},
+        {"the save's key during the wait of a file in the log's mode", Ending::SaveKey, Made::Edited},
     };
     // Made first: it lets the window idle as it starts.
     wxUIActionSimulator mouse;
@@ -165,12 +185,25 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = config.file("locked" + std::to_string(n++) + ".qvo");
-        MyFrame* frame = ProjectWithOneEdit(path, c.reopened);
+        const bool keys = c.ending == Ending::Quit || c.ending == Ending::SaveKey;
+        // Keys reach the focused window only through a window manager.
+        std::unique_ptr<WindowManager> wm;
+        if (keys) {
+            wm = std::make_unique<WindowManager>();
+            ASSERT_TRUE(wm->Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
+        }
+        MyFrame* frame = ProjectWithOneEdit(path, c.made);
         ASSERT_NE(frame->project, nullptr);
         const long long rowsBefore = JournalRows(path);
-        ASSERT_GT(rowsBefore, 0);
+        ASSERT_EQ(rowsBefore > 0, c.made != Made::SavedAs);
 
-        LockHolder other(path);
+        // A wait nothing ends fails the case instead of hanging the program's tests.
+        LockHolder other(path, c.made == Made::SavedAs ? LockHolder::Hold::WholeFile : LockHolder::Hold::Write,
+                         std::chrono::seconds(30));
+        if (keys) {
+            frame->Raise();
+            ASSERT_TRUE(FocusOn(frame->player));
+        }
         notices.looks = 0;
         DrawMask(frame, 1, 7);
         // Shown at once, without a wait: the records wait in memory.
@@ -180,6 +213,8 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
 
         // The window's idle time starts the wait; the notice comes with its button.
         bool noticeSeen = false, buttonSeen = false, acted = false;
+        const bool closes = c.ending == Ending::Close || c.ending == Ending::Quit;
+        const bool saves = c.ending == Ending::SaveKey;
         // The close comes as the window manager's would, while the wait lets the window
         // answer.
         CloseLater closer(frame);
@@ -194,6 +229,10 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
                     other.Release();
                 } else if (c.ending == Ending::Close) {
                     closer.StartOnce(10);
+                } else if (keys) {
+                    // A real key through the X server, to whichever window has the focus.
+                    const std::string key = c.ending == Ending::Quit ? "ctrl+q" : "ctrl+s";
+                    EXPECT_EQ(std::system(("xdotool key --clearmodifiers " + key).c_str()), 0);
                 } else if (stop) {
                     // A real click through the X server, on the button's middle.
                     const wxRect rect = stop->GetScreenRect();
@@ -203,14 +242,35 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
             }
             // The close's save question is answered No: giving up the edits waits for
             // the lock too, which then goes.
-            if (c.ending == Ending::Close && !notices.questions.empty())
+            if (closes && !notices.questions.empty())
+                other.Release();
+            // A save asked for goes on waiting; the lock goes once the save is kept.
+            if (saves && !notices.WaitingPump().CommandsAsked().empty())
                 other.Release();
             // A window that never shows its notice, or whose button does nothing, is not
             // waited on for ever.
             if (notices.looks > 1500)
                 other.Release();
         };
-        if (c.ending == Ending::Close) {
+        if (saves) {
+            // Carried out once the wait is over: everything shown is saved.
+            PumpUntil([&] { return frame->project && frame->project->saved(); });
+            notices.onWait = nullptr;
+            EXPECT_TRUE(noticeSeen);
+            EXPECT_LE(notices.looks, 1500) << "the save was not kept during the wait";
+            EXPECT_TRUE(frame->project->saved()) << "the save asked for during the wait was dropped";
+            EXPECT_TRUE(notices.messages.empty());
+            EXPECT_FALSE(frame->project->JournalHeld());
+            EXPECT_EQ(JournalRows(path), 0);
+            EXPECT_TRUE(frame->layerModel->HasMask(1, 7));
+            EXPECT_FALSE(other.BoundReached());
+            EXPECT_TRUE(frame->Close());
+            Pump(3);
+            notices.messages.clear();
+            notices.questions.clear();
+            continue;
+        }
+        if (closes) {
             PumpUntil([&] { return !wxTopLevelWindows.Find(frame); });
             notices.onWait = nullptr;
             EXPECT_TRUE(noticeSeen);
@@ -220,6 +280,7 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
             EXPECT_NE(notices.messages[0].find("Your changes are kept in the window"), std::string::npos);
             EXPECT_EQ(notices.questions.size(), 1u);
             EXPECT_FALSE(wxTopLevelWindows.Find(frame)) << "the window did not close";
+            EXPECT_FALSE(other.BoundReached()) << "the close did not stop the wait";
             EXPECT_EQ(JournalRows(path), 0);
             notices.messages.clear();
             notices.questions.clear();
@@ -232,6 +293,11 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
         EXPECT_LE(notices.looks, 1500) << "the wait did not end as it should";
         EXPECT_EQ(notices.WaitNotice(), nullptr);
         EXPECT_FALSE(frame->project->LockWaitPending());
+        EXPECT_FALSE(other.BoundReached()) << "the wait was not stopped";
+        // Nothing waits again by itself, however long the window idles.
+        const int looks = notices.looks;
+        Pump(20);
+        EXPECT_EQ(notices.looks, looks) << "a new wait started by itself";
         // Still shown, whatever ended the wait.
         EXPECT_TRUE(frame->layerModel->HasMask(1, 7));
         if (c.ending == Ending::Released) {

@@ -566,7 +566,8 @@ TEST_F(ForeignWrite, AnEditUnderAnotherProgramsLockIsShownAtOnceAndKeptWhateverT
         SCOPED_TRACE(c.label);
         Prepare("locked" + std::to_string(n++));
         ModelHarness& h = *harness;
-        LockHolder other(path);
+        // A wait that nothing ends fails the case in seconds instead of hanging.
+        LockHolder other(path, LockHolder::Hold::Write, std::chrono::seconds(20));
         int asked = 0;
         h.prompter.keepWaiting = [&] {
             ++asked;
@@ -610,6 +611,7 @@ TEST_F(ForeignWrite, AnEditUnderAnotherProgramsLockIsShownAtOnceAndKeptWhateverT
             }
         }
         EXPECT_GT(asked, 0);
+        EXPECT_FALSE(other.BoundReached()) << "a wait went on that the case had ended";
         EXPECT_EQ(h.Snapshot().find("renamed") != std::string::npos, true);
         // Once the lock has gone, everything shown goes into the file with the save.
         other.Release();

@@ -1,0 +1,179 @@
+// The open project waits for another program's lock in a notice the user may stop. A
+// stop ends the write it stopped in whatever phase meets the lock (the comparison with
+// what another program wrote, the start of the transaction, its commit), is told once in
+// the program's words, and no wait starts again by itself.
+
+#include "ModelHarness.h"
+#include "tests/fixtures/LockHolder.h"
+#include "tests/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace ombrelix;
+using namespace ombrelix::test;
+
+namespace {
+
+const char* const kWaitingNotice = "Waiting for another program to release the project file...";
+const char* const kLockedReason = "Another program is using the project file and kept it locked.";
+
+// Long enough for any wait a sound program ends itself; a broken one fails then.
+constexpr std::chrono::seconds kBound{20};
+
+struct StoppedWait : ::testing::Test {
+    TempDir dir;
+    std::string path;
+    std::unique_ptr<ModelHarness> harness;
+
+    // A project of one layer and one mask, just saved into a file of its own by Save As,
+    // which keeps that file in the rollback journal's mode until the next write. With
+    // `logMode`, it is opened again from that file and edited once: the write puts the
+    // file into the log's mode.
+    void Prepare(const std::string& name, bool logMode)
+    {
+        const std::string first = dir.file(name + "-first.qvo");
+        path = dir.file(name + ".qvo");
+        harness = std::make_unique<ModelHarness>();
+        ModelHarness& h = *harness;
+        h.Create(first);
+        h.AddLayer(1, 0);
+        h.DrawMask(1, 5, {10, 10, 30, 10, 30, 30, 10, 30});
+        ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, first, path));
+        if (logMode) {
+            h.project->Close();
+            ASSERT_EQ(h.Open(path), 1);
+            h.DrawMask(1, 10, {12, 10, 32, 10, 32, 30});
+        }
+        ASSERT_TRUE(h.prompter.messages.empty());
+    }
+};
+
+}  // namespace
+
+TEST_F(StoppedWait, AStopEndsTheWriteInEveryPhaseIsToldOnceAndNothingWaitsAgain)
+{
+    enum class Op { AwaitHeld, Save, Undo, Redo, GiveUp };
+    struct Case {
+        const char* label;
+        bool logMode;
+        LockHolder::Hold hold;
+        Op op;
+        const char* told;  // what the one message says after the reason; null: nothing is told
+    };
+    using Hold = LockHolder::Hold;
+    const char* const kept = "Your changes are kept in the window";
+    const char* const notSaved = "The project was not saved.";
+    const char* const notUndone = "Nothing was undone";
+    const char* const notRedone = "Nothing was redone";
+    const Case cases[] = {
+        // Rollback journal: the whole file locked keeps even the comparison before the
+        // write waiting; a write lock, the start of the transaction; a reader, its commit.
+        {"held records, comparison", false, Hold::WholeFile, Op::AwaitHeld, kept},
+        {"held records, start", false, Hold::Write, Op::AwaitHeld, kept},
+        {"held records, commit", false, Hold::Read, Op::AwaitHeld, kept},
+        {"save, comparison", false, Hold::WholeFile, Op::Save, notSaved},
+        {"save, start", false, Hold::Write, Op::Save, notSaved},
+        {"save, commit", false, Hold::Read, Op::Save, notSaved},
+        {"undo, comparison", false, Hold::WholeFile, Op::Undo, notUndone},
+        {"undo, start", false, Hold::Write, Op::Undo, notUndone},
+        {"undo, commit", false, Hold::Read, Op::Undo, notUndone},
+        {"giving up, comparison", false, Hold::WholeFile, Op::GiveUp, nullptr},
+        // The log's mode: only a writer keeps a write from starting.
+        {"log: held records", true, Hold::Write, Op::AwaitHeld, kept},
+        {"log: save", true, Hold::Write, Op::Save, notSaved},
+        {"log: undo", true, Hold::Write, Op::Undo, notUndone},
+        {"log: redo", true, Hold::Write, Op::Redo, notRedone},
+        {"log: giving up", true, Hold::Write, Op::GiveUp, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Prepare("stop" + std::to_string(n++), c.logMode);
+        ModelHarness& h = *harness;
+        if (c.op == Op::Redo)
+            ASSERT_TRUE(h.project->Undo());
+        LockHolder other(path, c.hold, kBound);
+        int asked = 0;
+        h.prompter.keepWaiting = [&] {
+            ++asked;
+            return false;  // the user stops the first wait at once
+        };
+        // An edit under the lock is shown, its records wait in memory (not for a redo,
+        // which the edit would cut).
+        if (c.op != Op::Redo) {
+            h.DrawMask(1, 20, {2, 2, 22, 2, 22, 22});
+            ASSERT_TRUE(h.project->JournalHeld());
+        }
+        EXPECT_EQ(asked, 0) << "an edit waited";
+        const std::string shown = h.Snapshot();
+
+        bool done = true;
+        switch (c.op) {
+        case Op::AwaitHeld: done = h.project->AwaitHeldRecords(); break;
+        case Op::Save: done = h.project->Commit(ProjectSettings{}); break;
+        case Op::Undo: done = h.project->Undo(); break;
+        case Op::Redo: done = h.project->Redo(); break;
+        case Op::GiveUp: done = h.project->DropUnsavedChanges(); break;
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(asked, 1) << "the stopped wait went on, or never came";
+        EXPECT_EQ(h.prompter.waits, (std::vector<std::string>{kWaitingNotice, ""}));
+        if (c.told) {
+            ASSERT_EQ(h.prompter.messages.size(), 1u);
+            EXPECT_NE(h.prompter.messages[0].find(kLockedReason), std::string::npos) << h.prompter.messages[0];
+            EXPECT_NE(h.prompter.messages[0].find(c.told), std::string::npos) << h.prompter.messages[0];
+        } else {
+            // Said by the caller, in the program's words.
+            EXPECT_TRUE(h.prompter.messages.empty());
+            EXPECT_EQ(h.project->WriteFailure(), kLockedReason);
+        }
+        EXPECT_EQ(h.Snapshot(), shown);
+        // Nothing waits again by itself: the window's wait for held records is over.
+        EXPECT_FALSE(h.project->LockWaitPending());
+        EXPECT_FALSE(h.project->AwaitHeldRecords());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(h.prompter.messages.size(), c.told ? 1u : 0u);
+        EXPECT_FALSE(other.BoundReached()) << "the wait was not stopped";
+
+        // Once the lock has gone, the save takes what is shown.
+        other.Release();
+        h.prompter.keepWaiting = nullptr;
+        EXPECT_TRUE(h.project->Commit(ProjectSettings{}));
+    }
+}
+
+TEST_F(StoppedWait, ABatchUnderAnotherProgramsLockWaitsInMemoryLikeAnyEdit)
+{
+    for (const bool logMode : {false, true}) {
+        SCOPED_TRACE(logMode ? "the log's mode" : "the rollback journal's mode");
+        Prepare(logMode ? "batch-log" : "batch", logMode);
+        ModelHarness& h = *harness;
+        LockHolder other(path, logMode ? LockHolder::Hold::Write : LockHolder::Hold::WholeFile, kBound);
+        int asked = 0;
+        h.prompter.keepWaiting = [&] {
+            ++asked;
+            other.Release();
+            return true;
+        };
+        h.project->NewUndoStep();
+        h.project->BeginBatch();
+        h.model->AddKeyMask(1, 30, h.Polygon(1, {1, 1, 9, 1, 9, 9}), true);
+        h.model->CommitMaskEdit(1, 30, false, true);
+        h.model->AddKeyMask(1, 31, h.Polygon(1, {1, 1, 9, 1, 9, 9}), true);
+        h.model->CommitMaskEdit(1, 31, true, false);
+        h.project->EndBatch();
+        EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
+        EXPECT_EQ(asked, 0) << "the batch waited";
+        EXPECT_TRUE(h.project->JournalHeld());
+        EXPECT_TRUE(h.project->LockWaitPending());
+        // The window's wait then writes them once the lock goes.
+        EXPECT_TRUE(h.project->AwaitHeldRecords());
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(h.project->JournalHeld());
+        EXPECT_TRUE(h.prompter.messages.empty());
+        EXPECT_FALSE(other.BoundReached());
+    }
+}
