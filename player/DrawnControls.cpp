@@ -191,6 +191,20 @@ void DrawnSliderBase::GiveFocusBack()
         previousFocus->SetFocus();
 }
 
+void DrawnSliderBase::ResumeKeyboard(wxWindow* giveBack, bool hovered)
+{
+    previousFocus = giveBack == this ? nullptr : giveBack;
+    if (hovered) {
+        const wxPoint inside = ScreenToClient(wxGetMousePosition());
+        hover = GetClientRect().Contains(inside) && InSliderBand(inside.y, trackTop);
+    }
+    if (!hovered || hover)
+        TakeFocus();
+    else if (previousFocus)
+        previousFocus->SetFocus();
+    RepaintIfChanged(true);
+}
+
 void DrawnSliderBase::OnEnterWindow(wxMouseEvent& event)
 {
     wxWindow* focus = wxWindow::FindFocus();
