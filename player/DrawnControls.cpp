@@ -194,14 +194,8 @@ void DrawnSliderBase::GiveFocusBack()
 void DrawnSliderBase::ResumeKeyboard(wxWindow* giveBack, bool hovered)
 {
     previousFocus = giveBack == this ? nullptr : giveBack;
-    if (hovered) {
-        const wxPoint inside = ScreenToClient(wxGetMousePosition());
-        hover = GetClientRect().Contains(inside) && InSliderBand(inside.y, trackTop);
-    }
-    if (!hovered || hover)
-        TakeFocus();
-    else if (previousFocus)
-        previousFocus->SetFocus();
+    hover = hovered;
+    TakeFocus();
     RepaintIfChanged(true);
 }
 

@@ -38,9 +38,8 @@ public:
     // The window the keyboard goes back to when the pointer leaves (null for none).
     wxWindow* KeyboardToGiveBack() const { return previousFocus; }
     // Takes the keyboard as the slider that stood here had it before its page was built
-    // again: it goes back to `giveBack` when the pointer leaves. A slider that had it from
-    // the hovering pointer is hovered again while the pointer is over its track; when the
-    // pointer is no longer there, the keyboard goes back at once.
+    // again, hovered or not as that one was: it goes back to `giveBack` when the pointer
+    // leaves.
     void ResumeKeyboard(wxWindow* giveBack, bool hovered);
     // x of the thumb centre for the current value.
     int ThumbX() const;

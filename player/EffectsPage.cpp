@@ -268,6 +268,14 @@ wxWindow* Effects::WindowAt(const KeyboardPlace& place) const
     return place.id == wxID_NONE ? place.elsewhere.get() : parameters->FindWindow(place.id);
 }
 
+wxRect Effects::RectInPage(const wxWindow* w) const
+{
+    wxRect rect(w->GetPosition(), w->GetSize());
+    for (const wxWindow* parent = w->GetParent(); parent && parent != this; parent = parent->GetParent())
+        rect.Offset(parent->GetPosition());
+    return rect;
+}
+
 void Effects::PutCaretBack(wxWindow* w, const KeyboardPlace& place)
 {
     if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && place.caret >= 0)
@@ -284,11 +292,12 @@ void Effects::BuildControls(int row)
     // came from once the pointer leaves, as the slider it replaces would have done.
     KeyboardPlace keyboard;
     KeyboardPlace giveBack;
-    bool hovered = false;
+    wxRect hovered;   // where the slider under the pointer was, if it had the keyboard
     if (layerId == shownLayerId && row == shownRow) {
         keyboard = PlaceOf(wxWindow::FindFocus());
         if (auto* slider = dynamic_cast<DrawnSliderBase*>(WindowAt(keyboard)); slider && keyboard.id != wxID_NONE) {
-            hovered = slider->IsHovered();
+            if (slider->IsHovered())
+                hovered = RectInPage(slider);
             giveBack = PlaceOf(slider->KeyboardToGiveBack());
         }
     }
@@ -487,7 +496,14 @@ void Effects::BuildControls(int row)
     if (!again || !again->IsEnabled())
         return;
     if (auto* slider = dynamic_cast<DrawnSliderBase*>(again)) {
-        slider->ResumeKeyboard(WindowAt(giveBack), hovered);
+        // Still under the pointer when it is where the one it replaces was (the screen
+        // shows the new one there only once the toolkit has laid it out). Elsewhere, the
+        // keyboard goes where that slider would have given it when the pointer left it.
+        wxWindow* back = WindowAt(giveBack);
+        if (hovered.IsEmpty() || RectInPage(slider) == hovered)
+            slider->ResumeKeyboard(back, !hovered.IsEmpty());
+        else if (back)
+            back->SetFocus();
     } else {
         again->SetFocus();
         PutCaretBack(again, keyboard);
