@@ -268,14 +268,6 @@ wxWindow* Effects::WindowAt(const KeyboardPlace& place) const
     return place.id == wxID_NONE ? place.elsewhere.get() : parameters->FindWindow(place.id);
 }
 
-wxRect Effects::RectInPage(const wxWindow* w) const
-{
-    wxRect rect(w->GetPosition(), w->GetSize());
-    for (const wxWindow* parent = w->GetParent(); parent && parent != this; parent = parent->GetParent())
-        rect.Offset(parent->GetPosition());
-    return rect;
-}
-
 void Effects::PutCaretBack(wxWindow* w, const KeyboardPlace& place)
 {
     if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && place.caret >= 0)
@@ -287,17 +279,16 @@ void Effects::BuildControls(int row)
     // The controls of the row shown are built again when an undo or a redo gives the layer
     // its earlier settings: the one that had the keyboard gets it back, its caret where it
     // was (or at the end of what the undo changed), so what the user types next goes on
-    // where it went before. A slider that had it from the pointer over it gets it back only
-    // while the pointer is still over it, lit as before, and hands it on to the control it
-    // came from once the pointer leaves, as the slider it replaces would have done.
+    // where it went before. A slider that had it from the pointer over it gets it back lit
+    // as before, and hands it on to the control it came from once the pointer leaves, as
+    // the slider it replaces would have done.
     KeyboardPlace keyboard;
     KeyboardPlace giveBack;
-    wxRect hovered;   // where the slider under the pointer was, if it had the keyboard
+    bool hovered = false;
     if (layerId == shownLayerId && row == shownRow) {
         keyboard = PlaceOf(wxWindow::FindFocus());
         if (auto* slider = dynamic_cast<DrawnSliderBase*>(WindowAt(keyboard)); slider && keyboard.id != wxID_NONE) {
-            if (slider->IsHovered())
-                hovered = RectInPage(slider);
+            hovered = slider->IsHovered();
             giveBack = PlaceOf(slider->KeyboardToGiveBack());
         }
     }
@@ -496,14 +487,10 @@ void Effects::BuildControls(int row)
     if (!again || !again->IsEnabled())
         return;
     if (auto* slider = dynamic_cast<DrawnSliderBase*>(again)) {
-        // Still under the pointer when it is where the one it replaces was (the screen
-        // shows the new one there only once the toolkit has laid it out). Elsewhere, the
-        // keyboard goes where that slider would have given it when the pointer left it.
-        wxWindow* back = WindowAt(giveBack);
-        if (hovered.IsEmpty() || RectInPage(slider) == hovered)
-            slider->ResumeKeyboard(back, !hovered.IsEmpty());
-        else if (back)
-            back->SetFocus();
+        // The same row of the same effect: the new slider takes the place of the one under
+        // the pointer (the page settles its columns only once it has been laid out again,
+        // so neither its position nor the screen tells that yet).
+        slider->ResumeKeyboard(WindowAt(giveBack), hovered);
     } else {
         again->SetFocus();
         PutCaretBack(again, keyboard);

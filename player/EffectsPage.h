@@ -130,9 +130,6 @@ private:
     KeyboardPlace PlaceOf(wxWindow* w) const;
     // The window at that place once the rows are built again.
     wxWindow* WindowAt(const KeyboardPlace& place) const;
-    // Where a control of the page is, as the page has placed it (the screen may show it
-    // there only later).
-    wxRect RectInPage(const wxWindow* w) const;
     // Puts the caret of a text field built again where it was at that place (or at the end
     // of what the undo changed).
     static void PutCaretBack(wxWindow* w, const KeyboardPlace& place);
