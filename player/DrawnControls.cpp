@@ -191,6 +191,14 @@ void DrawnSliderBase::GiveFocusBack()
         previousFocus->SetFocus();
 }
 
+void DrawnSliderBase::ResumeKeyboard(wxWindow* giveBack, bool hovered)
+{
+    previousFocus = giveBack == this ? nullptr : giveBack;
+    hover = hovered;
+    TakeFocus();
+    RepaintIfChanged(true);
+}
+
 void DrawnSliderBase::OnEnterWindow(wxMouseEvent& event)
 {
     wxWindow* focus = wxWindow::FindFocus();

@@ -35,6 +35,12 @@ public:
     // Repaints when the value or the hover state changed since the last request.
     void RepaintIfChanged(bool erase);
     bool IsHovered() const { return hover; }
+    // The window the keyboard goes back to when the pointer leaves (null for none).
+    wxWindow* KeyboardToGiveBack() const { return previousFocus; }
+    // Takes the keyboard as the slider that stood here had it before its page was built
+    // again, hovered or not as that one was: it goes back to `giveBack` when the pointer
+    // leaves.
+    void ResumeKeyboard(wxWindow* giveBack, bool hovered);
     // x of the thumb centre for the current value.
     int ThumbX() const;
 

@@ -246,19 +246,32 @@ long CaretAfterChange(const wxString& before, long caret, const wxString& after)
 
 }  // namespace
 
-int Effects::KeyboardControl(long& caret, wxString& text) const
+Effects::KeyboardPlace Effects::PlaceOf(wxWindow* w) const
 {
-    caret = -1;
-    for (wxWindow* w = wxWindow::FindFocus(); w && w != parameters; w = w->GetParent()) {
-        if (w->GetId() < ID_SLIDER || w->GetId() >= ID_SIZE + kParams || !parameters->IsDescendant(w))
+    KeyboardPlace place;
+    for (wxWindow* at = w; at && at != parameters; at = at->GetParent()) {
+        if (at->GetId() < ID_SLIDER || at->GetId() >= ID_SIZE + kParams || !parameters->IsDescendant(at))
             continue;
-        if (auto* field = dynamic_cast<wxTextCtrl*>(w)) {
-            caret = field->GetInsertionPoint();
-            text = field->GetValue();
+        if (auto* field = dynamic_cast<wxTextCtrl*>(at)) {
+            place.caret = field->GetInsertionPoint();
+            place.text = field->GetValue();
         }
-        return w->GetId();
+        place.id = at->GetId();
+        return place;
     }
-    return wxID_NONE;
+    place.elsewhere = w;
+    return place;
+}
+
+wxWindow* Effects::WindowAt(const KeyboardPlace& place) const
+{
+    return place.id == wxID_NONE ? place.elsewhere.get() : parameters->FindWindow(place.id);
+}
+
+void Effects::PutCaretBack(wxWindow* w, const KeyboardPlace& place)
+{
+    if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && place.caret >= 0)
+        field->SetInsertionPoint(CaretAfterChange(place.text, place.caret, field->GetValue()));
 }
 
 void Effects::BuildControls(int row)
@@ -266,10 +279,19 @@ void Effects::BuildControls(int row)
     // The controls of the row shown are built again when an undo or a redo gives the layer
     // its earlier settings: the one that had the keyboard gets it back, its caret where it
     // was (or at the end of what the undo changed), so what the user types next goes on
-    // where it went before.
-    long caret = -1;
-    wxString text;
-    const int keyboard = layerId == shownLayerId && row == shownRow ? KeyboardControl(caret, text) : wxID_NONE;
+    // where it went before. A slider that had it from the pointer over it gets it back lit
+    // as before, and hands it on to the control it came from once the pointer leaves, as
+    // the slider it replaces would have done.
+    KeyboardPlace keyboard;
+    KeyboardPlace giveBack;
+    bool hovered = false;
+    if (layerId == shownLayerId && row == shownRow) {
+        keyboard = PlaceOf(wxWindow::FindFocus());
+        if (auto* slider = dynamic_cast<DrawnSliderBase*>(WindowAt(keyboard)); slider && keyboard.id != wxID_NONE) {
+            hovered = slider->IsHovered();
+            giveBack = PlaceOf(slider->KeyboardToGiveBack());
+        }
+    }
     shownLayerId = layerId;
     shownRow = row;
     Freeze();
@@ -461,12 +483,18 @@ void Effects::BuildControls(int row)
     parameters->Layout();
     FitListToRows();
     Thaw();
-    wxWindow* again = keyboard == wxID_NONE ? nullptr : parameters->FindWindow(keyboard);
+    wxWindow* again = keyboard.id == wxID_NONE ? nullptr : WindowAt(keyboard);
     if (!again || !again->IsEnabled())
         return;
-    again->SetFocus();
-    if (auto* field = dynamic_cast<wxTextCtrl*>(again); field && caret >= 0)
-        field->SetInsertionPoint(CaretAfterChange(text, caret, field->GetValue()));
+    if (auto* slider = dynamic_cast<DrawnSliderBase*>(again)) {
+        // The same row of the same effect: the new slider takes the place of the one under
+        // the pointer (the page settles its columns only once it has been laid out again,
+        // so neither its position nor the screen tells that yet).
+        slider->ResumeKeyboard(WindowAt(giveBack), hovered);
+    } else {
+        again->SetFocus();
+        PutCaretBack(again, keyboard);
+    }
 }
 
 wxSize Effects::DoGetBestSize() const

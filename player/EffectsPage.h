@@ -12,6 +12,7 @@
 #include <string>
 
 #include <wx/scrolwin.h>
+#include <wx/weakref.h>
 
 class MySlider;
 class PlayerContainer;
@@ -117,9 +118,21 @@ private:
     // While the page is scrolled down the list, the selected effect's controls follow the
     // view when they fit in it, so they stay beside the rows a user clicks.
     void KeepParametersInView();
-    // The parameter control that has the keyboard (its id, and its caret and text when it
-    // is a text field), or wxID_NONE with a caret of -1 when none has it.
-    int KeyboardControl(long& caret, wxString& text) const;
+    // A parameter control by its id, with its caret and text when it is a text field; or a
+    // window elsewhere (id wxID_NONE), which outlives the rows built again.
+    struct KeyboardPlace {
+        int id = wxID_NONE;
+        long caret = -1;
+        wxString text;
+        wxWeakRef<wxWindow> elsewhere;
+    };
+    // The place of `w` among the parameter controls (the control that holds it).
+    KeyboardPlace PlaceOf(wxWindow* w) const;
+    // The window at that place once the rows are built again.
+    wxWindow* WindowAt(const KeyboardPlace& place) const;
+    // Puts the caret of a text field built again where it was at that place (or at the end
+    // of what the undo changed).
+    static void PutCaretBack(wxWindow* w, const KeyboardPlace& place);
 
     // The layer and the row whose controls are shown.
     int shownLayerId = -1;

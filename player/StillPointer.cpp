@@ -22,10 +22,18 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         const wxEventType type = event.GetEventType();
-        if (type == wxEVT_MENU_CLOSE)
+        if (type == wxEVT_MENU_CLOSE) {
             NoteStillPointer(wxGetMousePosition());
-        else if (type == wxEVT_MOTION && noted && !PointerStillWhereNoted(wxGetMousePosition()))
-            noted = false;
+        } else if (type == wxEVT_MOTION && noted) {
+            // Judged by where this motion happened, not by where the pointer is now: on a
+            // busy machine the motions come late, and a pointer that went away and came
+            // back by the time they are seen has moved all the same.
+            auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+            const auto& motion = static_cast<const wxMouseEvent&>(event);
+            const wxPoint at = window ? window->ClientToScreen(motion.GetPosition()) : wxGetMousePosition();
+            if (!PointerStillWhereNoted(at))
+                noted = false;
+        }
         return Event_Skip;
     }
 };

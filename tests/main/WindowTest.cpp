@@ -36,6 +36,7 @@
 #include "tests/fixtures/FullDisk.h"
 #include "tests/fixtures/LockHolder.h"
 #include "tests/fixtures/WindowManager.h"
+#include "tests/main/TextEffectBox.h"
 #include "tests/main/WindowTestSupport.h"
 #include "layers/Header.h"
 #include "layers/LayerManager.h"
@@ -1829,31 +1830,6 @@ TEST_F(MainRoadWindow, TheViewMenusFunctionKeysActOnceWhateverHoldsTheFocus)
             }
         }
     }
-}
-
-namespace {
-
-// Ticks the Text effect on the Effects page and waits for its text box: `at` is the box's
-// place among the page's text fields.
-void ShowTextEffectBox(MyFrame& frame, Effects*& effects, std::size_t& at)
-{
-    PlayerContainer* panel = frame.GetPlayerContainer();
-    effects = wxDynamicCast(panel->effectsPage, Effects);
-    ASSERT_NE(effects, nullptr);
-    panel->notebook->SetSelection(panel->notebook->GetPageIndex(effects));
-    PumpUntil([&] { return effects->listBox->IsShownOnScreen(); });
-    constexpr int kRowText = 22;
-    effects->listBox->Check(kRowText, true);
-    wxCommandEvent tick(wxEVT_CHECKLISTBOX, Effects::ID_LIST);
-    tick.SetEventObject(effects->listBox);
-    tick.SetInt(kRowText);
-    effects->listBox->GetEventHandler()->ProcessEvent(tick);
-    const auto textAt = std::find_if(effects->textFields.begin(), effects->textFields.end(),
-                                     [](wxTextCtrl* t) { return t != nullptr; });
-    ASSERT_NE(textAt, effects->textFields.end());
-    at = static_cast<std::size_t>(textAt - effects->textFields.begin());
-}
-
 }
 
 TEST_F(MainRoadWindow, KeysTypedInATextFieldStayWithIt)

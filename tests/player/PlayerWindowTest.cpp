@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -236,6 +237,25 @@ TEST_F(DrawnControls, HoverGivesTheFocusBackOnlyToAWindowStillThere)
     EXPECT_EQ(wxWindow::FindFocus(), slider);
 }
 
+namespace {
+
+// Where the last motion that reached a window of the program happened, on screen.
+class MotionsSeen : public wxEventFilter {
+public:
+    MotionsSeen() { wxEvtHandler::AddFilter(this); }
+    ~MotionsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MOTION)
+            if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow))
+                last = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+        return Event_Skip;
+    }
+    wxPoint last{-1, -1};
+};
+
+}
+
 TEST_F(DrawnControls, AStillPointerHoversNoSliderUntilItHasMoved)
 {
     // A menu closed over the slider with the pointer on its track (the user chose an
@@ -245,13 +265,16 @@ TEST_F(DrawnControls, AStillPointerHoversNoSliderUntilItHasMoved)
     Pump();
     const wxPoint track = slider->ClientToScreen(wxPoint(75, 15));
     wxUIActionSimulator pointer;
+    MotionsSeen seen;
+    // Each move waits for its own motion: the next one is made only once the program has
+    // seen it.
     auto moveTo = [&](const wxPoint& to) {
         pointer.MouseMove(to);
-        for (int i = 0; i < 500 && wxGetMousePosition() != to; ++i) {
+        for (int i = 0; i < 500 && seen.last != to; ++i) {
             Pump();
             wxMilliSleep(10);
         }
-        ASSERT_EQ(wxGetMousePosition(), to);
+        ASSERT_EQ(seen.last, to);
         Pump();
     };
     auto entered = [&] {
@@ -270,8 +293,21 @@ TEST_F(DrawnControls, AStillPointerHoversNoSliderUntilItHasMoved)
     frame->GetEventHandler()->ProcessEvent(closed);
     EXPECT_FALSE(entered());
     // Away over the window (its motion is seen), then back.
-    ASSERT_NO_FATAL_FAILURE(moveTo(track + wxPoint(0, 150)));
+    const wxPoint away = track + wxPoint(0, 150);
+    ASSERT_NO_FATAL_FAILURE(moveTo(away));
     ASSERT_NO_FATAL_FAILURE(moveTo(track));
+    EXPECT_TRUE(entered());
+
+    // The motion away seen only once the pointer is back on the track, as on a busy
+    // machine: the pointer has moved all the same.
+    wxMenuEvent closedAgain(wxEVT_MENU_CLOSE);
+    frame->GetEventHandler()->ProcessEvent(closedAgain);
+    ASSERT_FALSE(entered());
+    wxMouseEvent late(wxEVT_MOTION);
+    late.SetPosition(frame->ScreenToClient(away));
+    late.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(late);
+    EXPECT_EQ(wxGetMousePosition(), track);
     EXPECT_TRUE(entered());
 }
 
