@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
+#include <wx/textentry.h>
 
 #include <algorithm>
 
@@ -181,14 +182,21 @@ void DrawnSliderBase::OnWheel(wxMouseEvent& event)
 
 void DrawnSliderBase::TakeFocus()
 {
-    if (IsEnabled() && wxWindow::FindFocus() != this)
-        SetFocus();
+    if (!IsEnabled() || wxWindow::FindFocus() == this)
+        return;
+    previousFrom = previousTo = -1;
+    if (auto* field = dynamic_cast<wxTextEntry*>(previousFocus.get()))
+        field->GetSelection(&previousFrom, &previousTo);
+    SetFocus();
 }
 
 void DrawnSliderBase::GiveFocusBack()
 {
-    if (previousFocus && previousFocus != this && wxWindow::FindFocus() == this)
-        previousFocus->SetFocus();
+    if (!previousFocus || previousFocus == this || wxWindow::FindFocus() != this)
+        return;
+    previousFocus->SetFocus();
+    if (auto* field = dynamic_cast<wxTextEntry*>(previousFocus.get()); field && previousFrom >= 0)
+        field->SetSelection(previousFrom, previousTo);
 }
 
 void DrawnSliderBase::ResumeKeyboard(wxWindow* giveBack, bool hovered)

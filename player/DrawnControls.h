@@ -88,6 +88,10 @@ protected:
     bool paintedHover = false;
     // Null once that window is gone (an undo builds the Effects page's fields again).
     wxWeakRef<wxWindow> previousFocus;
+    // The caret (or selection) of that window when it is a text field, put back with the
+    // keyboard: the toolkit would select the whole text, and the next key would replace it.
+    long previousFrom = -1;
+    long previousTo = -1;
     bool dragging = false;
 
 private:

@@ -490,7 +490,10 @@ void Effects::BuildControls(int row)
         // The same row of the same effect: the new slider takes the place of the one under
         // the pointer (the page settles its columns only once it has been laid out again,
         // so neither its position nor the screen tells that yet).
-        slider->ResumeKeyboard(WindowAt(giveBack), hovered);
+        // The field it hands the keyboard on to keeps its caret too.
+        wxWindow* field = WindowAt(giveBack);
+        PutCaretBack(field, giveBack);
+        slider->ResumeKeyboard(field, hovered);
     } else {
         again->SetFocus();
         PutCaretBack(again, keyboard);

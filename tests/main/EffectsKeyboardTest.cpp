@@ -99,8 +99,9 @@ TEST_F(EffectsKeyboard, AfterAnUndoUnderTheHoveringPointerKeysGoWhereTheyWentBef
     EXPECT_EQ(wxWindow::FindFocus(), slider());
     EXPECT_TRUE(slider()->IsHovered());
 
-    // The pointer moved away: the keyboard is back in the box. Left and "q" go to it, and
-    // the Y shift stays as the undo left it.
+    // The pointer moved away: the keyboard is back in the box, its caret after the "1"
+    // typed last (not the whole text selected, which the next key would replace). Left
+    // and "q" go to it, and the Y shift stays as the undo left it.
     const wxRect list = effects->listBox->GetScreenRect();
     user.MouseMove(list.GetPosition() + wxPoint(list.width / 2, list.height / 2));
     PumpUntil([&] { return wxWindow::FindFocus() == box(); });
@@ -108,10 +109,7 @@ TEST_F(EffectsKeyboard, AfterAnUndoUnderTheHoveringPointerKeysGoWhereTheyWentBef
     user.Char(WXK_LEFT);
     user.Text("q");
     PumpUntil([&] { return stored().find('q') != std::string::npos; });
-    std::string typed = stored();
-    ASSERT_NE(typed.find('q'), std::string::npos) << typed;
-    typed.erase(typed.find('q'), 1);
-    EXPECT_EQ(typed, start + "1");
+    EXPECT_EQ(stored(), start + "q1");
     EXPECT_EQ(shift(), unshifted);
     EXPECT_EQ(wxWindow::FindFocus(), box());
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
