@@ -20,6 +20,7 @@
 #include "LayerTestSupport.h"
 #include "layers/Header.h"
 #include "layers/LayerManager.h"
+#include "tests/fixtures/WindowManager.h"
 
 using namespace ombrelix;
 using layertest::FixedPrompter;
@@ -243,8 +244,9 @@ public:
 };
 
 // While the question is up, presses Escape as a user does, again until it has gone (the
-// first press may come before the dialog takes keys). A question that ignores the key
-// is answered Yes, the answer the test refuses, rather than left waiting.
+// first presses may come before the dialog takes keys, later on a busy machine). A
+// question that ignores the key many times over is answered Yes, the answer the test
+// refuses, rather than left waiting.
 class EscapePresser : public wxTimer {
 public:
     explicit EscapePresser(QuestionWatch& w) : watch(w) { Start(50); }
@@ -253,9 +255,8 @@ public:
         wxDialog* d = watch.dialog;
         if (!d || !d->IsShown())
             return;
-        if (++presses <= 100) {
-            // Brought to the front, the dialog has the keyboard, also without a window
-            // manager.
+        if (++presses <= 1000) {
+            // Brought to the front, the dialog has the keyboard.
             d->Raise();
             wxUIActionSimulator().Char(WXK_ESCAPE);
             return;
@@ -270,6 +271,10 @@ public:
 
 TEST_F(LayerPanelTest, EscapeOnThePanelsOwnQuestionAnswersTheSafeWay)
 {
+    // The question has the keyboard as a user's would: given by a window manager. Without
+    // one, the keys go to the window under the pointer, wherever the last test left it.
+    test::WindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "openbox is needed (scripts/install-deps.sh installs it)";
     auto* own = new LayerManager(frame, wxSize(400, 150));
     ASSERT_TRUE(own->UsesOwnDialogs());
     Prompter* asks = own->GetPrompter();
