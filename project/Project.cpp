@@ -690,11 +690,8 @@ bool Project::CommitLocked(const ProjectSettings& settings, CommitKind kind)
     }
     if (Committed(skipped))
         return true;
-    if (kind != CommitKind::Recovery) {
-        if (reportFailure && fileTrouble_ == FileTrouble::None)
-            ReportFileProblem(commitFailure_.reason, kMsgNotSaved);
+    if (kind != CommitKind::Recovery)
         return false;
-    }
     RecoveredIntoTheLogOnly();
     return true;
 }
@@ -712,16 +709,9 @@ bool Project::Committed(bool skipped)
     // are in no copy of the file.
     if (!db_->Checkpoint()) {
         saved_ = false;
-        const BDD_MyException::ErreurRequete* why = db_->FoldFailure();
-        if (why && BDD_MyException::LockedElsewhere(*why)) {
-            // Another program reading the file kept the fold back: the file still takes
-            // writes, and the commit waits in the log for the next save.
-            commitFailure_ = CommitFailure{ReasonOf(*why)};
-            return false;
-        }
         fileTrouble_ = FileTrouble::NotWritable;
         // The commit is in the log all the same: only room or the disk can be at fault.
-        if (why)
+        if (const BDD_MyException::ErreurRequete* why = db_->FoldFailure())
             commitFailure_ =
                 CommitFailure{BDD_MyException::FailureReason(*why), true, BDD_MyException::NoSpaceLeft(*why)};
         else

@@ -62,7 +62,6 @@ TEST_F(StoppedWait, AStopEndsTheWriteInEveryPhaseIsToldOnceAndNothingWaitsAgain)
         LockHolder::Hold hold;
         Op op;
         const char* told;  // what the one message says after the reason; null: nothing is told
-        bool editHeld = true;  // whether the edit made under the lock waits in memory
     };
     using Hold = LockHolder::Hold;
     const char* const kept = "Your changes are kept in the window";
@@ -88,8 +87,6 @@ TEST_F(StoppedWait, AStopEndsTheWriteInEveryPhaseIsToldOnceAndNothingWaitsAgain)
         {"log: undo", true, Hold::Write, Op::Undo, notUndone},
         {"log: redo", true, Hold::Write, Op::Redo, notRedone},
         {"log: giving up", true, Hold::Write, Op::GiveUp, nullptr},
-        // A reader lets the edit through but keeps the save's fold into the file waiting.
-        {"log: save, fold", true, Hold::Read, Op::Save, notSaved, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -108,7 +105,7 @@ TEST_F(StoppedWait, AStopEndsTheWriteInEveryPhaseIsToldOnceAndNothingWaitsAgain)
         // which the edit would cut).
         if (c.op != Op::Redo) {
             h.DrawMask(1, 20, {2, 2, 22, 2, 22, 22});
-            ASSERT_EQ(h.project->JournalHeld(), c.editHeld);
+            ASSERT_TRUE(h.project->JournalHeld());
         }
         EXPECT_EQ(asked, 0) << "an edit waited";
         const std::string shown = h.Snapshot();
@@ -134,8 +131,6 @@ TEST_F(StoppedWait, AStopEndsTheWriteInEveryPhaseIsToldOnceAndNothingWaitsAgain)
             EXPECT_EQ(h.project->WriteFailure(), kLockedReason);
         }
         EXPECT_EQ(h.Snapshot(), shown);
-        // A lock is no fault of the file: no other file is offered for the work.
-        EXPECT_EQ(h.project->LastFileTrouble(), FileTrouble::None);
         // Nothing waits again by itself: the window's wait for held records is over.
         EXPECT_FALSE(h.project->LockWaitPending());
         EXPECT_FALSE(h.project->AwaitHeldRecords());
