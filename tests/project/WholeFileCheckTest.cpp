@@ -139,23 +139,27 @@ TEST(WholeFileCheck, WaitsForAnotherProgramsLockUntilStopped)
     ASSERT_TRUE(Exec(path, "CREATE TABLE numbers (n INTEGER); INSERT INTO numbers VALUES (1);"));
     AnotherProgramsLock other(path);
     ASSERT_TRUE(other.Held());
-    WholeFileCheck check(path);
-    constexpr int kLooksWhileWaiting = 3;
-    int looksWhileWaiting = 0;
-    std::vector<WholeFileCheck::Verdict> seenWhileWaiting;
-    const WholeFileCheck::Verdict verdict = check.Wait([&] {
-        if (check.WaitingForLock()) {
-            ++looksWhileWaiting;
-            seenWhileWaiting.push_back(check.Peek());
-        }
-        return looksWhileWaiting < kLooksWhileWaiting;
-    });
-    EXPECT_EQ(seenWhileWaiting, std::vector<WholeFileCheck::Verdict>(kLooksWhileWaiting,
-                                                                     WholeFileCheck::Verdict::Running));
-    EXPECT_EQ(verdict, WholeFileCheck::Verdict::Stopped);
-    EXPECT_EQ(check.Peek(), WholeFileCheck::Verdict::Stopped);
+    {
+        WholeFileCheck check(path);
+        constexpr int kLooksWhileWaiting = 3;
+        int looksWhileWaiting = 0;
+        std::vector<WholeFileCheck::Verdict> seenWhileWaiting;
+        const WholeFileCheck::Verdict verdict = check.Wait([&] {
+            if (check.WaitingForLock()) {
+                ++looksWhileWaiting;
+                seenWhileWaiting.push_back(check.Peek());
+            }
+            return looksWhileWaiting < kLooksWhileWaiting;
+        });
+        EXPECT_EQ(seenWhileWaiting, std::vector<WholeFileCheck::Verdict>(kLooksWhileWaiting,
+                                                                         WholeFileCheck::Verdict::Running));
+        EXPECT_EQ(verdict, WholeFileCheck::Verdict::Stopped);
+        EXPECT_EQ(check.Peek(), WholeFileCheck::Verdict::Stopped);
+    }
 
-    // The stop itself ends the wait: with no limit to the wait, nothing else could.
+    // The stop itself ends the wait: with no limit to the wait, nothing else could. The
+    // check above has ended its thread first: a child forked beside a running thread can
+    // inherit a lock that thread held, and wait on it for good.
     EXPECT_TRUE(FinishesInAChild([&] {
         SetLockWaitLimit(std::chrono::hours(24));
         WholeFileCheck stopped(path);
