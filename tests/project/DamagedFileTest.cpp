@@ -26,22 +26,6 @@ std::string WorkInLogBeside(const std::string& log)
     return said;
 }
 
-// Two layers and masks enough to fill several leaves, saved.
-void ProjectOfManyMasks(const std::string& path)
-{
-    {
-        ModelHarness h;
-        h.Create(path);
-        h.AddLayer(1, 0);
-        h.AddLayer(2, 1);
-        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
-    }
-    ASSERT_TRUE(Exec(path, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
-                           "INSERT INTO VOP (timeCode, id_VO, vertexCount, vertices, leftKeyFrame, rightKeyFrame) "
-                           "SELECT i % 60, 1 + i / 60, 3, '1,1,9,1,9,9' || replace(printf('%.150c', 'x'), 'x', ',0'), "
-                           "'0', '0' FROM n;"));
-}
-
 // The pages the frames of the log beside a file hold.
 std::set<unsigned> PagesInLog(const std::string& path)
 {
