@@ -209,6 +209,10 @@ std::string EditorSession::FileTroubleText(FileTrouble trouble)
         return Named(T("The project file %s was replaced by another file while it was open: your work is not "
                        "saved in it.\nDo you want to save your project in another file?"),
                      projectPath);
+    if (trouble == FileTrouble::WrittenElsewhere && project && project->LogLeft())
+        return Named(T("The log of the project file %s was deleted or replaced while it was open: your work is not "
+                       "saved in the project file.\nDo you want to save your project in another file?"),
+                     projectPath);
     if (trouble == FileTrouble::WrittenElsewhere)
         return Named(T("The project file %s was changed by another program while it was open: your work is not "
                        "saved in it.\nDo you want to save your project in another file?"),

@@ -1,6 +1,7 @@
 #include "project/Database.h"
 
 #include "project/RegularFile.h"
+#include "project/SharedFileLocks.h"
 #include "project/TextCodec.h"
 
 #include <sqlite3.h>
@@ -430,6 +431,7 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
 BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char* vfs, LockWait wait)
     : wait_(std::move(wait)), path_(utf8Path)
 {
+    ShareFileLocks();   // in place since the program's start; the call keeps it linked in
     struct stat st {};
     const bool exists = ::stat(utf8Path.c_str(), &st) == 0;
     const int notFound = errno;
@@ -507,6 +509,9 @@ bool BDD_Connexion::NoticeWriteElsewhere()
     if (!writtenElsewhere_) {
         const long long version = DataVersionNow();
         elsewhere_ = watch_.Compare(version, path_);
+        // A log deleted or put aside under the open connection takes writes no other
+        // program sees and a kill loses: nothing more goes into it.
+        elsewhere_.logLeft = !OpenLogIsBeside(sqlite3_db_filename(handle_, "main"));
         writtenElsewhere_ = elsewhere_.Any();
         // A version that moved alone was moved by a program that only read.
         if (!writtenElsewhere_ && version != watch_.DataVersion())
@@ -517,7 +522,7 @@ bool BDD_Connexion::NoticeWriteElsewhere()
 
 bool BDD_Connexion::OnlyCommitsElsewhere()
 {
-    if (!elsewhere_.committed || elsewhere_.Rewritten() || HasMoved())
+    if (!elsewhere_.committed || elsewhere_.Rewritten() || elsewhere_.logLeft || HasMoved())
         return false;
     const ForeignWriteWatch::Change now = watch_.Compare(DataVersionNow(), path_);
     return now.committed && !now.Rewritten();
@@ -732,12 +737,13 @@ bool BDD_Connexion::Close()
     // engine still holds either: its log stays beside it and keeps what it holds.
     bool dropLog = false;
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
-        const bool writtenOver = NoticeWriteElsewhere() && elsewhere_.fileWritten;
+        const bool writtenOver = NoticeWriteElsewhere() && (elsewhere_.fileWritten || elsewhere_.logLeft);
         if (writtenOver || !FileTakesWrites(path_)) {
             sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             journalMode_ = JournalMode::Rollback;
             folded = false;
-            dropLog = writtenOver && elsewhere_.Rewritten();
+            // A log that is no longer ours is not ours to remove either.
+            dropLog = writtenOver && elsewhere_.Rewritten() && !elsewhere_.logLeft;
         }
     }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {

@@ -350,6 +350,9 @@ public:
     bool NoticeWriteElsewhere();
     // Whether that was found already (no comparison is made).
     bool WrittenElsewhere() const { return writtenElsewhere_; }
+    // Whether what was found is that the log this connection writes into is no longer the
+    // one beside the file.
+    bool LogLeft() const { return writtenElsewhere_ && elsewhere_.logLeft; }
     // Lets the next outermost transaction through after another program's writes, for
     // removing rows this program wrote itself (the caller makes sure, inside it, that the
     // rows are its own): only while every such write went through the engine's locks into

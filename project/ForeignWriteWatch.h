@@ -46,7 +46,10 @@ public:
         bool committed = false;    // another connection committed through the engine
         bool fileWritten = false;  // the file itself changed (not the log alone)
         bool logWritten = false;   // the log changed
-        bool Any() const { return committed || fileWritten || logWritten; }
+        // The log the connection writes into is no longer the file beside the database
+        // (deleted, or another file put in its place): what goes into it is lost.
+        bool logLeft = false;
+        bool Any() const { return committed || fileWritten || logWritten || logLeft; }
         // The file was written by something that passed no lock of the engine (a copy put
         // over it, say): the log beside it no longer belongs to what it holds.
         bool Rewritten() const { return fileWritten && !committed; }

@@ -20,16 +20,22 @@ const char* const kMsgNothingRedoneElsewhere =
     "Nothing was redone: another program changed the project file while it was open, and nothing more is written "
     "into it. Your work stays in the window: save it to keep it, in another file.";
 const char* const kMsgElsewhereReason = "another program changed the project file while it was open";
+const char* const kMsgLogLeftReason = "the log of the project file was deleted or replaced while it was open";
 const char* const kMsgNothingRedone =
     "Nothing was redone: redoing needs your last changes in the project file, which cannot take them now. They "
     "stay in the window and go into the file as soon as it can be written again.";
 
 }
 
+std::string Project::ElsewhereReason()
+{
+    return prompter_.Translate(db_ && db_->LogLeft() ? kMsgLogLeftReason : kMsgElsewhereReason);
+}
+
 void Project::ReportHeldRecords(const BDD_MyException::Erreur& failure)
 {
     const bool elsewhere = db_ && db_->WrittenElsewhere();
-    writeFailure_ = elsewhere ? prompter_.Translate(kMsgElsewhereReason) : ReasonOf(failure);
+    writeFailure_ = elsewhere ? ElsewhereReason() : ReasonOf(failure);
     if (!elsewhere && BDD_MyException::LockedElsewhere(failure) && !writeFailing_) {
         // The window waits for the lock once the gesture is over; what follows is said
         // then, if anything is.
@@ -80,6 +86,12 @@ bool Project::ChangedElsewhere() const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return db_ && db_->WrittenElsewhere();
+}
+
+bool Project::LogLeft() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db_ && db_->LogLeft();
 }
 
 bool Project::NoticeChangedElsewhere()
@@ -151,7 +163,7 @@ bool Project::WriteHeldRecords()
         InsertHeldRecords();
         tx.Commit();
     } catch (const BDD_MyException::Erreur& e) {
-        writeFailure_ = db_->WrittenElsewhere() ? prompter_.Translate(kMsgElsewhereReason) : ReasonOf(e);
+        writeFailure_ = db_->WrittenElsewhere() ? ElsewhereReason() : ReasonOf(e);
         return false;
     }
     NoteJournalTop(held_.back());
@@ -166,6 +178,11 @@ bool Project::CanWalkJournal(bool undo)
     // first. While the file cannot take them, the window keeps what it shows. A file
     // another program wrote holds no journal of ours to walk any more.
     if (db_ && db_->NoticeWriteElsewhere()) {
+        if (db_->LogLeft()) {
+            elsewhereTold_ = false;  // said again: the walk asked for did not happen
+            TellWrittenElsewhere();
+            return false;
+        }
         elsewhereTold_ = true;  // this says it
         Report(undo ? kMsgNothingUndoneElsewhere : kMsgNothingRedoneElsewhere);
         return false;

@@ -51,6 +51,10 @@ const char* const kMsgWrittenElsewhere =
     "Another program changed the project file while it was open.\nNothing more is written into it, so that what "
     "the other program did is not overwritten. Your work stays in the window: save it to keep it, in another "
     "file.";
+const char* const kMsgLogLeft =
+    "The log of the project file, %s, was deleted or replaced while the project was open.\nNothing more is "
+    "written into the project file, so that no change goes where no program would find it again. Your work "
+    "stays in the window: save it to keep it, in another file.";
 const char* const kMsgSkippedRecords = "Some records of the project file were not valid and were skipped";
 const char* const kMsgUnstorable =
     "Some changes cannot be stored in the project file, so the project was not saved.\nUndo the last changes, "
@@ -450,7 +454,10 @@ void Project::TellWrittenElsewhere()
     if (elsewhereTold_)
         return;
     elsewhereTold_ = true;
-    Report(kMsgWrittenElsewhere);
+    if (db_ && db_->LogLeft())
+        prompter_.Message(WithReason(kMsgLogLeft, filePath_ + "-wal"), "Message");
+    else
+        Report(kMsgWrittenElsewhere);
 }
 
 void Project::ReportDamaged()

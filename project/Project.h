@@ -174,6 +174,8 @@ public:
     // The same, looking at the file now for a write of another program not yet met by a
     // write of ours (nothing is said to the user).
     bool NoticeChangedElsewhere();
+    // Whether that change is the log beside the file taken away under the open project.
+    bool LogLeft() const;
     // Another program's lock kept an edit's records out of the file: edits never wait for
     // it (they stay shown, their records wait in memory). Once no gesture is under way,
     // the window waits for the lock instead, saying so in a notice that the user may stop
@@ -287,6 +289,8 @@ private:
     // the first record starts waiting; for another program's lock, the window waits for
     // it first (see AwaitHeldRecords).
     void ReportHeldRecords(const BDD_MyException::Erreur& failure);
+    // Why nothing more goes into a file another program changed, in the user's words.
+    std::string ElsewhereReason();
     // How long a write waits for another program's lock once the project is open.
     enum class Patience {
         None,   // not at all: an edit's records wait in memory instead

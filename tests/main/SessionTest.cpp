@@ -1163,10 +1163,12 @@ TEST_F(SessionTest, ClosingAfterAnotherProgramsWriteAsksOnceWhereTheEditsGo)
         const char* label;
         bool reopened;  // else the file was just written by Save As
         Prompter::Answer answer;
+        bool logDeleted;  // the log beside the file deleted instead of a commit
     } cases[] = {
-        {"just written by Save As, Yes", false, Prompter::Answer::Yes},
-        {"reopened (the log's mode), Yes", true, Prompter::Answer::Yes},
-        {"reopened (the log's mode), No", true, Prompter::Answer::No},
+        {"just written by Save As, Yes", false, Prompter::Answer::Yes, false},
+        {"reopened (the log's mode), Yes", true, Prompter::Answer::Yes, false},
+        {"reopened (the log's mode), No", true, Prompter::Answer::No, false},
+        {"reopened (the log's mode), its log deleted, Yes", true, Prompter::Answer::Yes, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1183,7 +1185,9 @@ TEST_F(SessionTest, ClosingAfterAnotherProgramsWriteAsksOnceWhereTheEditsGo)
         }
         h.DrawMask(1, 5, 30, 30);
         const std::string shown = h.Snapshot();
-        {
+        if (c.logDeleted) {
+            ASSERT_EQ(::unlink((named + "-wal").c_str()), 0);
+        } else {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open_v2(named.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(db, "DELETE FROM VOP WHERE timeCode = 3;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -1194,7 +1198,8 @@ TEST_F(SessionTest, ClosingAfterAnotherProgramsWriteAsksOnceWhereTheEditsGo)
         h.prompter.answers = {c.answer};
         h.prompter.files = {elsewhere};
         EXPECT_EQ(S().AskToSave(), c.answer == Prompter::Answer::Yes ? SAVE_ANSWER_YES : SAVE_ANSWER_NO);
-        const std::string expected = "The project file " + named + " was changed by another program";
+        const std::string expected = c.logDeleted ? "The log of the project file " + named + " was deleted or replaced"
+                                                  : "The project file " + named + " was changed by another program";
         ASSERT_GE(h.prompter.shown.size(), 1u);
         EXPECT_EQ(h.prompter.shown[0].kind, "question");
         EXPECT_EQ(h.prompter.shown[0].text.rfind(expected, 0), 0u) << h.prompter.shown[0].text;
@@ -1205,7 +1210,8 @@ TEST_F(SessionTest, ClosingAfterAnotherProgramsWriteAsksOnceWhereTheEditsGo)
         EXPECT_TRUE(h.prompter.Messages().empty());
         EXPECT_FALSE(S().IsMediaOpen());
         // The other program's work stays; ours is in the file chosen, or nowhere.
-        EXPECT_EQ(Query(named, "SELECT count(*) FROM VOP WHERE timeCode = 3;"), std::vector<std::string>{"0"});
+        EXPECT_EQ(Query(named, "SELECT count(*) FROM VOP WHERE timeCode = 3;"),
+                  std::vector<std::string>{c.logDeleted ? "1" : "0"});
         EXPECT_EQ(Query(named, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
         if (c.answer == Prompter::Answer::Yes) {
             ASSERT_TRUE(S().OpenProject(elsewhere));

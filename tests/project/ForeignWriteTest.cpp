@@ -484,14 +484,68 @@ TEST_F(ForeignWrite, TheLogsModeKeepsTheFileHeldAgainstAnotherProgramsClose)
     // every connection in that mode does: another program that reads and closes its own
     // connection does not take the log away (folding it in and deleting it, as the last
     // connection to a file does), and cannot take the file out of that mode.
-    ModelHarness& h = *harness;
-    ASSERT_TRUE(fs::exists(path + "-wal"));
-    ASSERT_TRUE(AnotherProcessCanWrite(path, "SELECT count(*) FROM VOP;"));
-    EXPECT_TRUE(fs::exists(path + "-wal")) << "another program's close took the log away";
-    EXPECT_FALSE(AnotherProcessCanWrite(path, "PRAGMA journal_mode = DELETE;"));
-    h.DrawMask(1, 41, {2, 2, 22, 2, 22, 22});
-    EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
-    EXPECT_FALSE(h.project->JournalHeld());
+    // So too once this program has opened and closed the file or its side files
+    // elsewhere, as the toolkit's file chooser does with the files of a folder it shows
+    // (closing a descriptor of a file let go of every lock the process held on it).
+    const std::vector<std::vector<std::string>> looks = {{}, {""}, {"-shm"}, {"", "-wal", "-shm"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(&look - looks.data());
+        Prepare("look" + std::to_string(&look - looks.data()));
+        ModelHarness& h = *harness;
+        ASSERT_TRUE(fs::exists(path + "-wal"));
+        for (const std::string& suffix : look) {
+            const int fd = ::open((path + suffix).c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        ASSERT_TRUE(AnotherProcessCanWrite(path, "SELECT count(*) FROM VOP;"));
+        EXPECT_TRUE(fs::exists(path + "-wal")) << "another program's close took the log away";
+        EXPECT_FALSE(AnotherProcessCanWrite(path, "PRAGMA journal_mode = DELETE;"));
+        const std::vector<std::string> journalBefore = Query(path, "SELECT count(*) FROM HISTORY;");
+        h.DrawMask(1, 41, {2, 2, 22, 2, 22, 22});
+        EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages.front();
+        EXPECT_FALSE(h.project->JournalHeld());
+        // The edit's records are in the log beside the file, where others read them.
+        EXPECT_NE(Query(path, "SELECT count(*) FROM HISTORY;"), journalBefore);
+    }
+}
+
+TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeitherFoldedNorRemoved)
+{
+    // Whatever took it away, the log the project's connection has open is no longer the
+    // file beside the project: an edit written into it would be seen by no other program
+    // and lost at a kill, and folding it in at the close would write over the file.
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by another file" : "deleted");
+        Prepare(replaced ? "replaced" : "deleted");
+        ModelHarness& h = *harness;
+        ASSERT_TRUE(fs::exists(path + "-wal"));
+        const std::string log = FileBytes(path + "-wal");
+        ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
+        if (replaced)
+            std::ofstream(path + "-wal", std::ios::binary) << log;
+        const std::string file = FileBytes(path);
+        const int shown = Shown(h);
+
+        h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22});
+        EXPECT_EQ(Shown(h), shown + 1);
+        EXPECT_TRUE(h.project->JournalHeld());
+        ASSERT_EQ(h.prompter.messages.size(), 1u);
+        EXPECT_EQ(h.prompter.messages[0],
+                  "The log of the project file, " + path +
+                      "-wal, was deleted or replaced while the project was open.\nNothing more is written into the "
+                      "project file, so that no change goes where no program would find it again. Your work stays "
+                      "in the window: save it to keep it, in another file.");
+        EXPECT_TRUE(h.project->LogLeft());
+        EXPECT_FALSE(h.project->Commit(ProjectSettings{}));
+        EXPECT_EQ(h.project->CheckFile(), FileTrouble::WrittenElsewhere);
+
+        h.project->Close();
+        EXPECT_TRUE(FileBytes(path) == file) << "the log taken away was folded into the file";
+        EXPECT_EQ(fs::exists(path + "-wal"), replaced);
+        if (replaced)
+            EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log now beside the file was changed";
+    }
 }
 
 TEST_F(ForeignWrite, AWriteBeforeOurFirstAfterOpeningIsFound)
