@@ -1128,6 +1128,16 @@ bool BDD_Connexion::HasColumn(const std::string& table, const std::string& colum
 
 void BDD_Connexion::Begin()
 {
+    BeginWith("BEGIN IMMEDIATE;");
+}
+
+void BDD_Connexion::BeginWholeFile()
+{
+    BeginWith("BEGIN EXCLUSIVE;");
+}
+
+void BDD_Connexion::BeginWith(const char* begin)
+{
     if (!handle_)
         throw BDD_MyException::ErreurRequete("no connection");
     if (txDepth_ == 0) {
@@ -1136,7 +1146,7 @@ void BDD_Connexion::Begin()
         if (holdPages_ && !pagesHeld_)
             pagesHeld_ = sqlite3_exec(handle_, "PRAGMA cache_spill = OFF;", nullptr, nullptr, nullptr) == SQLITE_OK;
         char* err = nullptr;
-        const int rc = sqlite3_exec(handle_, "BEGIN IMMEDIATE;", nullptr, nullptr, &err);
+        const int rc = sqlite3_exec(handle_, begin, nullptr, nullptr, &err);
         sqlite3_free(err);
         WaitOver();
         if (rc != SQLITE_OK) {

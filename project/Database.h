@@ -334,6 +334,11 @@ public:
 
     // Transactions nest: only the outermost level begins and commits.
     void Begin();
+    // The same, holding the whole file from the start: in the rollback journal's mode
+    // the begin waits for other programs' readers as well, so that the commit waits for
+    // nobody and what is done inside the transaction goes into the file with it. (In the
+    // log's mode readers never hold a commit back: it is Begin.)
+    void BeginWholeFile();
     void Commit();
     void Rollback();
     int TransactionDepth() const { return txDepth_; }
@@ -391,6 +396,8 @@ private:
     // Called before anything is written: refuses the write when another program wrote
     // the file, then makes the switch to the log asked for.
     void BeforeWrite();
+    // Begin's work, with the statement that begins the outermost transaction.
+    void BeginWith(const char* begin);
     bool logWanted_ = false;
     // Ends the hold of HoldPagesUntilCommit with the outermost transaction.
     void EndPageHold();
@@ -440,7 +447,16 @@ private:
 // A transaction scope: rolls back unless Commit() was called.
 class Transaction {
 public:
-    explicit Transaction(BDD_Connexion& db) : db_(db) { db_.Begin(); }
+    // What the transaction holds from its start: the file's write lock, or the whole
+    // file (see BDD_Connexion::BeginWholeFile).
+    enum class Hold { Write, WholeFile };
+    explicit Transaction(BDD_Connexion& db, Hold hold = Hold::Write) : db_(db)
+    {
+        if (hold == Hold::WholeFile)
+            db_.BeginWholeFile();
+        else
+            db_.Begin();
+    }
     ~Transaction()
     {
         if (!done_) {

@@ -524,6 +524,7 @@ bool Project::saved() const
 void Project::SetVideoPath(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AskedAnew();
     if (!tables_)
         throw BDD_MyException::ErreurRequete("no connection");
     tables_->video.SetFullName(path);

@@ -316,7 +316,8 @@ private:
     // The user stopped a wait of the write under way (or asked for the window's close
     // meanwhile): none of its statements waits again or shows the notice again, whatever
     // phase meets the lock next. Until the user asks for a write anew (AskedAnew: a save,
-    // an undo or redo, giving up the edits, the window's wait for held records).
+    // a Save As, an undo or redo, giving up the edits, the media's
+    // new path, the window's wait for held records): each of those waits again.
     bool lockWaitStopped_ = false;
     void AskedAnew();
     enum class WaitNotice { None, Busy, Stoppable } lockNotice_ = WaitNotice::None;
@@ -331,9 +332,9 @@ private:
     // Before undo or redo: false, reported (nothing was undone, or redone, and why),
     // while waiting records cannot be written.
     bool CanWalkJournal(bool undo);
-    // Begins the transaction an undo or redo walks the journal in (none without a
-    // connection); false when the file cannot be held (another program's lock, the wait
-    // stopped), the user told that nothing was undone, or redone.
+    // Begins the transaction an undo or redo walks the journal in, holding the whole file
+    // (none without a connection); false when the file cannot be held (another program's
+    // lock, the wait stopped), the user told that nothing was undone, or redone.
     bool HoldJournalForWalk(bool undo, std::unique_ptr<Transaction>& held);
     // Commits it (the undo position stored); a failure is told.
     void EndWalk(std::unique_ptr<Transaction> held);

@@ -26,7 +26,11 @@ bool Project::HoldJournalForWalk(bool undo, std::unique_ptr<Transaction>& held)
     if (!db_)
         return true;
     try {
-        held = std::make_unique<Transaction>(*db_);
+        // The walk changes the window as it goes, and its position goes into the file
+        // only with the commit: the whole file is held before anything moves, so that
+        // no reader of another program can keep that commit from going through after the
+        // window has changed.
+        held = std::make_unique<Transaction>(*db_, Transaction::Hold::WholeFile);
     } catch (const BDD_MyException::Erreur& e) {
         ReportFileProblem(ReasonOf(e), undo ? kMsgNothingUndoneNow : kMsgNothingRedoneNow);
         return false;
@@ -123,8 +127,8 @@ bool Project::Undo()
     AskedAnew();
     if (!CanWalkJournal(true))
         return false;
-    // Read and stored under the file's write lock, taken first: a lock of another program
-    // met on the way leaves everything as it was.
+    // Read and stored under a hold of the whole file, taken first: a lock of another
+    // program met on the way leaves everything as it was.
     std::unique_ptr<Transaction> held;
     if (!HoldJournalForWalk(true, held))
         return false;
@@ -165,8 +169,8 @@ bool Project::Redo()
     AskedAnew();
     if (!CanWalkJournal(false))
         return false;
-    // Read and stored under the file's write lock, taken first: a lock of another program
-    // met on the way leaves everything as it was.
+    // Read and stored under a hold of the whole file, taken first: a lock of another
+    // program met on the way leaves everything as it was.
     std::unique_ptr<Transaction> held;
     if (!HoldJournalForWalk(false, held))
         return false;
