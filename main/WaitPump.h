@@ -23,8 +23,8 @@ public:
     // has gone since).
     wxWindow* CloseAsked() const { return closeAsked_.get(); }
     void ForgetCloseAsked() { closeAsked_ = nullptr; }
-    // The menu commands (save, save as, quit) asked for during the wait, each once, in the order
-    // asked; whether a quit is among them.
+    // The menu commands (save, save as, quit) asked for during the wait, each once, in the
+    // order asked; whether a quit is among them.
     const std::vector<int>& CommandsAsked() const { return commandsAsked_; }
     bool QuitAsked() const;
     void ForgetCommandsAsked() { commandsAsked_.clear(); }
