@@ -134,8 +134,10 @@ public:
     void SetLeftWorkAside();
     // The user declined to recover the project at path, left by a run that did not end
     // properly: the temporary project's work is set aside (above); a named project keeps
-    // its work in its own file, which the user is told, with how it comes back.
-    void KeepUnrecoveredWork(const std::string& path);
+    // its work in its own file, which the user is told, with how it comes back. `unread`:
+    // the file could not be read to tell whether it holds such work, and the user is told
+    // only that it may.
+    void KeepUnrecoveredWork(const std::string& path, bool unread);
     // The panels now show the open project's settings (after they were applied, or for a
     // new project at once); from then on KeepSettings may store what they show.
     void SetSettingsShown(bool shown) { settingsShown = shown; }

@@ -58,7 +58,10 @@ void MyFrame::StartUp(const wxString& file)
     // file holds no journal (edits kept out of it by another program's lock, say): the
     // file is its last save, offered as after a proper end. The temporary project is never
     // saved, so whatever it holds is work to take back.
-    const bool closedOk = previousRunClean || (lastExists && last != U(tempProjectPath) && !MayHoldUnsavedWork(last));
+    // A file that cannot be read now (another program's lock, say) counts as holding work.
+    bool lastUnread = false;
+    const bool closedOk =
+        previousRunClean || (lastExists && last != U(tempProjectPath) && !MayHoldUnsavedWork(last, &lastUnread));
     switch (decideStartup(U(file), closedOk, last, U(tempProjectPath), lastExists)) {
     case StartupAction::OpenNamedProject: {
         // A media file becomes a new project in the temporary project file, which may
@@ -76,7 +79,7 @@ void MyFrame::StartUp(const wxString& file)
                 session->SetLeftWorkAside();
         } else if (decideStartup(std::string(), closedOk, last, U(tempProjectPath), lastExists) ==
                    StartupAction::OfferRecovery) {
-            OfferRecovery();
+            OfferRecovery(lastUnread);
             if (AskToSave() == SAVE_ANSWER_CANCEL)
                 break;
         }
@@ -84,7 +87,7 @@ void MyFrame::StartUp(const wxString& file)
         break;
     }
     case StartupAction::OfferRecovery:
-        OfferRecovery();
+        OfferRecovery(lastUnread);
         break;
     case StartupAction::OfferLastProject:
         if (prompter->Question(U(_("Do you want to open the last saved project?")), std::string(), false) ==
@@ -102,7 +105,7 @@ void MyFrame::StartUp(const wxString& file)
     }
 }
 
-void MyFrame::OfferRecovery()
+void MyFrame::OfferRecovery(bool unread)
 {
     if (prompter->Question(U(_("\nDo you want to recover the project that was not saved properly?\n")), std::string(),
                            false) != Prompter::Answer::Yes) {
@@ -110,7 +113,7 @@ void MyFrame::OfferRecovery()
         // the user to open later, so that the next new project does not replace it; a
         // named project keeps it in its own file.
         if (session)
-            session->KeepUnrecoveredWork(U(projectPath));
+            session->KeepUnrecoveredWork(U(projectPath), unread);
         return;
     }
     if (OpenProject(projectPath) && projectPath == tempProjectPath &&

@@ -121,8 +121,9 @@ public:
     void DisableProjectUI();
     // The save question; 10 when nothing was asked. Unless Cancel, the project is closed.
     int AskToSave();
-    // Offers back the project a run that did not end properly left behind.
-    void OfferRecovery();
+    // Offers back the project a run that did not end properly left behind; `unread`: its
+    // file could not be read to tell whether it holds such work.
+    void OfferRecovery(bool unread);
     void CloseProject();
     // Copies the session's state into the window's fields below.
     void SyncFromSession();

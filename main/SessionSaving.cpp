@@ -272,10 +272,18 @@ void EditorSession::SetLeftWorkAside()
     TellLeftWorkAside(aside.empty() ? tempProjectPath : aside, alone);
 }
 
-void EditorSession::KeepUnrecoveredWork(const std::string& path)
+void EditorSession::KeepUnrecoveredWork(const std::string& path, bool unread)
 {
     if (path == tempProjectPath) {
         SetLeftWorkAside();
+        return;
+    }
+    if (unread) {
+        prompter.Message(Named(T("The project file\n%s\ncould not be read: it may hold work that was not saved "
+                                 "properly.\nIf it does, that work stays in it and comes back the next time you open "
+                                 "that project."),
+                               path),
+                         "Message");
         return;
     }
     prompter.Message(Named(T("The work that was not saved properly stays in the project file\n%s\nIt comes back the "

@@ -14,7 +14,7 @@ namespace {
 
 bool Kept(int id)
 {
-    return id == ombrelix::menu::Save || id == ombrelix::menu::Exit;
+    return id == ombrelix::menu::Save || id == ombrelix::menu::SaveAs || id == ombrelix::menu::Exit;
 }
 
 // The shortcut of a menu item: the one its label names, or the toolkit's own for a stock

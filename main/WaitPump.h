@@ -3,8 +3,9 @@
 // the window answers as during a load (see LoadingPump), and the notice's own button
 // works: what is aimed at the notice or its children goes through. A request to close
 // another window stops the wait instead of closing it at once; the caller carries it out
-// once the wait is over. So with a save or a quit asked for meanwhile (from the menu or
-// with its key): the quit stops the wait as a close does, the save lets it go on.
+// once the wait is over. So with a save (to its file or to another) or a quit asked for
+// meanwhile (from the menu or with its key): the quit stops the wait as a close does, the
+// save lets it go on.
 #include <vector>
 
 #include <wx/window.h>
@@ -22,8 +23,8 @@ public:
     // has gone since).
     wxWindow* CloseAsked() const { return closeAsked_.get(); }
     void ForgetCloseAsked() { closeAsked_ = nullptr; }
-    // The menu commands (save, quit) asked for during the wait, each once, in the order
-    // asked; whether a quit is among them.
+    // The menu commands (save, save as, quit) asked for during the wait, each once, in the
+    // order asked; whether a quit is among them.
     const std::vector<int>& CommandsAsked() const { return commandsAsked_; }
     bool QuitAsked() const;
     void ForgetCommandsAsked() { commandsAsked_.clear(); }

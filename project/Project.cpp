@@ -1066,7 +1066,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         if (!copy.Close())
             throw BDD_MyException::ErreurRequete("the copy keeps a log");
     } catch (const BDD_MyException::Erreur& e) {
-        ReportSaveAsFailed(BDD_MyException::FailureReason(e));
+        ReportSaveAsFailed(ReasonOf(e));
         backToOriginal();
         return false;
     }
@@ -1125,7 +1125,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
             }
         } catch (const BDD_MyException::Erreur& e) {
             if (holdsChanges)
-                journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
+                journalLeftInOriginal_ = ReasonOf(e);
         }
     } else if (original->WrittenElsewhere() &&
                (originalTrouble == FileTrouble::None || originalTrouble == FileTrouble::NotWritable)) {
@@ -1135,7 +1135,7 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
             RemoveOwnJournal(*original, *originalTables, originalJournalTop);
         } catch (const BDD_MyException::Erreur& e) {
             if (!WrittenElsewhere(e) && BDD_MyException::MayPass(e))
-                journalLeftInOriginal_ = BDD_MyException::FailureReason(e);
+                journalLeftInOriginal_ = ReasonOf(e);
         }
     }
     originalTables.reset();

@@ -88,9 +88,10 @@ public:
     bool SaveAs(const ProjectSettings& settings, const std::string& from, const std::string& to);
     // After a Save as that succeeded: why the file the project was saved from could not
     // be emptied of the unsaved changes that went into the new file (a full disk, a file
-    // made read-only), in the system's words. That file keeps them whole, and they come
-    // back the next time it is opened. Empty when it keeps its last save only. Nothing
-    // is reported: the caller tells the user.
+    // made read-only), in the system's words, or in the user's where another program kept
+    // it locked (see ReasonOf). That file keeps them whole, and they come back the next
+    // time it is opened. Empty when it keeps its last save only. Nothing is reported: the
+    // caller tells the user.
     std::string JournalLeftInOriginal() const;
     // Whether the file at the project's path is still the one open and takes writes.
     FileTrouble CheckFile() const;

@@ -11,11 +11,12 @@
 
 namespace ombrelix {
 
-bool MayHoldUnsavedWork(const std::string& utf8Path)
+bool MayHoldUnsavedWork(const std::string& utf8Path, bool* unread)
 {
     struct stat st {};
     const bool logBefore = ::lstat((utf8Path + "-wal").c_str(), &st) == 0;
     bool journal = true;
+    bool read = false;
     try {
         // Another program's lock is not waited for: what cannot be read now may hold work.
         LockWait noWait;
@@ -23,9 +24,12 @@ bool MayHoldUnsavedWork(const std::string& utf8Path)
         BDD_Connexion db(utf8Path, BDD_Connexion::Mode::ReadOnly, nullptr, noWait);
         BDD_HISTORY history(db);
         journal = history.MaxId() > 0;
+        read = true;
     } catch (const BDD_MyException::Erreur&) {
         journal = true;
     }
+    if (unread)
+        *unread = !read;
     // Reading a file in the log's mode makes an empty log beside it.
     if (!logBefore)
         DropEmptyLog(utf8Path);

@@ -10,7 +10,8 @@ namespace ombrelix {
 // reached it). True when it holds some, and when it cannot be told now (another
 // program's lock, a damaged file, something beside it the opening must look at): the
 // opening says what there is. Only reads, waits for no lock, and leaves the file and
-// what lies beside it as they were.
-bool MayHoldUnsavedWork(const std::string& utf8Path);
+// what lies beside it as they were. `unread`, when given, tells whether the answer is
+// true only because the file could not be read now.
+bool MayHoldUnsavedWork(const std::string& utf8Path, bool* unread = nullptr);
 
 }

@@ -1,7 +1,8 @@
 // What the window does while a project loads on the GUI thread: it paints, and draws the
 // busy notice with its bar (in the room it had from the start, on the window it belongs
 // to), but what the user does meanwhile reaches no handler. So during a wait for another
-// program's lock, but for a save or a quit, kept for the wait's end.
+// program's lock, but for a save (to its file or to another) or a quit, kept for the wait's
+// end.
 
 #include "tests/main/WindowTestSupport.h"
 
@@ -125,10 +126,11 @@ TEST(LoadingPump, TheBusyNoticeKeepsItsSizeAndStaysOnItsWindow)
 TEST(WaitPump, KeepsASaveOrAQuitAskedForFromTheMenuOrWithItsKeyForTheEndOfTheWait)
 {
     // The main window's menu bar names the keys: the save's own, and the quit's, which
-    // GTK gives its stock item.
+    // GTK gives its stock item. Saving to another file has no key.
     auto* frame = new wxFrame(nullptr, wxID_ANY, "menus");
     auto* file = new wxMenu;
     file->Append(ombrelix::menu::Save, "&Save project\tCtrl-S");
+    file->Append(ombrelix::menu::SaveAs, "&Save project as...");
     file->Append(ombrelix::menu::Exit, "&Exit");
     auto* edit = new wxMenu;
     edit->Append(ombrelix::menu::Undo, "&Undo\tCtrl-Z");
@@ -151,6 +153,7 @@ TEST(WaitPump, KeepsASaveOrAQuitAskedForFromTheMenuOrWithItsKeyForTheEndOfTheWai
     };
     Case cases[] = {
         {"File > Save", menu(ombrelix::menu::Save), {ombrelix::menu::Save}, false},
+        {"File > Save project as", menu(ombrelix::menu::SaveAs), {ombrelix::menu::SaveAs}, false},
         {"File > Exit", menu(ombrelix::menu::Exit), {ombrelix::menu::Exit}, true},
         {"Ctrl+S", key('S', true), {ombrelix::menu::Save}, false},
         {"Ctrl+Q", key('Q', true), {ombrelix::menu::Exit}, true},

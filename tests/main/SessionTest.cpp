@@ -22,6 +22,7 @@
 #include "player/tools/MouseProtocol.h"
 #include "project/Database.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/LockHolder.h"
 #include "project/Project.h"
 #include "videoio/Decode.h"
 
@@ -1488,5 +1489,72 @@ TEST_F(SessionTest, ASaveAsFromAFullDiskGoesElsewhereAndSaysWhatTheEarlierFileSt
             EXPECT_EQ(h.Snapshot(), c.told ? inTheJournal : lastSave);
             S().CloseProject();
         }
+    }
+}
+
+TEST_F(SessionTest, ASaveAsUnderAnotherProgramsLockThatTheUserStopsSaysWhyInPlainWords)
+{
+    // A named project while another program holds its file's lock, saved as another file;
+    // the user stops the wait. Where the project has edits in its file's journal and the
+    // other program holds the write lock, the new file holds all that is shown, but the
+    // earlier file's journal cannot be emptied. Where the project was just saved (the
+    // rollback journal's mode) and the other program holds the whole file, even the copy
+    // cannot be read, and the project stays on its file. Either way the user is told why
+    // in the words the other lock messages use, and what is said holds: the changes come
+    // back when the earlier file is opened.
+    const std::string locked = "Another program is using the project file and kept it locked.";
+    const struct Case {
+        const char* label;
+        bool edited;  // edits after the save, in the file's journal
+        LockHolder::Hold hold;
+        bool saved;
+    } cases[] = {
+        {"edits in the journal, another program's write lock", true, LockHolder::Hold::Write, true},
+        {"just saved, another program holding the whole file", false, LockHolder::Hold::WholeFile, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
+        const std::string original = h.dir.file("held" + std::to_string(n) + ".qvo");
+        const std::string chosen = h.dir.file("elsewhere" + std::to_string(n++) + ".qvo");
+        h.prompter.files = {original};
+        ASSERT_TRUE(S().SaveAs());
+        if (c.edited)
+            for (int f = 3; f < 6; ++f)
+                h.DrawMask(1, f, 10.0f + f, 12);
+        const std::string shown = h.Snapshot();
+        h.prompter.shown.clear();
+
+        // A wait that no stop ends lets the lock go after the bound, and fails the test.
+        LockHolder other(original, c.hold, std::chrono::seconds(30));
+        int looks = 0;
+        h.prompter.keepWaiting = [&] { return ++looks < 3; };
+        h.prompter.files = {chosen};
+        EXPECT_EQ(S().SaveAs(), c.saved);
+        h.prompter.keepWaiting = nullptr;
+        EXPECT_GE(looks, 3) << "nothing waited";
+        EXPECT_FALSE(other.BoundReached()) << "the stop did not end the wait";
+        EXPECT_EQ(S().projectPath, c.saved ? chosen : original);
+        EXPECT_EQ(h.prompter.Messages(),
+                  std::vector<std::string>{
+                      c.saved ? "Your project is saved in " + chosen + ".\n\nIts earlier file " + original +
+                                    " could not be written:\n" + locked +
+                                    "\nThat file still holds the changes made since its last save, and they will "
+                                    "come back the next time it is opened."
+                              : "Could not save the temporary project into your project\n" + locked});
+
+        other.Release();
+        if (c.saved) {
+            S().CloseProject();
+            ASSERT_TRUE(S().OpenProject(chosen)) << testing::PrintToString(h.prompter.Messages());
+            EXPECT_EQ(h.Snapshot(), shown);
+        } else {
+            EXPECT_FALSE(Exists(chosen));
+        }
+        S().CloseProject();
+        ASSERT_TRUE(S().OpenProject(original)) << testing::PrintToString(h.prompter.Messages());
+        EXPECT_EQ(h.Snapshot(), shown);
+        S().CloseProject();
     }
 }

@@ -20,10 +20,17 @@ public:
     // Called with each step of a busy notice's bar (a load under way), when set.
     std::function<void(int percent)> onProgress;
     std::string busy;  // the busy notice up, empty when none
+    // Called with each message as it is shown, when set.
+    std::function<void(const std::string& text)> onMessage;
+    // When set, a wait for another program's lock can be stopped: each look the wait
+    // takes asks it whether to go on (false stops the wait, as the notice's button does).
+    std::function<bool()> keepWaiting;
 
     void Message(const std::string& text, const std::string& caption) override
     {
         shown.push_back({"message", text, caption});
+        if (onMessage)
+            onMessage(text);
     }
     Answer Question(const std::string& text, const std::string& caption, bool, const std::string&,
                     const std::string&) override
@@ -45,6 +52,8 @@ public:
         return true;
     }
     void Busy(const std::string& text) override { busy = text; }
+    bool KeepWaiting() override { return !keepWaiting || keepWaiting(); }
+    bool WaitsCanBeStopped() const override { return static_cast<bool>(keepWaiting); }
     void Progress(int percent) override
     {
         if (onProgress)

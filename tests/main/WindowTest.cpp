@@ -1345,33 +1345,60 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
 
 TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
 {
-    // A named project with unsaved masks, then the program dies.
-    MyFrame* frame = NewFrame();
-    const std::string named = config.file("named work.qvo");
-    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
-    for (int f = 2; f < 5; ++f)
-        ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
-    const std::string edited = ModelSnapshot(frame->layerModel);
-    Die(frame, named);
+    // A named project with unsaved masks, then the program dies. At the next start its
+    // file is read, or another program keeps it locked so that it cannot be: it is then
+    // taken as holding work, and what is told of it is only what is known.
+    const struct Case {
+        const char* label;
+        bool locked;
+    } cases[] = {{"its file read", false}, {"its file locked by another program", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MyFrame* frame = NewFrame();
+        const std::string named = config.file("named work " + std::to_string(n++) + ".qvo");
+        ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
+        for (int f = 2; f < 5; ++f)
+            ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, f, 5.0f + f, 10));
+        const std::string edited = ModelSnapshot(frame->layerModel);
+        Die(frame, named);
 
-    // Declined: nothing opens, and the user learns where the work is and how it comes back.
-    prompter.shown.clear();
-    prompter.answers = {Prompter::Answer::No};
-    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
-    frame->StartUp(wxString());
-    ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
-    EXPECT_EQ(prompter.Messages(),
-              std::vector<std::string>{"The work that was not saved properly stays in the project file\n" + named +
-                                       "\nIt comes back the next time you open that project."});
-    EXPECT_FALSE(frame->videoOpen);
-    EXPECT_FALSE(Exists(config.file("ombrelix/unsaved-1.qvo")));
-    // As said: opened, the project shows the work.
-    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
-    EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
-    prompter.answers = {Prompter::Answer::No};
-    EXPECT_TRUE(frame->Close());
-    Pump(3);
+        // In the log's mode only a connection that keeps its locks for good keeps readers
+        // out; its close leaves the log as it is.
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(nullptr, sqlite3_close);
+        if (c.locked) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(named.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            other.reset(db);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        // Declined: nothing opens, and the user learns where the work is and how it comes
+        // back.
+        prompter.shown.clear();
+        prompter.answers = {Prompter::Answer::No};
+        frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+        frame->StartUp(wxString());
+        other.reset();
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+        const std::string told =
+            c.locked ? "The project file\n" + named +
+                           "\ncould not be read: it may hold work that was not saved properly.\nIf it does, that "
+                           "work stays in it and comes back the next time you open that project."
+                     : "The work that was not saved properly stays in the project file\n" + named +
+                           "\nIt comes back the next time you open that project.";
+        EXPECT_EQ(prompter.Messages(), std::vector<std::string>{told});
+        EXPECT_FALSE(frame->videoOpen);
+        EXPECT_FALSE(Exists(config.file("ombrelix/unsaved-1.qvo")));
+        // As said: opened, the project shows the work.
+        ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+        EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
+        prompter.answers = {Prompter::Answer::No};
+        EXPECT_TRUE(frame->Close());
+        Pump(3);
+    }
 }
 
 TEST_F(MainRoadWindow, AnUncleanEndWhoseEditsNeverReachedTheFileOffersNoRecovery)
