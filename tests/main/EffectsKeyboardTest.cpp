@@ -70,16 +70,16 @@ TEST_F(EffectsKeyboard, AfterAnUndoUnderTheHoveringPointerKeysGoWhereTheyWentBef
     auto shift = [&] { return effects->GetLayer()->slots[EFFECT_TEXT].params[static_cast<std::size_t>(y)].value; };
     ASSERT_NE(slider(), nullptr);
     const int unshifted = shift();
-    // Aimed again while the window still settles (the window manager places it, the page
-    // lays out its rows).
+    // Aimed anew at each turn until the slider answers, a pixel to one side and back as a
+    // hand on a mouse does: the window manager may still place the window and the page lay
+    // out its rows, and on a busy machine a motion that came while they did is lost.
     auto onTrack = [&] { return slider()->ClientToScreen(wxPoint(slider()->GetSize().x / 2, slider()->GetSize().y - 4)); };
-    wxPoint aimed;
+    int turn = 0;
     PumpUntil([&] {
-        if (aimed != onTrack()) {
-            aimed = onTrack();
-            user.MouseMove(aimed);
-        }
-        return slider()->IsHovered() && wxWindow::FindFocus() == slider();
+        if (slider()->IsHovered() && wxWindow::FindFocus() == slider())
+            return true;
+        user.MouseMove(onTrack() + wxPoint(turn++ % 2, 0));
+        return false;
     });
     ASSERT_TRUE(slider()->IsHovered());
     const int before = project.historyCursor();
@@ -103,8 +103,12 @@ TEST_F(EffectsKeyboard, AfterAnUndoUnderTheHoveringPointerKeysGoWhereTheyWentBef
     // typed last (not the whole text selected, which the next key would replace). Left
     // and "q" go to it, and the Y shift stays as the undo left it.
     const wxRect list = effects->listBox->GetScreenRect();
-    user.MouseMove(list.GetPosition() + wxPoint(list.width / 2, list.height / 2));
-    PumpUntil([&] { return wxWindow::FindFocus() == box(); });
+    PumpUntil([&] {
+        if (wxWindow::FindFocus() == box())
+            return true;
+        user.MouseMove(list.GetPosition() + wxPoint(list.width / 2 + turn++ % 2, list.height / 2));
+        return false;
+    });
     ASSERT_EQ(wxWindow::FindFocus(), box());
     user.Char(WXK_LEFT);
     user.Text("q");

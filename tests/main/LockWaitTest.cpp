@@ -183,6 +183,10 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
     wxUIActionSimulator mouse;
     int n = 0;
     for (const Case& c : cases) {
+        // A case that failed ends the test: the cases after it would only wait out the
+        // same bounds, one after another.
+        if (HasFailure())
+            break;
         SCOPED_TRACE(c.label);
         const std::string path = config.file("locked" + std::to_string(n++) + ".qvo");
         const bool keys = c.ending == Ending::Quit || c.ending == Ending::SaveKey;
@@ -252,6 +256,10 @@ TEST_F(WindowLockWait, AnEditUnderAnotherProgramsLockIsShownThenWaitedForInANoti
             if (notices.looks > 1500)
                 other.Release();
         };
+        // The window's next idle time starts the wait (it runs within it): a wait that
+        // does not start there fails now, not once every bound below has run out.
+        Pump(1);
+        ASSERT_GT(notices.looks, 0) << "the window's idle time did not wait for the lock";
         if (saves) {
             // Carried out once the wait is over: everything shown is saved.
             PumpUntil([&] { return frame->project && frame->project->saved(); });
