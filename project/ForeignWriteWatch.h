@@ -31,9 +31,8 @@ public:
         // alone moved (truncated again to nothing) holds nothing new.
         bool SameContent(const FileMark& other) const;
         // `headBytes` of the file's first bytes are read, none by default: the database
-        // file itself is never opened here, since closing any descriptor of it would let go
-        // of the locks the engine holds on it for this process (another program could then
-        // fold the log and delete it under the open connection).
+        // file itself is never opened here, only looked at (its log's head tells what the
+        // log holds).
         static FileMark Of(const std::string& path, std::size_t headBytes = 0);
     };
     static constexpr std::size_t kLogHead = 32;
