@@ -59,9 +59,14 @@ void MyFrame::StartUp(const wxString& file)
     // file is its last save, offered as after a proper end. The temporary project is never
     // saved, so whatever it holds is work to take back.
     // A file that cannot be read now (another program's lock, say) counts as holding work.
+    // After a proper end, a journal found in the named project is work the user gave up
+    // that could not be taken out of the file then (its log was taken away, say), or work
+    // declined at an earlier start: the opening would take it in as saved, so it is offered
+    // as the recovery offers it, never opened without a word.
     bool lastUnread = false;
-    const bool closedOk =
-        previousRunClean || (lastExists && last != U(tempProjectPath) && !MayHoldUnsavedWork(last, &lastUnread));
+    const bool namedLast = lastExists && last != U(tempProjectPath);
+    const bool workInLast = namedLast && MayHoldUnsavedWork(last, &lastUnread);
+    const bool closedOk = previousRunClean ? !(workInLast && !lastUnread) : namedLast && !workInLast;
     switch (decideStartup(U(file), closedOk, last, U(tempProjectPath), lastExists)) {
     case StartupAction::OpenNamedProject: {
         // A media file becomes a new project in the temporary project file, which may

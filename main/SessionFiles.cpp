@@ -93,9 +93,11 @@ std::string MoveProjectAside(const std::string& path, bool& alone)
     for (int n = 1; n < 100000; ++n) {
         const std::string aside = (folder / ("unsaved-" + std::to_string(n) + ".qvo")).string();
         std::error_code ec;
-        // A log or an index under the new name, left by anything, would be read with it.
+        // A log, an index or a journal under the new name, left by anything, would be read
+        // with it.
         if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(aside + "-wal", ec)) ||
-            fs::exists(fs::symlink_status(aside + "-shm", ec)))
+            fs::exists(fs::symlink_status(aside + "-shm", ec)) ||
+            fs::exists(fs::symlink_status(aside + "-journal", ec)))
             continue;
         if (!RenameWithoutReplacing(path, aside)) {
             if (errno == EEXIST)
@@ -103,6 +105,13 @@ std::string MoveProjectAside(const std::string& path, bool& alone)
             return std::string();
         }
         if (fs::exists(fs::symlink_status(log, ec)) && !RenameWithoutReplacing(log, aside + "-wal")) {
+            std::rename(aside.c_str(), path.c_str());
+            return std::string();
+        }
+        // A journal the opening above could not roll back belongs to the file as well.
+        const std::string journal = path + "-journal";
+        if (fs::exists(fs::symlink_status(journal, ec)) && !RenameWithoutReplacing(journal, aside + "-journal")) {
+            std::rename((aside + "-wal").c_str(), log.c_str());
             std::rename(aside.c_str(), path.c_str());
             return std::string();
         }

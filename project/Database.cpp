@@ -471,6 +471,11 @@ BDD_Connexion::BDD_Connexion(const std::string& utf8Path, Mode mode, const char*
         throw BDD_MyException::ErreurConnexion(error);
     }
     handle_ = h;
+    // The file this connection has open, whatever comes to its path later.
+    if (::stat(utf8Path.c_str(), &st) == 0) {
+        fileDevice_ = st.st_dev;
+        fileInode_ = st.st_ino;
+    }
     // Another program may hold the file for a moment: each statement waits for it (the
     // pragmas below already read the file).
     sqlite3_busy_handler(h, &BDD_Connexion::WaitForLock, this);
@@ -506,16 +511,25 @@ bool BDD_Connexion::NoticeWriteElsewhere()
 {
     if (!watching_ || !handle_)
         return false;
+    // A log deleted or put aside under the open connection takes writes no other program
+    // sees and a kill loses, and an index put aside no longer shows what others append to
+    // the log: nothing more goes through them, and neither is folded. Looked at again
+    // after another program's write was found, since what closing may do depends on it.
+    std::string left;
+    if (!elsewhere_.logLeft)
+        left = SideFileLeft(sqlite3_db_filename(handle_, "main"));
     if (!writtenElsewhere_) {
         const long long version = DataVersionNow();
         elsewhere_ = watch_.Compare(version, path_);
-        // A log deleted or put aside under the open connection takes writes no other
-        // program sees and a kill loses: nothing more goes into it.
-        elsewhere_.logLeft = !OpenLogIsBeside(sqlite3_db_filename(handle_, "main"));
-        writtenElsewhere_ = elsewhere_.Any();
+        writtenElsewhere_ = elsewhere_.Any() || !left.empty();
         // A version that moved alone was moved by a program that only read.
         if (!writtenElsewhere_ && version != watch_.DataVersion())
             watch_.TakeVersion(version);
+    }
+    if (!left.empty()) {
+        elsewhere_.logLeft = true;
+        writtenElsewhere_ = true;
+        leftSideFile_ = left;
     }
     return writtenElsewhere_;
 }
@@ -742,8 +756,7 @@ bool BDD_Connexion::Close()
             sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             journalMode_ = JournalMode::Rollback;
             folded = false;
-            // A log that is no longer ours is not ours to remove either.
-            dropLog = writtenOver && elsewhere_.Rewritten() && !elsewhere_.logLeft;
+            dropLog = writtenOver && elsewhere_.Rewritten();
         }
     }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
@@ -763,15 +776,27 @@ bool BDD_Connexion::Close()
     }
     journalMode_ = JournalMode::Rollback;
     FinalizeCache();   // what the fold and the watch borrowed meanwhile
+    // Only the log and the index this connection has open are its own to remove: what
+    // another file put at their names (a file made anew with its log, say) stays.
+    struct Own {
+        std::string path;
+        struct stat id {};
+        bool ours = false;
+    } own[2] = {{path_ + "-wal"}, {path_ + "-shm"}};
+    if (dropLog)
+        for (Own& side : own)
+            side.ours = SideFileIsOpen(side.path, fileDevice_, fileInode_) && ::lstat(side.path.c_str(), &side.id) == 0;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
     readHeld_ = false;
     waiting_ = false;
     txDepth_ = 0;
     txFailed_ = false;
-    if (dropLog) {
-        ::unlink((path_ + "-wal").c_str());
-        ::unlink((path_ + "-shm").c_str());
+    for (const Own& side : own) {
+        struct stat now {};
+        if (side.ours && ::lstat(side.path.c_str(), &now) == 0 && now.st_dev == side.id.st_dev &&
+            now.st_ino == side.id.st_ino)
+            ::unlink(side.path.c_str());
     }
     return folded;
 }

@@ -358,6 +358,8 @@ public:
     // Whether what was found is that the log this connection writes into is no longer the
     // one beside the file.
     bool LogLeft() const { return writtenElsewhere_ && elsewhere_.logLeft; }
+    // The path of the side file that left (the log, or its index), when LogLeft.
+    const std::string& LeftSideFile() const { return leftSideFile_; }
     // Lets the next outermost transaction through after another program's writes, for
     // removing rows this program wrote itself (the caller makes sure, inside it, that the
     // rows are its own): only while every such write went through the engine's locks into
@@ -430,7 +432,10 @@ private:
     // the engine into the file this connection has open.
     bool OnlyCommitsElsewhere();
     ForeignWriteWatch::Change elsewhere_;
+    std::string leftSideFile_;
     ForeignWriteWatch watch_;
+    // The file this connection opened (its device and inode).
+    unsigned long long fileDevice_ = 0, fileInode_ = 0;
 
     sqlite3* handle_ = nullptr;
     std::string path_;

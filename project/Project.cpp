@@ -1,6 +1,7 @@
 #include "project/Project.h"
 
 #include "model/Version.h"
+#include "project/FileInPlace.h"
 #include "project/JournalRecordTable.h"
 #include "project/ProjectSchema.h"
 #include "project/ProjectTexts.h"
@@ -455,7 +456,7 @@ void Project::TellWrittenElsewhere()
         return;
     elsewhereTold_ = true;
     if (db_ && db_->LogLeft())
-        prompter_.Message(WithReason(kMsgLogLeft, filePath_ + "-wal"), "Message");
+        prompter_.Message(WithReason(kMsgLogLeft, db_->LeftSideFile()), "Message");
     else
         Report(kMsgWrittenElsewhere);
 }
@@ -1085,14 +1086,23 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
         return false;
     }
     tables_.reset();
-    std::error_code ec;
-    if (db_->Close())
-        fs::rename(part, to, ec);
-    else
-        ec = std::make_error_code(std::errc::io_error);
+    // The copy goes in place with none of the side files of the file it replaces, and never
+    // over a file another program works in (see PutInPlace).
+    std::string placeFailure;
+    if (!db_->Close()) {
+        placeFailure = std::make_error_code(std::errc::io_error).message();
+    } else {
+        const PutInPlaceResult placed = PutInPlace(part, to);
+        if (placed.outcome == PutInPlaceResult::InUse)
+            placeFailure = prompter_.Translate(kMsgLockedElsewhere);
+        else if (placed.outcome == PutInPlaceResult::SideFile)
+            placeFailure = placed.sideFile + ": " + std::strerror(placed.error);
+        else if (placed.outcome == PutInPlaceResult::Rename)
+            placeFailure = std::strerror(placed.error);
+    }
     db_.reset();
-    if (ec) {
-        ReportSaveAsFailed(ec.message());
+    if (!placeFailure.empty()) {
+        ReportSaveAsFailed(placeFailure);
         backToOriginal();
         return false;
     }

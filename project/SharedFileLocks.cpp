@@ -43,7 +43,8 @@ struct LockDescription {
     std::set<int> users;
 };
 
-// A log SQLite opened: its name, and the database file that name was beside then.
+// A log or its index SQLite opened: its name, and the database file that name was beside
+// then.
 struct OpenLog {
     std::string path;
     FileId database;
@@ -53,7 +54,7 @@ struct Registry {
     std::mutex guard;
     std::map<FileId, LockDescription> byFile;
     std::map<int, FileId> lockers;   // SQLite's descriptor -> its file
-    std::map<int, OpenLog> logs;     // SQLite's descriptors of logs
+    std::map<int, OpenLog> logs;     // SQLite's descriptors of logs and of their indexes
 };
 
 Registry& TheRegistry()
@@ -71,7 +72,7 @@ bool EndsWith(const char* text, const char* end)
 int SharedOpen(const char* path, int flags, int mode)
 {
     const int fd = systemOpen(path, flags, mode);
-    if (fd >= 0 && path && EndsWith(path, "-wal")) {
+    if (fd >= 0 && path && (EndsWith(path, "-wal") || EndsWith(path, "-shm"))) {
         const std::string log(path);
         struct stat database {};
         if (::stat(log.substr(0, log.size() - 4).c_str(), &database) == 0) {
@@ -256,27 +257,57 @@ bool ShareFileLocks()
     return installed;
 }
 
-bool OpenLogIsBeside(const std::string& databasePath)
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    const std::string logPath = databasePath + "-wal";
-    // Only the logs of the file now at that path: a file deleted, or put aside, with its
-    // log still open by a connection of ours, is no longer the one asked about.
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}
+
+std::string SideFileLeft(const std::string& databasePath)
+{
+    // Only the side files of the file now at that path: a file deleted, or put aside, with
+    // its log still open by a connection of ours, is no longer the one asked about.
     struct stat database {};
     if (::stat(databasePath.c_str(), &database) != 0)
-        return true;
+        return std::string();
     const FileId asked{database.st_dev, database.st_ino};
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.guard);
     for (const auto& log : r.logs) {
-        if (log.second.path != logPath || log.second.database < asked || asked < log.second.database)
+        if (log.second.database < asked || asked < log.second.database ||
+            (log.second.path != databasePath + "-wal" && log.second.path != databasePath + "-shm"))
             continue;
         struct stat open {}, named {};
-        if (::fstat(log.first, &open) != 0 || open.st_nlink == 0)
-            return false;
-        if (::stat(logPath.c_str(), &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
-            return false;
+        if (::fstat(log.first, &open) != 0 || open.st_nlink == 0 || ::stat(log.second.path.c_str(), &named) != 0 ||
+            !SameFile(named, open))
+            return log.second.path;
     }
-    return true;
+    return std::string();
+}
+
+bool OpenLogIsBeside(const std::string& databasePath)
+{
+    return SideFileLeft(databasePath).empty();
+}
+
+bool SideFileIsOpen(const std::string& sideFilePath, unsigned long long databaseDevice,
+                    unsigned long long databaseInode)
+{
+    struct stat named {};
+    if (::lstat(sideFilePath.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.guard);
+    for (const auto& log : r.logs) {
+        struct stat open {};
+        if (log.second.path == sideFilePath && log.second.database.device == databaseDevice &&
+            log.second.database.inode == databaseInode && ::fstat(log.first, &open) == 0 && SameFile(named, open))
+            return true;
+    }
+    return false;
 }
 
 }

@@ -19,10 +19,19 @@ namespace ombrelix {
 // such locks, in which case SQLite keeps its own.
 bool ShareFileLocks();
 
-// Whether every log ("-wal") SQLite has open for the database file now at `databasePath`
-// (the name SQLite gives it, sqlite3_db_filename) is still the file at that path beside
-// it: false once it was deleted or another file took its name. True when none is open,
-// and when no file is at that path (that is another trouble, found otherwise).
+// The log ("-wal") or its index ("-shm") that SQLite has open for the database file now at
+// `databasePath` (the name SQLite gives it, sqlite3_db_filename) and that is no longer the
+// file at its path beside it: it was deleted or another file took its name. Writes through
+// such a log are lost to the file, and a fold through such an index misses what others
+// wrote into the log. Empty when every one is in place, when none is open, and when no
+// file is at `databasePath` (that is another trouble, found otherwise).
+std::string SideFileLeft(const std::string& databasePath);
 bool OpenLogIsBeside(const std::string& databasePath);
+
+// Whether the file now at `sideFilePath` (a "-wal" or a "-shm") is one SQLite has open in
+// this program beside the database file of that device and inode: the one a connection to
+// that file may fold, truncate or remove. Anything else at that path belongs to another file.
+bool SideFileIsOpen(const std::string& sideFilePath, unsigned long long databaseDevice,
+                    unsigned long long databaseInode);
 
 }

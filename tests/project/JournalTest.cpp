@@ -739,6 +739,149 @@ TEST_F(JournalFixture, SaveAsMovesTheUnsavedWorkToTheNewFile)
     EXPECT_EQ(Query(path, "SELECT caption FROM VO;"), std::vector<std::string>{"Layer 1"});
 }
 
+namespace {
+
+// Another project under `target`, with a layer of its own, closed as a program closes it.
+void MakeOtherProject(const std::string& target)
+{
+    RecordingPrompter quiet;
+    Project other(quiet, 100, 64, 48, MEDIAKIND_VIDEO, 25.0f, ProjectSettings{}, target, "/media/other.avi",
+                  "other.avi");
+    other.NewUndoStep();
+    other.RecordLayerCreated(7, "Hand layer", 0, 0);
+    ASSERT_TRUE(other.Commit(ProjectSettings{}));
+}
+
+// A program killed inside a transaction that had already written pages into the file: its
+// rollback journal stays beside it, hot.
+void KillInsideATransaction(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN; UPDATE VO SET caption = 'killed'; CREATE TABLE spill (x); "
+                     "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
+                     "INSERT INTO spill SELECT randomblob(3000) FROM c;",
+                     nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}
+
+// A program killed in the project file the user chooses to replace left its log, or the
+// journal of a transaction, beside it: the copy put in its place takes in neither, right
+// after the Save As and after the next save and close.
+TEST_F(JournalFixture, SaveAsOverAFileAKilledProgramLeftTakesNoneOfItsSideFiles)
+{
+    enum class Left { Log, HotJournal, LogWithoutItsFile, Nothing };
+    const struct {
+        const char* name;
+        Left left;
+    } rows[] = {
+        {"a log with a commit", Left::Log},
+        {"a hot journal", Left::HotJournal},
+        {"a log whose file is gone", Left::LogWithoutItsFile},
+        {"nothing", Left::Nothing},
+    };
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = dir.file("t" + std::to_string(++n) + ".qvo");
+        MakeOtherProject(target);
+        switch (row.left) {
+        case Left::Log:
+        case Left::LogWithoutItsFile:
+            ASSERT_TRUE(Exec(target, "UPDATE VO SET caption = 'killed';", true));
+            ASSERT_TRUE(fs::exists(target + "-wal"));
+            if (row.left == Left::LogWithoutItsFile)
+                fs::rename(target, target + ".moved");
+            break;
+        case Left::HotJournal:
+            KillInsideATransaction(target);
+            ASSERT_TRUE(fs::exists(target + "-journal"));
+            break;
+        case Left::Nothing:
+            break;
+        }
+        const std::string shown = "shown " + std::to_string(n);
+        project->NewUndoStep();
+        project->RecordName(1, "", shown);
+        prompter.messages.clear();
+        ASSERT_TRUE(project->SaveAs(ProjectSettings{}, project->path(), target));
+        EXPECT_TRUE(prompter.messages.empty());
+        EXPECT_FALSE(fs::exists(target + "-journal"));
+        EXPECT_EQ(Query(target, "SELECT id || ' ' || caption FROM VO ORDER BY id;"),
+                  std::vector<std::string>{"1 " + shown});
+        EXPECT_EQ(Query(target, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+        // The next save goes into the same file, which stays the project shown.
+        project->NewUndoStep();
+        project->RecordName(1, shown, shown + " saved");
+        ASSERT_TRUE(project->Commit(ProjectSettings{}));
+        EXPECT_EQ(Query(target, "SELECT id || ' ' || caption FROM VO ORDER BY id;"),
+                  std::vector<std::string>{"1 " + shown + " saved"});
+    }
+    project.reset();
+    EXPECT_EQ(Query(dir.file("t1.qvo"), "SELECT caption FROM VO;"), std::vector<std::string>{"shown 1 saved"});
+    EXPECT_EQ(Query(dir.file("t4.qvo"), "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+}
+
+// Another program working in the file chosen to be replaced keeps it: the Save As says why
+// and changes nothing there, and the project stays where it was.
+TEST_F(JournalFixture, SaveAsOverAFileAnotherProgramUsesSaysWhyAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        bool log;           // the file in the log's mode, with a log beside it
+        const char* begin;  // what the other program holds
+    } rows[] = {
+        {"a write in the rollback journal's mode", false, "BEGIN IMMEDIATE;"},
+        {"a write in the log's mode", true, "BEGIN IMMEDIATE;"},
+        {"a reader of the log, between its reads", true, ""},
+    };
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = dir.file("held" + std::to_string(++n) + ".qvo");
+        MakeOtherProject(target);
+        if (row.log)
+            ASSERT_TRUE(Exec(target, "UPDATE VO SET caption = 'in the log';", true));
+        std::vector<std::string> before;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            before.push_back(fs::exists(target + suffix) ? FileBytes(target + suffix) : "(none)");
+        const int top = project->historyTop();
+        {
+            AnotherProgramsLock other(target, row.begin);
+            ASSERT_TRUE(other.Held());
+            prompter.messages.clear();
+            EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), target));
+            EXPECT_EQ(prompter.messages, std::vector<std::string>{"Could not save the temporary project into your "
+                                                                  "project\nAnother program is using the project "
+                                                                  "file and kept it locked."});
+            std::vector<std::string> after;
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                after.push_back(fs::exists(target + suffix) ? FileBytes(target + suffix) : "(none)");
+            EXPECT_TRUE(after[0] == before[0]) << "the file changed";
+            EXPECT_TRUE(after[1] == before[1]) << "its log changed";
+            EXPECT_FALSE(fs::exists(target + ".part"));
+        }
+        EXPECT_EQ(project->path(), path);
+        EXPECT_EQ(project->historyTop(), top);
+        EXPECT_TRUE(project->IsConnected());
+        EXPECT_EQ(Query(target, "SELECT caption FROM VO;"),
+                  std::vector<std::string>{row.log ? "in the log" : "Hand layer"});
+    }
+}
+
 TEST_F(JournalFixture, WritesFromTwoThreadsKeepTheJournalWhole)
 {
     auto writer = [this](int id) {
