@@ -1401,6 +1401,45 @@ TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
     }
 }
 
+TEST_F(MainRoadWindow, EditsGivenUpThatTheFileStillHoldsAfterAProperEndAreOfferedNotOpenedAsSaved)
+{
+    // The log of the open project is replaced by a copy of itself (a folder-sync tool, say):
+    // the project writes no more into it, and the user gives the edits up at Quit. The
+    // journal of those edits stays in the copy beside the file, which the next opening
+    // would take in as the project's saved state.
+    MyFrame* frame = NewFrame();
+    const std::string named = config.file("synced.qvo");
+    ASSERT_NO_FATAL_FAILURE(SaveNewProjectAs(frame, named));
+    ASSERT_TRUE(frame->Close());
+    Pump(3);
+    frame = NewFrame();
+    ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+    ASSERT_TRUE(Exists(named + "-wal"));
+    const std::string log = ReadText(named + "-wal");
+    ASSERT_EQ(std::remove((named + "-wal").c_str()), 0);
+    std::ofstream(named + "-wal", std::ios::binary) << log;
+    ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 3, 20, 20));
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_NE(prompter.Messages()[0].find("was deleted or replaced"), std::string::npos);
+    prompter.answers = {Prompter::Answer::No};
+    ASSERT_TRUE(frame->Close());
+    Pump(3);
+
+    // A proper end, and yet the file's journal holds edits: they are offered as the
+    // recovery offers them, and declined they stay out of the window.
+    prompter.shown.clear();
+    prompter.answers = {Prompter::Answer::No};
+    frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+    frame->StartUp(wxString());
+    EXPECT_TRUE(frame->PreviousRunEndedCleanly());
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+    EXPECT_FALSE(frame->videoOpen);
+    EXPECT_TRUE(frame->Close());
+    Pump(3);
+}
+
 TEST_F(MainRoadWindow, AnUncleanEndWhoseEditsNeverReachedTheFileOffersNoRecovery)
 {
     // The program dies while an edit's records wait in memory for another program's lock:

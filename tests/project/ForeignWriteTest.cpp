@@ -548,6 +548,67 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
     }
 }
 
+TEST_F(ForeignWrite, TheCloseFoldsTruncatesAndRemovesOnlyTheSideFilesThatAreItsOwn)
+{
+    // Side files go with a file by name alone: whatever another program or the user put
+    // under the names of the project's log and index belongs to another file, or holds
+    // another program's commits, and the close of the project leaves it as it is.
+    enum class Then {
+        ANewLogAfterOursWasTakenAway,   // after another program's commit was already found
+        TheFileMadeAnewWithItsLog,
+        AnotherCommitAfterTheIndexWasTakenAway,
+        AnotherFileCopiedOverWithItsLogMovedIn,
+    };
+    const struct {
+        const char* name;
+        Then then;
+    } rows[] = {
+        {"a new log after ours was taken away", Then::ANewLogAfterOursWasTakenAway},
+        {"the file made anew with its log", Then::TheFileMadeAnewWithItsLog},
+        {"another commit after the index was taken away", Then::AnotherCommitAfterTheIndexWasTakenAway},
+        {"another file copied over, its log moved in", Then::AnotherFileCopiedOverWithItsLogMovedIn},
+    };
+    const char* const theirs = "INSERT INTO MISC (key, value) VALUES ('theirs', 'kept');";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Prepare("own" + std::to_string(&row - rows));
+        ModelHarness& h = *harness;
+        ASSERT_TRUE(fs::exists(path + "-wal"));
+        switch (row.then) {
+        case Then::ANewLogAfterOursWasTakenAway:
+            ASSERT_TRUE(AnotherProcessCanWrite(path, "UPDATE MISC SET value = 'first' WHERE key = 'version';"));
+            h.DrawMask(1, 40, {2, 2, 22, 2, 22, 22});
+            ASSERT_EQ(h.prompter.messages, std::vector<std::string>{kNotice});
+            ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
+            ASSERT_EQ(::unlink((path + "-shm").c_str()), 0);
+            ASSERT_TRUE(AnotherProcessCanWrite(path, std::string("PRAGMA journal_mode = WAL; ") + theirs));
+            break;
+        case Then::TheFileMadeAnewWithItsLog:
+            for (const char* suffix : {"", "-wal", "-shm"})
+                ASSERT_EQ(::unlink((path + suffix).c_str()), 0);
+            ASSERT_TRUE(Exec(path, "CREATE TABLE MISC (key TEXT, value TEXT); " + std::string(theirs), true));
+            break;
+        case Then::AnotherCommitAfterTheIndexWasTakenAway:
+            ASSERT_EQ(::unlink((path + "-shm").c_str()), 0);
+            ASSERT_TRUE(AnotherProcessCanWrite(path, theirs));
+            break;
+        case Then::AnotherFileCopiedOverWithItsLogMovedIn:
+            ASSERT_TRUE(Exec(other, theirs, true));
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << FileBytes(other);
+            fs::rename(other + "-wal", path + "-wal");
+            break;
+        }
+        ASSERT_TRUE(fs::exists(path + "-wal"));
+        const std::string file = FileBytes(path), log = FileBytes(path + "-wal");
+
+        h.project->Close();
+        EXPECT_TRUE(FileBytes(path) == file) << "the close wrote into the file";
+        ASSERT_TRUE(fs::exists(path + "-wal")) << "the close removed a log that was not its own";
+        EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the close changed a log that was not its own";
+        EXPECT_EQ(Query(path, "SELECT value FROM MISC WHERE key = 'theirs';"), std::vector<std::string>{"kept"});
+    }
+}
+
 TEST_F(ForeignWrite, AWriteBeforeOurFirstAfterOpeningIsFound)
 {
     // Opened and loaded, nothing written yet (not even the switch to the log's mode): the
