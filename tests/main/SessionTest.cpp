@@ -900,14 +900,15 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
         h.Reset();
         std::ofstream(h.TempProject(), std::ios::binary) << file;
         std::ofstream(h.TempProject() + "-wal", std::ios::binary) << log;
-        // Names already taken: by earlier work, or by a log or an index alone, which would
-        // be read with a project put under that name.
+        // Names already taken: by earlier work, or by a log, an index or a journal alone,
+        // which would be read with a project put under that name.
         const struct Taken {
             std::string path, bytes;
         } taken[] = {{h.dir.file("unsaved-1.qvo"), "earlier work"},
                      {h.dir.file("unsaved-2.qvo-wal"), "a log"},
-                     {h.dir.file("unsaved-3.qvo-shm"), "an index"}};
-        const std::string aside = h.dir.file("unsaved-4.qvo");
+                     {h.dir.file("unsaved-3.qvo-shm"), "an index"},
+                     {h.dir.file("unsaved-4.qvo-journal"), "a journal"}};
+        const std::string aside = h.dir.file("unsaved-5.qvo");
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(aside + suffix);
         for (const Taken& t : taken)
