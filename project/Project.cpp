@@ -1102,8 +1102,8 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     }
     db_.reset();
     if (!placeFailure.empty()) {
-        ReportSaveAsFailed(placeFailure);
         backToOriginal();
+        ReportSaveAsFailed(placeFailure);
         return false;
     }
     // The unsaved work now lives in the new file; the original, when it is still there,

@@ -562,11 +562,13 @@ TEST_F(ForeignWrite, TheCloseFoldsTruncatesAndRemovesOnlyTheSideFilesThatAreItsO
     const struct {
         const char* name;
         Then then;
+        bool savedElsewhere;  // the project ends in a Save As into another file, else in a close
     } rows[] = {
-        {"a new log after ours was taken away", Then::ANewLogAfterOursWasTakenAway},
-        {"the file made anew with its log", Then::TheFileMadeAnewWithItsLog},
-        {"another commit after the index was taken away", Then::AnotherCommitAfterTheIndexWasTakenAway},
-        {"another file copied over, its log moved in", Then::AnotherFileCopiedOverWithItsLogMovedIn},
+        {"a new log after ours was taken away", Then::ANewLogAfterOursWasTakenAway, false},
+        {"the same, then saved elsewhere", Then::ANewLogAfterOursWasTakenAway, true},
+        {"the file made anew with its log", Then::TheFileMadeAnewWithItsLog, false},
+        {"another commit after the index was taken away", Then::AnotherCommitAfterTheIndexWasTakenAway, false},
+        {"another file copied over, its log moved in", Then::AnotherFileCopiedOverWithItsLogMovedIn, false},
     };
     const char* const theirs = "INSERT INTO MISC (key, value) VALUES ('theirs', 'kept');";
     for (const auto& row : rows) {
@@ -601,6 +603,11 @@ TEST_F(ForeignWrite, TheCloseFoldsTruncatesAndRemovesOnlyTheSideFilesThatAreItsO
         ASSERT_TRUE(fs::exists(path + "-wal"));
         const std::string file = FileBytes(path), log = FileBytes(path + "-wal");
 
+        if (row.savedElsewhere) {
+            const std::string target = dir.file("own" + std::to_string(&row - rows) + "-saved.qvo");
+            ASSERT_TRUE(h.project->SaveAs(ProjectSettings{}, path, target));
+            EXPECT_EQ(Masks(target), Shown(h));
+        }
         h.project->Close();
         EXPECT_TRUE(FileBytes(path) == file) << "the close wrote into the file";
         ASSERT_TRUE(fs::exists(path + "-wal")) << "the close removed a log that was not its own";
