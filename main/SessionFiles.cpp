@@ -41,6 +41,11 @@ bool FoldLogIntoFile(const std::string& path)
     const std::string log = path + "-wal";
     if (!fs::exists(fs::symlink_status(log, ec)) && !fs::exists(fs::symlink_status(path + "-journal", ec)))
         return true;
+    // A transaction left unfinished is put back by the engine at the first reading,
+    // whatever file its journal was written for: it is not done here, unjudged. The
+    // journal goes along with the file, and the opening of the file judges it.
+    if (HotJournalBeside(path))
+        return false;
     try {
         BDD_Connexion db(path, BDD_Connexion::Mode::Existing);
         // The first reading takes the log in (or rolls back a transaction the program
@@ -89,11 +94,11 @@ std::string MoveProjectAside(const std::string& path, bool& alone)
     namespace fs = std::filesystem;
     alone = FoldLogIntoFile(path);
     const fs::path folder = fs::path(path).parent_path();
-    const std::string log = path + "-wal";
+    const std::string log = path + "-wal", journal = path + "-journal";
     for (int n = 1; n < 100000; ++n) {
         const std::string aside = (folder / ("unsaved-" + std::to_string(n) + ".qvo")).string();
         std::error_code ec;
-        // A log, an index or a journal under the new name, left by anything, would be read
+        // A log, a journal or an index under the new name, left by anything, would be read
         // with it.
         if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(aside + "-wal", ec)) ||
             fs::exists(fs::symlink_status(aside + "-shm", ec)) ||
@@ -108,10 +113,10 @@ std::string MoveProjectAside(const std::string& path, bool& alone)
             std::rename(aside.c_str(), path.c_str());
             return std::string();
         }
-        // A journal the opening above could not roll back belongs to the file as well.
-        const std::string journal = path + "-journal";
+        // A journal left there (see FoldLogIntoFile) stays the file's.
         if (fs::exists(fs::symlink_status(journal, ec)) && !RenameWithoutReplacing(journal, aside + "-journal")) {
-            std::rename((aside + "-wal").c_str(), log.c_str());
+            if (fs::exists(fs::symlink_status(aside + "-wal", ec)))
+                std::rename((aside + "-wal").c_str(), log.c_str());
             std::rename(aside.c_str(), path.c_str());
             return std::string();
         }

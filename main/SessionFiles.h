@@ -18,6 +18,8 @@ extern const char* const kImageFilter;
 // then stays as it was). The log a stopped program left beside it is folded into it
 // first, so that the file alone holds the work (alone); where that cannot be done (the
 // disk is full, the file cannot be written) the log moves with it and nothing is lost.
+// A rollback journal of a transaction left unfinished is not put back here: it moves with
+// the file (not alone), to be judged when the file is opened.
 std::string MoveProjectAside(const std::string& path, bool& alone);
 
 }

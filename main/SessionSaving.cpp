@@ -297,9 +297,12 @@ void EditorSession::TellLeftWorkAside(const std::string& where, bool alone)
     std::string text = Named(T("The project that was not saved properly is kept in the file\n%s\nYou can open it with "
                                "File > Open project."),
                              where);
-    if (!alone)
-        text += "\n\n" + Named(T("Part of it is in the file %s beside it: keep the two files together."),
-                                 where + "-wal");
+    if (!alone) {
+        // The log the work left, or else the journal of the transaction it left unfinished.
+        const std::string side = where + (FileExists(where + "-wal") || !FileExists(where + "-journal") ? "-wal"
+                                                                                                          : "-journal");
+        text += "\n\n" + Named(T("Part of it is in the file %s beside it: keep the two files together."), side);
+    }
     prompter.Message(text, "Message");
 }
 

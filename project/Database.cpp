@@ -383,7 +383,8 @@ bool StartsLikeADatabase(const std::string& utf8Path)
 void DropEmptyLog(const std::string& utf8Path)
 {
     struct stat st {};
-    if (::lstat((utf8Path + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+    if (::lstat((utf8Path + "-wal").c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+        HotJournalBeside(utf8Path))
         return;
     sqlite3* h = nullptr;
     if (sqlite3_open_v2(utf8Path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
@@ -424,6 +425,17 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
     if (sideFile)
         sideFile->clear();
     return SideFileTrouble::None;
+}
+
+bool HotJournalBeside(const std::string& utf8Path)
+{
+    const std::string journal = utf8Path + "-journal";
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0)
+        return false;
+    const FileDescriptor opened(OpenToRead(journal));
+    unsigned char first = 0;
+    return opened.get() < 0 || (ReadAt(opened.get(), &first, 1, 0) && first != 0);
 }
 
 // ---------------------------------------------------------------- BDD_Connexion

@@ -110,8 +110,9 @@ class BDD_Connexion;
 // A connection that only reads a file in the write-ahead log's mode makes an empty log
 // beside it, and leaves it there when it closes. This removes such a log the way the
 // engine removes it when the last connection to a file closes: nothing happens when the
-// log holds anything, or when a connection of this program or another still has the file
-// open. The file itself is only read.
+// log holds anything, when a connection of this program or another still has the file
+// open, or when a rollback journal lies beside it (the engine would play it into the file
+// first). The file itself is only read.
 void DropEmptyLog(const std::string& utf8Path);
 // What a statement does while another program holds the file locked: it tries again
 // now and then, for as long as the limit below allows, asking `goingOn` each time
@@ -189,6 +190,14 @@ enum class SideFileTrouble {
 // regular files and without waiting; `sideFile`, when given, receives the path of the one
 // found at fault.
 SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile = nullptr);
+
+// Whether a rollback journal lies beside the file at a UTF-8 path that the engine may play
+// back into it at the first read of a connection that may write it: one whose first byte
+// is not zero (or one that cannot be read: the engine would try). Whether another program
+// writes it just now (and holds the file's write lock) is not looked at. Such a file is
+// given to the engine with write access only once it is judged with the journal played
+// back (see JournalTrial).
+bool HotJournalBeside(const std::string& utf8Path);
 
 // One prepared statement. Values are always bound (never pasted into the SQL text);
 // texts are bound as UTF-8. Statements borrowed from the connection's cache go back to

@@ -3,6 +3,7 @@
 #include "model/Version.h"
 #include "project/FileInPlace.h"
 #include "project/JournalRecordTable.h"
+#include "project/JournalTrial.h"
 #include "project/ProjectSchema.h"
 #include "project/ProjectTexts.h"
 #include "project/WholeFileCheck.h"
@@ -10,10 +11,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,11 @@ const char* const kMsgSideNotAFile =
 const char* const kMsgLogOfAnotherVersion =
     "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
     "opened; both files were left as they are";
+// The rollback journal (%s) that a transaction left unfinished beside the file, refused.
+const char* const kMsgJournalNotApplied =
+    "The rollback journal beside this project file, %s, could not be applied to it: with it, the file would not be "
+    "a sound project (the journal may belong to another file).\nThe project cannot be opened; both files were left "
+    "as they are";
 const char* const kMsgWorkInLogBeside =
     "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe project cannot be "
     "opened; both files were left as they are. Keep them together";
@@ -86,6 +94,27 @@ const char* const kMsgRecoveryLater =
 // Largest frame count and frame side a project may declare.
 constexpr int kMaxFrames = 100000000;
 constexpr int kMaxSide = 65536;
+
+// A refusal of the opening that was told already: nothing more is said.
+struct RefusalTold : BDD_MyException::Erreur {};
+
+// Why a file whose schema is `schema` is no project (null when it is one): it must hold
+// the project's tables, and its schema must be the program's own (a trigger of someone
+// else's would run with every save).
+const char* RefusalOfSchema(const std::vector<SchemaObject>& schema, SchemaMismatch& mismatch)
+{
+    for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"}) {
+        const auto named = [table](const SchemaObject& o) {
+            return o.type == "table" && ::strcasecmp(o.name.c_str(), table) == 0;
+        };
+        if (std::none_of(schema.begin(), schema.end(), named))
+            return kMsgCorrupted;
+    }
+    mismatch = ForeignSchemaObject(schema, SchemaOfScript(FindResource("data/sql/structure.sql").str()));
+    if (mismatch.Found())
+        return mismatch.redefined ? kMsgRedefined : kMsgForeignSchema;
+    return nullptr;
+}
 
 }
 
@@ -189,6 +218,9 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
     try {
         HoldFile();
         held = true;
+    } catch (const RefusalTold&) {
+        LetGoUnopened();
+        throw BDD_MyException::Erreur();
     } catch (const BDD_MyException::ErreurConnexion&) {
         Report(kMsgCorrupted);
         LetGoUnopened();
@@ -271,15 +303,7 @@ Project::Project(Prompter& prompter, ProjectSettings& settings, const std::strin
 
 const char* Project::Recognise(SchemaMismatch& mismatch)
 {
-    // The file must hold the project's tables, and its schema must be the program's own
-    // (a trigger of someone else's would run with every save).
-    for (const char* table : {"VIDEO", "MISC", "VO", "VOP", "HISTORY"})
-        if (!db_->HasTable(table))
-            return kMsgCorrupted;
-    mismatch = ForeignSchemaObject(ReadSchema(*db_), SchemaOfScript(FindResource("data/sql/structure.sql").str()));
-    if (mismatch.Found())
-        return mismatch.redefined ? kMsgRedefined : kMsgForeignSchema;
-    return nullptr;
+    return RefusalOfSchema(ReadSchema(*db_), mismatch);
 }
 
 void Project::HoldFile()
@@ -289,6 +313,7 @@ void Project::HoldFile()
     } catch (const BDD_MyException::ErreurRequete& e) {
         if (e.code() != SQLITE_READONLY_ROLLBACK)
             throw;
+        JudgeJournalBeside();
         try {
             {
                 BDD_Connexion writer(path_, BDD_Connexion::Mode::Existing, nullptr, ProjectLockWait());
@@ -311,6 +336,44 @@ void Project::HoldFile()
         fileInode_ = heldFile_.inode;
     }
     heldVersion_ = db_->DataVersion();
+}
+
+void Project::JudgeJournalBeside()
+{
+    const LockWait wait = ProjectLockWait();
+    const auto isProject = [](sqlite3* h) {
+        SchemaMismatch mismatch;
+        return RefusalOfSchema(ReadSchema(h), mismatch) == nullptr;
+    };
+    const JournalTrialOutcome played = TryJournal(path_, JournalInTrial::PlayedBack, wait, isProject);
+    if (played.verdict == JournalTrialVerdict::Sound)
+        return;
+    // Refused with the journal played back: the file alone tells whether it was damaged
+    // before the journal came into it.
+    const JournalTrialOutcome outcome =
+        played.verdict == JournalTrialVerdict::Refused ? TryJournal(path_, JournalInTrial::Hidden, wait) : played;
+    switch (outcome.verdict) {
+    case JournalTrialVerdict::Refused:  // damaged with the journal or without
+        ReportDamaged();
+        break;
+    case JournalTrialVerdict::Locked:
+        TellLockFailure(BDD_MyException::ErreurRequete(outcome.reason, SQLITE_BUSY));
+        break;
+    case JournalTrialVerdict::Stopped:
+        break;
+    case JournalTrialVerdict::Unreadable:
+        if (played.verdict == JournalTrialVerdict::Unreadable) {
+            refusalReported_ = true;
+            ReportFileProblem(outcome.reason, kMsgNotOpened);
+            break;
+        }
+        [[fallthrough]];  // the file alone could not be read: what is known is the journal's fault
+    case JournalTrialVerdict::Sound:  // the file alone is sound: the journal is at fault
+        refusalReported_ = true;
+        prompter_.Message(WithReason(kMsgJournalNotApplied, path_ + "-journal"), "Message");
+        break;
+    }
+    throw RefusalTold();
 }
 
 bool Project::ReleaseHold()

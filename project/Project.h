@@ -245,9 +245,15 @@ private:
     // (see ReleaseHold), and takes note of the file as it is then. A transaction a stopped
     // program left half written (the engine's own journal beside the file) keeps a
     // read-only connection from reading the file: a connection that may write puts it
-    // back first, as any opening of the file would (nothing else is written); should that
-    // fail, ErreurConnexion is thrown. Throws what the read meets.
+    // back first, as any opening of the file would (nothing else is written), once the
+    // file it gives is judged sound (see JudgeJournalBeside); should that fail,
+    // ErreurConnexion is thrown. Throws what the read meets.
     void HoldFile();
+    // Before the engine may put back what that journal holds: the file as it would leave
+    // it is judged first, in memory (see JournalTrial). Returns when it is sound; otherwise
+    // says why the file is refused (the journal named where the file alone is sound) and
+    // throws, the file and every file beside it left as they were.
+    void JudgeJournalBeside();
     // Ends that read, once a connection that writes holds the file in its place (or the
     // load is over). False when the file is not as it was when the hold began: another
     // program committed to it (in the log's mode readers do not keep writers out), wrote

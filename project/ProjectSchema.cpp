@@ -157,6 +157,32 @@ std::vector<SchemaObject> ReadSchema(BDD_Connexion& db)
     return objects;
 }
 
+std::vector<SchemaObject> ReadSchema(sqlite3* db)
+{
+    std::vector<SchemaObject> objects;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master;", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        auto bytes = [&](int c) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+            return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string();
+        };
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            SchemaObject o;
+            o.type = bytes(0);
+            o.name = bytes(1);
+            o.tableName = bytes(2);
+            o.hasSql = sqlite3_column_type(st, 3) != SQLITE_NULL;
+            o.sql = bytes(3);
+            objects.push_back(std::move(o));
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw BDD_MyException::ErreurRequete(sqlite3_errmsg(db), rc);
+    return objects;
+}
+
 std::vector<SchemaObject> SchemaOfScript(const std::string& script)
 {
     sqlite3* h = nullptr;
@@ -165,28 +191,14 @@ std::vector<SchemaObject> SchemaOfScript(const std::string& script)
         throw BDD_MyException::ErreurConnexion();
     }
     std::vector<SchemaObject> objects;
-    sqlite3_stmt* st = nullptr;
-    const bool ok = sqlite3_exec(h, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-                    sqlite3_prepare_v2(h, "SELECT type, name, tbl_name, sql FROM sqlite_master;", -1, &st,
-                                       nullptr) == SQLITE_OK;
-    if (ok) {
-        auto text = [&](int c) {
-            const unsigned char* p = sqlite3_column_text(st, c);
-            return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
-        };
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            SchemaObject o;
-            o.type = text(0);
-            o.name = text(1);
-            o.tableName = text(2);
-            o.hasSql = sqlite3_column_type(st, 3) != SQLITE_NULL;
-            o.sql = text(3);
-            objects.push_back(std::move(o));
-        }
+    try {
+        if (sqlite3_exec(h, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            objects = ReadSchema(h);
+    } catch (const BDD_MyException::Erreur&) {
+        objects.clear();
     }
-    sqlite3_finalize(st);
     sqlite3_close(h);
-    if (!ok || objects.empty())
+    if (objects.empty())
         throw BDD_MyException::ErreurRequete("the schema script does not run");
     return objects;
 }

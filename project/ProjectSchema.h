@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace ombrelix {
 
 class BDD_Connexion;
@@ -23,6 +25,9 @@ struct SchemaObject {
 
 // The schema objects of the connection's main database. Throws as its statements do.
 std::vector<SchemaObject> ReadSchema(BDD_Connexion& db);
+// The same through a plain connection of the engine's; throws BDD_MyException::ErreurRequete
+// with the engine's code when it cannot be read.
+std::vector<SchemaObject> ReadSchema(sqlite3* db);
 
 // The objects the schema script makes, read from a database in memory that ran it.
 // Throws BDD_MyException::Erreur when the script does not run.

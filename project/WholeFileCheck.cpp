@@ -19,13 +19,13 @@ namespace {
 // The file is read into the system's cache this much at a time.
 constexpr off_t kReadAheadStep = off_t{2} << 20;
 
-// Whether the engine refused what the file holds, not what lies around it (the disk, the
-// memory, another program's lock). The check only reads, with statements of its own, so
-// any such refusal is the file's: a schema that does not parse, a text encoding given
-// one way and read another, a format number it does not know, a record out of range.
-bool RefusedForWhatItHolds(const BDD_MyException::ErreurRequete& e)
+}
+
+const char* const kWholeFileCheckSql = "PRAGMA integrity_check(1);";  // the first fault is enough to refuse it
+
+bool EngineRefusesWhatFileHolds(int code)
 {
-    switch (e.code() & 0xFF) {
+    switch (code & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_ERROR:
@@ -38,8 +38,6 @@ bool RefusedForWhatItHolds(const BDD_MyException::ErreurRequete& e)
     default:
         return false;
     }
-}
-
 }
 
 WholeFileCheck::WholeFileCheck(std::string path, unsigned long long device, unsigned long long inode)
@@ -196,8 +194,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
             running_ = nullptr;
             return stop_ ? Verdict::Stopped : Verdict::Replaced;
         }
-        // The first fault found is enough to refuse the file.
-        Statement st(*db, "PRAGMA integrity_check(1);");
+        Statement st(*db, kWholeFileCheckSql);
         std::string found = st.Step() ? st.ColumnBytes(0) : std::string();
         if (found != "ok") {
             verdict = stop_ ? Verdict::Stopped : Verdict::Damaged;
@@ -207,7 +204,7 @@ WholeFileCheck::Verdict WholeFileCheck::Check(std::string& reason, bool& noSpace
         const int code = e.code() & 0xFF;
         if (code == SQLITE_INTERRUPT || stop_)
             verdict = Verdict::Stopped;
-        else if (RefusedForWhatItHolds(e))
+        else if (EngineRefusesWhatFileHolds(e.code()))
             verdict = Verdict::Damaged;
         else
             verdict = Verdict::Unreadable;

@@ -37,6 +37,16 @@ namespace ombrelix {
 
 class BDD_Connexion;
 
+// The engine's check of a whole file, as the check below runs it: its one row says "ok" for
+// a sound file, else the first fault found.
+extern const char* const kWholeFileCheckSql;
+
+// Whether a failure code of the engine's, met by statements of our own that only read,
+// says that the engine refuses what the file holds, rather than what lies around it (the
+// disk, the memory, another program's lock): a schema that does not parse, a text encoding
+// given one way and read another, a format number it does not know, a record out of range.
+bool EngineRefusesWhatFileHolds(int code);
+
 class WholeFileCheck {
 public:
     enum class Verdict {

@@ -22,6 +22,7 @@
 #include "player/tools/MouseProtocol.h"
 #include "project/Database.h"
 #include "tests/fixtures/FullDisk.h"
+#include "tests/fixtures/SqliteShell.h"
 #include "tests/fixtures/LockHolder.h"
 #include "project/Project.h"
 #include "videoio/Decode.h"
@@ -950,6 +951,46 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
         EXPECT_EQ(h.Snapshot(), edited);
         S().CloseProject();
     }
+}
+
+TEST_F(SessionTest, WorkSetAsideTakesTheJournalOfATransactionLeftUnfinishedAlong)
+{
+    // A run that died inside a transaction in the rollback journal's mode: pages of it went
+    // into the temporary project already, and the journal beside it holds what puts the
+    // file back. Setting the work aside puts nothing back unjudged: the file and its
+    // journal move together as they are, and the opening of the file set aside judges the
+    // journal before it puts it back.
+    ASSERT_TRUE(S().CreateProjectFromMedia(2, media.video));
+    h.DrawMask(1, 0, 10.0f, 10.0f);
+    const std::string edited = h.Snapshot();
+    const std::string file = ReadBytes(h.TempProject());
+    const std::string log = ReadBytes(h.TempProject() + "-wal");
+    h.Reset();
+    std::ofstream(h.TempProject(), std::ios::binary) << file;
+    std::ofstream(h.TempProject() + "-wal", std::ios::binary) << log;
+    // The shell folds the log in as it leaves the log's mode, then begins.
+    ASSERT_TRUE(KilledInsideATransaction(h.TempProject(),
+                                         "CREATE TABLE scrap (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                         "i + 1 FROM n WHERE i < 300) INSERT INTO scrap SELECT printf('%.2000c', "
+                                         "'x') FROM n;"));
+    ASSERT_TRUE(Exists(h.TempProject() + "-journal"));
+    const std::string crashed = ReadBytes(h.TempProject()), journal = ReadBytes(h.TempProject() + "-journal");
+
+    const std::string aside = h.dir.file("unsaved-1.qvo");
+    h.prompter.shown.clear();
+    S().SetLeftWorkAside();
+    EXPECT_EQ(h.prompter.Messages(),
+              std::vector<std::string>{KeptIn(aside) + "\n\nPart of it is in the file " + aside +
+                                       "-journal beside it: keep the two files together."});
+    EXPECT_FALSE(Exists(h.TempProject()));
+    EXPECT_FALSE(Exists(h.TempProject() + "-journal"));
+    EXPECT_TRUE(ReadBytes(aside) == crashed) << "the work set aside changed";
+    EXPECT_TRUE(ReadBytes(aside + "-journal") == journal) << "its journal changed";
+
+    ASSERT_TRUE(S().OpenProject(aside));
+    EXPECT_EQ(h.Snapshot(), edited);
+    S().CloseProject();
+    EXPECT_FALSE(Exists(aside + "-journal"));
 }
 
 TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)

@@ -1,5 +1,8 @@
 // Files refused as damaged: which of them are told that they are cut short with their work
-// in the log beside them, and that the refusal leaves that log in place.
+// in the log beside them, and that the refusal leaves that log in place. Beside the
+// rollback journal of a transaction that never ended, the engine puts back what the
+// journal holds only where the file that gives is sound; otherwise the file and every file
+// beside it stay as they were.
 
 #include "ModelHarness.h"
 #include "ProjectTestSupport.h"
@@ -17,6 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kDamaged = "This project file is damaged.\nIt cannot be opened";
+
+std::string JournalNotApplied(const std::string& journal)
+{
+    std::string said = "The rollback journal beside this project file, %s, could not be applied to it: with it, the "
+                       "file would not be a sound project (the journal may belong to another file).\nThe project "
+                       "cannot be opened; both files were left as they are";
+    said.replace(said.find("%s"), 2, journal);
+    return said;
+}
 
 std::string WorkInLogBeside(const std::string& log)
 {
@@ -63,6 +75,19 @@ std::vector<std::string> RefusalOf(const std::string& path)
     h.project.reset();
     LetGoOfFileCutShort();  // as the window does once it has told the refusal
     return h.prompter.messages;
+}
+
+const char* const kSideFiles[] = {"", "-journal", "-wal", "-shm"};
+
+// A transaction whose pages outgrow the shell's page cache many times over.
+const char* const kLongerMasks = "UPDATE VOP SET vertices = vertices || printf('%.3000c', ',');";
+const char* const kLongerLayerTexts = "UPDATE VO SET description = printf('%.200000c', 'd');";
+
+// Everything the masks' table holds, as text.
+std::vector<std::string> Masks(const std::string& path)
+{
+    return Query(path, "SELECT group_concat(timeCode || ':' || id_VO || ':' || vertices, '|') FROM "
+                       "(SELECT * FROM VOP ORDER BY rowid);");
 }
 
 }
@@ -211,5 +236,131 @@ TEST(DamagedProject, IsToldSoWhateverTheEngineFoundAgainstItsHeaderAndSchema)
         EXPECT_EQ(RefusalOf(path), std::vector<std::string>{kDamaged});
         EXPECT_TRUE(FileBytes(path) == before) << "the file changed";
         EXPECT_FALSE(fs::exists(path + "-wal"));
+    }
+}
+
+TEST(JournalBeside, OneThatWouldNotGiveASoundProjectIsLeftWithTheFile)
+{
+    // The journal of another project's crash beside a sound project (restored from a
+    // backup, say), in either journal mode of the project; and a damaged project beside
+    // the journal of its own crash. Put back, each journal would leave the file damaged:
+    // none is, and where the file alone is sound the journal is named.
+    TempDir dir;
+    // The other project, small, and the journal its crash left: played into a larger
+    // project it cuts it to its own length.
+    const std::string other = dir.file("other.qvo");
+    ProjectOfManyMasks(other);
+    ASSERT_TRUE(Exec(other, "DELETE FROM VOP WHERE rowid > 2; VACUUM;"));
+    ASSERT_TRUE(KilledInsideATransaction(other, kLongerMasks + std::string(kLongerLayerTexts)));
+    const std::string othersJournal = FileBytes(other + "-journal");
+    ASSERT_FALSE(othersJournal.empty());
+
+    enum class Pair { Sound, InTheLogsMode, DamagedWithItsOwnJournal };
+    const struct Case {
+        const char* label;
+        Pair pair;
+        bool damaged;  // told damaged, else the journal is named
+    } cases[] = {
+        {"a sound project beside another project's journal", Pair::Sound, false},
+        {"a project in the log's mode, with its log, beside another project's journal", Pair::InTheLogsMode,
+         false},
+        {"a damaged project beside its own journal", Pair::DamagedWithItsOwnJournal, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("beside" + std::to_string(n++) + ".qvo");
+        ProjectOfManyMasks(path);
+        switch (c.pair) {
+        case Pair::Sound:
+            std::ofstream(path + "-journal", std::ios::binary) << othersJournal;
+            break;
+        case Pair::InTheLogsMode:
+            ASSERT_TRUE(Exec(path, "UPDATE VOP SET vertices = '1,1,8,1,8,8' WHERE rowid = 5;", true));
+            ASSERT_TRUE(fs::exists(path + "-wal"));
+            std::ofstream(path + "-journal", std::ios::binary) << othersJournal;
+            break;
+        case Pair::DamagedWithItsOwnJournal: {
+            // A page of masks the crashed transaction did not touch, damaged afterwards.
+            const int leaf = LeafOf(path, "VOP", 3);
+            const int pageSize = PageSize(path);
+            ASSERT_GT(leaf, 1);
+            ASSERT_TRUE(KilledInsideATransaction(path, kLongerLayerTexts));
+            WritePage(path, leaf, std::string(static_cast<std::size_t>(pageSize), '\xA5'));
+            break;
+        }
+        }
+        ASSERT_TRUE(fs::exists(path + "-journal"));
+        std::vector<OnDisk> before;
+        for (const char* suffix : kSideFiles)
+            before.push_back(OnDisk::Of(path + suffix));
+
+        EXPECT_EQ(RefusalOf(path),
+                  std::vector<std::string>{c.damaged ? std::string(kDamaged) : JournalNotApplied(path + "-journal")});
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_TRUE(OnDisk::Of(path + kSideFiles[i]) == before[i])
+                << "the file" << kSideFiles[i] << " changed, came or went";
+    }
+}
+
+TEST(JournalBeside, ThatOfARealCrashIsPutBackAndTheProjectOpensWhole)
+{
+    // A program killed inside a transaction whose pages already went into the file: the
+    // file alone is not what was last committed. The journal the crash left is the file's
+    // own: it is put back, and the project opens with its last commit, as any program of
+    // the engine's would open it.
+    TempDir dir;
+    const std::string path = dir.file("crashed.qvo");
+    ProjectOfManyMasks(path);
+    const std::vector<std::string> committed = Masks(path);
+    const std::string committedBytes = FileBytes(path);
+    ASSERT_TRUE(KilledInsideATransaction(path, kLongerMasks));
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+    ASSERT_FALSE(FileBytes(path) == committedBytes) << "nothing of the transaction reached the file";
+
+    ModelHarness h;
+    EXPECT_EQ(h.Open(path), 2);
+    EXPECT_TRUE(h.prompter.messages.empty());
+    h.project.reset();
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_EQ(Masks(path), committed);
+    EXPECT_EQ(Query(path, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+}
+
+TEST(JournalBeside, KeepsTheEmptyLogOfAReadingFromBeingRemovedThroughTheFile)
+{
+    // The empty log a reading leaves beside a file is removed through a connection of the
+    // engine's that may write the file; beside a journal to put back, that connection would
+    // put it back first, unjudged. There the log stays and nothing changes; elsewhere it
+    // goes as before.
+    TempDir dir;
+    const struct Case {
+        const char* label;
+        bool journal;
+    } cases[] = {
+        {"a journal to put back beside it", true},
+        {"no journal beside it", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("log" + std::to_string(n++) + ".qvo");
+        ProjectOfManyMasks(path);
+        ASSERT_TRUE(Exec(path, "PRAGMA journal_mode = WAL;"));
+        if (c.journal) {  // the shell leaves the log's mode first
+            ASSERT_TRUE(KilledInsideATransaction(path, kLongerMasks));
+        }
+        std::ofstream(path + "-wal", std::ios::binary).flush();
+        std::vector<OnDisk> before;
+        for (const char* suffix : kSideFiles)
+            before.push_back(OnDisk::Of(path + suffix));
+        DropEmptyLog(path);
+        EXPECT_TRUE(FileBytes(path) == before[0].bytes) << "the file changed";
+        EXPECT_EQ(fs::exists(path + "-wal"), c.journal);
+        if (c.journal) {
+            for (std::size_t i = 0; i < before.size(); ++i)
+                EXPECT_TRUE(OnDisk::Of(path + kSideFiles[i]) == before[i])
+                    << "the file" << kSideFiles[i] << " changed, came or went";
+        }
     }
 }

@@ -489,30 +489,6 @@ TEST(Loader, KeepsItsHoldOnTheFileWhileTheWholeFileIsChecked)
     }
 }
 
-// A file and its log as they lie on the disk: bytes and time of the last change (in
-// nanoseconds), or their absence.
-struct OnDisk {
-    bool exists = false;
-    std::string bytes;
-    long long modified = 0;
-
-    static OnDisk Of(const std::string& path)
-    {
-        OnDisk d;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return d;
-        d.exists = true;
-        d.bytes = FileBytes(path);
-        d.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
-        return d;
-    }
-    bool operator==(const OnDisk& o) const
-    {
-        return exists == o.exists && bytes == o.bytes && modified == o.modified;
-    }
-};
-
 TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
 {
     // A run that ended uncleanly left new layer texts in the journal, in the file itself

@@ -6,6 +6,7 @@
 #include "project/FrameCommand.h"
 #include "project/Project.h"
 #include "project/Prompter.h"
+#include "tests/fixtures/SqliteShell.h"
 
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,30 @@ inline std::string FileBytes(const std::string& path)
     ss << in.rdbuf();
     return ss.str();
 }
+
+// A file as it lies on the disk: bytes and time of the last change (in nanoseconds), or
+// its absence.
+struct OnDisk {
+    bool exists = false;
+    std::string bytes;
+    long long modified = 0;
+
+    static OnDisk Of(const std::string& path)
+    {
+        OnDisk d;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return d;
+        d.exists = true;
+        d.bytes = FileBytes(path);
+        d.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+        return d;
+    }
+    bool operator==(const OnDisk& o) const
+    {
+        return exists == o.exists && bytes == o.bytes && modified == o.modified;
+    }
+};
 
 // Runs one query on its own connection and returns the first column of every row as
 // text ("NULL" for null).
@@ -282,36 +308,15 @@ class AnotherProgramsLock {
 public:
     explicit AnotherProgramsLock(const std::string& path, const std::string& begin = "BEGIN EXCLUSIVE;")
     {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            ADD_FAILURE() << "no pipe";
+        ShellPipes shell;
+        if (!StartShell(path, shell))
             return;
-        }
-        const char* argv[] = {"sqlite3", "-init", "/dev/null", "-batch", path.c_str(), nullptr};
-        posix_spawn_file_actions_t io;
-        posix_spawn_file_actions_init(&io);
-        posix_spawn_file_actions_adddup2(&io, in[0], 0);
-        posix_spawn_file_actions_adddup2(&io, out[1], 1);
-        posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&io, in[1]);
-        posix_spawn_file_actions_addclose(&io, out[0]);
-        const int rc = posix_spawnp(&child_, "sqlite3", &io, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&io);
-        ::close(in[0]);
-        ::close(out[1]);
-        toShell_ = in[1];
-        fromShell_ = out[0];
-        if (rc != 0) {
-            child_ = 0;
-            ADD_FAILURE() << "SQLite's shell (sqlite3) could not be started";
-            return;
-        }
+        child_ = shell.child;
+        toShell_ = shell.toShell;
+        fromShell_ = shell.fromShell;
         // The shell answers once the lock is taken.
         Say("PRAGMA busy_timeout = 0; " + begin + " SELECT count(*) FROM sqlite_master; SELECT 'held';\n");
-        std::string heard;
-        char c;
-        while (heard.find("held\n") == std::string::npos && ::read(fromShell_, &c, 1) == 1)
-            heard += c;
+        const std::string heard = HearUntil(fromShell_, "held");
         held_ = heard.find("held\n") != std::string::npos && heard.find("Error") == std::string::npos;
         if (!held_)
             ADD_FAILURE() << "the shell did not take the lock: " << heard;
