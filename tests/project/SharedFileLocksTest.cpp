@@ -307,11 +307,14 @@ TEST(SharedFileLocks, AreNotHandedToAProgramLaunchedWhileTheProjectIsOpen)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ASSERT_TRUE(heard && sleeper > 0) << "the other run did not write and launch its program";
+    struct Ended {
+        pid_t pid;
+        ~Ended() { ::kill(pid, SIGKILL); }
+    } ended{sleeper};
     ASSERT_TRUE(fs::exists(path + "-wal"));
     EXPECT_EQ(::kill(sleeper, 0), 0) << "the launched program is gone already";
     // Leaving the log's mode needs the file to itself.
     EXPECT_TRUE(test::AnotherProcessCanWrite(path, "INSERT INTO t VALUES (2); PRAGMA journal_mode = DELETE;"));
-    ::kill(sleeper, SIGKILL);
     EXPECT_EQ(test::Query(path, "SELECT group_concat(x) FROM t;"), std::vector<std::string>{"1,2"});
     EXPECT_FALSE(fs::exists(path + "-wal"));
 }
