@@ -310,6 +310,18 @@ LogHeader ReadLogHeader(int fd, unsigned char (&header)[kLogHeaderBytes])
 
 }
 
+namespace {
+
+// Whether the name of the log's index ("-shm") beside the file is free for the engine: no
+// file there, or a regular file (the index of a run that stopped, which it takes over).
+bool IndexNameFree(const std::string& utf8Path)
+{
+    struct stat st {};
+    return ::lstat((utf8Path + "-shm").c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+}
+
 // Frames are taken as the engine takes them: with the log's salts and an unbroken
 // checksum from its start, up to a frame that names no page.
 LogCommits ReadLogCommits(const std::string& logPath)
@@ -403,11 +415,13 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
 {
     struct stat file {};
     const bool tooShort = ::stat(utf8Path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size < 2;
+    bool logBeside = false;
     for (const char* suffix : {"-wal", "-journal"}) {
         const std::string side = utf8Path + suffix;
         struct stat st {};
         if (::lstat(side.c_str(), &st) != 0)
             continue;
+        logBeside = logBeside || std::string(suffix) == "-wal";
         if (sideFile)
             *sideFile = side;
         // The engine opens its side files without following a link, and fails on one.
@@ -421,6 +435,14 @@ SideFileTrouble TroubleBeside(const std::string& utf8Path, std::string* sideFile
         unsigned char header[kLogHeaderBytes];
         if (std::string(suffix) == "-wal" && ReadLogHeader(opened.get(), header) == LogHeader::OtherVersion)
             return SideFileTrouble::LogOfAnotherVersion;
+    }
+    // Beside a log the engine reads the file only through the log's index, which it opens
+    // or makes under its own name: a pipe there fails the first read, a folder lets the
+    // file be read but never written.
+    if (logBeside && !IndexNameFree(utf8Path)) {
+        if (sideFile)
+            *sideFile = utf8Path + "-shm";
+        return SideFileTrouble::NotAFile;
     }
     if (sideFile)
         sideFile->clear();
@@ -714,7 +736,7 @@ void BDD_Connexion::BeforeWrite()
     // nothing comes between this comparison and the switch.
     RefuseWriteElsewhere();
     logWanted_ = false;   // one try: the fallback stays for the connection's life
-    if (!FolderTakesFiles(path_))
+    if (!FolderTakesFiles(path_) || !IndexNameFree(path_))
         return;
     struct Settled {
         BDD_Connexion& db;

@@ -176,7 +176,8 @@ enum class SideFileTrouble {
     None,
     // A log or a rollback journal beside it that is no regular file (a pipe, a folder, a
     // symbolic link): reading it could wait forever or read what no program wrote, and
-    // the engine refuses a link.
+    // the engine refuses a link. So too the log's index beside a log, through which alone
+    // the engine reads the file.
     NotAFile,
     // A log whose header names a format of the log the engine does not read: it refuses
     // every file with such a log.
@@ -271,10 +272,10 @@ public:
 
     // From the next write on, the file uses the write-ahead log, which keeps it whole
     // through a power cut at a fraction of the cost of syncing a rollback journal. Where
-    // the log cannot be made (its name taken by something that is not a file, a folder
-    // that cannot be written, a file system without shared memory) the connection stays
-    // on the rollback journal. Called once the file is known to be a project; a file
-    // that is only read is left exactly as it was.
+    // the log cannot be made (its name or its index's taken by something that is not a
+    // file, a folder that cannot be written, a file system without shared memory) the
+    // connection stays on the rollback journal. Called once the file is known to be a
+    // project; a file that is only read is left exactly as it was.
     void UseWriteAheadLog();
     JournalMode journalMode() const { return journalMode_; }
 

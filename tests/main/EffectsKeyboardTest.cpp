@@ -12,6 +12,7 @@
 #include "model/EffectCatalogue.h"
 #include "player/DrawnControls.h"
 #include "project/Project.h"
+#include "resources/MenuIds.h"
 #include "tests/fixtures/WindowManager.h"
 #include "tests/main/TextEffectBox.h"
 #include "tests/main/WindowTestSupport.h"
@@ -98,6 +99,29 @@ TEST_F(EffectsKeyboard, AfterAnUndoUnderTheHoveringPointerKeysGoWhereTheyWentBef
     PumpUntil([&] { return wxWindow::FindFocus() == slider() && slider()->IsHovered(); });
     EXPECT_EQ(wxWindow::FindFocus(), slider());
     EXPECT_TRUE(slider()->IsHovered());
+
+    // A redo and an undo chosen with the pointer still there: the slider built again under
+    // it is lit as the one it replaces was, from the moment it is built, not only once the
+    // screen tells it that the pointer is over it.
+    // Each waits for the screen to say that the pointer is over the new slider, after which
+    // it can tell the slider that the pointer left.
+    bool entered = false;
+    for (const int walk : {menu::Redo, menu::Undo}) {
+        const MySlider* replaced = slider();
+        wxCommandEvent command(wxEVT_MENU, walk);
+        frame->GetEventHandler()->ProcessEvent(command);
+        ASSERT_NE(slider(), replaced) << "the page was not built again";
+        EXPECT_TRUE(slider()->IsHovered());
+        entered = false;
+        slider()->Bind(wxEVT_ENTER_WINDOW, [&entered](wxMouseEvent& event) {
+            entered = true;
+            event.Skip();
+        });
+        PumpUntil([&] { return entered && wxWindow::FindFocus() == slider(); });
+        ASSERT_TRUE(entered) << "the screen never said that the pointer is over the new slider";
+        EXPECT_EQ(wxWindow::FindFocus(), slider());
+    }
+    ASSERT_EQ(shift(), unshifted);
 
     // The pointer moved away: the keyboard is back in the box, its caret after the "1"
     // typed last (not the whole text selected, which the next key would replace). Left

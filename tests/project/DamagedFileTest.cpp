@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ombrelix;
@@ -109,14 +110,19 @@ TEST(DamagedProject, IsToldItIsCutShortOnlyWhenItLacksPagesItsLogDoesNotHold)
         const char* lastChanges;
         bool firstPageInLog;
         Damage damage;
+        // Pages the log's last commit counts past the size its first page gives: the
+        // engine reads a database of the first page's size.
+        unsigned lastCommitCountsMore;
         bool cutShort;
     } cases[] = {
         {"full length, its first page only in its log, a leaf zeroed", withItsHeader, true,
-         Damage::FirstPageAndLeafZeroed, false},
-        {"full length, no first page in its log, a leaf zeroed", inPlace, false, Damage::LeafZeroed, false},
-        {"grown in its log, a leaf zeroed", grown, true, Damage::LeafZeroed, false},
-        {"grown in its log, cut to two pages", grown, true, Damage::CutToTwoPages, true},
-        {"no first page in its log, cut by a third", inPlace, false, Damage::CutByAThird, true},
+         Damage::FirstPageAndLeafZeroed, 0, false},
+        {"full length, no first page in its log, a leaf zeroed", inPlace, false, Damage::LeafZeroed, 0, false},
+        {"grown in its log, a leaf zeroed", grown, true, Damage::LeafZeroed, 0, false},
+        {"grown in its log, its last commit counting more pages than its first page, a leaf zeroed", grown, true,
+         Damage::LeafZeroed, 8, false},
+        {"grown in its log, cut to two pages", grown, true, Damage::CutToTwoPages, 0, true},
+        {"no first page in its log, cut by a third", inPlace, false, Damage::CutByAThird, 0, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -125,6 +131,14 @@ TEST(DamagedProject, IsToldItIsCutShortOnlyWhenItLacksPagesItsLogDoesNotHold)
         ProjectOfManyMasks(path);
         ASSERT_TRUE(Exec(path, c.lastChanges, true));
         ASSERT_EQ(PagesInLog(path).count(1) == 1, c.firstPageInLog);
+        if (c.lastCommitCountsMore > 0) {
+            Log log = Log::Of(FileBytes(path + "-wal"));
+            ASSERT_FALSE(log.frames.empty());
+            std::string& commit = log.frames.back();
+            ASSERT_NE(BigEndian(commit, 4, 4), 0u);
+            PutBigEndian(commit, 4, 4, BigEndian(commit, 4, 4) + c.lastCommitCountsMore);
+            std::ofstream(path + "-wal", std::ios::binary | std::ios::trunc) << log.Bytes();
+        }
         const auto pageSize = static_cast<std::uintmax_t>(PageSize(path));
         const std::uintmax_t pages = fs::file_size(path) / pageSize;
         switch (c.damage) {

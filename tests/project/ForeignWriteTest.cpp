@@ -515,13 +515,27 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
     // Whatever took it away, the log the project's connection has open is no longer the
     // file beside the project: an edit written into it would be seen by no other program
     // and lost at a kill, and folding it in at the close would write over the file.
-    for (const bool replaced : {false, true}) {
-        SCOPED_TRACE(replaced ? "replaced by another file" : "deleted");
-        Prepare(replaced ? "replaced" : "deleted");
+    enum class Away { Deleted, Replaced, RenamedAside };
+    const struct Case {
+        const char* label;
+        Away away;
+    } cases[] = {
+        {"deleted", Away::Deleted},
+        {"replaced by another file", Away::Replaced},
+        // Still a file of its own under another name, with a copy of it put at its path.
+        {"renamed aside, a copy put in its place", Away::RenamedAside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Prepare("away" + std::to_string(&c - cases));
+        const bool replaced = c.away != Away::Deleted;
         ModelHarness& h = *harness;
         ASSERT_TRUE(fs::exists(path + "-wal"));
         const std::string log = FileBytes(path + "-wal");
-        ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
+        if (c.away == Away::RenamedAside)
+            ASSERT_EQ(::rename((path + "-wal").c_str(), (path + "-aside").c_str()), 0);
+        else
+            ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
         if (replaced)
             std::ofstream(path + "-wal", std::ios::binary) << log;
         const std::string file = FileBytes(path);
@@ -545,6 +559,8 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
         EXPECT_EQ(fs::exists(path + "-wal"), replaced);
         if (replaced)
             EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log now beside the file was changed";
+        if (c.away == Away::RenamedAside)
+            EXPECT_TRUE(FileBytes(path + "-aside") == log) << "the log put aside was written";
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the project tests: a prompter that records what it is asked, a
-// command sink that records what the replay sends, direct reads of a file, and changes
-// to its pages that damage it.
+// command sink that records what the replay sends, direct reads of a file, changes to its
+// pages that damage it, and its log taken apart and put back together.
 
 #include "project/FrameCommand.h"
 #include "project/Project.h"
@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -226,6 +227,70 @@ inline bool ChangeRowOfFirstEntry(const std::string& path, const std::string& in
     WritePage(path, leaf, page);
     return true;
 }
+
+// A log split into its header and its frames (each with its 24-byte header), put back
+// together with the checksums the engine would have written unless told to keep them.
+struct Log {
+    std::string header;
+    std::vector<std::string> frames;
+    bool keepChecksums = false;
+
+    static Log Of(const std::string& bytes)
+    {
+        Log log;
+        log.header = bytes.substr(0, 32);
+        const std::size_t frame = 24 + BigEndian(log.header, 8, 4);
+        for (std::size_t at = 32; at + frame <= bytes.size(); at += frame)
+            log.frames.push_back(bytes.substr(at, frame));
+        return log;
+    }
+
+    std::size_t FirstFrameOf(unsigned page) const
+    {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (BigEndian(frames[i], 0, 4) == page)
+                return i;
+        ADD_FAILURE() << "no copy of page " << page;
+        return frames.size();
+    }
+
+    std::string Bytes() const
+    {
+        if (keepChecksums) {
+            std::string out = header;
+            for (const std::string& f : frames)
+                out += f;
+            return out;
+        }
+        const bool bigEndian = (BigEndian(header, 0, 4) & 1) != 0;
+        std::uint32_t s0 = 0, s1 = 0;
+        auto sum = [&](const std::string& bytes, std::size_t from, std::size_t n) {
+            for (std::size_t at = from; at < from + n; at += 8) {
+                std::uint32_t x[2];
+                for (int k = 0; k < 2; ++k) {
+                    const std::size_t w = at + 4 * static_cast<std::size_t>(k);
+                    x[k] = bigEndian ? BigEndian(bytes, w, 4)
+                                     : (BigEndian(bytes, w, 4) >> 24) | ((BigEndian(bytes, w, 4) >> 8) & 0xFF00) |
+                                           ((BigEndian(bytes, w, 4) << 8) & 0xFF0000) | (BigEndian(bytes, w, 4) << 24);
+                }
+                s0 += x[0] + s1;
+                s1 += x[1] + s0;
+            }
+        };
+        std::string out = header;
+        sum(out, 0, 24);
+        PutBigEndian(out, 24, 4, s0);
+        PutBigEndian(out, 28, 4, s1);
+        for (std::string f : frames) {
+            sum(f, 0, 8);
+            sum(f, 24, f.size() - 24);
+            PutBigEndian(f, 16, 4, s0);
+            PutBigEndian(f, 20, 4, s1);
+            out += f;
+        }
+        return out;
+    }
+};
 
 // Runs statements on the file with plain SQLite calls (to build old or damaged files).
 // With `leaveTheLog`, in the write-ahead log's mode, the log left unfolded beside the
