@@ -752,26 +752,6 @@ void MakeOtherProject(const std::string& target)
     ASSERT_TRUE(other.Commit(ProjectSettings{}));
 }
 
-// A program killed inside a transaction that had already written pages into the file: its
-// rollback journal stays beside it, hot.
-void KillInsideATransaction(const std::string& path)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA cache_size = 1; BEGIN; UPDATE VO SET caption = 'killed'; CREATE TABLE spill (x); "
-                     "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
-                     "INSERT INTO spill SELECT randomblob(3000) FROM c;",
-                     nullptr, nullptr, nullptr);
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 }
 
 // A program killed in the project file the user chooses to replace left its log, or the
@@ -805,7 +785,10 @@ TEST_F(JournalFixture, SaveAsOverAFileAKilledProgramLeftTakesNoneOfItsSideFiles)
                 fs::rename(target, target + ".moved");
             break;
         case Left::HotJournal:
-            KillInsideATransaction(target);
+            ASSERT_TRUE(KilledInsideATransaction(
+                target, "UPDATE VO SET caption = 'killed'; CREATE TABLE spill (x); "
+                        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
+                        "INSERT INTO spill SELECT randomblob(3000) FROM c;"));
             ASSERT_TRUE(fs::exists(target + "-journal"));
             break;
         case Left::Nothing:
