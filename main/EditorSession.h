@@ -105,7 +105,11 @@ public:
     // why when that is known.
     std::string OpenFailureMessage(const std::string& headline, const std::string& path) const;
     // Opens a project file and its media (relocating moved media through the chooser).
-    bool OpenProject(const std::string& path);
+    // Edits left in the file's journal come back as unsaved work; unless `leftWorkOffered`
+    // (the caller asked already), the user is first asked whether to recover them, and No
+    // opens nothing and leaves the file as it is (`LeftWorkDeclined` tells it).
+    bool OpenProject(const std::string& path, bool leftWorkOffered = false);
+    bool LeftWorkDeclined() const { return leftWorkDeclined; }
     // The save question. Returns a SaveAnswer; unless Cancel the project is closed.
     // Yes followed by a save that fails or is cancelled gives Cancel: nothing closes.
     int AskToSave();
@@ -292,7 +296,7 @@ private:
     static int MediaReadingGoesOn(void* session, int percent);
     void AdoptMedia(OpenedMedia& opened);
     bool MakeProjectFromMedia(int kind, const std::string& path);
-    bool OpenProjectFile(const std::string& path);
+    bool OpenProjectFile(const std::string& path, bool leftWorkOffered);
     bool OpenMediaSource(int kind, const std::string& path);
     void CloseMediaSource();
     // Tells that the project's media cannot be opened and drops the project.
@@ -345,6 +349,8 @@ private:
     // The temporary project was reopened after a crash: its work is in no file of the
     // user's until it is saved or discarded.
     bool recovered = false;
+    // The last opening asked about the edits left in the file, and the user declined.
+    bool leftWorkDeclined = false;
     bool settingsShown = false;
     ProjectSettings keptSettings;
     int selectionFirst = 0, selectionLast = 0;

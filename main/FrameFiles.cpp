@@ -121,7 +121,7 @@ void MyFrame::OfferRecovery(bool unread)
             session->KeepUnrecoveredWork(U(projectPath), unread);
         return;
     }
-    if (OpenProject(projectPath) && projectPath == tempProjectPath &&
+    if (OpenProject(projectPath, true) && projectPath == tempProjectPath &&
         prompter->Question(U(_("Your project was not saved yet.\nDo you want to save it now?")), std::string(),
                            false) == Prompter::Answer::Yes)
         SaveProjectAs();
@@ -144,7 +144,7 @@ bool MyFrame::CreateProjectFromMedia(int kind, const wxString& path)
     return ok;
 }
 
-bool MyFrame::OpenProject(const wxString& path)
+bool MyFrame::OpenProject(const wxString& path, bool leftWorkOffered)
 {
     if (!session)
         return false;
@@ -152,7 +152,7 @@ bool MyFrame::OpenProject(const wxString& path)
     loadingProject = true;
     bool ok = false;
     try {
-        ok = session->OpenProject(U(path));
+        ok = session->OpenProject(U(path), leftWorkOffered);
     } catch (...) {
         loadingProject = false;
         throw;
@@ -421,7 +421,8 @@ void MyFrame::OnRecentProject(wxCommandEvent& event)
     if (path.empty())
         return;
     Update();
-    if (!OpenProject(path) && !closeAfterLoad) {
+    // Declining the edits left in it opened nothing, and the file is still there.
+    if (!OpenProject(path) && !closeAfterLoad && !(session && session->LeftWorkDeclined())) {
         prompter->Message(U(_("The project will be removed from the recent project list")), "Message");
         recentProjects->RemoveFileFromHistory(entry);
     }

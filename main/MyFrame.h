@@ -94,7 +94,9 @@ public:
 
     // Media and projects (every question through the prompter).
     bool CreateProjectFromMedia(int kind, const wxString& path);
-    bool OpenProject(const wxString& path);
+    // `leftWorkOffered`: the edits left in its journal were offered already (see
+    // EditorSession::OpenProject).
+    bool OpenProject(const wxString& path, bool leftWorkOffered = false);
     // Shows the frame (clamped); returns the frame shown.
     int GoToFrame(int frame);
     bool SaveProject();

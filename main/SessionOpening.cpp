@@ -21,10 +21,11 @@ namespace ombrelix {
 
 using namespace sessionfiles;
 
-bool EditorSession::OpenProject(const std::string& path)
+bool EditorSession::OpenProject(const std::string& path, bool leftWorkOffered)
 {
+    leftWorkDeclined = false;
     try {
-        return OpenProjectFile(path);
+        return OpenProjectFile(path, leftWorkOffered);
     } catch (...) {
         if (!OutOfMemory(std::current_exception()))
             throw;
@@ -35,7 +36,7 @@ bool EditorSession::OpenProject(const std::string& path)
     return false;
 }
 
-bool EditorSession::OpenProjectFile(const std::string& path)
+bool EditorSession::OpenProjectFile(const std::string& path, bool leftWorkOffered)
 {
     // Callers have asked to save already; whatever is still open goes first, with a file
     // cut short still held from a refusal whose telling never came (a window closed).
@@ -139,6 +140,11 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     // that succeeds has to say is shown once the project is open: a close of the window
     // meanwhile would otherwise come between the load and the opening's first write.
     projectReports.Hold();
+    // Edits left in the file's journal are a crash's unsaved work, or edits given up at a
+    // close that could not take them out of the file (its log taken away, say): nothing
+    // tells the two apart, so they are offered as the start-up offers them, and come back
+    // as unsaved work. Declining opens nothing and changes nothing.
+    project->AskAboutLeftWork(!leftWorkOffered);
     const int loaded = project->Load(
         model.get(), buffers.get(), [this](int id) { view->LayerInserted(model->FindLayer(id), id); },
         [this](int) { return view->KeepLoading(); });
@@ -146,7 +152,10 @@ bool EditorSession::OpenProjectFile(const std::string& path)
     if (loaded < 0) {
         if (!loadReports.empty())
             TellProjectRefused(path, loadReports);
+        leftWorkDeclined = project->LeftWorkDeclined();
         DiscardProject();
+        if (leftWorkDeclined)
+            KeepUnrecoveredWork(path, false);
         return false;
     }
     // Written once the project is loaded, so that a project refused on loading is left
@@ -165,7 +174,8 @@ bool EditorSession::OpenProjectFile(const std::string& path)
         return false;
     }
     view->RecentAdded(0, path);
-    layerCount = project->CountLayers();
+    // The layers shown: the unsaved work a journal brings back may have added or removed some.
+    layerCount = model->GetLayerCount();
     nextLayerId = project->GetMaxLayerId() + 1;
     if (nextLayerId < 1)
         nextLayerId = 1;

@@ -87,6 +87,7 @@ const char* const kMsgRecoveryKeptInLog =
     "into the project file.\nThey are kept in the log beside the file, %s, and come back whenever the project is "
     "opened; keep the two files together.\nMake room on that disk, then save the project: the save puts the "
     "changes into its file.";
+const char* const kMsgRecoverLeftWork = "\nDo you want to recover the project that was not saved properly?\n";
 const char* const kMsgRecoveryLater =
     "The unsaved changes left in this project could not be applied:\n%s\nThe project was not opened; its file "
     "keeps those changes.\nOpen the project again once this is put right.";
@@ -621,7 +622,9 @@ int Project::GetMaxLayerId()
     try {
         if (!tables_)
             throw BDD_MyException::ErreurRequete("no connection");
-        return tables_->vo.MaxId();
+        // A layer the unsaved journal made, or made and removed, keeps its id: undoing
+        // up to it brings it back.
+        return std::max(tables_->vo.MaxId(), tables_->history.MaxLayerId());
     } catch (const BDD_MyException::Erreur&) {
         ReportFileProblem();
         return 0;
@@ -871,13 +874,36 @@ bool Project::ApplyLeftJournal(const std::function<bool(int percent)>& goingOn, 
     // The journal goes into the tables: only into a file judged sound as a whole. It is
     // applied in one transaction, so that a failure leaves the file as it was; the
     // write-ahead log is used from then on.
-    if (!AwaitWholeFileCheck(goingOn, 0) || !OpenForWriting()) {
+    if (!AwaitWholeFileCheck(goingOn, 0)) {
+        recoveryFailed_ = true;
+        return false;
+    }
+    // Edits a crash left, or edits given up at a close that could not take them out of
+    // the file: nothing tells them apart, so the user chooses. No leaves the file as it is.
+    if (leaveOpen && askLeftWork_) {
+        prompter_.Busy(std::string());
+        if (prompter_.Question(prompter_.Translate(kMsgRecoverLeftWork), "", false) != Prompter::Answer::Yes) {
+            leftWorkDeclined_ = true;
+            recoveryFailed_ = true;
+            return false;
+        }
+    }
+    if (!OpenForWriting()) {
         recoveryFailed_ = true;
         return false;
     }
     historyTop_ = top;
     historyCursor_ = cursor;
     lastRowType_ = -1;
+    recoveryVersionBefore_ = storedVersion_;
+    recoveryAt180Before_ = versionAtLeast180_;
+    recoveryJournalTop_ = HistoryRow{};
+    try {
+        tables_->history.Read(top, recoveryJournalTop_);
+    } catch (const BDD_MyException::Erreur&) {
+        // Unread, the journal cannot be told as this project's own: it is applied as before.
+        recoveryJournalTop_ = HistoryRow{};
+    }
     if (CommitLocked(storedSettings_, leaveOpen ? CommitKind::RecoveryLeftOpen : CommitKind::Recovery)) {
         if (!leaveOpen)
             db_->UseWriteAheadLog();
@@ -921,6 +947,24 @@ void Project::RecoveredIntoTheLogOnly()
 void Project::DropRecovery()
 {
     recovery_.reset();  // rolls back: the file keeps its journal as it was
+}
+
+bool Project::KeepRecoveryUnsaved()
+{
+    if (!recovery_ || recoverySkipped_ || recoveryJournalTop_.id != historyTop_ || historyTop_ <= 0)
+        return false;
+    // The edits left in the journal come back as they were when the run ended: not saved.
+    // Applied for the load to read the layers through, they leave the tables again, so
+    // that the file keeps its last save until the user saves, and giving them up at the
+    // close leaves that save as it was.
+    recovery_.reset();
+    storedVersion_ = recoveryVersionBefore_;
+    versionAtLeast180_ = recoveryAt180Before_;
+    fileJournalTop_ = recoveryJournalTop_;
+    lastRowType_ = -1;
+    stepPending_ = false;
+    saved_ = false;
+    return true;
 }
 
 bool Project::RecoveryFailed(bool mayDrop)

@@ -202,6 +202,11 @@ public:
     // to it; once loaded and judged sound, the project takes writes.
     int Load(VOManager* model, LayerBufferSet* buffers, const LayerLoadedFn& onLayer = {},
              const LoadGoingOnFn& goingOn = {});
+    // Whether the load asks the user before it takes the edits a journal left in the file
+    // (once the file is judged sound, before anything is written). Declined, the load
+    // stops with the file as it was, and LeftWorkDeclined tells it.
+    void AskAboutLeftWork(bool ask) { askLeftWork_ = ask; }
+    bool LeftWorkDeclined() const { return leftWorkDeclined_; }
 
     // The opened media's own frame count and size replace what the file declares: they
     // bound the frames and coordinates taken from the file.
@@ -392,6 +397,12 @@ private:
     bool FinishRecovery();
     // Rolls a recovery left open back.
     void DropRecovery();
+    // Ends a recovery left open by rolling it back while the layer model keeps what it
+    // loaded through it: the file stays at its last save with the journal in it, and the
+    // journal's edits are the project's unsaved work (undoable, counted, asked about when
+    // the project is closed). False, with nothing done, when there is no such recovery or
+    // it had to leave records out (those are applied and told as before).
+    bool KeepRecoveryUnsaved();
     // A journal that could not be applied: tells why; where `mayDrop` and the same failure
     // would come back at every try, offers to drop it (true when dropped).
     bool RecoveryFailed(bool mayDrop);
@@ -501,11 +512,18 @@ private:
     // read alone outside a walk; false when the file holds no row of that id. Throws as
     // the table's reads do.
     bool ReadJournalRow(int id, bool redo, HistoryRow& row);
+    bool askLeftWork_ = false;
+    bool leftWorkDeclined_ = false;
     bool recoveryFailed_ = false;  // a journal left in the file could not be applied
     // The journal of a stopped program applied while the load goes on, not committed
     // until the load has ended (nothing is written to a project that is not opened).
     std::unique_ptr<Transaction> recovery_;
     bool recoverySkipped_ = false;  // records it had to leave out
+    // The journal's last row and the file's version as they were before a recovery was
+    // applied, for the recovery kept as unsaved work.
+    HistoryRow recoveryJournalTop_;
+    std::string recoveryVersionBefore_;
+    bool recoveryAt180Before_ = false;
     // The file and its log as a recovery's commit found them: a commit that fails half
     // way (a full disk) leaves frames it wrote in the log, and the file, which the engine
     // puts back from its own journal, with a new time. They are put back once the

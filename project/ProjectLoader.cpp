@@ -450,9 +450,10 @@ int Project::LoadLocked(VOManager* model, LayerBufferSet* buffers, const LayerLo
         ReportFileProblem(prompter_.Translate(kMsgChangedElsewhere), kMsgNotOpened);
         return -1;
     }
-    // Saved unless the changes of a recovery stay in the log (see FinishRecovery).
+    // Saved unless the journal's edits come back as unsaved work (see KeepRecoveryUnsaved)
+    // or the changes of a recovery stay in the log (see FinishRecovery).
     saved_ = true;
-    if (!FinishRecovery())
+    if (!KeepRecoveryUnsaved() && !FinishRecovery())
         return -1;
     db_->UseWriteAheadLog();
     if (resetEffects) {

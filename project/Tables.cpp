@@ -530,6 +530,12 @@ int BDD_HISTORY::MaxId()
     return QueryInt(db_, sql);
 }
 
+int BDD_HISTORY::MaxLayerId()
+{
+    static const char* const sql = "SELECT max(vo) FROM HISTORY;";
+    return QueryInt(db_, sql);
+}
+
 void BDD_HISTORY::Clear()
 {
     static const char* const sql = "DELETE FROM HISTORY;";

@@ -169,6 +169,8 @@ public:
     void DeleteAbove(int id);
     int Count();
     int MaxId();
+    // The highest layer id the journal names (0 when it names none).
+    int MaxLayerId();
     void Clear();
 };
 

@@ -107,6 +107,7 @@ Outcome OpenInChild(const std::string& path, const std::string& tempProject, int
     if (child == 0) {
         ::close(fds[0]);
         TestPrompter prompter;
+        prompter.answers = {Prompter::Answer::Yes};  // edits left in the journal are taken
         RecordingView view;
         std::ostringstream text;
         {
@@ -225,6 +226,10 @@ protected:
             ASSERT_EQ(o.failure, "");
             EXPECT_EQ(o.opened, c.opens);
             std::vector<std::string> expected = c.messages;
+            // A file that opens with a journal in it is asked about first.
+            if (c.opens && c.sql.find("INSERT INTO HISTORY") != std::string::npos)
+                expected.insert(expected.begin(),
+                                "? \nDo you want to recover the project that was not saved properly?\n");
             for (std::string& m : expected)
                 if (const std::size_t at = m.find("%s"); at != std::string::npos)
                     m.replace(at, 2, path);

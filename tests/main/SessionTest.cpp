@@ -377,7 +377,7 @@ TEST_F(SessionTest, WhatThePanelsShowIsKeptForRecovery)
 
     // After a crash the recovered project shows the same and counts as unsaved.
     h.Reset();
-    ASSERT_TRUE(S().OpenProject(h.TempProject()));
+    ASSERT_TRUE(S().OpenProject(h.TempProject(), true));
     EXPECT_EQ(h.Snapshot(), expected);
     EXPECT_EQ(S().currentSettings.currentFrame, 11);
     EXPECT_EQ(S().currentFrame, 11);
@@ -867,7 +867,7 @@ TEST_F(SessionTest, ATemporaryProjectThatFailsToLoadIsNeverDeleted)
         const std::string bytes = ReadBytes(h.TempProject());
         h.prompter.files.clear();
         h.prompter.shown.clear();
-        EXPECT_FALSE(S().OpenProject(h.TempProject()));
+        EXPECT_FALSE(S().OpenProject(h.TempProject(), true));
         EXPECT_FALSE(S().IsMediaOpen());
         // It goes aside at once, where the user is told, as it was.
         ASSERT_FALSE(h.prompter.Messages().empty());
@@ -947,7 +947,10 @@ TEST_F(SessionTest, WorkSetAsideTakesAFreeNameAndReplacesNothing)
         const std::string opened = full ? aside : h.dir.file("copied alone.qvo");
         if (!full)
             std::filesystem::copy_file(aside, opened, std::filesystem::copy_options::overwrite_existing);
+        // Its edits are offered, and taken.
+        h.prompter.answers = {Prompter::Answer::Yes};
         ASSERT_TRUE(S().OpenProject(opened));
+        h.prompter.answers.clear();
         EXPECT_EQ(h.Snapshot(), edited);
         S().CloseProject();
     }
@@ -987,7 +990,10 @@ TEST_F(SessionTest, WorkSetAsideTakesTheJournalOfATransactionLeftUnfinishedAlong
     EXPECT_TRUE(ReadBytes(aside) == crashed) << "the work set aside changed";
     EXPECT_TRUE(ReadBytes(aside + "-journal") == journal) << "its journal changed";
 
+    // Its edits are offered, and taken.
+    h.prompter.answers = {Prompter::Answer::Yes};
     ASSERT_TRUE(S().OpenProject(aside));
+    h.prompter.answers.clear();
     EXPECT_EQ(h.Snapshot(), edited);
     S().CloseProject();
     EXPECT_FALSE(Exists(aside + "-journal"));
@@ -1027,7 +1033,7 @@ TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
     EXPECT_EQ(decideStartup("", false, h.TempProject(), h.TempProject(), Exists(h.TempProject())),
               StartupAction::OfferRecovery);
     h.Reset();
-    ASSERT_TRUE(S().OpenProject(h.TempProject()));
+    ASSERT_TRUE(S().OpenProject(h.TempProject(), true));
     EXPECT_EQ(h.Snapshot(), expected);
     EXPECT_EQ(S().nextLayerId, 3);
 
@@ -1318,6 +1324,8 @@ TEST_F(SessionTest, AnotherProgramIsKeptOffTheOpenProject)
     // Once its owner closed it, the other program may open the project.
     h.prompter.answers = {Prompter::Answer::No};
     S().AskToSave();
+    // The edits the first program's close left in the file are offered, and taken.
+    otherPrompter.answers = {Prompter::Answer::Yes};
     ASSERT_TRUE(other.OpenProject(shared));
     EXPECT_TRUE(other.IsMediaOpen());
 }
@@ -1527,7 +1535,10 @@ TEST_F(SessionTest, ASaveAsFromAFullDiskGoesElsewhereAndSaysWhatTheEarlierFileSt
         EXPECT_EQ(h.Snapshot(), shown);
         S().CloseProject();
         if (c.named) {
+            // The changes it still holds are offered, and taken.
+            h.prompter.answers = {Prompter::Answer::Yes};
             ASSERT_TRUE(S().OpenProject(original)) << testing::PrintToString(h.prompter.Messages());
+            h.prompter.answers.clear();
             EXPECT_EQ(h.Snapshot(), c.told ? inTheJournal : lastSave);
             S().CloseProject();
         }
@@ -1595,7 +1606,10 @@ TEST_F(SessionTest, ASaveAsUnderAnotherProgramsLockThatTheUserStopsSaysWhyInPlai
             EXPECT_FALSE(Exists(chosen));
         }
         S().CloseProject();
+        // The changes it still holds are offered, and taken.
+        h.prompter.answers = {Prompter::Answer::Yes};
         ASSERT_TRUE(S().OpenProject(original)) << testing::PrintToString(h.prompter.Messages());
+        h.prompter.answers.clear();
         EXPECT_EQ(h.Snapshot(), shown);
         S().CloseProject();
     }

@@ -1293,6 +1293,7 @@ TEST_F(MainRoadWindow, DecliningRecoverySetsTheWorkAsideAndSaysWhere)
         // Copied alone and opened from there, it is the work as it was.
         const std::string copied = config.file("copied alone.qvo");
         std::filesystem::copy_file(aside, copied, std::filesystem::copy_options::overwrite_existing);
+        prompter.answers = {Prompter::Answer::Yes};  // its edits are offered, and taken
         ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(copied)));
         EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
         frame->Destroy();
@@ -1337,6 +1338,7 @@ TEST_F(MainRoadWindow, AProjectOnTheCommandLineLeavesWorkOfAnUncleanEndAside)
     EXPECT_TRUE(ReadText(aside) == file) << "the work set aside changed";
     prompter.answers = {Prompter::Answer::No};
     Menu(frame, menu::CloseProject);
+    prompter.answers = {Prompter::Answer::Yes};  // its edits are offered, and taken
     ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(aside)));
     EXPECT_TRUE(frame->layerModel->HasMask(1, 3));
     frame->Destroy();
@@ -1392,7 +1394,8 @@ TEST_F(MainRoadWindow, DecliningRecoveryOfANamedProjectSaysWhereTheWorkStays)
         EXPECT_EQ(prompter.Messages(), std::vector<std::string>{told});
         EXPECT_FALSE(frame->videoOpen);
         EXPECT_FALSE(Exists(config.file("ombrelix/unsaved-1.qvo")));
-        // As said: opened, the project shows the work.
+        // As said: opened (and taken when offered again), the project shows the work.
+        prompter.answers = {Prompter::Answer::Yes};
         ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
         EXPECT_EQ(ModelSnapshot(frame->layerModel), edited);
         prompter.answers = {Prompter::Answer::No};
@@ -1438,6 +1441,75 @@ TEST_F(MainRoadWindow, EditsGivenUpThatTheFileStillHoldsAfterAProperEndAreOffere
     EXPECT_FALSE(frame->videoOpen);
     EXPECT_TRUE(frame->Close());
     Pump(3);
+
+    // Opened by its path, whichever way (the command line, File > Open project, the recent
+    // list), the question is the same. No opens nothing and leaves the file as it is;
+    // Yes shows the edits as unsaved work, which the save question guards again.
+    // Masks in the tables / whether the journal holds rows.
+    const auto state = [&] {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(named.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                db, "SELECT (SELECT count(*) FROM VOP) || '/' || (SELECT count(*) > 0 FROM HISTORY) || '0';",
+                [](void* out, int, char** values, char**) {
+                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                    return 0;
+                },
+                &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    };
+    const std::vector<std::string> withJournal = state();
+    ASSERT_EQ(withJournal, std::vector<std::string>{"0/10"});
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "the command line" : "File > Open project");
+        for (const Prompter::Answer answer : {Prompter::Answer::No, Prompter::Answer::Yes}) {
+            prompter.shown.clear();
+            prompter.answers = {answer};
+            frame = new MyFrame("Ombrelix", wxSize(940, 800), nullptr, &prompter);
+            if (commandLine)
+                frame->StartUp(wxString::FromUTF8(named));
+            else
+                frame->OpenProject(wxString::FromUTF8(named));
+            ASSERT_FALSE(prompter.shown.empty());
+            EXPECT_EQ(prompter.shown[0].text, "\nDo you want to recover the project that was not saved properly?\n");
+            if (answer == Prompter::Answer::No) {
+                EXPECT_FALSE(frame->videoOpen);
+                EXPECT_EQ(state(), withJournal);
+                EXPECT_TRUE(frame->Close());
+                Pump(3);
+                EXPECT_EQ(state(), withJournal);
+                continue;
+            }
+            ASSERT_TRUE(frame->videoOpen);
+            EXPECT_NE(frame->layerModel->GetMask(1, 2), nullptr);
+            EXPECT_GT(frame->project->historyCursor(), 0);
+            EXPECT_TRUE(MenuEnabled(frame, menu::Save));
+            // Quit asks again; this time the answer is Yes only for the second way, so
+            // that the first leaves the file at its save and the second keeps the edits.
+            prompter.shown.clear();
+            prompter.answers = {commandLine ? Prompter::Answer::Yes : Prompter::Answer::No};
+            EXPECT_TRUE(frame->Close());
+            Pump(3);
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].kind, "question");
+            EXPECT_EQ(state(), commandLine ? std::vector<std::string>{"1/00"} : std::vector<std::string>{"0/00"});
+            if (!commandLine) {
+                // Given up: the file is at its save, and the next opening asks nothing.
+                prompter.shown.clear();
+                frame = NewFrame();
+                ASSERT_TRUE(frame->OpenProject(wxString::FromUTF8(named)));
+                EXPECT_TRUE(prompter.Messages().empty());
+                EXPECT_EQ(frame->layerModel->GetMask(1, 2), nullptr);
+                EXPECT_FALSE(MenuEnabled(frame, menu::Save));
+                // The edits come back into the file for the next way to be tried.
+                ASSERT_NO_FATAL_FAILURE(DrawMask(frame, 1, 2, 10, 10));
+                Die(frame, named);
+                ASSERT_EQ(state(), withJournal);
+            }
+        }
+    }
 }
 
 TEST_F(MainRoadWindow, AnUncleanEndWhoseEditsNeverReachedTheFileOffersNoRecovery)

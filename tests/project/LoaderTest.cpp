@@ -108,6 +108,10 @@ TEST(Loader, OpensAFileOfTheOlderProgram)
               "  3 key 1,2,30,2,15,20\n"
               "  5 key 2,2,31,3,16,21\n"
               "layer 2 'Top's new name' '' '' fx '" + fresh + "' rgb 0,0,255 depth 0 h1 l0 thumb none\n");
+    // The journal's edit is shown as unsaved work; the file has it once saved.
+    EXPECT_FALSE(h.project->saved());
+    EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Top"});
+    ASSERT_TRUE(h.project->Commit(s));
     EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
     EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"), std::vector<std::string>{"Top's new name"});
 }
@@ -495,8 +499,9 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
     // or in its log: a small journal, and one whose changes are larger than the engine's
     // page cache (which the engine would write out before the load ends). Whenever the
     // load does not end (the window closed, the effects question of an older version
-    // answered Abort, the disk full as the changes are written), the file and its log
-    // keep their bytes and times; a load let to end applies the whole journal.
+    // answered Abort), the file and its log keep their bytes and times; a load let to end
+    // shows the whole journal as unsaved work, which a save puts into the file. A disk
+    // full as the load ends stops nothing: the load writes nothing of the journal.
     TempDir dir;
     const auto journal = [](int layers, int length) {
         std::string rows = "INSERT INTO HISTORY VALUES ('1','0','0','0','','0','0','',' ','0');"
@@ -544,10 +549,6 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
         {"the disk with room for less than a page as the load ends", End::DiskFull, 1024},
         {"let to end", End::Never, 0},
     };
-    const std::string noSpace = "The unsaved changes left in this project could not be applied:\n" +
-                                std::string(std::strerror(ENOSPC)) +
-                                "\nThe project was not opened; its file keeps those changes.\nMake room on the disk "
-                                "that holds it, then open the project again.";
     int n = 0;
     for (const Size& size : sizes) {
         for (const Kept& k : kept) {
@@ -604,9 +605,20 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
                 h.project.reset();
                 disk.reset();
                 EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
-                if (c.end == End::Never) {
+                if (c.end == End::Never || c.end == End::DiskFull) {
                     EXPECT_TRUE(h.prompter.messages.empty());
                     EXPECT_EQ(loaded, 5);
+                    EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"),
+                              std::vector<std::string>{"Layer 2"});
+                    EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"),
+                              std::vector<std::string>{std::to_string(4 + 2 * size.layers)});
+                    if (c.end == End::DiskFull)
+                        continue;
+                    ModelHarness saving;
+                    ASSERT_EQ(saving.Open(path), 5);
+                    EXPECT_EQ(saving.model->FindLayer(2)->name, "Renamed");
+                    ASSERT_TRUE(saving.project->Commit(ProjectSettings{}));
+                    saving.project.reset();
                     EXPECT_EQ(Query(path, "SELECT caption FROM VO WHERE id = 2;"),
                               std::vector<std::string>{"Renamed"});
                     EXPECT_EQ(Query(path, "SELECT count(*) FROM VO WHERE length(description) = " +
@@ -621,8 +633,7 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
                 } else if (c.end != End::DiskFull) {
                     EXPECT_TRUE(closed);
                 }
-                EXPECT_EQ(h.prompter.messages,
-                          c.end == End::DiskFull ? std::vector<std::string>{noSpace} : std::vector<std::string>{});
+                EXPECT_TRUE(h.prompter.messages.empty());
                 EXPECT_TRUE(OnDisk::Of(path) == before) << "the file of a project that was not opened changed";
                 EXPECT_TRUE(OnDisk::Of(path + "-wal") == logBefore) << "its log changed, or came or went";
             }
@@ -633,7 +644,8 @@ TEST(Loader, AJournalLeftInTheFileIsWrittenOnlyByALoadThatEnds)
 TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTheChangesAre)
 {
     // A run that ended uncleanly left changes to five layers' descriptions in the journal,
-    // in the log. The disk has room for the commit that applies them (into the log), not
+    // in the log, with a record the file cannot keep (such a journal is applied at the
+    // opening, the record left out, rather than kept as unsaved work). The disk has room for the commit that applies them (into the log), not
     // for their fold into the file. The changes are in the project all the same: it opens
     // with them, unsaved, and the user is told that the log beside the file keeps them and
     // that room must be made for a save to put them into the file. Closed on the full
@@ -655,6 +667,9 @@ TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTh
         journal += "INSERT INTO HISTORY VALUES ('" + std::to_string(3 + 2 * id) + "','8','" + std::to_string(id) +
                    "','0','','0','0','',' ','0');INSERT INTO HISTORY VALUES ('" + std::to_string(4 + 2 * id) +
                    "','8','" + std::to_string(id) + "','0',printf('%.100000c', 'd'),'0','0','',' ','0');";
+    journal += "INSERT INTO HISTORY VALUES ('15','5','1','500','','0','0','',' ','0');"
+               "INSERT INTO HISTORY VALUES ('16','5','1','500','','3','0','1,2,3,4,5,6',' ','0');";
+    const std::string skipped = "Some records of the project file were not valid and were skipped";
     const auto fileAlone = [&](const std::string& path, const std::string& sql) {
         const std::string alone = path + ".alone";
         std::filesystem::copy_file(path, alone, std::filesystem::copy_options::overwrite_existing);
@@ -689,10 +704,10 @@ TEST(Loader, AJournalAppliedIntoTheLogThatCannotGoIntoTheFileOpensAndSaysWhereTh
                 continue;
             }
             ASSERT_EQ(loaded, 5);
-            if (h.prompter.messages.empty() && h.project->saved())
+            if (h.prompter.messages == std::vector<std::string>{skipped} && h.project->saved())
                 continue;
             ++keptInLog;
-            EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kept});
+            EXPECT_EQ(h.prompter.messages, (std::vector<std::string>{skipped, kept}));
             EXPECT_EQ(h.model->FindLayer(2)->name, "Renamed");
             EXPECT_EQ(h.model->FindLayer(4)->description, std::string(100000, 'd'));
             EXPECT_FALSE(h.project->saved());
@@ -1036,5 +1051,93 @@ TEST(Loader, ASoundProjectCopiedOverTheFileWhileItIsReadIsToldAsAChangeNotAsDama
         EXPECT_EQ(h.prompter.messages, std::vector<std::string>{kChanged});
         h.project.reset();
         EXPECT_TRUE(FileBytes(path) == otherBytes) << "the file is not as the copy left it";
+    }
+}
+
+TEST(Loader, EditsLeftInTheJournalComeBackAsUnsavedWorkOverTheLastSave)
+{
+    // A run that ended without saving, or whose edits were given up at a close that could
+    // not take them out of the file: the next load shows them, not saved, and the file
+    // keeps its last save until the user chooses.
+    enum class Then { Save, GiveUp, UndoAll };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {
+        {"saved", Then::Save},
+        {"given up", Then::GiveUp},
+        {"undone", Then::UndoAll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("left.oms");
+        ModelHarness h;
+        h.Create(path);
+        h.project->NewUndoStep();
+        h.AddLayer(1, 0);
+        h.DrawMask(1, 2, {1, 1, 20, 1, 20, 20});
+        ASSERT_TRUE(h.project->Commit(ProjectSettings{}));
+        const std::string atSave = h.Snapshot();
+        // Unsaved: a layer made and removed again, a mask moved, a layer renamed and that
+        // renaming undone (the journal keeps it to redo).
+        h.project->NewUndoStep();
+        h.AddLayer(2, 1);
+        h.DrawMask(2, 4, {2, 2, 30, 2, 30, 30});
+        h.project->NewUndoStep();
+        h.model->DeleteLayer(2, true);
+        h.MoveMask(1, 2, 3, 4);
+        h.project->NewUndoStep();
+        h.model->SetLayerName(1, true, "renamed");
+        ASSERT_TRUE(h.project->Undo());
+        const std::string left = h.Snapshot();
+        const int top = h.project->historyTop(), cursor = h.project->historyCursor();
+        ASSERT_LT(cursor, top);
+        h.project.reset();  // the run ends with the edits in the journal
+
+        ModelHarness again;
+        ASSERT_EQ(again.Open(path), 1);
+        EXPECT_EQ(again.Snapshot(), left);
+        EXPECT_FALSE(again.project->saved());
+        EXPECT_EQ(again.project->historyTop(), top);
+        EXPECT_EQ(again.project->historyCursor(), cursor);
+        EXPECT_TRUE(again.project->CanUndo());
+        EXPECT_TRUE(again.project->CanRedo());
+        // The layer the journal made keeps its id from a new one.
+        EXPECT_EQ(again.project->GetMaxLayerId(), 2);
+        // The file itself is still at its save, with the journal in it.
+        EXPECT_EQ(Query(path, "SELECT count(*) FROM VO;"), std::vector<std::string>{"1"});
+        EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{std::to_string(top)});
+        EXPECT_TRUE(again.prompter.messages.empty());
+
+        std::string expected;
+        switch (c.then) {
+        case Then::Save:
+            ASSERT_TRUE(again.project->Commit(ProjectSettings{}));
+            expected = left;
+            break;
+        case Then::GiveUp:
+            again.project->ClearHistory();
+            expected = atSave;
+            break;
+        case Then::UndoAll:
+            while (again.project->CanUndo())
+                ASSERT_TRUE(again.project->Undo());
+            EXPECT_EQ(again.Snapshot(), atSave);
+            while (again.project->historyCursor() < cursor)
+                ASSERT_TRUE(again.project->Redo());
+            EXPECT_EQ(again.project->historyCursor(), cursor);
+            EXPECT_EQ(again.Snapshot(), left);
+            again.project->ClearHistory();
+            expected = atSave;
+            break;
+        }
+        again.project.reset();
+        EXPECT_EQ(Query(path, "SELECT count(*) FROM HISTORY;"), std::vector<std::string>{"0"});
+        ModelHarness third;
+        ASSERT_EQ(third.Open(path), 1);
+        EXPECT_EQ(third.Snapshot(), expected);
+        EXPECT_TRUE(third.project->saved());
+        EXPECT_EQ(third.project->historyTop(), 0);
     }
 }

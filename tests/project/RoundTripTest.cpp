@@ -171,7 +171,9 @@ TEST_F(RoundTrip, AStoppedProgramIsRecoveredAtItsUndoPosition)
     ModelHarness next;
     EXPECT_EQ(next.Open(path), 2);  // the deletion of the first layer was undone
     EXPECT_EQ(next.Snapshot(), expected);
-    EXPECT_EQ(next.project->historyTop(), 0);
+    // As unsaved work, with the undone deletion still to redo.
+    EXPECT_FALSE(next.project->saved());
+    EXPECT_TRUE(next.project->CanRedo());
 }
 
 TEST(Durability, AKilledProcessIsRecoveredExactly)
