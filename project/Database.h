@@ -282,7 +282,8 @@ public:
     // Closing checkpoints the log and puts the file back on the rollback journal, so the
     // file left on disk has the classic format and nothing beside it. False when the log
     // could not be folded into the file and stays beside it. A read-only connection folds
-    // nothing.
+    // nothing. Nor does a close that finds a rollback journal beside the file that this
+    // connection did not write (see HotJournalBeside): the file keeps its log.
     bool Close();
     void CloseIfOpen();
     // Closes without folding the log into the file (a transaction under way is rolled

@@ -56,6 +56,10 @@ const char* const kMsgWorkInLogBeside =
     "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe project cannot be "
     "opened; both files were left as they are. Keep them together";
 const char* const kMsgSaveAsFailed = "Could not save the temporary project into your project";
+// Save As refused because another program holds the chosen file (%s).
+const char* const kMsgChosenFileInUse =
+    "The project could not be saved as %s: another program is using that file and keeps it locked.\nClose that "
+    "program and save again, or save the project under another name.";
 const char* const kMsgWrittenElsewhere =
     "Another program changed the project file while it was open.\nNothing more is written into it, so that what "
     "the other program did is not overwritten. Your work stays in the window: save it to keep it, in another "
@@ -1196,21 +1200,26 @@ bool Project::SaveAs(const ProjectSettings& settings, const std::string& /*from:
     // The copy goes in place with none of the side files of the file it replaces, and never
     // over a file another program works in (see PutInPlace).
     std::string placeFailure;
+    bool chosenFileInUse = false;
     if (!db_->Close()) {
         placeFailure = std::make_error_code(std::errc::io_error).message();
     } else {
         const PutInPlaceResult placed = PutInPlace(part, to);
-        if (placed.outcome == PutInPlaceResult::InUse)
-            placeFailure = prompter_.Translate(kMsgLockedElsewhere);
-        else if (placed.outcome == PutInPlaceResult::SideFile)
+        chosenFileInUse = placed.outcome == PutInPlaceResult::InUse;
+        if (placed.outcome == PutInPlaceResult::SideFile)
             placeFailure = placed.sideFile + ": " + std::strerror(placed.error);
         else if (placed.outcome == PutInPlaceResult::Rename)
             placeFailure = std::strerror(placed.error);
     }
     db_.reset();
-    if (!placeFailure.empty()) {
+    if (chosenFileInUse || !placeFailure.empty()) {
         backToOriginal();
-        ReportSaveAsFailed(placeFailure);
+        // The file the user chose is named, whichever project the window is on: the other
+        // program's hold is on that file, not on the one the project was saved from.
+        if (chosenFileInUse)
+            prompter_.Message(WithReason(kMsgChosenFileInUse, to), "Message");
+        else
+            ReportSaveAsFailed(placeFailure);
         return false;
     }
     // The unsaved work now lives in the new file; the original, when it is still there,

@@ -999,6 +999,140 @@ TEST_F(SessionTest, WorkSetAsideTakesTheJournalOfATransactionLeftUnfinishedAlong
     EXPECT_FALSE(Exists(aside + "-journal"));
 }
 
+namespace {
+
+// A file as it lies on the disk, in a few words: its length, a digest of its bytes and the
+// time of its last change.
+std::string BytesAndTime(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "(none)";
+    return std::to_string(st.st_size) + " bytes, digest " + std::to_string(std::hash<std::string>{}(ReadBytes(path))) +
+           ", changed at " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// What a project file holds together with its log (but without any rollback journal
+// beside it), read from a copy of the two in a folder of their own: whether it is whole,
+// and its layers and journal rows.
+std::string WithItsLog(const std::string& path, const std::string& scratch)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const std::string copy = (fs::path(scratch) / "copy.qvo").string();
+    fs::copy_file(path, copy);
+    if (Exists(path + "-wal"))
+        fs::copy_file(path + "-wal", copy + "-wal");
+    const std::vector<std::string> check = Query(copy, "PRAGMA integrity_check;");
+    const std::vector<std::string> held = Query(copy, "SELECT (SELECT count(*) FROM VO) || ' layers, ' || "
+                                                      "(SELECT count(*) FROM HISTORY) || ' journal rows';");
+    return (check == std::vector<std::string>{"ok"} ? "whole, " : "not whole, ") + (held.empty() ? "" : held[0]);
+}
+
+}  // namespace
+
+TEST_F(SessionTest, AJournalPutBesideTheOpenProjectIsNeverPlayedIntoIt)
+{
+    // A project in the log's mode; another program works in a copy of it, is killed inside
+    // a transaction, and its journal is moved beside the project. In the log's mode the
+    // engine never reads a rollback journal, but it takes one that lies beside the file as
+    // the file's own once it leaves that mode, or opens the file anew: the journal would
+    // be played into the project, unjudged, putting the copy's old pages over the work.
+    // However the work ends (a save and the close, a Save As into another file, or the work
+    // of a run that died set aside), the file keeps its own log, and the journal stays as
+    // it is for the next opening to judge.
+    enum class End { SaveAndClose, SaveAsElsewhere, SetAside };
+    const struct {
+        const char* name;
+        End end;
+    } rows[] = {
+        {"a save, then the close", End::SaveAndClose},
+        {"Save As into another file, then the close", End::SaveAsElsewhere},
+        {"the work of a run that died set aside", End::SetAside},
+    };
+    const std::string scratch = h.dir.file("scratch");
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++n;
+        ASSERT_NO_FATAL_FAILURE(NewProjectWithAMask());
+        std::string project = h.TempProject();
+        if (row.end != End::SetAside) {
+            project = h.dir.file("hand" + std::to_string(n) + ".qvo");
+            h.prompter.files = {project};
+            ASSERT_TRUE(S().SaveAs());
+            h.Send(FRAMECMD_ADD_LAYER);
+            ASSERT_TRUE(S().Save());
+        } else {
+            h.Send(FRAMECMD_ADD_LAYER);
+        }
+        ASSERT_TRUE(Exists(project + "-wal")) << "the project is not in the log's mode";
+
+        // The other program's copy, taken from the file and its log as they are now.
+        const std::string copy = h.dir.file("copy" + std::to_string(n) + ".qvo");
+        std::ofstream(copy, std::ios::binary) << ReadBytes(project);
+        std::ofstream(copy + "-wal", std::ios::binary) << ReadBytes(project + "-wal");
+        ASSERT_TRUE(KilledInsideATransaction(
+            copy, "UPDATE VO SET caption = 'theirs'; UPDATE MISC SET value = '77' WHERE key = 'alpha'; "
+                  "CREATE TABLE spill (x); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                  "WHERE i < 200) INSERT INTO spill SELECT randomblob(3000) FROM c;"));
+        std::string journal;
+        const auto putBeside = [&](const std::string& file) {
+            ASSERT_EQ(::rename((copy + "-journal").c_str(), (file + "-journal").c_str()), 0);
+            journal = BytesAndTime(file + "-journal");
+        };
+        // Beside the work of a run that died, the journal comes once that run is gone
+        // (below).
+        if (row.end != End::SetAside)
+            ASSERT_NO_FATAL_FAILURE(putBeside(project));
+
+        h.prompter.shown.clear();
+        h.Send(FRAMECMD_ADD_LAYER);
+        switch (row.end) {
+        case End::SaveAndClose:
+            ASSERT_TRUE(S().Save());
+            S().CloseProject();
+            EXPECT_TRUE(h.prompter.Messages().empty()) << testing::PrintToString(h.prompter.Messages());
+            EXPECT_EQ(WithItsLog(project, scratch), "whole, 3 layers, 0 journal rows");
+            break;
+        case End::SaveAsElsewhere: {
+            const std::string elsewhere = h.dir.file("elsewhere" + std::to_string(n) + ".qvo");
+            h.prompter.files = {elsewhere};
+            ASSERT_TRUE(S().SaveAs());
+            S().CloseProject();
+            EXPECT_TRUE(h.prompter.Messages().empty()) << testing::PrintToString(h.prompter.Messages());
+            EXPECT_EQ(WithItsLog(elsewhere, scratch), "whole, 3 layers, 0 journal rows");
+            // The earlier file keeps its last save, without the journal rows of the work
+            // that went into the new one.
+            EXPECT_EQ(WithItsLog(project, scratch), "whole, 2 layers, 0 journal rows");
+            break;
+        }
+        case End::SetAside: {
+            // The run dies: its file and its log stay as the edits left them.
+            const std::string file = ReadBytes(project), log = ReadBytes(project + "-wal");
+            const std::string work = WithItsLog(project, scratch);
+            h.Reset();
+            std::ofstream(project, std::ios::binary) << file;
+            std::ofstream(project + "-wal", std::ios::binary) << log;
+            std::filesystem::remove(project + "-shm");
+            ASSERT_NO_FATAL_FAILURE(putBeside(project));
+            h.prompter.shown.clear();
+            S().SetLeftWorkAside();
+            const std::string aside = h.dir.file("unsaved-1.qvo");
+            EXPECT_EQ(h.prompter.Messages(),
+                      std::vector<std::string>{KeptIn(aside) + "\n\nPart of it is in the file " + aside +
+                                               "-wal beside it: keep the two files together."});
+            EXPECT_EQ(WithItsLog(aside, scratch), work);
+            project = aside;  // the journal went along with it
+            break;
+        }
+        }
+        EXPECT_TRUE(Exists(project + "-wal")) << "the file lost its log";
+        EXPECT_EQ(BytesAndTime(project + "-journal"), journal) << "the journal was played, removed or changed";
+    }
+}
+
 TEST_F(SessionTest, AKilledProcessIsRecoveredAtItsUndoPosition)
 {
     const std::string expectedFile = h.dir.file("expected.txt");

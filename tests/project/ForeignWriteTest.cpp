@@ -514,30 +514,38 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
 {
     // Whatever took it away, the log the project's connection has open is no longer the
     // file beside the project: an edit written into it would be seen by no other program
-    // and lost at a kill, and folding it in at the close would write over the file.
+    // and lost at a kill, and folding it in at the close would write over the file. So too
+    // with the log's index, through which alone the log is read: the notice names the side
+    // file that left.
     enum class Away { Deleted, Replaced, RenamedAside };
     const struct Case {
         const char* label;
+        const char* side;  // the log, or its index
         Away away;
     } cases[] = {
-        {"deleted", Away::Deleted},
-        {"replaced by another file", Away::Replaced},
+        {"deleted", "-wal", Away::Deleted},
+        {"replaced by another file", "-wal", Away::Replaced},
         // Still a file of its own under another name, with a copy of it put at its path.
-        {"renamed aside, a copy put in its place", Away::RenamedAside},
+        {"renamed aside, a copy put in its place", "-wal", Away::RenamedAside},
+        {"the index deleted", "-shm", Away::Deleted},
+        {"the index renamed aside, a copy put in its place", "-shm", Away::RenamedAside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Prepare("away" + std::to_string(&c - cases));
         const bool replaced = c.away != Away::Deleted;
+        const bool index = std::string(c.side) == "-shm";
+        const std::string away = path + c.side;
         ModelHarness& h = *harness;
         ASSERT_TRUE(fs::exists(path + "-wal"));
-        const std::string log = FileBytes(path + "-wal");
+        ASSERT_TRUE(fs::exists(away));
+        const std::string log = FileBytes(path + "-wal"), taken = FileBytes(away);
         if (c.away == Away::RenamedAside)
-            ASSERT_EQ(::rename((path + "-wal").c_str(), (path + "-aside").c_str()), 0);
+            ASSERT_EQ(::rename(away.c_str(), (path + "-aside").c_str()), 0);
         else
-            ASSERT_EQ(::unlink((path + "-wal").c_str()), 0);
+            ASSERT_EQ(::unlink(away.c_str()), 0);
         if (replaced)
-            std::ofstream(path + "-wal", std::ios::binary) << log;
+            std::ofstream(away, std::ios::binary) << taken;
         const std::string file = FileBytes(path);
         const int shown = Shown(h);
 
@@ -546,8 +554,8 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
         EXPECT_TRUE(h.project->JournalHeld());
         ASSERT_EQ(h.prompter.messages.size(), 1u);
         EXPECT_EQ(h.prompter.messages[0],
-                  "The log of the project file, " + path +
-                      "-wal, was deleted or replaced while the project was open.\nNothing more is written into the "
+                  "The log of the project file, " + away +
+                      ", was deleted or replaced while the project was open.\nNothing more is written into the "
                       "project file, so that no change goes where no program would find it again. Your work stays "
                       "in the window: save it to keep it, in another file.");
         EXPECT_TRUE(h.project->LogLeft());
@@ -556,11 +564,13 @@ TEST_F(ForeignWrite, ALogTakenAwayUnderTheOpenProjectTakesNoMoreEditsAndIsNeithe
 
         h.project->Close();
         EXPECT_TRUE(FileBytes(path) == file) << "the log taken away was folded into the file";
-        EXPECT_EQ(fs::exists(path + "-wal"), replaced);
-        if (replaced)
-            EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log now beside the file was changed";
-        if (c.away == Away::RenamedAside)
+        EXPECT_EQ(fs::exists(away), replaced);
+        if (replaced && !index)
+            EXPECT_TRUE(FileBytes(away) == log) << "the log now beside the file was changed";
+        if (c.away == Away::RenamedAside && !index)
             EXPECT_TRUE(FileBytes(path + "-aside") == log) << "the log put aside was written";
+        if (index)
+            EXPECT_TRUE(FileBytes(path + "-wal") == log) << "the log beside the file was changed";
     }
 }
 

@@ -816,6 +816,48 @@ TEST_F(JournalFixture, SaveAsOverAFileAKilledProgramLeftTakesNoneOfItsSideFiles)
     EXPECT_EQ(Query(dir.file("t4.qvo"), "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
 }
 
+// The file chosen to be replaced has a folder under the name of one of its side files, and
+// the journal of a transaction a killed program left: no folder can go, so nothing of that
+// file may go either. Its journal stays with the pages that put it back, the copy made for
+// it is gone by the time the user is told, and the project stays where it was.
+TEST_F(JournalFixture, SaveAsOverAFileWithAFolderAtASideFilesNameRemovesNothingOfIt)
+{
+    project->NewUndoStep();
+    project->RecordLayerCreated(1, "Layer 1", 0, 0);
+    int n = 0;
+    // The journal is the first side file removed: a folder at a later name is the case
+    // where something of the file could go before the refusal.
+    for (const char* folder : {"-wal", "-shm"}) {
+        SCOPED_TRACE(folder);
+        const std::string target = dir.file("folder" + std::to_string(++n) + ".qvo");
+        MakeOtherProject(target);
+        ASSERT_TRUE(KilledInsideATransaction(
+            target, "UPDATE VO SET caption = 'killed'; CREATE TABLE spill (x); "
+                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
+                    "INSERT INTO spill SELECT randomblob(3000) FROM c;"));
+        ASSERT_TRUE(fs::exists(target + "-journal"));
+        ASSERT_TRUE(fs::create_directory(target + folder));
+        const OnDisk file = OnDisk::Of(target), journal = OnDisk::Of(target + "-journal");
+        const int top = project->historyTop();
+
+        std::vector<bool> partWhenTold;
+        prompter.onMessage = [&](const std::string&) { partWhenTold.push_back(fs::exists(target + ".part")); };
+        prompter.messages.clear();
+        EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), target));
+        prompter.onMessage = nullptr;
+        EXPECT_EQ(prompter.messages, std::vector<std::string>{"Could not save the temporary project into your "
+                                                              "project\n" +
+                                                              target + folder + ": " + std::strerror(EISDIR)});
+        EXPECT_EQ(partWhenTold, std::vector<bool>{false}) << "the copy was still there when the user was told";
+        EXPECT_TRUE(OnDisk::Of(target) == file) << "the file changed";
+        EXPECT_TRUE(OnDisk::Of(target + "-journal") == journal) << "its journal was removed or changed";
+        EXPECT_TRUE(fs::is_directory(target + folder));
+        EXPECT_EQ(project->path(), path);
+        EXPECT_EQ(project->historyTop(), top);
+        EXPECT_TRUE(project->IsConnected());
+    }
+}
+
 // Another program working in the file chosen to be replaced keeps it: the Save As says why
 // and changes nothing there, and the project stays where it was.
 TEST_F(JournalFixture, SaveAsOverAFileAnotherProgramUsesSaysWhyAndChangesNothing)
@@ -846,10 +888,17 @@ TEST_F(JournalFixture, SaveAsOverAFileAnotherProgramUsesSaysWhyAndChangesNothing
             AnotherProgramsLock other(target, row.begin);
             ASSERT_TRUE(other.Held());
             prompter.messages.clear();
+            std::vector<bool> partWhenTold;
+            prompter.onMessage = [&](const std::string&) { partWhenTold.push_back(fs::exists(target + ".part")); };
             EXPECT_FALSE(project->SaveAs(ProjectSettings{}, project->path(), target));
-            EXPECT_EQ(prompter.messages, std::vector<std::string>{"Could not save the temporary project into your "
-                                                                  "project\nAnother program is using the project "
-                                                                  "file and kept it locked."});
+            prompter.onMessage = nullptr;
+            // The file chosen is named, and what the user can do about it said.
+            EXPECT_EQ(prompter.messages,
+                      std::vector<std::string>{"The project could not be saved as " + target +
+                                               ": another program is using that file and keeps it locked.\nClose "
+                                               "that program and save again, or save the project under another "
+                                               "name."});
+            EXPECT_EQ(partWhenTold, std::vector<bool>{false}) << "the copy was still there when the user was told";
             std::vector<std::string> after;
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
                 after.push_back(fs::exists(target + suffix) ? FileBytes(target + suffix) : "(none)");

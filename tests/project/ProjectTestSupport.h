@@ -32,7 +32,12 @@ namespace ombrelix::test {
 
 class RecordingPrompter : public Prompter {
 public:
-    void Message(const std::string& text, const std::string&) override { messages.push_back(text); }
+    void Message(const std::string& text, const std::string&) override
+    {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage(text);
+    }
     Answer Question(const std::string& text, const std::string&, bool, const std::string&, const std::string&) override
     {
         questions.push_back(text);
@@ -54,6 +59,9 @@ public:
     std::vector<std::string> waits;
     std::function<bool()> keepWaiting;
 
+    // Called with each message while it is shown, when set: what lies on the disk then is
+    // what the user sees beside it.
+    std::function<void(const std::string& text)> onMessage;
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<Answer> answers;
