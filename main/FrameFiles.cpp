@@ -150,6 +150,7 @@ bool MyFrame::OpenProject(const wxString& path)
         return false;
     session->defaultSettings = defaultSettings;
     loadingProject = true;
+    loadingPump.ForgetEscape();
     bool ok = false;
     try {
         ok = session->OpenProject(U(path));
@@ -158,6 +159,7 @@ bool MyFrame::OpenProject(const wxString& path)
         throw;
     }
     loadingProject = false;
+    openingStopped = !ok && loadingPump.EscapePressed();
     SyncFromSession();
     if (closeAfterLoad) {
         // The window was closed during the load: it closes now, whatever the load gave.
@@ -421,7 +423,7 @@ void MyFrame::OnRecentProject(wxCommandEvent& event)
     if (path.empty())
         return;
     Update();
-    if (!OpenProject(path) && !closeAfterLoad) {
+    if (!OpenProject(path) && !closeAfterLoad && !openingStopped) {
         prompter->Message(U(_("The project will be removed from the recent project list")), "Message");
         recentProjects->RemoveFileFromHistory(entry);
     }
