@@ -150,6 +150,7 @@ bool MyFrame::OpenProject(const wxString& path, bool leftWorkOffered)
         return false;
     session->defaultSettings = defaultSettings;
     loadingProject = true;
+    loadingPump.ForgetEscape();
     bool ok = false;
     try {
         ok = session->OpenProject(U(path), leftWorkOffered);
@@ -158,6 +159,7 @@ bool MyFrame::OpenProject(const wxString& path, bool leftWorkOffered)
         throw;
     }
     loadingProject = false;
+    openingStopped = !ok && loadingPump.EscapePressed();
     SyncFromSession();
     if (closeAfterLoad) {
         // The window was closed during the load: it closes now, whatever the load gave.
@@ -421,8 +423,9 @@ void MyFrame::OnRecentProject(wxCommandEvent& event)
     if (path.empty())
         return;
     Update();
-    // Declining the edits left in it opened nothing, and the file is still there.
-    if (!OpenProject(path) && !closeAfterLoad && !(session && session->LeftWorkDeclined())) {
+    // An opening stopped, or the edits left in the file declined, opened nothing, and the
+    // file is still there.
+    if (!OpenProject(path) && !closeAfterLoad && !openingStopped && !(session && session->LeftWorkDeclined())) {
         prompter->Message(U(_("The project will be removed from the recent project list")), "Message");
         recentProjects->RemoveFileFromHistory(entry);
     }

@@ -16,6 +16,10 @@ bool LoadingPump::LetsThrough(wxEventType type)
 
 int LoadingPump::FilterEvent(wxEvent& event)
 {
+    const wxEventType type = event.GetEventType();
+    if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) &&
+        static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE)
+        escapePressed_ = true;
     // Dropped events count as handled: the toolkit does not act on them either (a key
     // typed into a text field is not inserted).
     return LetsThrough(event.GetEventType()) ? Event_Skip : Event_Processed;

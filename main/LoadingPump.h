@@ -4,7 +4,8 @@
 // (painting, sizes, the desktop's checks that the program is alive) and a request to
 // close the window, which the window takes note of. Clicks, keys, menu commands, focus
 // changes and the like that come meanwhile are dropped, so that nothing the user does
-// during the load reaches a command or a handler that writes to the project.
+// during the load reaches a command or a handler that writes to the project. Escape,
+// dropped as well, is taken note of: the user stops the step under way with it.
 #include <chrono>
 
 #include <wx/event.h>
@@ -19,9 +20,14 @@ public:
 
     int FilterEvent(wxEvent& event) override;
 
+    // Whether Escape was pressed since the last ForgetEscape.
+    bool EscapePressed() const { return escapePressed_; }
+    void ForgetEscape() { escapePressed_ = false; }
+
     static constexpr std::chrono::milliseconds interval{50};
 
 private:
     bool pumped_ = false;
+    bool escapePressed_ = false;
     std::chrono::steady_clock::time_point last_;
 };

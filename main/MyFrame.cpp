@@ -589,9 +589,11 @@ void MyFrame::OnClose(wxCloseEvent& event)
 
 bool MyFrame::AnswerWhileLoading()
 {
-    if (loadingProject)
-        loadingPump.Pump();
-    return !closeAfterLoad;
+    if (!loadingProject)
+        return !closeAfterLoad;
+    loadingPump.Pump();
+    // Escape stops the opening as a close does, and the window stays.
+    return !closeAfterLoad && !loadingPump.EscapePressed();
 }
 
 void MyFrame::OnExit(wxCommandEvent&)

@@ -271,10 +271,12 @@ private:
     void OpenGivenFile(const wxString& file, int answer);
 
     // While a project loads, the window answers the desktop (see LoadingPump); a close
-    // asked for meanwhile stops the load and is carried out once it has stopped.
+    // asked for meanwhile stops the load and is carried out once it has stopped; Escape
+    // stops it too (openingStopped: the last opening ended so).
     bool AnswerWhileLoading();
     bool loadingProject = false;
     bool closeAfterLoad = false;
+    bool openingStopped = false;
     LoadingPump loadingPump;
 
     bool built = false;

@@ -461,7 +461,23 @@ JournalTrialOutcome Failure(sqlite3* h, int rc, std::string reason, const Patien
     return outcome;
 }
 
-JournalTrialOutcome Judge(sqlite3* h, const Patience& patience, const std::function<bool(sqlite3*)>& judge)
+// Whether the main file of the trial's connection is longer than its first page gives it.
+bool LongerThanFirstPageGives(sqlite3* h)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return false;
+    sqlite3_int64 size = 0;
+    unsigned char header[100];
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK ||
+        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return false;  // too short for a header: the integrity check said what it is
+    const long long given = LengthFirstPageGives(header, sizeof header);
+    return given > 0 && size > given;
+}
+
+JournalTrialOutcome Judge(sqlite3* h, JournalInTrial journal, const Patience& patience,
+                          const std::function<bool(sqlite3*)>& judge)
 {
     // The first read plays the journal back (and the log's index is built in memory).
     sqlite3_stmt* st = nullptr;
@@ -483,6 +499,13 @@ JournalTrialOutcome Judge(sqlite3* h, const Patience& patience, const std::funct
     if (found != "ok") {
         outcome.verdict = JournalTrialVerdict::Refused;
         outcome.reason = found;
+        return outcome;
+    }
+    // Only the playback's length is judged: a file another program grew is read no
+    // further than its pages, and opens.
+    if (journal == JournalInTrial::PlayedBack && LongerThanFirstPageGives(h)) {
+        outcome.verdict = JournalTrialVerdict::Overlong;
+        outcome.reason = "the file would be longer than its first page gives it";
         return outcome;
     }
     try {
@@ -522,7 +545,7 @@ JournalTrialOutcome TryJournal(const std::string& utf8Path, JournalInTrial journ
                           nullptr);
     }
     if (rc == SQLITE_OK)
-        outcome = Judge(h, patience, judge);
+        outcome = Judge(h, journal, patience, judge);
     else
         outcome = Failure(h, rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc), patience);
     // Every file of the trial closes here, before its way to them goes.

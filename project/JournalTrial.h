@@ -13,6 +13,11 @@
 // engine would take it so (no program holds the file's write lock). The file as the
 // engine would leave it is then judged as a whole, and only once it is known sound may
 // the engine be let to play the journal into the real file.
+//
+// The journal's header gives the length the file is put back to, and the engine cuts or
+// grows the file to it whatever the file's first page says: one damaged field of that
+// header grows the file by terabytes of holes, which the integrity check does not read.
+// A playback that leaves the file longer than its first page gives it is refused.
 
 #include <functional>
 #include <string>
@@ -26,6 +31,7 @@ struct LockWait;
 enum class JournalTrialVerdict {
     Sound,       // whole (the engine's integrity check), and the caller's judgment takes it
     Refused,     // damaged, or the caller's judgment refused it (see reason)
+    Overlong,    // the playback would leave the file longer than its first page gives it
     Locked,      // another program kept the file locked for longer than the wait allows
     Stopped,     // stopped before its end: the wait's goingOn answered false
     Unreadable,  // the file or a file beside it could not be read (see reason)

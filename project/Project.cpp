@@ -43,7 +43,7 @@ const char* const kMsgNotAProject = "This file is not an Ombrelix project.\nIt c
 // The file beside the project (%s) that keeps it from being opened.
 const char* const kMsgSideNotAFile =
     "Beside this project file, %s is not a regular file (a pipe, a folder or a symbolic link, say).\nThe project "
-    "cannot be opened";
+    "cannot be opened. Rename it or remove it, then open the project again";
 const char* const kMsgLogOfAnotherVersion =
     "The log beside this project file, %s, is written in a format this program cannot read.\nThe project cannot be "
     "opened; both files were left as they are";
@@ -51,7 +51,8 @@ const char* const kMsgLogOfAnotherVersion =
 const char* const kMsgJournalNotApplied =
     "The rollback journal beside this project file, %s, could not be applied to it: with it, the file would not be "
     "a sound project (the journal may belong to another file).\nThe project cannot be opened; both files were left "
-    "as they are";
+    "as they are.\nIf the journal belongs to another file, move it back beside that file. To open the project "
+    "without it, move the journal into another folder and keep it there";
 const char* const kMsgWorkInLogBeside =
     "This project file is cut short, but its log, the file %s beside it, holds the work.\nThe project cannot be "
     "opened; both files were left as they are. Keep them together";
@@ -346,20 +347,36 @@ void Project::HoldFile()
 void Project::JudgeJournalBeside()
 {
     const LockWait wait = ProjectLockWait();
-    const auto isProject = [](sqlite3* h) {
+    // Why a sound database is no project, as the opening would say it of the file alone.
+    struct Recognition {
+        const char* refusal = nullptr;
         SchemaMismatch mismatch;
-        return RefusalOfSchema(ReadSchema(h), mismatch) == nullptr;
-    };
-    const JournalTrialOutcome played = TryJournal(path_, JournalInTrial::PlayedBack, wait, isProject);
+        std::function<bool(sqlite3*)> Judge()
+        {
+            return [this](sqlite3* h) { return (refusal = RefusalOfSchema(ReadSchema(h), mismatch)) == nullptr; };
+        }
+    } playedBack, alone;
+    const JournalTrialOutcome played = TryJournal(path_, JournalInTrial::PlayedBack, wait, playedBack.Judge());
     if (played.verdict == JournalTrialVerdict::Sound)
         return;
-    // Refused with the journal played back: the file alone tells whether it was damaged
-    // before the journal came into it.
+    // Refused with the journal played back: the file alone tells whether the journal is
+    // at fault (the file alone is a sound project), or what the file itself is.
     const JournalTrialOutcome outcome =
-        played.verdict == JournalTrialVerdict::Refused ? TryJournal(path_, JournalInTrial::Hidden, wait) : played;
+        played.verdict == JournalTrialVerdict::Refused ? TryJournal(path_, JournalInTrial::Hidden, wait, alone.Judge())
+                                                       : played;
+    // What the file is told where the journal is not known to be at fault: played back, a
+    // sound database that is no project is the file's own reason (its own journal, most
+    // likely, with a half-written transaction that the journal is still needed to undo);
+    // else the file alone's reason.
+    const Recognition* const notAProject = playedBack.refusal ? &playedBack : alone.refusal ? &alone : nullptr;
     switch (outcome.verdict) {
-    case JournalTrialVerdict::Refused:  // damaged with the journal or without
-        ReportDamaged();
+    case JournalTrialVerdict::Refused:
+        if (notAProject) {
+            refusalReported_ = true;
+            prompter_.Message(WithReason(notAProject->refusal, notAProject->mismatch.name), "Message");
+        } else {
+            ReportDamaged();  // damaged with the journal and without
+        }
         break;
     case JournalTrialVerdict::Locked:
         TellLockFailure(BDD_MyException::ErreurRequete(outcome.reason, SQLITE_BUSY));
@@ -373,7 +390,8 @@ void Project::JudgeJournalBeside()
             break;
         }
         [[fallthrough]];  // the file alone could not be read: what is known is the journal's fault
-    case JournalTrialVerdict::Sound:  // the file alone is sound: the journal is at fault
+    case JournalTrialVerdict::Sound:     // the file alone is a sound project: the journal is at fault
+    case JournalTrialVerdict::Overlong:  // the journal's header gives a length the file never had
         refusalReported_ = true;
         prompter_.Message(WithReason(kMsgJournalNotApplied, path_ + "-journal"), "Message");
         break;

@@ -40,6 +40,29 @@ bool EngineRefusesWhatFileHolds(int code)
     }
 }
 
+long long LengthFirstPageGives(const unsigned char* header, std::size_t bytes)
+{
+    if (bytes < 100 || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return 0;
+    const auto field = [header](std::size_t at, std::size_t n) {
+        unsigned long long value = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            value = value << 8 | header[at + i];
+        return value;
+    };
+    unsigned long long pageSize = field(16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return 0;
+    // The count holds only when it was written with the file's change counter (an older
+    // engine changed the counter and left the count as it was).
+    const unsigned long long pages = field(28, 4);
+    if (pages == 0 || std::memcmp(header + 24, header + 92, 4) != 0)
+        return 0;
+    return static_cast<long long>(pages * pageSize);
+}
+
 WholeFileCheck::WholeFileCheck(std::string path, unsigned long long device, unsigned long long inode)
     : path_(std::move(path)), device_(device), inode_(inode)
 {
@@ -139,15 +162,24 @@ bool WholeFileCheck::ReadAhead()
         return !stop_;  // the check's own opening says why
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
+        // As far as the first page gives the file's length, where it gives one: the engine
+        // reads nothing past it.
+        off_t end = st.st_size;
+        unsigned char header[100];
+        const ssize_t got = ::pread(fd, header, sizeof header, 0);
+        const long long given = got > 0 ? LengthFirstPageGives(header, static_cast<std::size_t>(got)) : 0;
+        if (given > 0 && given < end)
+            end = static_cast<off_t>(given);
         // A part at a time, each asked for and then waited for through its last page: the
         // disk reads in order at its own pace, and the load's reads meanwhile wait behind
         // one part at most, not behind the whole file.
         char last[512];
-        for (off_t at = 0; at < st.st_size && !stop_; at += kReadAheadStep) {
-            const off_t length = std::min<off_t>(kReadAheadStep, st.st_size - at);
+        for (off_t at = 0; at < end && !stop_; at += kReadAheadStep) {
+            const off_t length = std::min<off_t>(kReadAheadStep, end - at);
             ::posix_fadvise(fd, at, length, POSIX_FADV_WILLNEED);
             if (::pread(fd, last, sizeof last, at + length - static_cast<off_t>(sizeof last)) < 0)
                 break;
+            readAheadTo_ = static_cast<long long>(at + length);
         }
     }
     return !stop_;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -46,6 +47,13 @@ extern const char* const kWholeFileCheckSql;
 // disk, the memory, another program's lock): a schema that does not parse, a text encoding
 // given one way and read another, a format number it does not know, a record out of range.
 bool EngineRefusesWhatFileHolds(int code);
+
+// The length of a database file as its first page gives it (its page count times its page
+// size), from the first `bytes` bytes of the file; 0 when they give none: no header of the
+// engine's, or a page count that the last engine to write the file did not keep up to date
+// (the engine then takes the file's own size). Past that length the file holds nothing the
+// engine reads.
+long long LengthFirstPageGives(const unsigned char* header, std::size_t bytes);
 
 class WholeFileCheck {
 public:
@@ -84,6 +92,8 @@ public:
     bool Locked() const;
     // Whether the check waits for another program's lock just now.
     bool WaitingForLock() const { return waitingForLock_; }
+    // How far from its start the file has been read ahead so far, in bytes.
+    long long ReadAheadSoFar() const { return readAheadTo_; }
 
     static constexpr std::chrono::milliseconds interval{40};
 
@@ -103,6 +113,7 @@ private:
     const unsigned long long device_, inode_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> waitingForLock_{false};
+    std::atomic<long long> readAheadTo_{0};
     bool locked_ = false;
     mutable std::mutex mutex_;
     std::condition_variable done_;

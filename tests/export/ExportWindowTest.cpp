@@ -68,12 +68,6 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-void Menu(MyFrame* frame, int id)
-{
-    wxCommandEvent event(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
-
 // Sets a radio box as a click does.
 void Choose(wxRadioBox* box, int item)
 {

@@ -63,12 +63,6 @@ namespace {
 
 
 
-void Menu(MyFrame* frame, int id)
-{
-    wxCommandEvent event(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
-
 bool MenuEnabled(MyFrame* frame, int id)
 {
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);

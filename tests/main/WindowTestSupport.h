@@ -44,6 +44,13 @@ inline void PumpUntil(const std::function<bool()>& done)
         Pump(1);
 }
 
+// A menu command sent to a window as its menu bar sends it.
+inline void Menu(wxWindow* window, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
 // Gives a window the focus and waits until the toolkit says it has it.
 inline bool FocusOn(wxWindow* w)
 {

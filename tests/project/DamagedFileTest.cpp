@@ -21,12 +21,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kDamaged = "This project file is damaged.\nIt cannot be opened";
+const char* const kCorrupted =
+    "This project is corrupted or it was created by an old Ombrelix version.\nIt cannot be opened";
+const char* const kForeignSchema =
+    "This file holds tables, indexes, triggers or views that a project file does not have.\nIt cannot be opened";
 
 std::string JournalNotApplied(const std::string& journal)
 {
     std::string said = "The rollback journal beside this project file, %s, could not be applied to it: with it, the "
                        "file would not be a sound project (the journal may belong to another file).\nThe project "
-                       "cannot be opened; both files were left as they are";
+                       "cannot be opened; both files were left as they are.\nIf the journal belongs to another file, "
+                       "move it back beside that file. To open the project without it, move the journal into "
+                       "another folder and keep it there";
     said.replace(said.find("%s"), 2, journal);
     return said;
 }
@@ -79,6 +85,23 @@ std::vector<std::string> RefusalOf(const std::string& path)
 }
 
 const char* const kSideFiles[] = {"", "-journal", "-wal", "-shm"};
+
+// The file at `path` and every file beside it, as they are now.
+std::vector<OnDisk> FileAndSideFiles(const std::string& path)
+{
+    std::vector<OnDisk> files;
+    for (const char* suffix : kSideFiles)
+        files.push_back(OnDisk::Of(path + suffix));
+    return files;
+}
+
+// Each of them is as it was: nothing changed, came or went.
+void ExpectAsTheyWere(const std::string& path, const std::vector<OnDisk>& before)
+{
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(OnDisk::Of(path + kSideFiles[i]) == before[i])
+            << "the file" << kSideFiles[i] << " changed, came or went";
+}
 
 // A transaction whose pages outgrow the shell's page cache many times over.
 const char* const kLongerMasks = "UPDATE VOP SET vertices = vertices || printf('%.3000c', ',');";
@@ -305,15 +328,11 @@ TEST(JournalBeside, OneThatWouldNotGiveASoundProjectIsLeftWithTheFile)
         }
         }
         ASSERT_TRUE(fs::exists(path + "-journal"));
-        std::vector<OnDisk> before;
-        for (const char* suffix : kSideFiles)
-            before.push_back(OnDisk::Of(path + suffix));
+        const std::vector<OnDisk> before = FileAndSideFiles(path);
 
         EXPECT_EQ(RefusalOf(path),
                   std::vector<std::string>{c.damaged ? std::string(kDamaged) : JournalNotApplied(path + "-journal")});
-        for (std::size_t i = 0; i < before.size(); ++i)
-            EXPECT_TRUE(OnDisk::Of(path + kSideFiles[i]) == before[i])
-                << "the file" << kSideFiles[i] << " changed, came or went";
+        ExpectAsTheyWere(path, before);
     }
 }
 
@@ -365,16 +384,95 @@ TEST(JournalBeside, KeepsTheEmptyLogOfAReadingFromBeingRemovedThroughTheFile)
             ASSERT_TRUE(KilledInsideATransaction(path, kLongerMasks));
         }
         std::ofstream(path + "-wal", std::ios::binary).flush();
-        std::vector<OnDisk> before;
-        for (const char* suffix : kSideFiles)
-            before.push_back(OnDisk::Of(path + suffix));
+        const std::vector<OnDisk> before = FileAndSideFiles(path);
         DropEmptyLog(path);
         EXPECT_TRUE(FileBytes(path) == before[0].bytes) << "the file changed";
         EXPECT_EQ(fs::exists(path + "-wal"), c.journal);
         if (c.journal) {
-            for (std::size_t i = 0; i < before.size(); ++i)
-                EXPECT_TRUE(OnDisk::Of(path + kSideFiles[i]) == before[i])
-                    << "the file" << kSideFiles[i] << " changed, came or went";
+            ExpectAsTheyWere(path, before);
         }
     }
+}
+
+TEST(JournalBeside, WhosePlaybackIsASoundDatabaseButNoProjectIsToldWhy)
+{
+    // Put back, the journal gives a sound database that is no project. Beside a plain
+    // database named like a project, or a project holding a table of the user's, it is the
+    // file's own (its program was killed inside a transaction): the file is told its own
+    // reason, as it would be without the journal, which stays to undo that transaction.
+    // Beside a sound project, a journal that would leave another program's database in
+    // its place is named.
+    TempDir dir;
+    // Another program's small database: its crash leaves every page of it in the journal.
+    const std::string other = dir.file("other.db");
+    ASSERT_TRUE(Exec(other, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('a');"));
+    ASSERT_TRUE(KilledInsideATransaction(
+        other, "UPDATE notes SET text = 'b'; INSERT INTO notes SELECT printf('%.100000c', 'n');"));
+    const std::string othersJournal = FileBytes(other + "-journal");
+    ASSERT_FALSE(othersJournal.empty());
+
+    enum class Pair { PlainDatabase, ProjectWithATableOfTheUsers, ProjectBesideAnotherProgramsJournal };
+    const struct Case {
+        const char* label;
+        Pair pair;
+        const char* said;  // null: the journal is named
+    } cases[] = {
+        {"a plain database named like a project, beside its own journal", Pair::PlainDatabase, kCorrupted},
+        {"a project with a table of the user's, beside its own journal", Pair::ProjectWithATableOfTheUsers,
+         kForeignSchema},
+        {"a sound project beside the journal of another program's database", Pair::ProjectBesideAnotherProgramsJournal,
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("noproject" + std::to_string(n++) + ".qvo");
+        switch (c.pair) {
+        case Pair::PlainDatabase:
+            ASSERT_TRUE(Exec(path, "CREATE TABLE numbers (n INTEGER, padding BLOB);"
+                                   "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 300) "
+                                   "INSERT INTO numbers SELECT i, zeroblob(200) FROM r;"));
+            ASSERT_TRUE(KilledInsideATransaction(path, "UPDATE numbers SET padding = zeroblob(600);"));
+            break;
+        case Pair::ProjectWithATableOfTheUsers:
+            ProjectOfManyMasks(path);
+            ASSERT_TRUE(Exec(path, "CREATE TABLE mine (x);"));
+            ASSERT_TRUE(KilledInsideATransaction(path, kLongerMasks));
+            break;
+        case Pair::ProjectBesideAnotherProgramsJournal:
+            ProjectOfManyMasks(path);
+            std::ofstream(path + "-journal", std::ios::binary) << othersJournal;
+            break;
+        }
+        ASSERT_TRUE(fs::exists(path + "-journal"));
+        const std::vector<OnDisk> before = FileAndSideFiles(path);
+
+        EXPECT_EQ(RefusalOf(path),
+                  std::vector<std::string>{c.said ? std::string(c.said) : JournalNotApplied(path + "-journal")});
+        ExpectAsTheyWere(path, before);
+    }
+}
+
+TEST(JournalBeside, WhoseHeaderGivesTheFileALengthPastItsPagesIsRefusedAndTheFileKeepsItsSize)
+{
+    // The journal of a real crash, with one bit of its header damaged: the top bit of the
+    // file's page count before the transaction (bytes 16 to 19). Put back, it would leave
+    // the file terabytes long, holes past the pages that the file's first page counts,
+    // which the integrity check does not read: the journal is refused at once, and the
+    // file keeps its size and every byte.
+    TempDir dir;
+    const std::string path = dir.file("grown.qvo");
+    ProjectOfManyMasks(path);
+    ASSERT_TRUE(KilledInsideATransaction(path, kLongerMasks));
+    std::string journal = FileBytes(path + "-journal");
+    ASSERT_GE(journal.size(), 28u);
+    journal[16] = static_cast<char>(journal[16] ^ 0x80);
+    std::ofstream(path + "-journal", std::ios::binary | std::ios::trunc) << journal;
+    const std::uintmax_t size = fs::file_size(path);
+    const std::vector<OnDisk> before = FileAndSideFiles(path);
+
+    EXPECT_EQ(RefusalOf(path), std::vector<std::string>{JournalNotApplied(path + "-journal")});
+    // Its size first: a file grown by terabytes is not read.
+    ASSERT_EQ(fs::file_size(path), size) << "the file grew";
+    ExpectAsTheyWere(path, before);
 }

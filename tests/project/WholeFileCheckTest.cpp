@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include <vector>
 
@@ -165,4 +167,58 @@ TEST(WholeFileCheck, WaitsForAnotherProgramsLockUntilStopped)
         WholeFileCheck stopped(path);
         return stopped.Wait([&] { return !stopped.WaitingForLock(); }) == WholeFileCheck::Verdict::Stopped;
     }));
+}
+
+TEST(WholeFileCheck, ReadsAheadNoFurtherThanTheFirstPageGivesTheFile)
+{
+    // Another program grew a sound file by a terabyte of holes: its size, not its pages.
+    // The engine reads only the pages its first page counts, and so does the read-ahead:
+    // the file is judged sound once those are read (a read-ahead that goes past them is
+    // stopped at once, rather than left to read the holes for an hour).
+    TempDir dir;
+    const std::string path = dir.file("grown.db");
+    WriteNumbers(path, 2000);
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+    const auto length = static_cast<long long>(std::filesystem::file_size(path));
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length) + (std::uintmax_t{1} << 40));
+    WholeFileCheck check(path);
+    EXPECT_EQ(check.Wait([&] { return check.ReadAheadSoFar() <= length; }), WholeFileCheck::Verdict::Sound);
+    EXPECT_EQ(check.ReadAheadSoFar(), length);
+}
+
+TEST(WholeFileCheck, TakesTheLengthOfAFileFromItsFirstPageOnlyWhereTheEngineKeptIt)
+{
+    // Files of every page size the engine writes: their first page gives their length. A
+    // page count an older engine left behind (its change counter moved on without it), or
+    // a file that is no database, gives none.
+    TempDir dir;
+    enum class Change { None, CountOutOfDate, NoDatabase };
+    const struct Case {
+        const char* label;
+        int pageSize;
+        Change change;
+        bool given;
+    } cases[] = {
+        {"pages of 512 bytes", 512, Change::None, true},
+        {"pages of 4096 bytes", 4096, Change::None, true},
+        {"pages of 65536 bytes (written as 1)", 65536, Change::None, true},
+        {"a page count out of date", 4096, Change::CountOutOfDate, false},
+        {"no database", 4096, Change::NoDatabase, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("length" + std::to_string(n++) + ".db");
+        ASSERT_TRUE(Exec(path, "PRAGMA page_size = " + std::to_string(c.pageSize) +
+                                   "; CREATE TABLE t (x BLOB); INSERT INTO t VALUES (zeroblob(300000));"));
+        std::string first = FileBytes(path).substr(0, 100);
+        ASSERT_EQ(first.size(), 100u);
+        if (c.change == Change::CountOutOfDate)
+            PutBigEndian(first, 24, 4, BigEndian(first, 24, 4) + 1);
+        if (c.change == Change::NoDatabase)
+            first.replace(0, 16, "Ombrelix format.");
+        const long long given =
+            LengthFirstPageGives(reinterpret_cast<const unsigned char*>(first.data()), first.size());
+        EXPECT_EQ(given, c.given ? static_cast<long long>(std::filesystem::file_size(path)) : 0);
+    }
 }
