@@ -626,7 +626,7 @@ bool Player::ImportMaskFromFile(const wxString& path)
         return false;
     }
     GiveUpGesture();
-    UndoStep step(GetModel(), true);
+    UndoStep step(GetModel());
     if (selectedMask) {
         RememberSelected();
         DeleteMasksAndReload(currentFrame);

@@ -15,8 +15,6 @@ void MaskDrawn(CommandCall& call)
     if (call.sender != CommandSender::Canvas || !model)
         return;
     const int id = call.id;
-    // A mask drawn over another replaces it in one write.
-    JournalBatch batch(model->GetJournal());
     if (model->GetMask(id, call.data.frame))
         model->DeleteMask(id, call.data.frame, true, false, false);
     VertexList* polygon = call.unusedMask.release();
