@@ -168,6 +168,13 @@ TEST_P(KilledAction, ComesBackBeforeOrAfterTheActionNeverBetween)
             h.model->CommitMaskEdit(3, f, f != 0, f != kFrames - 1);
         }
     };
+    // Layer 2's key on frame 2 between two spans.
+    auto spansAroundFrame2 = [](ModelHarness& h) {
+        h.project->NewUndoStep();
+        h.model->Interpolate(2, 1, 0, 2, true);
+        h.project->NewUndoStep();
+        h.model->Interpolate(2, 3, 2, 4, true);
+    };
     const Action actions[] = {
         {"a layer deleted", renameLayer2, deleteLayer1},
         {"a bulk undo", deleteLayer1, [](ModelHarness& h) { h.project->Undo(); }},
@@ -179,6 +186,23 @@ TEST_P(KilledAction, ComesBackBeforeOrAfterTheActionNeverBetween)
          [](ModelHarness& h) { h.project->Redo(); }},
         {"masks pasted on every frame", nothing, paste},
         {"masks pasted, then a layer deleted", paste, deleteLayer1},
+        {"masks deleted over a range of frames", nothing,
+         [](ModelHarness& h) {
+             h.project->NewUndoStep();
+             h.model->DeleteMasks(1, 10, 50);
+         }},
+        {"a layer added above the others", nothing, [](ModelHarness& h) { h.AddLayer(4, 0); }},
+        {"a key between two spans moved", spansAroundFrame2, [](ModelHarness& h) { h.MoveMask(2, 2, 3, 1); }},
+        {"a key between two spans deleted", spansAroundFrame2,
+         [](ModelHarness& h) {
+             h.project->NewUndoStep();
+             h.model->DeleteMask(2, 2, true, false, false);
+         }},
+        {"an in-between mask made a key", spansAroundFrame2,
+         [](ModelHarness& h) {
+             h.project->NewUndoStep();
+             h.model->MakeKeyMask(2, 1);
+         }},
     };
 
     int run = 0;
