@@ -24,8 +24,9 @@ public:
     // step; an action that records nothing leaves the journal, and what can be redone,
     // as they were.
     virtual void NewUndoStep() = 0;
-    // The records between these two calls may reach the file in one write (an action over
-    // many frames); their order is kept. Batches nest: the outermost end writes them.
+    // The records between these two calls reach the file in one write, whole or not at
+    // all (an action over many frames, or one that writes several records); their order
+    // is kept. Batches nest: the outermost end writes them.
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
 
@@ -78,6 +79,26 @@ public:
     virtual void RecordColour(int id, int oldRgb, int newRgb) = 0;
     // Layer id was at depth and otherId at otherDepth before they swapped.
     virtual void RecordDepthSwap(int id, int depth, int otherId, int otherDepth) = 0;
+};
+
+// The records written while it lives form one batch of the journal (none when null).
+class JournalBatch {
+public:
+    explicit JournalBatch(ModelJournal* journal) : journal_(journal)
+    {
+        if (journal_)
+            journal_->BeginBatch();
+    }
+    ~JournalBatch()
+    {
+        if (journal_)
+            journal_->EndBatch();
+    }
+    JournalBatch(const JournalBatch&) = delete;
+    JournalBatch& operator=(const JournalBatch&) = delete;
+
+private:
+    ModelJournal* journal_;
 };
 
 }

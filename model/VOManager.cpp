@@ -136,6 +136,8 @@ VO* VOManager::AddLayer(int id, int depth, bool record)
     layer->depth = n;   // it starts at the bottom and is swapped up to its depth
     VO* added = layer.get();
     layers.push_back(std::move(layer));
+    // The creation and the swaps that put the layer at its depth reach the file together.
+    JournalBatch batch(record ? project : nullptr);
     if (record && project) {
         project->NewUndoStep();
         // Journaled at the bottom depth where it starts, so that replaying the creation
@@ -175,6 +177,9 @@ void VOManager::DeleteLayer(int id, bool record)
     if (!layer)
         return;
     const bool journal = record && project;
+    // The swaps to the bottom, every mask, the attributes and the deletion itself reach
+    // the file in one write: a layer is never found half deleted.
+    JournalBatch batch(journal ? project : nullptr);
     const int n = static_cast<int>(layers.size());
     const int d = layer->depth;
     for (int k = 1; k <= n - 1 - d; ++k)
@@ -728,6 +733,7 @@ void VOManager::CommitMaskEdit(int id, int f, bool groupedBefore, bool groupedAf
     // and redo rebuild them from the polygon of their own side of the edit.
     KeyframeInterpolation* left = mask->spanEnd ? SpanEndingAt(*layer, f) : nullptr;
     KeyframeInterpolation* right = mask->spanStart ? SpanStartingAt(*layer, f) : nullptr;
+    JournalBatch batch(project);
     const int leftFirst = left ? left->firstFrame : -1;
     const int rightLast = right ? right->secondFrame : -1;
     if (left) {
@@ -780,6 +786,7 @@ void VOManager::DeleteMaskOf(VO& layer, int f, bool record, bool groupedBefore, 
 
     // Span removals are journaled before the key goes, so that undo brings the key back
     // before it rebuilds the spans on it.
+    JournalBatch batch(journal ? project : nullptr);
     if (journal && left)
         project->RecordInterpolation(id, f, first, f, false, false, false);
     if (journal && right)
@@ -807,6 +814,7 @@ void VOManager::DeleteMasks(int id, int first, int last)
         return;
     // Spans with in-between frames inside the range go first, whole; spans that only
     // touch it with a key are cut or merged by the deletion of that key.
+    JournalBatch batch(project);
     std::vector<KeyframeInterpolation*> reaching;
     for (const auto& entry : layer->spans) {
         const KeyframeInterpolation* s = entry.second.get();
@@ -837,6 +845,7 @@ VertexList* VOManager::MakeKeyMask(int id, int f)
     auto* key = new VertexList(BufferOf(id), *span->work);
     key->SetObjectId(id);
 
+    JournalBatch batch(project);
     if (project)
         project->RecordInterpolation(id, f, first, last, false, false, true);
     DropSpan(*layer, span);

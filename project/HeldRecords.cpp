@@ -156,7 +156,8 @@ bool Project::WriteHeldRecords()
 {
     if (held_.empty())
         return true;
-    if (!tables_ || batchDepth_ > 0)
+    // The records of a batch under way go in with the batch, never some before the rest.
+    if (!tables_ || (batchDepth_ > 0 && batchRecorded_))
         return false;
     try {
         Transaction tx(*db_);

@@ -9,6 +9,8 @@
 #include "project/LayerRecords.h"
 #include "project/MaskRecords.h"
 
+#include <utility>
+
 
 namespace ombrelix {
 
@@ -181,8 +183,21 @@ void Project::WritePair(RecordPair rows)
     added.push_back(std::move(redo));
     const int lastType = added.back().type;
 
+    // Records that waited for the file go in before a batch's first record, on their
+    // own, so that the batch's records are then written as one.
+    if (batchDepth_ > 0 && !batchRecorded_ && !held_.empty())
+        WriteHeldRecords();
+    const bool batchStarts = batchDepth_ > 0 && !batchRecorded_;
+    batchRecorded_ = batchRecorded_ || batchDepth_ > 0;
     if (held_.empty()) {
         try {
+            // A batch's transaction begins with its first record and ends with the batch:
+            // its records reach the file together or not at all.
+            if (batchStarts) {
+                db_->Begin();
+                batchOpen_ = true;
+                batchRows_.clear();
+            }
             Transaction tx(*db_);
             CutTail();
             for (const HistoryRow& row : added)
@@ -227,57 +242,42 @@ void Project::WritePair(RecordPair rows)
 void Project::BeginBatch()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!tables_)
-        return;
-    PatienceScope noWait(*this, Patience::None);
-    // Records that wait go in first, on their own, so the batch is written as one.
-    if (batchDepth_ == 0)
-        WriteHeldRecords();
-    try {
-        db_->Begin();
-        if (batchDepth_++ == 0)
-            batchRows_.clear();
-    } catch (const BDD_MyException::Erreur& e) {
-        // The batch's records are then refused one by one and wait in memory. A caller
-        // that took the telling over (a tracking run) says it itself. Another program's
-        // lock is told as for any edit: the window waits for it once the batch is over.
-        if (WrittenElsewhere(e)) {
-            if (reportWriteFailures_)
-                TellWrittenElsewhere();
-            else
-                elsewhereTold_ = true;
-        } else if (!BDD_MyException::LockedElsewhere(e)) {
-            ReportFileProblem();
-        }
+    // Nothing is written yet: the batch's transaction begins with its first record (see
+    // WritePair), so a batch that records nothing costs nothing.
+    if (batchDepth_++ == 0) {
+        batchRecorded_ = false;
+        batchRows_.clear();
     }
 }
 
 void Project::EndBatch()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (batchDepth_ == 0 || !tables_)
+    if (batchDepth_ == 0 || --batchDepth_ > 0)
         return;
+    batchRecorded_ = false;
+    if (!std::exchange(batchOpen_, false) || !db_) {
+        batchRows_.clear();
+        return;
+    }
     PatienceScope noWait(*this, Patience::None);
-    --batchDepth_;
     try {
         db_->Commit();
-        if (batchDepth_ == 0 && !batchRows_.empty()) {
+        if (!batchRows_.empty()) {
             writeFailing_ = false;
             NoteJournalTop(batchRows_.back());
         }
     } catch (const BDD_MyException::Erreur& e) {
         // Nothing of the batch reached the file: its records wait in memory (a record the
         // batch could not write has put them there already and was reported).
-        if (batchDepth_ == 0 && !batchRows_.empty()) {
+        if (!batchRows_.empty()) {
             const bool first = held_.empty();
             held_.insert(held_.begin(), batchRows_.begin(), batchRows_.end());
-            batchRows_.clear();
             if (first)
                 ReportHeldRecords(e);
         }
     }
-    if (batchDepth_ == 0)
-        batchRows_.clear();
+    batchRows_.clear();
 }
 
 void Project::DropMark()

@@ -430,6 +430,8 @@ private:
     int lastRowType_ = -1;  // type of the row at historyTop_, -1 when unknown
     bool stepPending_ = false;  // a step was opened; its separator goes in with its first record
     int batchDepth_ = 0;  // open batches of records, written as one transaction
+    bool batchRecorded_ = false;  // the outermost batch has written, or held, a record
+    bool batchOpen_ = false;      // its transaction is open
     bool replaySkipped_ = false;  // the running undo or redo met records it could not use
     // Rows written inside the open batch: should its commit fail, they wait in held_.
     std::vector<HistoryRow> batchRows_;

@@ -3,9 +3,11 @@
 // while it lives, from any thread, and can hold back the reads of the threads other than
 // the one that made it (all of them, or those from some place of a file on): it stands in
 // as the default file layer and hands everything to the one it replaced. It also tells
-// when another thread has closed a main database file.
+// when another thread has closed a main database file. In a child process it can end the
+// process at a chosen change of the disk, as a crash would.
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +26,10 @@ public:
         vfs_.zName = "ombrelix-counting";
         vfs_.pAppData = this;
         vfs_.xOpen = &Open;
-        vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int sync) { return Real(v)->xDelete(Real(v), name, sync); };
+        vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int sync) {
+            static_cast<CountingVfs*>(v->pAppData)->Change();
+            return Real(v)->xDelete(Real(v), name, sync);
+        };
         vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
             return Real(v)->xAccess(Real(v), name, flags, out);
         };
@@ -54,6 +59,18 @@ public:
 
     // Bytes read from main database files so far.
     long long MainFileBytesRead() const { return mainBytes_; }
+
+    // From now on, the changes the engine makes to the disk (a write, a cut, a sync or a
+    // removal of any of its files) are counted, and the process ends at once, with `code`
+    // and before the change is made, at the `n`th (never when n is 0): as if killed.
+    void EndProcessAtChange(long long n, int code)
+    {
+        changes_ = 0;
+        endAt_ = n;
+        endCode_ = code;
+    }
+    // Changes counted since.
+    long long Changes() const { return changes_; }
 
     // From now on, reads made by other threads (from `offset` of a file on) wait until
     // ReleaseOtherThreads.
@@ -125,6 +142,12 @@ private:
         return file->real->pMethods->xRead(file->real, out, n, offset);
     }
 
+    void Change()
+    {
+        if (++changes_ == endAt_)
+            ::_exit(endCode_);
+    }
+
     static int Close(sqlite3_file* f)
     {
         auto* file = reinterpret_cast<File*>(f);
@@ -145,10 +168,17 @@ private:
         &Close,
         &Read,
         [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+            reinterpret_cast<File*>(f)->owner->Change();
             return RealFile(f)->pMethods->xWrite(RealFile(f), p, n, o);
         },
-        [](sqlite3_file* f, sqlite3_int64 size) { return RealFile(f)->pMethods->xTruncate(RealFile(f), size); },
-        [](sqlite3_file* f, int flags) { return RealFile(f)->pMethods->xSync(RealFile(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+            reinterpret_cast<File*>(f)->owner->Change();
+            return RealFile(f)->pMethods->xTruncate(RealFile(f), size);
+        },
+        [](sqlite3_file* f, int flags) {
+            reinterpret_cast<File*>(f)->owner->Change();
+            return RealFile(f)->pMethods->xSync(RealFile(f), flags);
+        },
         [](sqlite3_file* f, sqlite3_int64* size) { return RealFile(f)->pMethods->xFileSize(RealFile(f), size); },
         [](sqlite3_file* f, int level) { return RealFile(f)->pMethods->xLock(RealFile(f), level); },
         [](sqlite3_file* f, int level) { return RealFile(f)->pMethods->xUnlock(RealFile(f), level); },
@@ -171,6 +201,9 @@ private:
     sqlite3_vfs* real_;
     sqlite3_vfs vfs_{};
     std::atomic<long long> mainBytes_{0};
+    std::atomic<long long> changes_{0};
+    long long endAt_ = 0;
+    int endCode_ = 0;
     const std::thread::id maker_ = std::this_thread::get_id();
     std::mutex gate_;
     std::condition_variable opened_;

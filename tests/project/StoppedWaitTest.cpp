@@ -275,6 +275,37 @@ TEST_F(StoppedWait, AWriteAskedForAfterAStopWaitsAgain)
     }
 }
 
+// A lock that goes while the batch's records wait: the records written after that join
+// them, and none of them reaches the file until the batch is over and the window has
+// waited for the file, so that a program killed meanwhile comes back without the batch's
+// action rather than with part of it.
+TEST_F(StoppedWait, ALockGoneInTheMiddleOfABatchLetsNoPartOfItIntoTheFile)
+{
+    for (const bool logMode : {false, true}) {
+        SCOPED_TRACE(logMode ? "the log's mode" : "the rollback journal's mode");
+        const std::string name = logMode ? "halfway-log" : "halfway";
+        Prepare(name, logMode);
+        ModelHarness& h = *harness;
+        const std::string before = ShownAfterAKill(name + "-before");
+        LockHolder other(path, logMode ? LockHolder::Hold::Write : LockHolder::Hold::WholeFile, kBound);
+        h.project->NewUndoStep();
+        h.project->BeginBatch();
+        h.model->AddKeyMask(1, 30, h.Polygon(1, {1, 1, 9, 1, 9, 9}), true);
+        h.model->CommitMaskEdit(1, 30, false, true);
+        ASSERT_TRUE(h.project->JournalHeld());
+        other.Release();
+        h.model->AddKeyMask(1, 31, h.Polygon(1, {1, 1, 9, 1, 9, 9}), true);
+        h.model->CommitMaskEdit(1, 31, true, false);
+        EXPECT_EQ(ShownAfterAKill(name + "-in-the-batch"), before);
+        h.project->EndBatch();
+        EXPECT_EQ(ShownAfterAKill(name + "-after-the-batch"), before);
+        EXPECT_TRUE(h.project->AwaitHeldRecords());
+        EXPECT_FALSE(h.project->JournalHeld());
+        EXPECT_EQ(ShownAfterAKill(name + "-written"), h.Snapshot());
+        EXPECT_TRUE(h.prompter.messages.empty()) << h.prompter.messages[0];
+    }
+}
+
 TEST_F(StoppedWait, ABatchUnderAnotherProgramsLockWaitsInMemoryLikeAnyEdit)
 {
     for (const bool logMode : {false, true}) {
