@@ -1121,11 +1121,16 @@ TEST(Loader, EditsLeftInTheJournalComeBackAsUnsavedWorkOverTheLastSave)
             expected = atSave;
             break;
         case Then::UndoAll:
-            while (again.project->CanUndo())
+            for (int before = again.project->historyCursor() + 1;
+                 again.project->CanUndo() && again.project->historyCursor() < before;) {
+                before = again.project->historyCursor();
                 ASSERT_TRUE(again.project->Undo());
+            }
             EXPECT_EQ(again.Snapshot(), atSave);
-            while (again.project->historyCursor() < cursor)
+            for (int before = -1; again.project->historyCursor() < cursor && again.project->historyCursor() > before;) {
+                before = again.project->historyCursor();
                 ASSERT_TRUE(again.project->Redo());
+            }
             EXPECT_EQ(again.project->historyCursor(), cursor);
             EXPECT_EQ(again.Snapshot(), left);
             again.project->ClearHistory();
