@@ -786,22 +786,18 @@ bool BDD_Connexion::Close()
     bool dropLog = false;
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         const bool writtenOver = NoticeWriteElsewhere() && (elsewhere_.fileWritten || elsewhere_.logLeft);
-        if (writtenOver || !FileTakesWrites(path_)) {
+        // In the log's mode this connection writes no rollback journal: one that lies
+        // beside the file now was put there by another program (a transaction of its own
+        // left unfinished, in this file or in a copy of it). Leaving the log's mode would
+        // have the engine take it for the file's and play it in, unjudged. The file stays
+        // in the log's mode with its log, and the journal as it is, for the next opening
+        // to judge.
+        if (writtenOver || !FileTakesWrites(path_) || HotJournalBeside(path_)) {
             sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             journalMode_ = JournalMode::Rollback;
             folded = false;
             dropLog = writtenOver && elsewhere_.Rewritten();
         }
-    }
-    // In the log's mode this connection writes no rollback journal: one that lies beside
-    // the file now was put there by another program (a transaction of its own left
-    // unfinished, in this file or in a copy of it). Leaving the log's mode would have the
-    // engine take it for the file's and play it in, unjudged. The file stays in the log's
-    // mode with its log as it is, and the journal as it is, for the next opening to judge.
-    if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly() && HotJournalBeside(path_)) {
-        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        journalMode_ = JournalMode::Rollback;
-        folded = false;
     }
     if (handle_ && journalMode_ == JournalMode::WriteAheadLog && !IsReadOnly()) {
         // Everything into the file, then back to the classic journal; should another

@@ -2,6 +2,8 @@
 #include "model/ModelJournal.h"
 #include "model/VOManager.h"
 
+#include <optional>
+
 namespace ombrelix {
 
 // One user action in the journal: made at the start of an edit, it opens a new undo
@@ -10,27 +12,18 @@ namespace ombrelix {
 // which ends however the run ends.
 class UndoStep {
 public:
-    explicit UndoStep(VOManager* model, bool batch = false) : journal(model ? model->GetJournal() : nullptr)
+    explicit UndoStep(VOManager* model, bool batch = false)
     {
+        ModelJournal* journal = model ? model->GetJournal() : nullptr;
         if (!journal)
             return;
         journal->NewUndoStep();
-        if (batch) {
-            journal->BeginBatch();
-            batched = true;
-        }
+        if (batch)
+            batch_.emplace(journal);
     }
-    ~UndoStep()
-    {
-        if (batched)
-            journal->EndBatch();
-    }
-    UndoStep(const UndoStep&) = delete;
-    UndoStep& operator=(const UndoStep&) = delete;
 
 private:
-    ModelJournal* journal;
-    bool batched = false;
+    std::optional<JournalBatch> batch_;
 };
 
 }
